@@ -1,0 +1,26 @@
+// A display backend shows the screen state and feeds input into it. The headless one
+// runs an input script; the interactive one is an SDL2 window plus the user's terminal.
+#pragma once
+
+#include <memory>
+
+namespace platform {
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual bool has_mouse() = 0;              // asked by mouse_reset
+  virtual int adapter_start() = 0;           // extended VGA start-up: negative on failure
+  virtual bool mode_available(int mode) = 0; // the kit's mode test
+  virtual void mode_changed() = 0;           // screen().mode and size were just set
+  // One input step, run by every input query. blocking: the caller waits for a key,
+  // so present now and wait for an event instead of returning at once.
+  virtual void input_step(bool blocking) = 0;
+  virtual void pointer_placed() = 0;  // the program moved the pointer: warp the host's
+  virtual void restore() = 0;         // put the user's terminal back; safe to call twice
+};
+
+Backend& backend();
+void set_backend(std::unique_ptr<Backend> b);
+
+}  // namespace platform

@@ -1,0 +1,42 @@
+// The emulated mouse driver: position in pixels (cells in text mode), buttons as bits
+// 1 left, 2 right, 4 middle, per-button release counts, limits, placement, visibility
+// and speed. Queries are input steps (the backend runs one first); backends feed events.
+#pragma once
+
+namespace platform {
+
+constexpr int LEFT_BUTTON = 0;
+constexpr int RIGHT_BUTTON = 1;
+constexpr int MIDDLE_BUTTON = 2;
+
+struct PointerState {
+  bool present = true;  // a mouse is attached
+  int x = 0, y = 0;     // pixels in graphics modes, cells in text mode
+  int buttons = 0;      // bit 1 left, 2 right, 4 middle
+  int releases[3] = {0, 0, 0};
+  int release_x[3] = {0, 0, 0};
+  int release_y[3] = {0, 0, 0};
+  int xmin = 0, xmax = 0, ymin = 0, ymax = 0;  // inclusive limits
+  bool visible = false;
+  int hspeed = 16, vspeed = 16;  // mickeys per 8 pixels
+  bool dirty = false;            // position or visibility changed since the last present
+};
+
+PointerState& pointer_state();
+
+// Driver services, as the graphics kit calls them.
+int mouse_reset();  // -1 without a mouse, else 3; hidden, limits = whole screen, centred
+void mouse_read(int& x, int& y, int& buttons);        // one input step
+int mouse_release_count(int button, int& x, int& y);  // one input step; clears the count
+void mouse_move(int x, int y);                        // clamped; warps the host pointer
+void mouse_set_limits(int xmin, int xmax, int ymin, int ymax);
+void mouse_xrange(int a, int b);  // the driver's function 7: bounds in either order
+void mouse_yrange(int a, int b);  // function 8
+void mouse_show(bool visible);
+void mouse_speed(int h, int v);
+
+// Events from a backend: a position (already in mode pixels or cells) is clamped.
+void mouse_event_motion(int x, int y);
+void mouse_event_button(int button, bool pressed);
+
+}  // namespace platform
