@@ -30,6 +30,7 @@ int write_row(int x1, int x2, int y, const std::uint8_t* buffer) {
 }
 
 void save_rect(int fill, std::uint8_t* buffer, int x, int y, int w, int h) {
+  if (w <= 0) return;  // every row would be refused
   const int painted = std::clamp(w, 0, static_cast<int>(row_buffer.size()));
   std::fill_n(row_buffer.begin(), painted, static_cast<std::uint8_t>(fill));
   for (int i = 0; i < h; ++i) {
@@ -39,6 +40,7 @@ void save_rect(int fill, std::uint8_t* buffer, int x, int y, int w, int h) {
 }
 
 void restore_rect(const std::uint8_t* buffer, int x, int y, int w, int h) {
+  if (w <= 0) return;
   for (int i = 0; i < h; ++i) {
     write_row(x, x + w - 1, y + i, buffer + static_cast<std::ptrdiff_t>(i) * w);
   }
