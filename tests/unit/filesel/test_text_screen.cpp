@@ -38,6 +38,8 @@ class TextScreen : public ::testing::Test {
   }
 };
 
+}  // namespace
+
 TEST_F(TextScreen, PutTextWritesCellsWithTheAttribute) {
   put_text(10, 3, 0, 0x4F, "hello");
   EXPECT_EQ(row_text(3, 9, 16), " hello  ");
