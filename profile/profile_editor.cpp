@@ -213,7 +213,8 @@ void report_crossing(const Plot& plot, int column) {
 }
 
 void report_point(const Plot& plot, int column) {
-  const auto x = static_cast<float>((column - PLOT_X0) * plot.posrange * (1.0 / 576.0) + plot.posmin);
+  const auto x = static_cast<float>(static_cast<float>(column - PLOT_X0) * plot.posrange * (1.0 / 576.0) +
+                                    plot.posmin);
   float value = 0, dist = 0;
   const int r = splint_bracket(fit_pos.data(), fit_z.data(), profile_y2.data(), plot.fitted, x,
                                value, dist, plot.tol);
