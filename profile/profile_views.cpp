@@ -18,7 +18,7 @@ int show_profile(MapFrame frame, const std::string& base, bool latitude) {
   const int picked = latitude ? pick_lat_row() : pick_lon_col();
   const float at = static_cast<float>(picked);
   const float value = latitude ? frame.a0 + frame.a1 * at : frame.b0 + frame.b1 * at;
-  read_atr(base, frame);
+  DelZ = read_atr(base, frame);
   const std::int16_t n =
       latitude ? find_lat_crossings(base, value, profile_pos.data(), profile_z.data(), MAX_HITS)
                : find_lon_crossings(base, value, profile_pos.data(), profile_z.data(), MAX_HITS);

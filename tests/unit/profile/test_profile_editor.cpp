@@ -30,7 +30,7 @@ namespace {
 using Screen = std::vector<std::uint8_t>;
 using Pixel = std::pair<int, int>;
 
-constexpr const char* TITLE = "Looking North -- Latitude =   40.500000";
+constexpr const char* TITLE = "Looking North -- Latitude =  40.500000";
 
 enum Button { MARK_Z, CHECK_X, CHECK_POINT, TIGHTEN, RETURN };
 
