@@ -44,6 +44,7 @@ class HeadlessBackend final : public Backend {
       return;
     }
     if (next_ >= script_.events.size()) {
+      if (keys_queued()) return;  // typed keys are still to be read
       std::fflush(stdout);
       std::fputs("input script ended\n", stderr);
       exit_program(EXIT_SCRIPT_ENDED);
