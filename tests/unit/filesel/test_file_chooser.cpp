@@ -123,15 +123,12 @@ class FileChooser : public ::testing::Test {
   }
   std::string snap(const std::string& name) const { return "snap " + dir.file(name) + "\n"; }
 
-  // Runs the chooser on a fresh machine driven by the script. The trailing idle keeps
-  // the script from ending in the steps that read its last key.
+  // Runs the chooser on a fresh machine driven by the script; last_pattern and
+  // last_choice carry over from the call before, as they do in a run. The trailing
+  // idle keeps the script from ending while the chooser still works through it.
   int run(const std::string& pattern, const std::string& script) {
     platform::use_headless(script + "idle 5000\n");
     return choose_file(pattern, result);
-  }
-  // A further call on the same machine state (last_pattern, last_choice kept).
-  int run_again(const std::string& pattern, const std::string& script) {
-    return run(pattern, script);
   }
 
   TempDir dir;
@@ -366,7 +363,7 @@ TEST_F(FileChooser, PushingThePointerOntoTheFrameRowsScrolls) {
 TEST_F(FileChooser, ASecondCallInOtherCaseReopensOnTheLastChoice) {
   make_files(25);
   EXPECT_EQ(run("*.atr", std::string(SETTLE) + repeat("key Down\n", 15) + "key Enter\n"), 15);
-  EXPECT_EQ(run_again("*.ATR", std::string(SETTLE) + snap("again.txt") + "key Enter\n"), 15);
+  EXPECT_EQ(run("*.ATR", std::string(SETTLE) + snap("again.txt") + "key Enter\n"), 15);
   EXPECT_EQ(result, "F015.ATR");
   // In the middle row of the box: lines 6..24, line 15 on row 11.
   const Cells s = read_text_snapshot(dir.file("again.txt"));
@@ -376,14 +373,14 @@ TEST_F(FileChooser, ASecondCallInOtherCaseReopensOnTheLastChoice) {
   EXPECT_EQ(chars(s, 0, 40, 46), " *.ATR ");
 
   // Near the end of the list the box shows its last 19 lines.
-  EXPECT_EQ(run_again("*.atr", std::string(SETTLE) + repeat("key Down\n", 9) + "key Enter\n"), 24);
-  EXPECT_EQ(run_again("*.atr", std::string(SETTLE) + snap("last.txt") + "key Enter\n"), 24);
+  EXPECT_EQ(run("*.atr", std::string(SETTLE) + repeat("key Down\n", 9) + "key Enter\n"), 24);
+  EXPECT_EQ(run("*.atr", std::string(SETTLE) + snap("last.txt") + "key Enter\n"), 24);
   const Cells last = read_text_snapshot(dir.file("last.txt"));
   EXPECT_EQ(chars(last, 2, 41, 44), "F006");
   EXPECT_TRUE(all_attr(last, 20, 41, 76, 0x1F));
 
   // Another pattern starts again at the first line.
-  EXPECT_EQ(run_again("F0*.atr", std::string(SETTLE) + "key Enter\n"), 0);
+  EXPECT_EQ(run("F0*.atr", std::string(SETTLE) + "key Enter\n"), 0);
   EXPECT_EQ(last_pattern, "F0*.atr");
 }
 
