@@ -52,4 +52,6 @@ void key_push_extended(int scan) {
 
 void key_clear() { queue().clear(); }
 
+bool keys_queued() { return !queue().empty(); }
+
 }  // namespace platform
