@@ -38,8 +38,12 @@ std::uint32_t le_u32(const unsigned char* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
-std::int32_t le_i32(const unsigned char* p) { return static_cast<std::int32_t>(le_u32(p)); }
-float le_f32(const unsigned char* p) { return std::bit_cast<float>(le_u32(p)); }
+std::int32_t le_i32(const unsigned char* p) {
+  return static_cast<std::int32_t>(le_u32(p));
+}
+float le_f32(const unsigned char* p) {
+  return std::bit_cast<float>(le_u32(p));
+}
 
 struct CloseFile {
   void operator()(std::FILE* f) const { std::fclose(f); }

@@ -41,7 +41,9 @@ void put_u32(std::string& s, std::uint32_t v) {
                               static_cast<unsigned char>(v >> 24)};
   put(s, b, 4);
 }
-void put_f32(std::string& s, float v) { put_u32(s, std::bit_cast<std::uint32_t>(v)); }
+void put_f32(std::string& s, float v) {
+  put_u32(s, std::bit_cast<std::uint32_t>(v));
+}
 
 void write_file(const std::string& name, const std::string& bytes) {
   std::FILE* f = std::fopen(name.c_str(), "wb");
