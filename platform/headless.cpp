@@ -32,17 +32,17 @@ class HeadlessBackend final : public Backend {
   void restore() override {}
 
   void input_step(bool) override {
-    if (idle_left_ > 0) {
-      --idle_left_;
-      return;
-    }
-    take_snapshots();
     if (pending_release_ >= 0 && pointer_state().reads != reads_at_press_) {
       // The release half of a click waits until a position read has seen the press.
       mouse_event_button(pending_release_, false);
       pending_release_ = -1;
       return;
     }
+    if (idle_left_ > 0) {
+      --idle_left_;
+      return;
+    }
+    take_snapshots();
     if (next_ >= script_.events.size()) {
       if (keys_queued()) return;  // typed keys are still to be read
       std::fflush(stdout);
