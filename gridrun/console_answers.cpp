@@ -1,7 +1,7 @@
 #include "gridrun/console_answers.h"
 
+#include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
@@ -29,23 +29,29 @@ std::string_view trimmed(std::string_view s) {
   return s;
 }
 
-// Values out of range saturate, so that a check of the range refuses them.
-bool parse_integer(const std::string& line, long long& value) {
+// Returns nullptr for a whole-line number, else the reason it is not one. An integer out
+// of range saturates, so that the caller's range check refuses it.
+const char* parse_integer(const std::string& line, long long& value) {
   const std::string text(trimmed(line));
-  if (text.empty()) return false;
+  if (text.empty()) return NOT_A_NUMBER;
   char* end = nullptr;
-  errno = 0;
   value = std::strtoll(text.c_str(), &end, 10);
-  return *end == '\0';
+  return *end == '\0' ? nullptr : NOT_A_NUMBER;
 }
 
-bool parse_real(const std::string& line, double& value) {
+// Words such as "inf" and "nan" are not numbers; digits beyond the double range are out
+// of range. A value too small for a double becomes 0 or a denormal, as typed.
+const char* parse_real(const std::string& line, double& value) {
   const std::string text(trimmed(line));
-  if (text.empty()) return false;
+  if (text.empty()) return NOT_A_NUMBER;
   char* end = nullptr;
-  errno = 0;
   value = std::strtod(text.c_str(), &end);
-  return *end == '\0' && errno != ERANGE && std::isfinite(value);
+  if (*end != '\0') return NOT_A_NUMBER;
+  if (std::isfinite(value)) return nullptr;
+  const bool spelled = std::any_of(text.begin(), text.end(), [](char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) && c != 'e' && c != 'E';
+  });
+  return spelled ? NOT_A_NUMBER : OUT_OF_RANGE;
 }
 
 template <typename T, typename Parse>
@@ -53,7 +59,8 @@ T ask_value(const char* prompt, const AnswerCheck<T>& check, Parse parse) {
   for (;;) {
     platform::console_write(prompt);
     T value{};
-    const char* refusal = parse(read_answer_line(), value) ? check(value) : NOT_A_NUMBER;
+    const char* refusal = parse(read_answer_line(), value);
+    if (!refusal) refusal = check(value);
     if (!refusal) return value;
     platform::console_write(refusal);
   }

@@ -156,8 +156,8 @@ LastLines lay_grid_lines(GridParameters& p) {
   p.num_lon = static_cast<std::int16_t>(std::max(n_lon, 2));
   p.del_lat = (p.ul_lat - p.lr_lat) / (p.num_lat - 1);
   p.del_lon = (p.lr_lon - p.ul_lon) / (p.num_lon - 1);
-  if (n_lat < 2) last.lat = p.ul_lat - p.del_lat;
-  if (n_lon < 2) last.lon = p.ul_lon + p.del_lon;
+  if (n_lat < 2) last.lat = p.lr_lat;
+  if (n_lon < 2) last.lon = p.lr_lon;
   return last;
 }
 

@@ -53,7 +53,8 @@ inline void start_graphics(const std::string& script) {
   }
 }
 
-// Sends stdout to a file for its lifetime; text() gives what was written so far.
+// Sends stdout to a file until text() takes what was written (and gives stdout back, so
+// that the test's own reports are seen).
 class StdoutCapture {
  public:
   StdoutCapture() : path_(make_path()) {
@@ -71,7 +72,7 @@ class StdoutCapture {
   StdoutCapture& operator=(const StdoutCapture&) = delete;
 
   std::string text() {
-    std::fflush(stdout);
+    restore();
     std::ifstream in(path_);
     std::stringstream s;
     s << in.rdbuf();
