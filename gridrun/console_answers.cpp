@@ -90,7 +90,7 @@ std::string ask_word(const char* prompt, std::size_t max_length) {
     bool one_word = !word.empty() && word.size() <= max_length;
     for (char c : word) one_word = one_word && !std::isspace(static_cast<unsigned char>(c));
     if (one_word) return std::string(word);
-    platform::console_printf("The name must be one word of at most %zu characters -- give it again\n",
-                             max_length);
+    platform::console_printf(
+        "The name must be one word of at most %zu characters -- give it again\n", max_length);
   }
 }

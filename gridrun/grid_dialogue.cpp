@@ -74,10 +74,14 @@ void ask_num_lon(GridParameters& p) {
 }
 
 void ask_corners(GridParameters& p) {
-  const char* const ul_lat_order = "UPPER LEFT lat must be more than LOWER RIGHT lat -- give it again\n";
-  const char* const ul_lon_order = "UPPER LEFT lon must be less than LOWER RIGHT lon -- give it again\n";
-  const char* const lr_lat_order = "LOWER RIGHT lat must be less than UPPER LEFT lat -- give it again\n";
-  const char* const lr_lon_order = "LOWER RIGHT lon must be more than UPPER LEFT lon -- give it again\n";
+  const char* const ul_lat_order =
+      "UPPER LEFT lat must be more than LOWER RIGHT lat -- give it again\n";
+  const char* const ul_lon_order =
+      "UPPER LEFT lon must be less than LOWER RIGHT lon -- give it again\n";
+  const char* const lr_lat_order =
+      "LOWER RIGHT lat must be less than UPPER LEFT lat -- give it again\n";
+  const char* const lr_lon_order =
+      "LOWER RIGHT lon must be more than UPPER LEFT lon -- give it again\n";
   const int lat_gaps = p.num_lat - 1;
   const int lon_gaps = p.num_lon - 1;
 

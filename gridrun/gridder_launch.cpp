@@ -28,18 +28,18 @@ const char* check_flexibility(double v) {
 
 void ask_flexibility(GridParameters& p) {
   for (;;) {
-    platform::console_printf("Spline Curve Flexibility = %0.4f\n", static_cast<double>(p.flexibility));
+    platform::console_printf("Spline Curve Flexibility = %0.4f\n",
+                             static_cast<double>(p.flexibility));
     platform::console_write("\nDo you want to change it?  (y or n)\n\n");
     if (!answer_yes()) return;
-    p.flexibility = static_cast<float>(
-        ask_real("Give new curve flexibility (0.0 for no curve & 1.0 for max curve)\n",
-                 check_flexibility));
+    p.flexibility = static_cast<float>(ask_real(
+        "Give new curve flexibility (0.0 for no curve & 1.0 for max curve)\n", check_flexibility));
   }
 }
 
 void ask_output_name(std::string& output_name) {
-  platform::console_printf(
-      "Output NAME will be '%s' -- Do you want to change it?  (y or n)\n\n", output_name.c_str());
+  platform::console_printf("Output NAME will be '%s' -- Do you want to change it?  (y or n)\n\n",
+                           output_name.c_str());
   if (!answer_yes()) return;
   output_name = ask_word("Give new output file name (without file type).\n\n", MAX_OUTPUT_NAME);
 }

@@ -18,8 +18,7 @@ void ask_output_name(std::string& output_name);
 
 // The ten arguments, program name first.
 std::vector<std::string> gridder_arguments(const std::string& base_name,
-                                           const std::string& output_name,
-                                           const GridParameters& p);
+                                           const std::string& output_name, const GridParameters& p);
 
 // Prints the vector, then replaces the program by gridder: the program ISOCHECK_GRIDDER
 // names when set, else "gridder" looked up on PATH. Ends with the failure status when

@@ -17,7 +17,9 @@ constexpr int START_SPACING = 8;
 
 std::array<std::uint8_t, 4 * CROSSHAIR_ARM> spacing_crosshair_save;
 
-int screen_position(float v) { return saturating_cast<std::int16_t>(static_cast<double>(v)); }
+int screen_position(float v) {
+  return saturating_cast<std::int16_t>(static_cast<double>(v));
+}
 
 }  // namespace
 

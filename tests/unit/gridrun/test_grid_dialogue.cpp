@@ -14,7 +14,9 @@ void start_text(const std::string& script) {
   kit::set_mode(3);
 }
 
-GridParameters first_parameters() { return start_parameters(known_frame(), GridSpacing{8, 8}); }
+GridParameters first_parameters() {
+  return start_parameters(known_frame(), GridSpacing{8, 8});
+}
 
 // A grid with round numbers: 5..0 by 10..20 degrees, 11 by 21 lines.
 GridParameters round_grid(double del_lat, double del_lon) {
@@ -68,9 +70,9 @@ TEST(LayGridLines, CountsStayWithinSixteenBitsAndAtLeastTwo) {
     double del_lat, del_lon;
     int num_lat, num_lon;
   } cases[] = {
-      {0, 0.5, 32767, 21},        // a zero spacing would count for ever
+      {0, 0.5, 32767, 21},         // a zero spacing would count for ever
       {1e-9, 1e-9, 32767, 32767},  // as would one too fine for 16 bits
-      {7, 0.5, 2, 21},            // wider than the span: one line fits, two take its ends
+      {7, 0.5, 2, 21},             // wider than the span: one line fits, two take its ends
       {0.5, 30, 11, 2},
   };
   for (const Case& c : cases) {

@@ -49,7 +49,8 @@ int count_inverted(const std::vector<std::uint8_t>& before, const std::vector<st
   for (int y = 0; y < screen_height; ++y) {
     for (int x = 0; x < screen_width; ++x) {
       const std::size_t i = static_cast<std::size_t>(y) * screen_width + x;
-      const std::uint8_t want = inverted(l, x, y) ? static_cast<std::uint8_t>(~before[i]) : before[i];
+      const std::uint8_t want =
+          inverted(l, x, y) ? static_cast<std::uint8_t>(~before[i]) : before[i];
       EXPECT_EQ(after[i], want) << "pixel " << x << "," << y;
       if (after[i] != want) return -1;
       if (after[i] != before[i]) ++n;

@@ -38,10 +38,10 @@ std::string read_file(const std::string& path) {
 }
 
 struct Launch {
-  std::string script;                      // input from the Process key on
-  std::string path;                        // PATH for the run
-  std::string gridder_variable;            // ISOCHECK_GRIDDER; "" unset
-  std::string cwd;                         // working directory; "" unchanged
+  std::string script;            // input from the Process key on
+  std::string path;              // PATH for the run
+  std::string gridder_variable;  // ISOCHECK_GRIDDER; "" unset
+  std::string cwd;               // working directory; "" unchanged
 };
 
 struct Outcome {
@@ -56,8 +56,7 @@ class ProcessGrid : public ::testing::Test {
   std::string stand_in_folder(const std::string& sub, const std::string& name) {
     const std::filesystem::path folder = dir.path() / sub;
     std::filesystem::create_directories(folder);
-    std::filesystem::create_symlink(std::filesystem::read_symlink("/proc/self/exe"),
-                                    folder / name);
+    std::filesystem::create_symlink(std::filesystem::read_symlink("/proc/self/exe"), folder / name);
     return folder.string();
   }
 
@@ -100,8 +99,7 @@ TEST_F(ProcessGrid, NoChangesSendTheFirstSummary) {
   const std::string bin = stand_in_folder("bin", "gridder");
   const Outcome o = run({ALL_NO, bin, "", ""});
   EXPECT_EQ(o.status, STAND_IN_STATUS);
-  EXPECT_EQ(o.args,
-            "gridder\nsurvey\nsurvey\n5\n0\n0.200008\n0.400016\n26\n26\n0.300000\n");
+  EXPECT_EQ(o.args, "gridder\nsurvey\nsurvey\n5\n0\n0.200008\n0.400016\n26\n26\n0.300000\n");
   EXPECT_EQ(o.out,
             "Upper Left\n"
             "   lat =   5.000000  lon =    0.000000\n"
@@ -120,11 +118,12 @@ TEST_F(ProcessGrid, NoChangesSendTheFirstSummary) {
 TEST_F(ProcessGrid, ChangedValuesAreSent) {
   const std::string bin = stand_in_folder("bin", "gridder");
   // Spacing 20 x 16 pixels; Num Lat 11; flexibility 0.5; a new output name.
-  const Outcome o = run({"move 20 16\nidle 2\nclick left\nidle 2\nkey Esc\nidle 5\n"
-                         "key y\ntype y11\nkey Enter\ntype nnnnnnn\nkey n\n"
-                         "key y\ntype 0.5\nkey Enter\nkey n\n"
-                         "key y\ntype   newgrid  \nkey Enter\n",
-                         bin, "", ""});
+  const Outcome o =
+      run({"move 20 16\nidle 2\nclick left\nidle 2\nkey Esc\nidle 5\n"
+           "key y\ntype y11\nkey Enter\ntype nnnnnnn\nkey n\n"
+           "key y\ntype 0.5\nkey Enter\nkey n\n"
+           "key y\ntype   newgrid  \nkey Enter\n",
+           bin, "", ""});
   EXPECT_EQ(o.status, STAND_IN_STATUS) << o.out;
   // 20 x 0.05 = 1 degree between longitude lines: 11 of them over 10 degrees, spread over
   // the span widened twice by a thousandth: 1.0002. 16 x 0.025 = 0.4 degrees would give
@@ -155,7 +154,8 @@ TEST_F(ProcessGrid, OutputNameIsOneBoundedWord) {
                        refusal + prompt + "\n" + refusal + prompt + longest + "\n"),
             std::string::npos)
       << o.out;
-  EXPECT_EQ(o.args, "gridder\nsurvey\n" + longest + "\n5\n0\n0.200008\n0.400016\n26\n26\n0.300000\n");
+  EXPECT_EQ(o.args,
+            "gridder\nsurvey\n" + longest + "\n5\n0\n0.200008\n0.400016\n26\n26\n0.300000\n");
 }
 
 TEST_F(ProcessGrid, MissingGridderGivesItsMessageAndStatusOne) {
@@ -164,8 +164,9 @@ TEST_F(ProcessGrid, MissingGridderGivesItsMessageAndStatusOne) {
   const Outcome o = run({ALL_NO, empty.string(), "", ""});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.args, "");
-  EXPECT_TRUE(o.out.ends_with("gridder survey survey 5 0 0.200008 0.400016 26 26 0.300000 NULL\n"
-                              "\n\nCOULD NOT FIND PROGRAM 'GRIDDER'\n\n\n"))
+  EXPECT_TRUE(
+      o.out.ends_with("gridder survey survey 5 0 0.200008 0.400016 26 26 0.300000 NULL\n"
+                      "\n\nCOULD NOT FIND PROGRAM 'GRIDDER'\n\n\n"))
       << o.out;
 }
 
@@ -177,7 +178,7 @@ TEST_F(ProcessGrid, IsocheckGridderNamesTheProgram) {
     std::string variable, path;
   } cases[] = {
       {other + "/my-gridder", empty.string()},  // a path: PATH is not needed
-      {"my-gridder", other},                   // a bare name: looked up on PATH
+      {"my-gridder", other},                    // a bare name: looked up on PATH
   };
   for (const Case& c : cases) {
     const Outcome o = run({ALL_NO, c.path, c.variable, ""});

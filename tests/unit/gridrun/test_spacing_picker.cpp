@@ -109,7 +109,8 @@ TEST(SpacingPicker, LatticeFollowsTheAppliedSpacing) {
   TempDir dir;
   start_graphics("move 20 12\nidle 2\nclick left\nidle 4\nidle 1\nsnap " + dir.file("a.png") +
                  "\nmove 7 5\nidle 4\nidle 1\nsnap " + dir.file("b.png") +
-                 "\nclick left\nidle 4\nidle 1\nsnap " + dir.file("c.png") + "\nclick right\nidle 100\n");
+                 "\nclick left\nidle 4\nidle 1\nsnap " + dir.file("c.png") +
+                 "\nclick right\nidle 100\n");
   const GridSpacing s = pick_grid_spacing(known_frame());
   EXPECT_EQ(s.gx, 7);
   EXPECT_EQ(s.gy, 5);
