@@ -3,6 +3,8 @@
 #include "control/program_state.h"
 #include "control/zoom_box.h"
 #include "dataset/map_display.h"
+#include "dataset/mark_segments.h"
+#include "dataset/valid_area.h"
 #include "graphics/video.h"
 #include "input/menu.h"
 #include "input/menu_tables.h"
@@ -43,6 +45,12 @@ void run_command_loop() {
       case 'r':
         working_frame = dataset_frame;
         draw_map(working_frame, base_name);
+        break;
+      case 'm':
+        valid_area();
+        break;
+      case 'M':
+        mark_segments(working_frame, base_name);
         break;
       case 'x':
         restore_text_mode();
