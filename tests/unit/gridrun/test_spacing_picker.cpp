@@ -12,8 +12,6 @@
 
 namespace {
 
-// A snapshot is written as soon as it stands next in the script, even while an idle
-// before it is still counting down; an idle of one step after it holds it back.
 std::vector<std::uint8_t> screen_pixels() {
   std::vector<std::uint8_t> p(static_cast<std::size_t>(screen_width) * screen_height);
   kit::get_block(p.data(), 0, screen_width - 1, 0, screen_height - 1);
@@ -80,15 +78,15 @@ TEST(SpacingPicker, OnlyALeftClickAppliesAndTheLastOneCounts) {
     int gx, gy;          // spacing returned
     int cx, cy;          // where the crosshair is left
   } cases[] = {
-      {"move 20 12\nidle 2\nclick left\nidle 4\nidle 1\nsnap LATTICE\nmove 40 30\nidle 2\n"
+      {"move 20 12\nidle 2\nclick left\nidle 4\nsnap LATTICE\nmove 40 30\nidle 2\n"
        "click right\n",
        20, 12, 20, 12, 40, 30},
-      {"move 16 10\nkey Enter\nidle 4\nidle 1\nsnap LATTICE\nmove 33 3\nkey Enter\nmove 50 50\n"
+      {"move 16 10\nkey Enter\nidle 4\nsnap LATTICE\nmove 33 3\nkey Enter\nmove 50 50\n"
        "key Esc\n",
        16, 10, 33, 3, 50, 50},
       // The middle button is both flags: it applies and ends.
-      {"move 30 9\nidle 4\nidle 1\nsnap LATTICE\nclick middle\n", 8, 8, 30, 9, 30, 9},
-      {"move 25 14\npress left\nidle 4\nidle 1\nsnap LATTICE\nrelease left\nmove 60 60\n"
+      {"move 30 9\nidle 4\nsnap LATTICE\nclick middle\n", 8, 8, 30, 9, 30, 9},
+      {"move 25 14\npress left\nidle 4\nsnap LATTICE\nrelease left\nmove 60 60\n"
        "idle 2\nkey Esc\n",
        25, 14, 25, 14, 60, 60},
   };
@@ -107,10 +105,9 @@ TEST(SpacingPicker, OnlyALeftClickAppliesAndTheLastOneCounts) {
 
 TEST(SpacingPicker, LatticeFollowsTheAppliedSpacing) {
   TempDir dir;
-  start_graphics("move 20 12\nidle 2\nclick left\nidle 4\nidle 1\nsnap " + dir.file("a.png") +
-                 "\nmove 7 5\nidle 4\nidle 1\nsnap " + dir.file("b.png") +
-                 "\nclick left\nidle 4\nidle 1\nsnap " + dir.file("c.png") +
-                 "\nclick right\nidle 100\n");
+  start_graphics("move 20 12\nidle 2\nclick left\nidle 4\nsnap " + dir.file("a.png") +
+                 "\nmove 7 5\nidle 4\nsnap " + dir.file("b.png") + "\nclick left\nidle 4\nsnap " +
+                 dir.file("c.png") + "\nclick right\nidle 100\n");
   const GridSpacing s = pick_grid_spacing(known_frame());
   EXPECT_EQ(s.gx, 7);
   EXPECT_EQ(s.gy, 5);
@@ -130,7 +127,7 @@ TEST(SpacingPicker, TopLeftCornerClampsToOnePixel) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    start_graphics(std::string(c.move) + "\nidle 2\nclick left\nidle 4\nidle 1\nsnap " +
+    start_graphics(std::string(c.move) + "\nidle 2\nclick left\nidle 4\nsnap " +
                    dir.file("clamped.png") + "\nclick right\nidle 100\n");
     const GridSpacing s = pick_grid_spacing(known_frame());
     EXPECT_EQ(s.gx, c.gx) << c.move;
@@ -145,7 +142,7 @@ TEST(SpacingPicker, TopLeftCornerClampsToOnePixel) {
 
 TEST(SpacingPicker, SpacingOneInvertsTheWholeRectangle) {
   TempDir dir;
-  start_graphics("move 1 40\nidle 2\nclick left\nidle 4\nidle 1\nsnap " + dir.file("one.png") +
+  start_graphics("move 1 40\nidle 2\nclick left\nidle 4\nsnap " + dir.file("one.png") +
                  "\nclick right\nidle 100\n");
   pick_grid_spacing(known_frame());
   const IndexedImage image = read_indexed_png(dir.file("one.png"));
