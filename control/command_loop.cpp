@@ -6,6 +6,7 @@
 #include "dataset/mark_segments.h"
 #include "dataset/valid_area.h"
 #include "graphics/video.h"
+#include "gridrun/process_grid.h"
 #include "input/menu.h"
 #include "input/menu_tables.h"
 #include "input/pointer.h"
@@ -52,6 +53,8 @@ void run_command_loop() {
       case 'M':
         mark_segments(working_frame, base_name);
         break;
+      case 'p':
+        process_grid(working_frame, base_name, output_name);
       case 'x':
         restore_text_mode();
         platform::exit_program(0);

@@ -16,9 +16,6 @@
 
 namespace {
 
-// Process is reached once the command loop hands 'p' to process_grid.
-constexpr bool PROCESS_IN_THE_COMMAND_LOOP = false;
-
 constexpr int STAND_IN_STATUS = 7;
 
 // From the main menu at its start position: three steps right to "Process", then Enter.
@@ -38,7 +35,6 @@ std::string read_file(const std::string& path) {
 class Process : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!PROCESS_IN_THE_COMMAND_LOOP) GTEST_SKIP() << "the command loop does not run Process yet";
     dir = fixture_folder("process");
     write_dataset(dir + "/SITE", small_survey());
     args_file = dir + "/args.txt";
