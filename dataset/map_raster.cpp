@@ -90,7 +90,12 @@ class BlockParser {
     block.runs.clear();
     std::size_t pos = 0;
     if (!started_) {
-      if (block.size < 2) return fail(0);
+      if (block.size < 2) {
+        if (got == 0) return fail(0);
+        carried_ = block.size;
+        std::memcpy(carry_, block.bytes.get(), carried_);
+        return true;
+      }
       count_ = std::max<std::int16_t>(0, load_i16le(block.bytes.get()));
       pos = 2;
       started_ = true;

@@ -14,6 +14,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "graphics/video.h"
@@ -37,8 +38,12 @@ std::uint32_t le_u32(const unsigned char* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
-std::int32_t le_i32(const unsigned char* p) { return static_cast<std::int32_t>(le_u32(p)); }
-float le_f32(const unsigned char* p) { return std::bit_cast<float>(le_u32(p)); }
+std::int32_t le_i32(const unsigned char* p) {
+  return static_cast<std::int32_t>(le_u32(p));
+}
+float le_f32(const unsigned char* p) {
+  return std::bit_cast<float>(le_u32(p));
+}
 
 struct CloseFile {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -99,9 +104,9 @@ struct LineAxis<Line::latitude> {
     return le_f32(entry + 12) <= x && x <= le_f32(entry + 16);
   }
   // plon + (lon - plon) / (lat - plat) * (x - plat)
-  static float interpolate(long double pa, long double pb, long double a, long double b,
-                           long double x) {
-    return static_cast<float>(pb + (b - pb) / (a - pa) * (x - pa));
+  [[gnu::noinline]] static float interpolate(float pa, float pb, float a, float b, float x) {
+    const long double pa_ = pa, pb_ = pb, a_ = a, b_ = b, x_ = x;
+    return static_cast<float>(pb_ + (b_ - pb_) / (a_ - pa_) * (x_ - pa_));
   }
 };
 
@@ -113,21 +118,23 @@ struct LineAxis<Line::longitude> {
     return le_f32(entry + 4) <= x && x <= le_f32(entry + 8);
   }
   // plat + (x - plon) / (lon - plon) * (lat - plat)
-  static float interpolate(long double pa, long double pb, long double a, long double b,
-                           long double x) {
-    return static_cast<float>(pb + (x - pa) / (a - pa) * (b - pb));
+  [[gnu::noinline]] static float interpolate(float pa, float pb, float a, float b, float x) {
+    const long double pa_ = pa, pb_ = pb, a_ = a, b_ = b, x_ = x;
+    return static_cast<float>(pb_ + (x_ - pa_) / (a_ - pa_) * (b_ - pb_));
   }
 };
 
+// The crossings found so far. There is room for each add: every add checks the room it
+// leaves, and a record's scan checks it before its first point.
 class HitList {
  public:
   HitList(float* pos, float* z, std::int16_t cap) : pos_(pos), z_(z), cap_(cap) {}
 
   void add(float position, float z) {
-    if (hits_ >= cap_) too_many();  // only a cap below 1 gets here
     pos_[hits_] = position;
     z_[hits_] = z;
     ++hits_;
+    check_room();
   }
   void check_room() const {
     if (hits_ >= cap_) too_many();
@@ -154,25 +161,29 @@ bool scan_record(std::FILE* bin, std::int32_t offset, float x, float z, HitList&
   const int count = le_i16(head.data());
 
   std::array<unsigned char, POINTS_PER_READ * POINT_BYTES> points;
-  float pa = 0.0f;
+  // The room check after every point only fails after a crossing, or at the first point
+  // when there was no room to begin with.
+  if (count > 0) hits.check_room();
+  // No previous point before the first: NaN fails both edge tests.
+  float pa = std::numeric_limits<float>::quiet_NaN();
   float pb = 0.0f;
   for (int k = 0; k < count;) {
     const std::size_t want = std::min<std::size_t>(count - k, POINTS_PER_READ);
     const std::size_t got = std::fread(points.data(), POINT_BYTES, want, bin);
-    for (std::size_t i = 0; i < got; ++i, ++k) {
+    for (std::size_t i = 0; i < got; ++i) {
       const unsigned char* p = points.data() + i * POINT_BYTES;
       const float a = le_f32(p + Axis::compared);
       const float b = le_f32(p + Axis::returned);
-      if (a == x) {
+      if (a == x) [[unlikely]] {
         hits.add(b, z);
-      } else if (k > 0 && ((pa < x && x < a) || (a < x && x < pa))) {
+      } else if ((pa < x && x < a) || (a < x && x < pa)) [[unlikely]] {
         hits.add(Axis::interpolate(pa, pb, a, b, x), z);
       }
-      hits.check_room();
       pa = a;
       pb = b;
     }
     if (got < want) return false;
+    k += static_cast<int>(got);
   }
   return true;
 }

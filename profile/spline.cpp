@@ -22,8 +22,8 @@ void spline(const float* xa, const float* ya, std::int16_t n, float* y2, float* 
     const float sig = (xa[i] - xa[i - 1]) / (xa[i + 1] - xa[i - 1]);
     const float p = static_cast<float>(sig * y2[i - 1] + 2.0);
     y2[i] = static_cast<float>((sig - 1.0) / p);
-    const float d = (ya[i + 1] - ya[i]) / (xa[i + 1] - xa[i]) -
-                    (ya[i] - ya[i - 1]) / (xa[i] - xa[i - 1]);
+    const float d =
+        (ya[i + 1] - ya[i]) / (xa[i + 1] - xa[i]) - (ya[i] - ya[i - 1]) / (xa[i] - xa[i - 1]);
     u[i] = static_cast<float>(((6.0 * d / (xa[i + 1] - xa[i - 1])) - sig * u[i - 1]) / p * f);
   }
   y2[n - 1] = 0.0f;
@@ -60,10 +60,9 @@ float evaluate(const float* ya, const float* y2, const Bracket& br) {
   const float a = br.a;
   const float b = br.b;
   const float h = br.h;
-  return static_cast<float>(
-      a * ya[br.klo] + b * ya[br.khi] +
-      ((a * a - 1.0) * a * y2[br.klo] + (b * b - 1.0) * b * y2[br.khi]) * (h * h) *
-          0.16666666666666666);
+  return static_cast<float>(a * ya[br.klo] + b * ya[br.khi] +
+                            ((a * a - 1.0) * a * y2[br.klo] + (b * b - 1.0) * b * y2[br.khi]) *
+                                (h * h) * 0.16666666666666666);
 }
 
 }  // namespace

@@ -14,8 +14,7 @@ constexpr float NO_VALUE = -9999.0f;  // splint_bracket's value when it cannot e
 void spline(const float* xa, const float* ya, std::int16_t n, float* y2, float* work);
 
 // The curve's value at x. A zero-width bracket ends the program with its message.
-void splint(const float* xa, const float* ya, const float* y2, std::int16_t n, float x,
-            float& out);
+void splint(const float* xa, const float* ya, const float* y2, std::int16_t n, float x, float& out);
 
 // The value at x, in out, and the distance to the nearer bracketing node, in dist (times
 // 100 between nodes of equal Z). Returns 1 when the value stays within its bracket

@@ -1,10 +1,9 @@
 // The text screen operations on the emulated 80x25 screen.
-#include "filesel/text_screen.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "filesel/text_screen.h"
 #include "platform/screen_state.h"
 
 namespace {
@@ -55,12 +54,16 @@ TEST_F(TextScreen, PutTextTabsControlsAndWidth) {
     const char* shown;  // columns 0..11 of the row afterwards
   };
   const Case cases[] = {
-      {"a\tb", 0, "a     b     "},     // a tab is 5 spaces
-      {"a\x01\x02" "b", 0, "ab          "},  // control characters write nothing
+      {"a\tb", 0, "a     b     "},  // a tab is 5 spaces
+      {"a\x01\x02"
+       "b",
+       0, "ab          "},              // control characters write nothing
       {"abcdefgh", 3, "abc         "},  // the width bounds the characters
-      {"a\x01\x02" "bcd", 4, "ab          "},  // a skipped character uses a unit
-      {"a\tbc", 6, "a           "},   // a tab uses 5 units
-      {"ab\tc", 4, "ab          "},   // a tab never writes past the width
+      {"a\x01\x02"
+       "bcd",
+       4, "ab          "},           // a skipped character uses a unit
+      {"a\tbc", 6, "a           "},  // a tab uses 5 units
+      {"ab\tc", 4, "ab          "},  // a tab never writes past the width
       {"", 0, "            "},
   };
   for (const Case& c : cases) {

@@ -1,7 +1,5 @@
 // The DOS directory search: wildcards, host paths, DOS time stamps, and what a search
 // in a real folder finds.
-#include "platform/dos_search.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "platform/dos_search.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -31,7 +30,8 @@ std::time_t local_time(int year, int month, int day, int hour, int minute, int s
 }
 
 void set_mtime(const fs::path& path, std::time_t t) {
-  fs::last_write_time(path, std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(t)));
+  fs::last_write_time(path,
+                      std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(t)));
 }
 
 std::map<std::string, DosFileInfo> search_all(const std::string& pattern) {
@@ -61,15 +61,24 @@ TEST(DosWildcard, MatchesAsDosDid) {
     bool match;
   };
   const Case cases[] = {
-      {"*.atr", "SURVEY.ATR", true},   {"*.ATR", "survey.atr", true},
-      {"*.atr", "survey.atrx", false}, {"*.atr", "atr", false},
-      {"*.atr", "a.b.atr", true},      {"*.*", "README", true},
-      {"*.*", "a.b.c", true},          {"*.*", "x.", true},
-      {"DATA.*", "DATA", true},        {"DATA.*", "data.bin", true},
-      {"DATA.*", "DATA2", false},      {"?.atr", "a.atr", true},
-      {"?.atr", "ab.atr", false},      {"?.atr", ".atr", false},
-      {"S*Y.A?R", "survey.atr", true}, {"S*Y.A?R", "survey.ar", false},
-      {"site.atr", "SITE.ATR", true},  {"site.atr", "site.atr2", false},
+      {"*.atr", "SURVEY.ATR", true},
+      {"*.ATR", "survey.atr", true},
+      {"*.atr", "survey.atrx", false},
+      {"*.atr", "atr", false},
+      {"*.atr", "a.b.atr", true},
+      {"*.*", "README", true},
+      {"*.*", "a.b.c", true},
+      {"*.*", "x.", true},
+      {"DATA.*", "DATA", true},
+      {"DATA.*", "data.bin", true},
+      {"DATA.*", "DATA2", false},
+      {"?.atr", "a.atr", true},
+      {"?.atr", "ab.atr", false},
+      {"?.atr", ".atr", false},
+      {"S*Y.A?R", "survey.atr", true},
+      {"S*Y.A?R", "survey.ar", false},
+      {"site.atr", "SITE.ATR", true},
+      {"site.atr", "site.atr2", false},
       {"*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
       {"*", "anything.at.all", true},
   };
@@ -153,7 +162,7 @@ TEST(DosSearchTest, FollowsDirectoriesAndDrivePrefixes) {
   EXPECT_EQ(names(search_all("C:\\*.ATR")), top);
   EXPECT_EQ(names(search_all("C:\\MAPS\\*.ATR")), maps);
   EXPECT_EQ(names(search_all("MAPS/*.atr")), maps);
-  EXPECT_EQ(names(search_all("maps\\*.atr")), maps);       // folder found ignoring case
+  EXPECT_EQ(names(search_all("maps\\*.atr")), maps);  // folder found ignoring case
   EXPECT_EQ(names(search_all("C:\\maps\\DEEP\\*.*")), deep);
   EXPECT_EQ(names(search_all((dir.path() / "MAPS" / "*.ATR").string())), maps);
   EXPECT_TRUE(search_all("NOWHERE\\*.ATR").empty());

@@ -1,20 +1,19 @@
-#include "profile/crossings.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/headless.h"
 #include "platform/keyboard.h"
+#include "profile/crossings.h"
 #include "profile/profile_arrays.h"
 #include "tests/support/run_child.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -44,9 +43,12 @@ void put_i16(std::string& s, std::int16_t v) {
   s += static_cast<char>((v >> 8) & 0xFF);
 }
 void put_i32(std::string& s, std::int32_t v) {
-  for (int i = 0; i < 4; ++i) s += static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
+  for (int i = 0; i < 4; ++i)
+    s += static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
 }
-void put_f32(std::string& s, float v) { put_i32(s, std::bit_cast<std::int32_t>(v)); }
+void put_f32(std::string& s, float v) {
+  put_i32(s, std::bit_cast<std::int32_t>(v));
+}
 void set_i16(std::string& s, std::size_t at, std::int16_t v) {
   std::string b;
   put_i16(b, v);
@@ -104,24 +106,12 @@ struct Found {
 
 class Crossings : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("isocheck_crossings_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    base_ = (dir_ / "survey").string();
-    platform::use_headless("idle 1000000\n");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { platform::use_headless("idle 1000000\n"); }
 
-  void write_file(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-  }
   void write(const DatasetBytes& d) {
-    write_file(base_ + ".hdr", d.hdr);
-    write_file(base_ + ".atr", d.atr);
-    write_file(base_ + ".bin", d.bin);
+    dir_.write("survey.hdr", d.hdr);
+    dir_.write("survey.atr", d.atr);
+    dir_.write("survey.bin", d.bin);
   }
   void write(const std::vector<Segment>& segments) { write(encode(segments)); }
 
@@ -140,8 +130,8 @@ class Crossings : public ::testing::Test {
     return f;
   }
 
-  fs::path dir_;
-  std::string base_;
+  TempDir dir_;
+  const std::string base_ = dir_.file("survey");
 };
 
 // Three segments crossing the latitude 5 once each, at longitudes 1, 2 and 3.
@@ -247,10 +237,8 @@ TEST_F(Crossings, PointFileCountGoverns) {
     std::int16_t point_count;
     std::vector<float> expected;
   } cases[] = {
-      {"header count smaller", 1, 3, {1, 2, 3}},
-      {"header count larger", 9, 2, {1, 2}},
-      {"header count negative", -1, 3, {1, 2, 3}},
-      {"point count zero", 3, 0, {}},
+      {"header count smaller", 1, 3, {1, 2, 3}},   {"header count larger", 9, 2, {1, 2}},
+      {"header count negative", -1, 3, {1, 2, 3}}, {"point count zero", 3, 0, {}},
       {"point count negative", 3, -4, {}},
   };
   for (const Case& c : cases) {
@@ -388,9 +376,9 @@ TEST_F(Crossings, OpenFailureNamesTheFileInOrderBinHdrAtr) {
 
 TEST_F(Crossings, FilesFoundWhateverTheirCase) {
   const DatasetBytes d = encode(three_crossing_segments());
-  write_file((dir_ / "SURVEY.BIN").string(), d.bin);
-  write_file((dir_ / "Survey.Hdr").string(), d.hdr);
-  write_file((dir_ / "survey.ATR").string(), d.atr);
+  dir_.write("SURVEY.BIN", d.bin);
+  dir_.write("Survey.Hdr", d.hdr);
+  dir_.write("survey.ATR", d.atr);
   EXPECT_EQ(lat(5.0f).n, 3);
 }
 

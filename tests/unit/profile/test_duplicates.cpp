@@ -1,54 +1,60 @@
-#include "profile/duplicates.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
+#include "profile/duplicates.h"
 #include "profile/profile_arrays.h"
 #include "profile/spline.h"
 
 namespace {
 
-struct Case {
-  const char* name;
-  std::vector<float> pos, z;  // sorted by position
-  std::vector<float> shown_pos, shown_z, fit_pos, fit_z;
+struct Crossings {
+  std::vector<float> pos, z;
 };
 
-const std::vector<Case> cases = {
-    {"distinct positions untouched", {1, 2, 3}, {10, 20, 30}, {1, 2, 3}, {10, 20, 30},
-     {1, 2, 3}, {10, 20, 30}},
-    {"equal position and Z merged", {1, 2, 2, 3}, {10, 20, 20, 30}, {1, 2, 3}, {10, 20, 30},
-     {1, 2, 3}, {10, 20, 30}},
-    {"three alike merged", {1, 1, 1, 2}, {5, 5, 5, 6}, {1, 2}, {5, 6}, {1, 2}, {5, 6}},
-    {"different Z shown, not fitted", {1, 2, 2, 3}, {10, 30, 20, 30}, {1, 2, 2, 3},
-     {10, 20, 30, 30}, {1, 3}, {10, 30}},
-    {"mixed run: merged and shown, not fitted", {1, 2, 2, 2, 4}, {0, 20, 10, 20, 0},
-     {1, 2, 2, 4}, {0, 10, 20, 0}, {1, 4}, {0, 0}},
-    {"runs at both ends", {1, 1, 2, 3, 3}, {7, 8, 9, 4, 4}, {1, 1, 2, 3}, {7, 8, 9, 4},
-     {2, 3}, {9, 4}},
-    {"minus and plus zero are one position", {-0.0f, 0.0f, 1}, {3, 3, 4}, {-0.0f, 1}, {3, 4},
-     {-0.0f, 1}, {3, 4}},
-    {"empty", {}, {}, {}, {}, {}, {}},
+struct Case {
+  const char* name;
+  Crossings sorted, shown, fitted;
 };
+
+// clang-format off
+const std::vector<Case> cases = {
+    {"distinct positions untouched",
+     {{1, 2, 3}, {10, 20, 30}}, {{1, 2, 3}, {10, 20, 30}}, {{1, 2, 3}, {10, 20, 30}}},
+    {"equal position and Z merged",
+     {{1, 2, 2, 3}, {10, 20, 20, 30}}, {{1, 2, 3}, {10, 20, 30}}, {{1, 2, 3}, {10, 20, 30}}},
+    {"three alike merged",
+     {{1, 1, 1, 2}, {5, 5, 5, 6}}, {{1, 2}, {5, 6}}, {{1, 2}, {5, 6}}},
+    {"different Z shown, not fitted",
+     {{1, 2, 2, 3}, {10, 30, 20, 30}}, {{1, 2, 2, 3}, {10, 20, 30, 30}}, {{1, 3}, {10, 30}}},
+    {"mixed run: merged and shown, not fitted",
+     {{1, 2, 2, 2, 4}, {0, 20, 10, 20, 0}}, {{1, 2, 2, 4}, {0, 10, 20, 0}}, {{1, 4}, {0, 0}}},
+    {"runs at both ends",
+     {{1, 1, 2, 3, 3}, {7, 8, 9, 4, 4}}, {{1, 1, 2, 3}, {7, 8, 9, 4}}, {{2, 3}, {9, 4}}},
+    {"minus and plus zero are one position",
+     {{-0.0f, 0.0f, 1}, {3, 3, 4}}, {{-0.0f, 1}, {3, 4}}, {{-0.0f, 1}, {3, 4}}},
+    {"empty", {}, {}, {}},
+};
+// clang-format on
 
 TEST(Duplicates, MergeEqualPairsAndKeepConflictsOutOfTheFit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<float> pos = c.pos, z = c.z, fit_pos(pos.size()), fit_z(pos.size());
+    std::vector<float> pos = c.sorted.pos, z = c.sorted.z;
+    std::vector<float> fit_pos(pos.size()), fit_z(pos.size());
     const ProfileNodes nodes = separate_duplicates(
         pos.data(), z.data(), static_cast<std::int16_t>(pos.size()), fit_pos.data(), fit_z.data());
-    ASSERT_EQ(nodes.shown, static_cast<std::int16_t>(c.shown_pos.size()));
-    ASSERT_EQ(nodes.fitted, static_cast<std::int16_t>(c.fit_pos.size()));
+    ASSERT_EQ(nodes.shown, static_cast<std::int16_t>(c.shown.pos.size()));
+    ASSERT_EQ(nodes.fitted, static_cast<std::int16_t>(c.fitted.pos.size()));
     pos.resize(nodes.shown);
     z.resize(nodes.shown);
     fit_pos.resize(nodes.fitted);
     fit_z.resize(nodes.fitted);
-    EXPECT_EQ(pos, c.shown_pos);
-    EXPECT_EQ(z, c.shown_z);
-    EXPECT_EQ(fit_pos, c.fit_pos);
-    EXPECT_EQ(fit_z, c.fit_z);
+    EXPECT_EQ(pos, c.shown.pos);
+    EXPECT_EQ(z, c.shown.z);
+    EXPECT_EQ(fit_pos, c.fitted.pos);
+    EXPECT_EQ(fit_z, c.fitted.z);
   }
 }
 

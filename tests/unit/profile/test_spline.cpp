@@ -1,11 +1,10 @@
-#include "profile/spline.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
+#include "profile/spline.h"
 #include "tests/support/run_child.h"
 
 namespace {
@@ -145,12 +144,9 @@ TEST(Spline, FlatBracketUsesToleranceAndHundredfoldDistance) {
     float out, dist;
   } cases[] = {
       {1.5f, 1.5f, 1, 11.5f, 50.0f},  // bound included
-      {1.5f, 1.49f, -1, 11.5f, 50.0f},
-      {1.5f, 1000.0f, 1, 11.5f, 50.0f},
-      {1.25f, 1.125f, 1, 11.125f, 25.0f},
-      {1.25f, 0.0f, -1, 11.125f, 25.0f},
-      {1.75f, 1.0f, -1, 11.125f, 25.0f},
-      {1.0f, 0.0f, 1, 10.0f, 0.0f},  // the node itself
+      {1.5f, 1.49f, -1, 11.5f, 50.0f},    {1.5f, 1000.0f, 1, 11.5f, 50.0f},
+      {1.25f, 1.125f, 1, 11.125f, 25.0f}, {1.25f, 0.0f, -1, 11.125f, 25.0f},
+      {1.75f, 1.0f, -1, 11.125f, 25.0f},  {1.0f, 0.0f, 1, 10.0f, 0.0f},  // the node itself
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << " tol " << c.tol);
@@ -170,7 +166,7 @@ TEST(Spline, OvershootOnlyWhereTheCurveLeavesItsBracket) {
     float x;
     std::int16_t r;
   } cases[] = {
-      {0.5f, 1},  {1.0f, 1},  {1.02f, 1}, {1.05f, 1},  {1.15f, -1},
+      {0.5f, 1},  {1.0f, 1},   {1.02f, 1}, {1.05f, 1}, {1.15f, -1},
       {1.5f, -1}, {1.95f, -1}, {2.0f, 1},  {2.5f, 1},  {3.0f, 1},
   };
   for (const Case& c : cases) {
@@ -187,8 +183,10 @@ TEST(Spline, ZeroWidthBracketEndsTheProgram) {
     SCOPED_TRACE(which ? "splint_bracket" : "splint");
     const ChildResult r = run_child([&] {
       float out = 0, dist = 0;
-      if (which == 0) splint(xa.data(), ya.data(), y2.data(), 4, 2.0f, out);
-      else splint_bracket(xa.data(), ya.data(), y2.data(), 4, 2.0f, out, dist, 1.0f);
+      if (which == 0)
+        splint(xa.data(), ya.data(), y2.data(), 4, 2.0f, out);
+      else
+        splint_bracket(xa.data(), ya.data(), y2.data(), 4, 2.0f, out, dist, 1.0f);
     });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Bad XA input to routine 'splint()'\n\n");
