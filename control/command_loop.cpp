@@ -11,6 +11,7 @@
 #include "input/menu_tables.h"
 #include "input/pointer.h"
 #include "platform/process.h"
+#include "profile/profile_views.h"
 
 namespace {
 
@@ -52,6 +53,12 @@ void run_command_loop() {
         break;
       case 'M':
         mark_segments(working_frame, base_name);
+        break;
+      case 'T':
+        lat_profile(working_frame, base_name);
+        break;
+      case 'L':
+        lon_profile(working_frame, base_name);
         break;
       case 'p':
         process_grid(working_frame, base_name, output_name);
