@@ -46,9 +46,9 @@ int choose_from_typed(const char* typed) {
 
 }  // namespace
 
-int enter_text(char* text, std::uint8_t* save_area, const char* label1, const char* label2,
-               int x, int y, int width, int height, int save, int restore,
-               const GlyphSet& glyphs, int colour) {
+int enter_text(char* text, std::uint8_t* save_area, const char* label1, const char* label2, int x,
+               int y, int width, int height, int save, int restore, const GlyphSet& glyphs,
+               int colour) {
   if (colour < 0 || colour > 255) colour = 191;
   if (save == 1) save_rect(0, save_area, x, y, width, height);
   draw_text(colour, x + 2, y + 1, label1, DIVISOR, glyphs);

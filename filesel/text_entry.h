@@ -13,6 +13,6 @@ constexpr int TEXT_ENTRY_SIZE = 100;  // bytes of the caller's text: 99 characte
 // (the rectangle is saved and painted colour 0 first) and restore is 1 (put back on
 // Enter or Esc). A colour outside 0..255 draws in 191. Returns the count typed on Enter,
 // 0 on Esc, and after Alt+F the file chooser's position, or 0 when nothing was chosen.
-int enter_text(char* text, std::uint8_t* save_area, const char* label1, const char* label2,
-               int x, int y, int width, int height, int save, int restore,
-               const GlyphSet& glyphs, int colour);
+int enter_text(char* text, std::uint8_t* save_area, const char* label1, const char* label2, int x,
+               int y, int width, int height, int save, int restore, const GlyphSet& glyphs,
+               int colour);

@@ -28,7 +28,7 @@
 namespace {
 
 constexpr float SAMPLE_STEP = 0.0017361111f;  // 1/576 as the curve's samples take it
-constexpr int DIVISOR = 2;                     // half-size text: 7-pixel pitch
+constexpr int DIVISOR = 2;                    // half-size text: 7-pixel pitch
 constexpr int PITCH = 7;
 
 // Colours.
@@ -106,9 +106,8 @@ Plot start_plot(const ProfileNodes& nodes, const float* pos, const float* z) {
     // Beyond the fit nodes the curve is not drawn, so it does not widen the range there;
     // where the nodes reach the ends every sample counts.
     const float lo = fit_pos[0] > pos[0] ? fit_pos[0] : -std::numeric_limits<float>::infinity();
-    const float hi = fit_pos[plot.fitted - 1] < pos[n - 1]
-                         ? fit_pos[plot.fitted - 1]
-                         : std::numeric_limits<float>::infinity();
+    const float hi = fit_pos[plot.fitted - 1] < pos[n - 1] ? fit_pos[plot.fitted - 1]
+                                                           : std::numeric_limits<float>::infinity();
     for (int j = 0; j < CURVE_SAMPLES; ++j) {
       const float x = plot.sample(j);
       if (x < lo || x > hi) continue;
@@ -138,8 +137,8 @@ void draw_curve(const Plot& plot, int inside, int overshoot) {
   for (int j = 0; j < CURVE_SAMPLES; ++j) {
     const float x = plot.sample(j);
     float value = 0, dist = 0;
-    const int r = splint_bracket(fit_pos.data(), fit_z.data(), profile_y2.data(), plot.fitted,
-                                 x, value, dist, plot.tol);
+    const int r = splint_bracket(fit_pos.data(), fit_z.data(), profile_y2.data(), plot.fitted, x,
+                                 value, dist, plot.tol);
     if (r == 0) {
       have_prev = false;
       continue;
@@ -213,8 +212,8 @@ void report_crossing(const Plot& plot, int column) {
 }
 
 void report_point(const Plot& plot, int column) {
-  const auto x = static_cast<float>(static_cast<float>(column - PLOT_X0) * plot.posrange * (1.0 / 576.0) +
-                                    plot.posmin);
+  const auto x = static_cast<float>(
+      static_cast<float>(column - PLOT_X0) * plot.posrange * (1.0 / 576.0) + plot.posmin);
   float value = 0, dist = 0;
   const int r = splint_bracket(fit_pos.data(), fit_z.data(), profile_y2.data(), plot.fitted, x,
                                value, dist, plot.tol);
@@ -241,8 +240,8 @@ void pick_loop(int& last_row, int& last_col, Report&& report) {
 
 void tighten(const Plot& plot) {
   char text[TEXT_ENTRY_SIZE] = {};
-  const int typed = enter_text(text, tighten_save.data(), "Scale", "0 to 1", 0, 0, BOX_W, BOX_H,
-                               1, 1, GlyphTable, BOX_COLOUR);
+  const int typed = enter_text(text, tighten_save.data(), "Scale", "0 to 1", 0, 0, BOX_W, BOX_H, 1,
+                               1, GlyphTable, BOX_COLOUR);
   float flex = 0;
   if (typed != 0 && std::sscanf(text, "%f", &flex) == 1) spline_flex = flex;
   spline(fit_pos.data(), fit_z.data(), plot.fitted, profile_y2.data(), spline_work.data());
@@ -252,7 +251,9 @@ void tighten(const Plot& plot) {
 
 }  // namespace
 
-float flat_range_half(float value) { return std::max(1.0f, std::fabs(value) * 1.0e-3f); }
+float flat_range_half(float value) {
+  return std::max(1.0f, std::fabs(value) * 1.0e-3f);
+}
 
 void profile_editor(std::int16_t n, float* pos, float* z, const char* title) {
   pointer_place(screen_height / 2, screen_width / 2);

@@ -27,7 +27,8 @@ void invert_run(int x1, int x2, int y1, int y2) {
   const std::size_t length = static_cast<std::size_t>(x2 - x1 + 1) * (y2 - y1 + 1);
   if (length > scan_buffer.size()) return;
   kit::get_block(scan_buffer.data(), x1, x2, y1, y2);
-  for (std::size_t i = 0; i < length; ++i) scan_buffer[i] = static_cast<std::uint8_t>(~scan_buffer[i]);
+  for (std::size_t i = 0; i < length; ++i)
+    scan_buffer[i] = static_cast<std::uint8_t>(~scan_buffer[i]);
   kit::put_block(scan_buffer.data(), x1, x2, y1, y2);
 }
 
@@ -66,10 +67,18 @@ int pick_line(bool along_rows, std::int16_t& remembered) {
 
 }  // namespace
 
-void xor_hline(int x1, int x2, int y) { invert_run(x1, x2, y, y); }
+void xor_hline(int x1, int x2, int y) {
+  invert_run(x1, x2, y, y);
+}
 
-void xor_vline(int y1, int y2, int x) { invert_run(x, x, y1, y2); }
+void xor_vline(int y1, int y2, int x) {
+  invert_run(x, x, y1, y2);
+}
 
-int pick_lat_row() { return pick_line(true, last_lat_row); }
+int pick_lat_row() {
+  return pick_line(true, last_lat_row);
+}
 
-int pick_lon_col() { return pick_line(false, last_lon_col); }
+int pick_lon_col() {
+  return pick_line(false, last_lon_col);
+}

@@ -13,7 +13,6 @@
 
 namespace {
 
-
 int show_profile(MapFrame frame, const std::string& base, bool latitude) {
   const int picked = latitude ? pick_lat_row() : pick_lon_col();
   const float at = static_cast<float>(picked);
@@ -34,18 +33,23 @@ int show_profile(MapFrame frame, const std::string& base, bool latitude) {
       separate_duplicates(profile_pos.data(), profile_z.data(), n, fit_pos.data(), fit_z.data());
   if (nodes.shown < 3) return -1;
   char title[64];
-  std::snprintf(title, sizeof title,
-                latitude ? "Looking North -- Latitude = %10.6f" : "Looking West -- Longitude = %10.6f",
-                static_cast<double>(value));
+  std::snprintf(
+      title, sizeof title,
+      latitude ? "Looking North -- Latitude = %10.6f" : "Looking West -- Longitude = %10.6f",
+      static_cast<double>(value));
   profile_editor(nodes.shown, profile_pos.data(), profile_z.data(), title);
   return draw_map(frame, base);
 }
 
 }  // namespace
 
-int lat_profile(MapFrame frame, const std::string& base) { return show_profile(frame, base, true); }
+int lat_profile(MapFrame frame, const std::string& base) {
+  return show_profile(frame, base, true);
+}
 
-int lon_profile(MapFrame frame, const std::string& base) { return show_profile(frame, base, false); }
+int lon_profile(MapFrame frame, const std::string& base) {
+  return show_profile(frame, base, false);
+}
 
 int compare_pos(int i, int j) {
   if (profile_pos[i] > profile_pos[j]) return 1;

@@ -37,7 +37,8 @@ const std::string CHECK_LAT_AGAIN = choose_item(1, false);
 
 // From the profile editor's menu at its start: four buttons right to Return.
 const std::string LEAVE_EDITOR =
-    "idle 5\nkey Right\nidle 5\nkey Right\nidle 5\nkey Right\nidle 5\nkey Right\nidle 5\nkey Enter\n";
+    "idle 5\nkey Right\nidle 5\nkey Right\nidle 5\nkey Right\nidle 5\nkey Right\nidle 5\nkey "
+    "Enter\n";
 // From Analyze: three buttons right to Exit.
 const std::string EXIT_FROM_ANALYZE =
     "idle 20\nkey Right\nidle 5\nkey Right\nidle 5\nkey Right\nidle 5\nkey Enter\n";
@@ -154,11 +155,13 @@ TEST_F(ProfileViews, CheckLatShowsTheSortedProfileAndRedrawsTheMap) {
 
 TEST_F(ProfileViews, FewCrossingsLeaveTheMapAndTheNextPickStartsThere) {
   // Rows near the top of the map lie north of every contour: no crossings there.
-  const std::string first = dir + "/first.png", back = dir + "/back.png", second = dir + "/second.png";
+  const std::string first = dir + "/first.png", back = dir + "/back.png",
+                    second = dir + "/second.png";
   const RunResult r = run_isocheck(
-      CHOOSE_FIRST_AND_GO_ON + CHECK_LAT + "idle 3\nmove 0 300\nidle 3\nmove 0 100\nidle 3\nmove 0 20\n" +
-          "idle 3\nsnap " + first + "\nclick\nidle 30\nsnap " + back + "\n" + CHECK_LAT_AGAIN +
-          "idle 5\nsnap " + second + "\nmove 0 21\nidle 3\nclick\n" + EXIT_FROM_ANALYZE,
+      CHOOSE_FIRST_AND_GO_ON + CHECK_LAT +
+          "idle 3\nmove 0 300\nidle 3\nmove 0 100\nidle 3\nmove 0 20\n" + "idle 3\nsnap " + first +
+          "\nclick\nidle 30\nsnap " + back + "\n" + CHECK_LAT_AGAIN + "idle 5\nsnap " + second +
+          "\nmove 0 21\nidle 3\nclick\n" + EXIT_FROM_ANALYZE,
       {.cwd = dir});
   ASSERT_EQ(r.status, 0) << r.err;
   start_map(dir + "/SITE");

@@ -1,5 +1,3 @@
-#include "filesel/text_entry.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -7,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "filesel/text_entry.h"
 #include "graphics/draw.h"
 #include "graphics/font.h"
 #include "graphics/kit.h"
@@ -102,11 +101,11 @@ TEST(TextEntry, KeysAndWhatTheyType) {
     const char* script;
     const char* text;
   } cases[] = {
-      {"key Backspace\ntype x\n", "x"},             // nothing to take back
+      {"key Backspace\ntype x\n", "x"},  // nothing to take back
       {"type abc\nkey Backspace\nkey Backspace\ntype d\n", "ad"},
-      {"type a~b\n", "ab"},                          // '~' types nothing
-      {"type a\nkey \x7f\ntype b\n", "ab"},          // nor does 127
-      {"type a\nkey Tab\ntype b\n", "ab"},           // other control codes neither
+      {"type a~b\n", "ab"},                                    // '~' types nothing
+      {"type a\nkey \x7f\ntype b\n", "ab"},                    // nor does 127
+      {"type a\nkey Tab\ntype b\n", "ab"},                     // other control codes neither
       {"type a\nkey Up\nkey F1\nkey Del\ntype b\n", "a   b"},  // extended keys: a space
       {"type {|}\n", "{|}"},
   };
@@ -122,7 +121,8 @@ TEST(TextEntry, KeysAndWhatTheyType) {
 TEST(TextEntry, BackspaceBlanksTheCell) {
   TempDir dir;
   const std::string shot = dir.file("open.png");
-  const Screen picture = start("key x\nkey y\nkey z\nkey Backspace\nsnap " + shot + "\nkey Enter\n");
+  const Screen picture =
+      start("key x\nkey y\nkey z\nkey Backspace\nsnap " + shot + "\nkey Enter\n");
   run_box(1, 1, 4);
   EXPECT_EQ(read_indexed_png(shot).pixels, open_box(picture, "xy", 4));
 }

@@ -1,5 +1,3 @@
-#include "input/pick_point.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +6,7 @@
 #include "graphics/draw.h"
 #include "graphics/kit.h"
 #include "graphics/video.h"
+#include "input/pick_point.h"
 #include "input/pointer.h"
 #include "platform/headless.h"
 #include "platform/mouse_driver.h"
@@ -73,7 +72,8 @@ TEST(PickPoint, CrosshairFollowsThePointer) {
   TempDir dir;
   const std::string first = dir.file("first.png");
   const std::string moved = dir.file("moved.png");
-  start(steps(4) + "snap " + first + "\nmove 300 200\n" + steps(4) + "snap " + moved + "\nkey Esc\n");
+  start(steps(4) + "snap " + first + "\nmove 300 200\n" + steps(4) + "snap " + moved +
+        "\nkey Esc\n");
   const auto before = framebuffer();
   const Pick p = pick(1);
   EXPECT_EQ(p.right, 1);

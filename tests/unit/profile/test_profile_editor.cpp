@@ -1,5 +1,3 @@
-#include "profile/profile_editor.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +19,7 @@
 #include "platform/screen_state.h"
 #include "platform/snapshot.h"
 #include "profile/profile_arrays.h"
+#include "profile/profile_editor.h"
 #include "profile/spline.h"
 #include "tests/support/png_read.h"
 #include "tests/support/temp_dir.h"
@@ -76,7 +75,9 @@ Screen framebuffer() {
   return {fb.begin(), fb.begin() + screen_width * screen_height};
 }
 
-std::uint8_t at(const Screen& s, int x, int y) { return s[y * screen_width + x]; }
+std::uint8_t at(const Screen& s, int x, int y) {
+  return s[y * screen_width + x];
+}
 
 // Runs the editor on the profile in the video mode of the letter and returns the screen
 // it leaves.
@@ -90,7 +91,8 @@ Screen run_editor(const std::vector<float>& pos, const std::vector<float>& z, co
   DelZ = del_z;
   std::copy(pos.begin(), pos.end(), profile_pos.begin());
   std::copy(z.begin(), z.end(), profile_z.begin());
-  profile_editor(static_cast<std::int16_t>(pos.size()), profile_pos.data(), profile_z.data(), title);
+  profile_editor(static_cast<std::int16_t>(pos.size()), profile_pos.data(), profile_z.data(),
+                 title);
   return framebuffer();
 }
 
@@ -203,7 +205,8 @@ TEST(ProfileEditor, PlotTakesTheSamePixelsInEveryMode) {
     ASSERT_GT(screen_width, base_width);
     for (int y = 23; y <= 464; ++y)
       for (int x = 24; x <= 610; ++x)
-        ASSERT_EQ(got[y * screen_width + x], base[y * base_width + x]) << mode << " " << x << "," << y;
+        ASSERT_EQ(got[y * screen_width + x], base[y * base_width + x])
+            << mode << " " << x << "," << y;
     for (int x = 32; x <= 601; ++x) EXPECT_EQ(at(got, x, 465), 0) << mode << " " << x;
     const int len = static_cast<int>(std::strlen(TITLE));
     EXPECT_EQ(pixels_of(got, 4, 0, screen_height - 15, screen_width - 1, screen_height - 1),
@@ -296,7 +299,8 @@ TEST(ProfileEditor, CheckXReportsTheNearestCrossingLowerOnATie) {
     const Screen got = run_editor(LINE_POS, LINE_Z, s);
     const Screen want = strip_with(read_indexed_png(plot_png).pixels, c.text, 3);
     for (int y = 16; y < 480; ++y)
-      for (int x = 0; x < 640; ++x) ASSERT_EQ(at(got, x, y), at(want, x, y)) << c.text << " " << x << "," << y;
+      for (int x = 0; x < 640; ++x)
+        ASSERT_EQ(at(got, x, y), at(want, x, y)) << c.text << " " << x << "," << y;
   }
 }
 
@@ -306,24 +310,30 @@ TEST(ProfileEditor, CheckPointReadsTheSplineAndWarns) {
     int column;
     int colour;
   } cases[] = {
-      {LINE_POS, LINE_Z, 176, 3},    // on the line: within the bracket
-      {LINE_POS, LINE_Z, 20, 5},     // left of the crossings
-      {LINE_POS, LINE_Z, 620, 5},    // right of them
-      {STEP_POS, STEP_Z, 128, 7},    // the dip below the flat first stretch
+      {LINE_POS, LINE_Z, 176, 3},  // on the line: within the bracket
+      {LINE_POS, LINE_Z, 20, 5},   // left of the crossings
+      {LINE_POS, LINE_Z, 620, 5},  // right of them
+      {STEP_POS, STEP_Z, 128, 7},  // the dip below the flat first stretch
   };
   for (const auto& c : cases) {
     TempDir dir;
     const std::string plot_png = dir.file("plot.png");
     Script s;
-    s.steps(2).line("snap " + plot_png).menu(CHECK_POINT).pick(c.column, 300).end_picks().menu(RETURN);
+    s.steps(2)
+        .line("snap " + plot_png)
+        .menu(CHECK_POINT)
+        .pick(c.column, 300)
+        .end_picks()
+        .menu(RETURN);
     const Screen got = run_editor(c.pos, c.z, s, 'X', 1);
 
     const float posmin = c.pos.front();
     const float posrange = c.pos.back() - c.pos.front();
-    const auto x = static_cast<float>(static_cast<float>(c.column - 32) * posrange * (1.0 / 576.0) + posmin);
+    const auto x =
+        static_cast<float>(static_cast<float>(c.column - 32) * posrange * (1.0 / 576.0) + posmin);
     float y = 0, dist = 0;
-    splint_bracket(c.pos.data(), c.z.data(), profile_y2.data(), static_cast<std::int16_t>(c.pos.size()),
-                   x, y, dist, 1.0f);
+    splint_bracket(c.pos.data(), c.z.data(), profile_y2.data(),
+                   static_cast<std::int16_t>(c.pos.size()), x, y, dist, 1.0f);
     char text[96];
     std::snprintf(text, sizeof text, "X = %0.10g  Y = %0.10g  dist = %010g", static_cast<double>(x),
                   static_cast<double>(y), static_cast<double>(dist));
@@ -334,7 +344,8 @@ TEST(ProfileEditor, CheckPointReadsTheSplineAndWarns) {
     const Screen want = strip_with(read_indexed_png(plot_png).pixels, text, c.colour);
     for (int yy = 16; yy < 480; ++yy)
       for (int xx = 0; xx < 640; ++xx)
-        ASSERT_EQ(at(got, xx, yy), at(want, xx, yy)) << text << " colour " << c.colour << " at " << xx << "," << yy;
+        ASSERT_EQ(at(got, xx, yy), at(want, xx, yy))
+            << text << " colour " << c.colour << " at " << xx << "," << yy;
   }
 }
 
@@ -398,7 +409,13 @@ TEST(ProfileEditor, TightenWithZeroDrawsStraightLinesInSeven) {
 
 TEST(ProfileEditor, SecondTightenStartsFromFlexibilityOne) {
   Script s;
-  s.menu(TIGHTEN).line("type 0.25\nkey Enter").steps(6).menu(TIGHTEN).line("key Esc").steps(6).menu(RETURN);
+  s.menu(TIGHTEN)
+      .line("type 0.25\nkey Enter")
+      .steps(6)
+      .menu(TIGHTEN)
+      .line("key Esc")
+      .steps(6)
+      .menu(RETURN);
   run_editor(STEP_POS, STEP_Z, s, 'X', 1);
   std::vector<float> y2(4), work(4);
   spline(STEP_POS.data(), STEP_Z.data(), 4, y2.data(), work.data());

@@ -1,5 +1,3 @@
-#include "profile/profile_views.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -18,6 +16,7 @@
 #include "platform/screen_state.h"
 #include "profile/profile_arrays.h"
 #include "profile/profile_line.h"
+#include "profile/profile_views.h"
 #include "tests/support/dataset_fixture.h"
 #include "tests/support/png_read.h"
 #include "tests/support/temp_dir.h"
@@ -47,7 +46,8 @@ std::string steps(int n) {
 }
 
 // Leaves the profile editor: four buttons right to Return.
-const std::string LEAVE_EDITOR = steps(6) + "key Right\nkey Right\nkey Right\nkey Right\nkey Enter\n";
+const std::string LEAVE_EDITOR =
+    steps(6) + "key Right\nkey Right\nkey Right\nkey Right\nkey Enter\n";
 
 // A view in which row 240 is latitude 40.5 and column 64 k is longitude k, both exactly:
 // lat = 100.5 - row / 4, lon = column / 64.
@@ -217,8 +217,7 @@ TEST(LatProfile, StartRowOffTheSmallScreenComesBackWithThePointer) {
 TEST(LonProfile, StartsAtColumn320AndTitlesTheLongitude) {
   // East-west lines at latitudes 40.75, 40.25, 40.5 (file order) cross column 320,
   // longitude 5.
-  const std::string base =
-      write_lines("lon_sorted", {}, {{40.75f, 30}, {40.25f, 10}, {40.5f, 20}});
+  const std::string base = write_lines("lon_sorted", {}, {{40.75f, 30}, {40.25f, 10}, {40.5f, 20}});
   TempDir dir;
   const std::string line = dir.file("line.png"), shot = dir.file("profile.png");
   start("snap " + line + "\nclick\n" + steps(8) + "snap " + shot + "\n" + LEAVE_EDITOR);
