@@ -186,4 +186,86 @@ TEST_F(ProfileViews, CheckLonStartsAtColumn320) {
       << "a longitude line crosses no north-south contour: the map stays";
 }
 
+// North-south contours at longitudes 0 to 4 with Z 10, 0, 0, 100, 100 (contour interval
+// 10): the spline through their crossings dips below the flat stretch before the step and
+// rises above the one after it, both by more than the interval.
+class ProfileEditorRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fixture_folder("profile_editor_run");
+    write_dataset(dir + "/STEP", {
+                                     {10, {{40.0f, 0.0f}, {41.0f, 0.0f}}},
+                                     {0, {{40.0f, 1.0f}, {41.0f, 1.0f}}},
+                                     {0, {{40.0f, 2.0f}, {41.0f, 2.0f}}},
+                                     {100, {{40.0f, 3.0f}, {41.0f, 3.0f}}},
+                                     {100, {{40.0f, 4.0f}, {41.0f, 4.0f}}},
+                                 });
+  }
+  std::string dir;
+};
+
+// From the editor's menu on the button `from`, to the button `to`, then Enter.
+std::string editor_button(int from, int to) {
+  std::string s;
+  for (; from < to; ++from) s += "idle 5\nkey Right\n";
+  for (; from > to; --from) s += "idle 5\nkey Left\n";
+  return s + "idle 5\nkey Enter\n";
+}
+
+TEST_F(ProfileEditorRun, PlotIsTheSameInEveryModeAndTightenZeroIsStraight) {
+  IndexedImage first;
+  for (const char* mode : {"/X", "/A", "/B"}) {
+    const std::string plot = dir + "/plot.png", tight = dir + "/tight.png",
+                      point = dir + "/point.png";
+    const RunResult r = run_isocheck(
+        CHOOSE_FIRST_AND_GO_ON + CHECK_LAT + "idle 5\nclick\nidle 60\nsnap " + plot + "\n" +
+            editor_button(0, 3) + "idle 10\ntype 0\nkey Enter\nidle 20\nsnap " + tight + "\n" +
+            editor_button(3, 2) + "idle 5\nmove 20 300\nidle 5\nkey Enter\nidle 10\nkey Esc\n" +
+            "idle 20\nsnap " + point + "\n" + editor_button(2, 4) + EXIT_FROM_ANALYZE,
+        {.cwd = dir, .args = {mode}});
+    ASSERT_EQ(r.status, 0) << mode << r.err;
+    const IndexedImage shown = read_indexed_png(plot);
+    ASSERT_GE(shown.width, 640) << mode;
+    if (first.width == 0) first = shown;
+    for (int y = 23; y <= 464; ++y)
+      for (int x = 24; x <= 610; ++x)
+        ASSERT_EQ(shown.at(x, y), first.at(x, y)) << mode << " " << x << "," << y;
+    // Away from the markers (columns 32 + 144 k) colour 4 is the curve's warning colour.
+    int overshoot = 0;
+    for (int y = 24; y <= 456; ++y)
+      for (int x = 36; x <= 604; ++x)
+        if ((x - 32 + 4) % 144 > 8) overshoot += shown.at(x, y) == 4;
+    EXPECT_GT(overshoot, 0) << mode << ": the dip is drawn in the warning colour";
+
+    // Tighten 0: straight lines in 7, nothing in 11.
+    const IndexedImage straight = read_indexed_png(tight);
+    int sevens = 0, elevens = 0;
+    for (std::uint8_t v : straight.pixels) {
+      sevens += v == 7;
+      elevens += v == 11;
+    }
+    EXPECT_GT(sevens, 576) << mode;
+    EXPECT_EQ(elevens, 0) << mode;
+
+    // Check Point left of the crossings: no value, in colour 5.
+    const IndexedImage read_out = read_indexed_png(point);
+    const int h = read_out.height;
+    std::set<Pixel> shown_text, want_text;
+    for (int y = h - 16; y < h - 1; ++y)
+      for (int x = 0; x < read_out.width; ++x) {
+        EXPECT_TRUE(read_out.at(x, y) == 1 || read_out.at(x, y) == 5)
+            << mode << " " << x << "," << y;
+        if (read_out.at(x, y) == 5) shown_text.insert({x, y - h});
+      }
+    platform::use_headless("");
+    adapter_started = 0;
+    boot_video('X');
+    draw_text(5, 5, 465, "X = -0.08333333582  Y = -9999  dist = -000000001", 2, GlyphTable);
+    for (int y = 464; y < 479; ++y)
+      for (int x = 0; x < 640; ++x)
+        if (platform::screen().row(y)[x] == 5) want_text.insert({x, y - 480});
+    EXPECT_EQ(shown_text, want_text) << mode;
+  }
+}
+
 }  // namespace
