@@ -241,7 +241,8 @@ std::vector<Polyline> overshoot_lines(const Options& o) {
     Polyline line{lines[l].z, {}};
     for (int j = 0; j <= n; ++j) {
       const double v = double(j) / n;
-      const double u = lines[l].u + 0.004 * std::sin(6.283 * (2 * v + 0.3 * static_cast<double>(l)));
+      // The same wobble for every line, so that no two of them cross.
+      const double u = lines[l].u + 0.004 * std::sin(6.283 * 2 * v);
       line.points.push_back({static_cast<float>(o.south + v * (o.north - o.south)),
                              static_cast<float>(o.west + u * width)});
     }
