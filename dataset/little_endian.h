@@ -22,4 +22,12 @@ inline std::int32_t load_i32le(const std::uint8_t* p) {
   return static_cast<std::int32_t>(load_u32le(p));
 }
 
-inline float load_f32le(const std::uint8_t* p) { return std::bit_cast<float>(load_u32le(p)); }
+inline float load_f32le(const std::uint8_t* p) {
+  if constexpr (std::endian::native == std::endian::little) {
+    float v;  // a plain copy, which the compiler can vectorise
+    std::memcpy(&v, p, 4);
+    return v;
+  } else {
+    return std::bit_cast<float>(load_u32le(p));
+  }
+}

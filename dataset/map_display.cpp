@@ -2,11 +2,13 @@
 // file as a polyline in the contour colour (nothing else on the map may use that colour).
 #include "dataset/map_display.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "dataset/dataset_reader.h"
 #include "dataset/map_raster.h"
 #include "graphics/draw.h"
+#include "graphics/kit.h"
 #include "graphics/video.h"
 
 namespace {
@@ -25,11 +27,17 @@ int draw_map(MapFrame frame, const std::string& base) {
   fill_rect(MAP_BACKGROUND, 0, 0, screen_width, screen_height);
   std::vector<std::uint8_t> mask;
   raster_point_file(in, frame, screen_width, screen_height, mask);
-  const std::uint8_t* m = mask.data();
+  // The lines' pixels over the background, a row at a time: the same screen as putting
+  // them one by one.
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(screen_width));
+  bool drawn = false;
   for (int y = 0; y < screen_height; ++y) {
-    for (int x = 0; x < screen_width; ++x, ++m) {
-      if (*m) put_pixel(x, y, CONTOUR_COLOUR);
-    }
+    const std::uint8_t* m = mask.data() + static_cast<std::size_t>(y) * screen_width;
+    if (std::find(m, m + screen_width, 1) == m + screen_width) continue;
+    for (int x = 0; x < screen_width; ++x) row[x] = m[x] ? CONTOUR_COLOUR : MAP_BACKGROUND;
+    kit::put_block(row.data(), 0, screen_width - 1, y, y);
+    drawn = true;
   }
+  if (drawn) kit::set_colour(CONTOUR_COLOUR);  // as the last line left it
   return 1;
 }

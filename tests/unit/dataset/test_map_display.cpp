@@ -148,6 +148,31 @@ TEST_F(MapDisplay, DeepZoomIsTheSameWalk) {
   EXPECT_EQ(drawn, reference(segs));
 }
 
+TEST_F(MapDisplay, PositionsPastTheInt32RangeSaturate) {
+  // So deep a zoom that most points lie beyond the int32 range of pixels.
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> far(-2.0f, 2.0f), near(-1e-7f, 1e-7f);
+  std::vector<FixtureSegment> segs;
+  for (int s = 0; s < 40; ++s) {
+    FixtureSegment seg{s, {}};
+    for (int j = 0; j < 300; ++j) {
+      seg.points.emplace_back(j % 7 ? far(rng) : near(rng), j % 5 ? far(rng) : near(rng));
+    }
+    segs.push_back(seg);
+  }
+  write_dataset(base_, segs);
+  frame_.minlat = -1e-7f;
+  frame_.maxlat = 1e-7f;
+  frame_.minlon = -1e-7f;
+  frame_.maxlon = 1e-7f;
+  project_frame(frame_);
+  ASSERT_EQ(frame_column(frame_, 1.0f), std::numeric_limits<std::int32_t>::max());
+  draw_map(frame_, base_);
+  const Screen drawn = screen();
+  EXPECT_GT(std::count(drawn.begin(), drawn.end(), 7), 1000);
+  EXPECT_EQ(drawn, reference(segs));
+}
+
 TEST_F(MapDisplay, RasterIsTheSameForAnyBlocksAndWorkers) {
   const auto segs = random_segments(4, 40, 120);
   write_dataset(base_, segs);

@@ -1,0 +1,114 @@
+// bench_draw_map: draw_map on a dataset at the whole-dataset view and at a deep zoom,
+// beside a plain sequential read of the same point file, with the ratio draw / read.
+//
+//   make_dataset --out /tmp/big --points 10000000 --segment-points 2000
+//   bench_draw_map /tmp/big [--video X] [--repeat N] [--zoom F] [--snap FILE]
+//
+// Run it twice so the file comes from the page cache; each time is the best of N runs.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "dataset/dataset_files.h"
+#include "dataset/map_display.h"
+#include "dataset/map_frame.h"
+#include "graphics/palette.h"
+#include "graphics/video.h"
+#include "platform/headless.h"
+#include "platform/snapshot.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+template <typename F>
+double best_ms(int repeat, F&& f) {
+  double best = 1e300;
+  for (int i = 0; i < repeat; ++i) {
+    const auto t0 = Clock::now();
+    f();
+    best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  }
+  return best;
+}
+
+// Reads the whole file through a 1 MiB buffer; returns a checksum so nothing is skipped.
+unsigned read_file(const std::string& name) {
+  std::FILE* f = std::fopen(name.c_str(), "rb");
+  if (!f) {
+    std::fprintf(stderr, "bench_draw_map: cannot open '%s'\n", name.c_str());
+    std::exit(1);
+  }
+  static std::vector<unsigned char> buffer(1 << 20);
+  unsigned sum = 0;
+  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0;) {
+    sum += buffer[0] + buffer[n - 1];
+  }
+  std::fclose(f);
+  return sum;
+}
+
+// Peak resident memory in kB (Linux), 0 when unknown.
+long peak_kb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argv[1][0] == '-') {
+    std::fprintf(stderr,
+                 "Usage: bench_draw_map BASE [--video X] [--repeat N] [--zoom F] [--snap FILE]\n");
+    return 2;
+  }
+  const std::string base = argv[1];
+  char video = 'X';
+  int repeat = 5;
+  double zoom = 100;  // the deep view shows 1/zoom of each extent
+  const char* snap = nullptr;
+  for (int i = 2; i + 1 < argc; i += 2) {
+    if (!std::strcmp(argv[i], "--video")) video = argv[i + 1][0];
+    if (!std::strcmp(argv[i], "--repeat")) repeat = std::max(1, std::atoi(argv[i + 1]));
+    if (!std::strcmp(argv[i], "--zoom")) zoom = std::atof(argv[i + 1]);
+    if (!std::strcmp(argv[i], "--snap")) snap = argv[i + 1];
+  }
+
+  platform::use_headless("idle 1000000\n");
+  boot_video(video);
+  load_system_palette();
+  MapFrame whole;
+  read_hdr(base, whole);
+  MapFrame deep = whole;
+  const float dlat = static_cast<float>((whole.maxlat - whole.minlat) / (2 * zoom));
+  const float dlon = static_cast<float>((whole.maxlon - whole.minlon) / (2 * zoom));
+  deep.minlat = whole.midlat - dlat;
+  deep.maxlat = whole.midlat + dlat;
+  deep.minlon = whole.midlon - dlon;
+  deep.maxlon = whole.midlon + dlon;
+  project_frame(deep);
+
+  const std::string bin = base + ".bin";
+  read_file(bin);  // into the page cache
+  const double read = best_ms(repeat, [&] { read_file(bin); });
+  const double draw_whole = best_ms(repeat, [&] { draw_map(whole, base); });
+  if (snap && !platform::write_snapshot(snap)) std::fprintf(stderr, "cannot write '%s'\n", snap);
+  const double draw_deep = best_ms(repeat, [&] { draw_map(deep, base); });
+
+  std::ifstream size_of(bin, std::ios::binary | std::ios::ate);
+  std::printf("point file %s: %.1f MB, screen %dx%d\n", bin.c_str(),
+              static_cast<double>(size_of.tellg()) / 1e6, screen_width, screen_height);
+  std::printf("read            %8.2f ms\n", read);
+  std::printf("draw whole view %8.2f ms   draw/read %.2f\n", draw_whole, draw_whole / read);
+  std::printf("draw zoom 1/%-4g%8.2f ms   draw/read %.2f\n", zoom, draw_deep, draw_deep / read);
+  std::printf("peak memory     %8ld kB\n", peak_kb());
+  return 0;
+}
