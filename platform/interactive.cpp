@@ -1,0 +1,221 @@
+// The interactive backend: graphics modes in an SDL2 window, text mode in the user's
+// terminal. Drawing only marks the screen dirty; an input step presents when something
+// changed, at most every PRESENT_INTERVAL and always before a blocking wait, and sleeps
+// at most 1 ms when nothing is pending, so a polling loop costs almost no CPU while a
+// line that follows the mouse still moves at the display's rate.
+#include "platform/interactive.h"
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "platform/keyboard.h"
+#include "platform/mouse_driver.h"
+#include "platform/process.h"
+#include "platform/screen_state.h"
+#include "platform/terminal_decoder.h"
+#include "platform/terminal_render.h"
+#include "platform/terminal_session.h"
+#include "platform/window_input.h"
+#include "platform/window_modes.h"
+#include "platform/window_sdl.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::chrono::milliseconds PRESENT_INTERVAL{8};
+constexpr int IDLE_WAIT_MS = 1;       // a poll with nothing pending
+constexpr int BLOCKING_WAIT_MS = 20;  // one wait of a blocking step, then the caller asks again
+
+// Set when the display could not start; written after the program's own message.
+char start_failure[512];
+volatile sig_atomic_t start_failure_pending = 0;
+
+long long now_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+class InteractiveBackend final : public Backend {
+ public:
+  InteractiveBackend() { terminal_enter(); }
+
+  bool has_mouse() override { return true; }
+
+  int adapter_start() override {
+    std::string error;
+    if (window_.start(error)) return 0;
+    std::string line = "isocheck: no display for the graphics window: " + error + "\n";
+    line.copy(start_failure, sizeof start_failure - 1);
+    start_failure[std::min(line.size(), sizeof start_failure - 1)] = '\0';
+    start_failure_pending = 1;
+    return -1;
+  }
+
+  bool mode_available(int mode) override {
+    int w = 0, h = 0;
+    return adapter_mode_size(mode, w, h) && window_.fits_desktop(w, h);
+  }
+
+  void mode_changed() override {
+    ScreenState& s = screen();
+    if (s.graphics()) {
+      terminal_mouse_reporting(false);
+      window_.show_mode(s.width, s.height);
+      force_present_ = true;
+    } else {
+      window_.close();
+      // A mode set clears the text screen, and with it the terminal.
+      terminal_write(TERMINAL_CLEAR);
+      shown_ = TextGrid{};
+    }
+  }
+
+  void input_step(bool blocking) override {
+    bool text = !screen().graphics();
+    terminal_mouse_reporting(text && !blocking);
+    bool got = pump(0);
+    if (blocking) {
+      present(true);
+      if (!got) pump(BLOCKING_WAIT_MS);
+    } else {
+      present(false);
+      if (!got) pump(IDLE_WAIT_MS);
+    }
+  }
+
+  void pointer_placed() override {
+    if (!screen().graphics() || !window_.is_open()) return;
+    const PointerState& p = pointer_state();
+    if (window_.warp(p.x, p.y, input_.skip_x, input_.skip_y)) input_.skip_motion = true;
+  }
+
+  void restore() override {
+    terminal_restore();
+    if (start_failure_pending) {
+      start_failure_pending = 0;
+      std::size_t n = 0;
+      while (start_failure[n] != '\0') ++n;
+      ssize_t ignored = write(STDERR_FILENO, start_failure, n);
+      (void)ignored;
+    }
+  }
+
+ private:
+  // Takes in what is pending, waiting up to wait_ms for something when nothing is.
+  // True when any input for the program arrived.
+  bool pump(int wait_ms) {
+    bool got = false;
+    if (window_.is_open()) {
+      SDL_Event e;
+      bool have = SDL_PollEvent(&e) != 0;
+      if (!have && wait_ms > 0 && !esc_waiting()) {
+        have = SDL_WaitEventTimeout(&e, wait_ms) != 0;
+        wait_ms = 0;
+      }
+      while (have) {
+        got |= window_handle_event(window_, e, input_);
+        have = SDL_PollEvent(&e) != 0;
+      }
+      if (input_.quit) close_requested();
+    } else if (window_.started()) {
+      SDL_PumpEvents();  // keeps the display connection serviced while no window is open
+    }
+    got |= pump_terminal(wait_ms);
+    return got;
+  }
+
+  bool esc_waiting() { return decoder_.wait_ms(now_ms()) >= 0; }
+
+  bool pump_terminal(int wait_ms) {
+    int esc_wait = decoder_.wait_ms(now_ms());
+    if (esc_wait >= 0 && (wait_ms < 0 || esc_wait < wait_ms)) wait_ms = esc_wait;
+    unsigned char buffer[256];
+    int n = terminal_read(buffer, sizeof buffer, wait_ms);
+    long long t = now_ms();
+    events_.clear();
+    for (int i = 0; i < n; ++i) decoder_.feed(buffer[i], t, events_);
+    decoder_.expire(t, events_);
+    for (const TerminalEvent& ev : events_) apply(ev);
+    return !events_.empty();
+  }
+
+  void apply(const TerminalEvent& ev) {
+    switch (ev.kind) {
+      case TerminalEvent::KEY_CHAR:
+        key_push_char(ev.code);
+        break;
+      case TerminalEvent::KEY_EXTENDED:
+        key_push_extended(ev.code);
+        break;
+      case TerminalEvent::MOUSE_MOVE:
+        if (!screen().graphics()) mouse_event_motion(ev.col, ev.row);
+        break;
+      case TerminalEvent::MOUSE_PRESS:
+      case TerminalEvent::MOUSE_RELEASE:
+        if (!screen().graphics()) {
+          mouse_event_button(ev.code, ev.kind == TerminalEvent::MOUSE_PRESS);
+        }
+        break;
+      case TerminalEvent::MOUSE_RELEASE_ALL:
+        for (int b : {LEFT_BUTTON, RIGHT_BUTTON, MIDDLE_BUTTON}) {
+          if (pointer_state().buttons & (1 << b)) mouse_event_button(b, false);
+        }
+        break;
+    }
+  }
+
+  void present(bool now) {
+    ScreenState& s = screen();
+    PointerState& p = pointer_state();
+    bool window_dirty = s.graphics() && window_.is_open() &&
+                        (s.fb_dirty || p.dirty || input_.redraw || force_present_);
+    bool text_dirty = !s.graphics() && s.text_dirty;
+    if (!window_dirty && !text_dirty) return;
+    auto t = std::chrono::steady_clock::now();
+    if (!now && t - last_present_ < PRESENT_INTERVAL) return;
+    last_present_ = t;
+    if (window_dirty) {
+      window_.present(s, p);
+      s.fb_dirty = false;
+      p.dirty = false;
+      input_.redraw = false;
+      force_present_ = false;
+    } else {
+      int cols = 80, rows = 25;
+      terminal_size(cols, rows);
+      terminal_write(render_text_changes(shown_, s.text, cols, rows));
+      s.text_dirty = false;
+    }
+  }
+
+  // Closing the window ends the program as the menu's Exit does: back in text mode
+  // (the terminal cleared, as the mode set clears it), status 0.
+  [[noreturn]] void close_requested() {
+    window_.close();
+    terminal_write(TERMINAL_CLEAR);
+    exit_program(0);
+  }
+
+  SdlWindow window_;
+  WindowInputState input_;
+  TerminalDecoder decoder_;
+  std::vector<TerminalEvent> events_;
+  TextGrid shown_{};  // what the terminal shows of the text screen
+  bool force_present_ = false;
+  std::chrono::steady_clock::time_point last_present_{};
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> make_interactive_backend() {
+  return std::make_unique<InteractiveBackend>();
+}
+
+}  // namespace platform
