@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 namespace platform {
 
@@ -18,6 +19,9 @@ class Backend {
   virtual void input_step(bool blocking) = 0;
   virtual void pointer_placed() = 0;  // the program moved the pointer: warp the host's
   virtual void restore() = 0;         // put the user's terminal back; safe to call twice
+  // Console output just written to stdout; a backend without a real console shows it on
+  // the emulated text screen.
+  virtual void console_echo(std::string_view) {}
 };
 
 Backend& backend();

@@ -20,6 +20,7 @@ struct PointerState {
   bool visible = false;
   int hspeed = 16, vspeed = 16;  // mickeys per 8 pixels
   bool dirty = false;            // position or visibility changed since the last present
+  unsigned reads = 0;            // position reads so far (a scripted click waits for one)
 };
 
 PointerState& pointer_state();

@@ -1,0 +1,135 @@
+// Video start-up: the mode is chosen by letter and falls back towards the end of the
+// table when the adapter cannot set it.
+#include "graphics/video.h"
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "graphics/kit.h"
+#include "input/pointer.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/process.h"
+
+const std::array<VideoModeEntry, 7> VideoModeTable = {{
+    {768, 1024, 256, 27, 'B', "Extended VGA (1024x768x256)"},
+    {600, 800, 256, 26, 'A', "Extended VGA (800x600x256)"},
+    {480, 640, 256, 25, 'X', "Extended VGA -- Standard (640x480x256)"},
+    {400, 640, 256, 24, 'Y', "Extended VGA low memory (640x400x256)"},
+    {480, 640, 16, 18, 'V', "Standard VGA high spatial resolution (640x480x16)"},
+    {350, 640, 16, 16, 'E', "Standard EGA (640x350x16)"},
+    {200, 320, 256, 19, 'S', "Standard VGA high color resolution (320x200x256)"},
+}};
+
+std::int16_t screen_width = 1024;
+std::int16_t screen_height = 768;
+char current_video_type = 0;
+std::int16_t current_mode_number = -1;
+std::int16_t previous_video_mode = 3;
+std::int16_t adapter_started = 0;
+std::int16_t svga_method = 0;
+char force_mode = 0;
+std::int16_t palette_floor = 0;
+std::int16_t palette_headroom = 0;
+
+namespace {
+
+void read_boot_files() {
+  svga_method = 0;
+  if (std::FILE* f = std::fopen(platform::config_file("boot.typ").c_str(), "r")) {
+    char word[16] = {};
+    if (std::fscanf(f, "%15s", word) == 1) {
+      bool vesa = std::strlen(word) == 4;
+      for (int i = 0; vesa && i < 4; ++i) {
+        vesa = std::toupper(static_cast<unsigned char>(word[i])) == "VESA"[i];
+      }
+      if (vesa) svga_method = 1;
+    }
+    std::fclose(f);
+  }
+  palette_floor = 0;
+  if (std::FILE* f = std::fopen(platform::config_file("projectr.typ").c_str(), "r")) {
+    int floor = 0, headroom = 0;
+    if (std::fscanf(f, "%d %d", &floor, &headroom) == 2) {
+      palette_floor = static_cast<std::int16_t>(floor);
+      palette_headroom = static_cast<std::int16_t>(headroom);
+    }
+    std::fclose(f);
+  }
+}
+
+char read_video_type() {
+  std::FILE* f = std::fopen(platform::config_file("givvideo.typ").c_str(), "r");
+  if (!f) {
+    force_mode = 0;
+    return 'X';
+  }
+  const int first = std::fgetc(f);
+  const int second = first == EOF ? EOF : std::fgetc(f);
+  std::fclose(f);
+  force_mode = second == EOF ? 0 : static_cast<char>(second);
+  return first == EOF ? 0 : static_cast<char>(first);
+}
+
+}  // namespace
+
+char boot_video(char type) {
+  if (adapter_started == 0) read_boot_files();
+  if (type == 0) type = read_video_type();
+  if (adapter_started == 1) {
+    kit::set_mode(current_mode_number);
+    pointer_start(pointer_scale);
+    if (type == 'B') kit::mouse_speed(5, 10);
+    return type;
+  }
+  if (kit::svga_start(svga_method) < 0) fail_in_text_mode("Could not Boot Video Board.\n\n");
+  previous_video_mode = static_cast<std::int16_t>(kit::get_mode());
+  adapter_started = 1;
+
+  std::size_t asked = VideoModeTable.size();
+  for (std::size_t i = 0; i < VideoModeTable.size(); ++i) {
+    if (VideoModeTable[i].letter == type) {
+      asked = i;
+      break;
+    }
+  }
+  if (asked == VideoModeTable.size()) fail_in_text_mode("Could not identify Video Type '%c'.\n\n", type);
+
+  const VideoModeEntry* chosen = nullptr;
+  if (force_mode == 'F') {
+    chosen = &VideoModeTable[asked];
+  } else {
+    for (std::size_t i = asked; i < VideoModeTable.size() && !chosen; ++i) {
+      if (kit::test_mode(VideoModeTable[i].kit_mode, 1)) chosen = &VideoModeTable[i];
+    }
+  }
+  if (!chosen) fail_in_text_mode("Could not Boot for Video Type '%c'.\n\n", type);
+  current_video_type = chosen->letter;
+
+  current_mode_number = chosen->kit_mode;
+  kit::set_mode(current_mode_number);
+  pointer_start(pointer_scale);
+  screen_width = chosen->width;
+  screen_height = chosen->height;
+  if (chosen->letter == 'B') kit::mouse_speed(5, 10);
+  return chosen->letter;
+}
+
+void restore_text_mode() {
+  kit::set_mode(previous_video_mode);
+  kit::mouse_init();
+  kit::reset();
+}
+
+void fail_in_text_mode(const char* format, ...) {
+  restore_text_mode();
+  char text[1024];
+  std::va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  platform::console_write(text);
+  platform::exit_program(platform::EXIT_FAILURE_MESSAGE);
+}

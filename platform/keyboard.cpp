@@ -1,0 +1,57 @@
+#include "platform/keyboard.h"
+
+#include <deque>
+
+#include "platform/backend.h"
+
+namespace platform {
+
+namespace {
+
+std::deque<int>& queue() {
+  static std::deque<int> q;
+  return q;
+}
+
+}  // namespace
+
+int letter_scan_code(char letter) {
+  // Scan codes of the letter keys in QWERTY order of the PC keyboard's rows.
+  static constexpr struct {
+    const char* row;
+    int first;
+  } rows[] = {{"qwertyuiop", 0x10}, {"asdfghjkl", 0x1E}, {"zxcvbnm", 0x2C}};
+  const char c = (letter >= 'A' && letter <= 'Z') ? static_cast<char>(letter - 'A' + 'a') : letter;
+  for (const auto& r : rows) {
+    for (int i = 0; r.row[i]; ++i) {
+      if (r.row[i] == c) return r.first + i;
+    }
+  }
+  return 0;
+}
+
+bool key_waiting() {
+  backend().input_step(false);
+  return !queue().empty();
+}
+
+int read_key() {
+  backend().input_step(false);
+  while (queue().empty()) backend().input_step(true);
+  const int code = queue().front();
+  queue().pop_front();
+  return code;
+}
+
+void key_push_char(int code) { queue().push_back(code & 0xFF); }
+
+void key_push_extended(int scan) {
+  queue().push_back(0);
+  queue().push_back(scan & 0xFF);
+}
+
+void key_clear() { queue().clear(); }
+
+bool keys_queued() { return !queue().empty(); }
+
+}  // namespace platform

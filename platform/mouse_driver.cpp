@@ -1,0 +1,140 @@
+// The mouse driver keeps its own position: a backend's events and the program's
+// placements both go through the limits, so the program never sees a pointer outside them.
+#include "platform/mouse_driver.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/backend.h"
+#include "platform/screen_state.h"
+
+namespace platform {
+
+namespace {
+
+void clamp_position(PointerState& p) {
+  p.x = std::clamp(p.x, p.xmin, std::max(p.xmin, p.xmax));
+  p.y = std::clamp(p.y, p.ymin, std::max(p.ymin, p.ymax));
+}
+
+}  // namespace
+
+PointerState& pointer_state() {
+  static PointerState state;
+  return state;
+}
+
+int mouse_reset() {
+  PointerState& p = pointer_state();
+  p.present = backend().has_mouse();
+  const ScreenState& s = screen();
+  const int w = s.graphics() ? s.width : TEXT_COLS;
+  const int h = s.graphics() ? s.height : TEXT_ROWS;
+  p.xmin = 0;
+  p.xmax = w - 1;
+  p.ymin = 0;
+  p.ymax = h - 1;
+  p.x = w / 2;
+  p.y = h / 2;
+  for (int b = 0; b < 3; ++b) p.releases[b] = p.release_x[b] = p.release_y[b] = 0;
+  p.visible = false;
+  p.dirty = true;
+  if (!p.present) {
+    p.x = p.y = 0;
+    p.buttons = 0;
+    return -1;
+  }
+  return 3;
+}
+
+void mouse_read(int& x, int& y, int& buttons) {
+  backend().input_step(false);
+  PointerState& p = pointer_state();
+  ++p.reads;
+  x = p.present ? p.x : 0;
+  y = p.present ? p.y : 0;
+  buttons = p.present ? p.buttons : 0;
+}
+
+int mouse_release_count(int button, int& x, int& y) {
+  backend().input_step(false);
+  PointerState& p = pointer_state();
+  if (!p.present || button < 0 || button > 2) {
+    x = y = 0;
+    return 0;
+  }
+  const int n = p.releases[button];
+  x = p.release_x[button];
+  y = p.release_y[button];
+  p.releases[button] = 0;
+  return n;
+}
+
+void mouse_move(int x, int y) {
+  PointerState& p = pointer_state();
+  if (!p.present) return;
+  p.x = x;
+  p.y = y;
+  clamp_position(p);
+  p.dirty = true;
+  backend().pointer_placed();
+}
+
+void mouse_set_limits(int xmin, int xmax, int ymin, int ymax) {
+  PointerState& p = pointer_state();
+  p.xmin = std::min(xmin, xmax);
+  p.xmax = std::max(xmin, xmax);
+  p.ymin = std::min(ymin, ymax);
+  p.ymax = std::max(ymin, ymax);
+  clamp_position(p);
+  p.dirty = true;
+}
+
+void mouse_xrange(int a, int b) {
+  PointerState& p = pointer_state();
+  mouse_set_limits(a, b, p.ymin, p.ymax);
+}
+
+void mouse_yrange(int a, int b) {
+  PointerState& p = pointer_state();
+  mouse_set_limits(p.xmin, p.xmax, a, b);
+}
+
+void mouse_show(bool visible) {
+  PointerState& p = pointer_state();
+  if (p.visible != visible) p.dirty = true;
+  p.visible = visible;
+}
+
+void mouse_speed(int h, int v) {
+  PointerState& p = pointer_state();
+  p.hspeed = h;
+  p.vspeed = v;
+}
+
+void mouse_event_motion(int x, int y) {
+  PointerState& p = pointer_state();
+  p.x = x;
+  p.y = y;
+  clamp_position(p);
+  p.dirty = true;
+}
+
+void mouse_event_button(int button, bool pressed) {
+  PointerState& p = pointer_state();
+  if (button < 0 || button > 2) return;
+  const int bit = 1 << button;
+  const bool was = (p.buttons & bit) != 0;
+  if (pressed) {
+    p.buttons |= bit;
+  } else {
+    p.buttons &= ~bit;
+    if (was) {
+      ++p.releases[button];
+      p.release_x[button] = p.x;
+      p.release_y[button] = p.y;
+    }
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,55 @@
+#include "platform/process.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/backend.h"
+#include "platform/console.h"
+
+namespace platform {
+
+namespace {
+
+extern "C" void on_fatal_signal(int sig) {
+  backend().restore();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+}  // namespace
+
+void exit_program(int status) {
+  std::fflush(stdout);
+  backend().restore();
+  std::exit(status);
+}
+
+void fail(const char* format, ...) {
+  char text[1024];
+  std::va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  console_write(text);
+  exit_program(EXIT_FAILURE_MESSAGE);
+}
+
+void install_signal_handlers() {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, on_fatal_signal);
+}
+
+void replace_program(const std::string& program, const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::fflush(nullptr);
+  backend().restore();
+  ::execvp(program.c_str(), args.data());
+}
+
+}  // namespace platform
