@@ -6,6 +6,7 @@
 #include "platform/interactive.h"
 
 #include <SDL.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,7 +31,13 @@ namespace platform {
 namespace {
 
 constexpr std::chrono::milliseconds PRESENT_INTERVAL{8};
-constexpr int IDLE_WAIT_MS = 1;       // a poll with nothing pending
+// A poll with nothing pending sleeps until input arrives, but at most IDLE_WAIT_MS, or
+// RESTING_WAIT_MS once nothing has happened for RESTING_AFTER. Input ends either wait at
+// once; the longer one only spares the wake-ups (each costs a context switch) of a program
+// sitting in a polling loop with nobody at the controls.
+constexpr int IDLE_WAIT_MS = 1;
+constexpr int RESTING_WAIT_MS = 8;
+constexpr std::chrono::milliseconds RESTING_AFTER{250};
 constexpr int BLOCKING_WAIT_MS = 20;  // one wait of a blocking step, then the caller asks again
 
 // Set when the display could not start; written after the program's own message.
@@ -78,16 +85,11 @@ class InteractiveBackend final : public Backend {
   }
 
   void input_step(bool blocking) override {
-    bool text = !screen().graphics();
-    terminal_mouse_reporting(text && !blocking);
-    bool got = pump(0);
-    if (blocking) {
-      present(true);
-      if (!got) pump(BLOCKING_WAIT_MS);
-    } else {
-      present(false);
-      if (!got) pump(IDLE_WAIT_MS);
-    }
+    terminal_mouse_reporting(!screen().graphics() && !blocking);
+    // Present first: a blocking step must show the screen before it waits, and a
+    // polling step shows what was drawn before it sleeps.
+    present(blocking);
+    pump(blocking ? BLOCKING_WAIT_MS : idle_wait_ms());
   }
 
   void pointer_placed() override {
@@ -109,31 +111,49 @@ class InteractiveBackend final : public Backend {
 
  private:
   // Takes in what is pending, waiting up to wait_ms for something when nothing is.
-  // True when any input for the program arrived.
-  bool pump(int wait_ms) {
-    bool got = false;
-    if (window_.is_open()) {
-      SDL_Event e;
-      bool have = SDL_PollEvent(&e) != 0;
-      if (!have && wait_ms > 0 && !esc_waiting()) {
-        have = SDL_WaitEventTimeout(&e, wait_ms) != 0;
-        wait_ms = 0;
+  void pump(int wait_ms) {
+    bool got = window_.is_open() && take_window_events(0);
+    const int esc_wait = decoder_.wait_ms(now_ms());
+    if (esc_wait >= 0 && esc_wait < wait_ms) wait_ms = esc_wait;
+    if (!got && wait_ms > 0) {
+      if (!window_.is_open()) {
+        pump_terminal(wait_ms);
+        return;
       }
-      while (have) {
-        got |= window_handle_event(window_, e, input_);
-        have = SDL_PollEvent(&e) != 0;
+      if (window_.event_fd() < 0) {
+        take_window_events(wait_ms);
+      } else {
+        // One wait for the display and the terminal, so either wakes us at once; the
+        // display is asked again only when it has something to say.
+        pollfd fds[2] = {{window_.event_fd(), POLLIN, 0}, {terminal_input_fd(), POLLIN, 0}};
+        if (poll(fds, 2, wait_ms) > 0 && fds[0].revents != 0) take_window_events(0);
       }
-      if (input_.quit) close_requested();
-    } else if (window_.started()) {
-      SDL_PumpEvents();  // keeps the display connection serviced while no window is open
     }
-    got |= pump_terminal(wait_ms);
-    return got;
+    pump_terminal(0);
   }
 
-  bool esc_waiting() { return decoder_.wait_ms(now_ms()) >= 0; }
+  // SDL's events; true when any arrived.
+  bool take_window_events(int wait_ms) {
+    SDL_Event e;
+    bool have = (wait_ms > 0 ? SDL_WaitEventTimeout(&e, wait_ms) : SDL_PollEvent(&e)) != 0;
+    const bool any = have;
+    while (have) {
+      if (window_handle_event(window_, e, input_)) last_activity_ = std::chrono::steady_clock::now();
+      have = SDL_PollEvent(&e) != 0;
+    }
+    if (input_.quit) close_requested();
+    return any;
+  }
 
-  bool pump_terminal(int wait_ms) {
+  int idle_wait_ms() const {
+    auto t = std::chrono::steady_clock::now();
+    if (t - last_activity_ < RESTING_AFTER) return IDLE_WAIT_MS;
+    // A present held back by PRESENT_INTERVAL is due before the longer wait ends.
+    if (screen().fb_dirty || screen().text_dirty || pointer_state().dirty) return IDLE_WAIT_MS;
+    return RESTING_WAIT_MS;
+  }
+
+  void pump_terminal(int wait_ms) {
     int esc_wait = decoder_.wait_ms(now_ms());
     if (esc_wait >= 0 && (wait_ms < 0 || esc_wait < wait_ms)) wait_ms = esc_wait;
     unsigned char buffer[256];
@@ -143,7 +163,7 @@ class InteractiveBackend final : public Backend {
     for (int i = 0; i < n; ++i) decoder_.feed(buffer[i], t, events_);
     decoder_.expire(t, events_);
     for (const TerminalEvent& ev : events_) apply(ev);
-    return !events_.empty();
+    if (!events_.empty()) last_activity_ = std::chrono::steady_clock::now();
   }
 
   void apply(const TerminalEvent& ev) {
@@ -181,6 +201,7 @@ class InteractiveBackend final : public Backend {
     auto t = std::chrono::steady_clock::now();
     if (!now && t - last_present_ < PRESENT_INTERVAL) return;
     last_present_ = t;
+    last_activity_ = t;
     if (window_dirty) {
       window_.present(s, p);
       s.fb_dirty = false;
@@ -210,6 +231,7 @@ class InteractiveBackend final : public Backend {
   TextGrid shown_{};  // what the terminal shows of the text screen
   bool force_present_ = false;
   std::chrono::steady_clock::time_point last_present_{};
+  std::chrono::steady_clock::time_point last_activity_{};
 };
 
 }  // namespace

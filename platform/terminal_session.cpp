@@ -151,6 +151,6 @@ int terminal_read(unsigned char* buffer, int size, int timeout_ms) {
   return 0;
 }
 
-bool terminal_input_open() { return input_open != 0; }
+int terminal_input_fd() { return input_open ? STDIN_FILENO : -1; }
 
 }  // namespace platform

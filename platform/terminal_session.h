@@ -32,6 +32,7 @@ void terminal_size(int& cols, int& rows);
 // After end of input stdin is left alone (never polled again, so never busy).
 int terminal_read(unsigned char* buffer, int size, int timeout_ms);
 
-bool terminal_input_open();
+// The descriptor to wait on for keys, -1 once input has ended.
+int terminal_input_fd();
 
 }  // namespace platform

@@ -1,13 +1,48 @@
 #include "platform/window_sdl.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/window_arrow.h"
 #include "platform/window_geometry.h"
 
 namespace platform {
+
+namespace {
+
+// SDL's video drivers that show a real screen, in SDL's order; Wayland only with a
+// compositor named (its library otherwise complains on stderr before failing).
+int connection_fd(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+    return ConnectionNumber(info.info.x11.display);
+  }
+#endif
+  (void)window;
+  return -1;
+}
+
+std::string display_drivers() {
+  std::string list;
+  const bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
+  const bool x11 = std::getenv("DISPLAY") != nullptr;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    std::string name = SDL_GetVideoDriver(i);
+    if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
+    if (name == "wayland" && !wayland) continue;
+    if (name == "x11" && !x11) continue;
+    if (!list.empty()) list += ',';
+    list += name;
+  }
+  return list;
+}
+
+}  // namespace
 
 SdlWindow::~SdlWindow() {
   close();
@@ -21,8 +56,22 @@ bool SdlWindow::start(std::string& error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // A click that raises the window is still a click.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // SDL falls back on its offscreen driver when there is no display; without a screen
+  // the adapter must fail to start instead. SDL_VIDEODRIVER, when set, still rules.
+  const bool chosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
+  if (!chosen) {
+    std::string drivers = display_drivers();
+    if (drivers.empty()) {
+      error = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+      return false;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  }
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
     error = SDL_GetError();
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+      error += " (DISPLAY and WAYLAND_DISPLAY are not set)";
+    }
     return false;
   }
   started_ = true;
@@ -48,6 +97,7 @@ void SdlWindow::show_mode(int width, int height) {
     if (!window_) return;
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    event_fd_ = connection_fd(window_);
     SDL_ShowCursor(SDL_DISABLE);  // only over our window: the kit draws its own arrow
     SDL_StartTextInput();
   } else {
@@ -76,6 +126,7 @@ void SdlWindow::close() {
   renderer_ = nullptr;
   window_ = nullptr;
   mode_w_ = mode_h_ = 0;
+  event_fd_ = -1;
 }
 
 std::uint32_t SdlWindow::id() const { return window_ ? SDL_GetWindowID(window_) : 0; }

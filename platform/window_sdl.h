@@ -31,6 +31,9 @@ class SdlWindow {
   void close();
   bool is_open() const { return window_ != nullptr; }
   std::uint32_t id() const;
+  // The display connection's descriptor, to wait on together with the terminal; -1 when
+  // the video driver does not say (then SDL_WaitEventTimeout is the way to wait).
+  int event_fd() const { return event_fd_; }
 
   void present(const ScreenState& s, const PointerState& p);
 
@@ -46,6 +49,7 @@ class SdlWindow {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   int mode_w_ = 0, mode_h_ = 0;
+  int event_fd_ = -1;
   std::vector<std::uint32_t> argb_;
 };
 
