@@ -13,8 +13,11 @@ namespace platform {
 
 namespace {
 
-// SDL's video drivers that show a real screen, in SDL's order; Wayland only with a
-// compositor named (its library otherwise complains on stderr before failing).
+bool env_set(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != '\0';
+}
+
 int connection_fd(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
@@ -27,10 +30,12 @@ int connection_fd(SDL_Window* window) {
   return -1;
 }
 
+// SDL's video drivers that show a real screen, in SDL's order; Wayland only with a
+// compositor named (its library otherwise complains on stderr before failing).
 std::string display_drivers() {
   std::string list;
-  const bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
-  const bool x11 = std::getenv("DISPLAY") != nullptr;
+  const bool wayland = env_set("WAYLAND_DISPLAY");
+  const bool x11 = env_set("DISPLAY");
   for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
     std::string name = SDL_GetVideoDriver(i);
     if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
@@ -58,8 +63,7 @@ bool SdlWindow::start(std::string& error) {
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // SDL falls back on its offscreen driver when there is no display; without a screen
   // the adapter must fail to start instead. SDL_VIDEODRIVER, when set, still rules.
-  const bool chosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
-  if (!chosen) {
+  if (!env_set("SDL_VIDEODRIVER")) {
     std::string drivers = display_drivers();
     if (drivers.empty()) {
       error = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
@@ -69,7 +73,7 @@ bool SdlWindow::start(std::string& error) {
   }
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
     error = SDL_GetError();
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    if (!env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY")) {
       error += " (DISPLAY and WAYLAND_DISPLAY are not set)";
     }
     return false;
