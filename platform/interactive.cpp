@@ -138,7 +138,8 @@ class InteractiveBackend final : public Backend {
     bool have = (wait_ms > 0 ? SDL_WaitEventTimeout(&e, wait_ms) : SDL_PollEvent(&e)) != 0;
     const bool any = have;
     while (have) {
-      if (window_handle_event(window_, e, input_)) last_activity_ = std::chrono::steady_clock::now();
+      if (window_handle_event(window_, e, input_))
+        last_activity_ = std::chrono::steady_clock::now();
       have = SDL_PollEvent(&e) != 0;
     }
     if (input_.quit) close_requested();

@@ -37,29 +37,59 @@ std::vector<int> numbers(const std::string& text) {
 // CSI n ~ keys.
 int tilde_key(int n) {
   switch (n) {
-    case 1: case 7: return SCAN_HOME;
-    case 2: return SCAN_INS;
-    case 3: return SCAN_DEL;
-    case 4: case 8: return SCAN_END;
-    case 5: return SCAN_PGUP;
-    case 6: return SCAN_PGDN;
-    case 11: case 12: case 13: case 14: case 15: return SCAN_F1 + (n - 11);
-    case 17: case 18: case 19: case 20: case 21: return SCAN_F1 + 5 + (n - 17);
-    default: return 0;
+    case 1:
+    case 7:
+      return SCAN_HOME;
+    case 2:
+      return SCAN_INS;
+    case 3:
+      return SCAN_DEL;
+    case 4:
+    case 8:
+      return SCAN_END;
+    case 5:
+      return SCAN_PGUP;
+    case 6:
+      return SCAN_PGDN;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return SCAN_F1 + (n - 11);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return SCAN_F1 + 5 + (n - 17);
+    default:
+      return 0;
   }
 }
 
 // Final letters shared by CSI and SS3: arrows, Home, End, F1-F4.
 int letter_key(unsigned char c) {
   switch (c) {
-    case 'A': return SCAN_UP;
-    case 'B': return SCAN_DOWN;
-    case 'C': return SCAN_RIGHT;
-    case 'D': return SCAN_LEFT;
-    case 'H': return SCAN_HOME;
-    case 'F': return SCAN_END;
-    case 'P': case 'Q': case 'R': case 'S': return SCAN_F1 + (c - 'P');
-    default: return 0;
+    case 'A':
+      return SCAN_UP;
+    case 'B':
+      return SCAN_DOWN;
+    case 'C':
+      return SCAN_RIGHT;
+    case 'D':
+      return SCAN_LEFT;
+    case 'H':
+      return SCAN_HOME;
+    case 'F':
+      return SCAN_END;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      return SCAN_F1 + (c - 'P');
+    default:
+      return 0;
   }
 }
 
@@ -78,8 +108,7 @@ unsigned char unicode_to_cp437(char32_t c) {
   return 0;
 }
 
-void TerminalDecoder::feed(unsigned char byte, long long now_ms,
-                           std::vector<TerminalEvent>& out) {
+void TerminalDecoder::feed(unsigned char byte, long long now_ms, std::vector<TerminalEvent>& out) {
   switch (state_) {
     case GROUND:
       if (byte == 0x1B) {
@@ -212,8 +241,8 @@ void TerminalDecoder::mouse(int b, int x, int y, bool release, std::vector<Termi
     return;
   }
   static constexpr int BUTTONS[3] = {LEFT_BUTTON, MIDDLE_BUTTON, RIGHT_BUTTON};
-  out.push_back({release ? TerminalEvent::MOUSE_RELEASE : TerminalEvent::MOUSE_PRESS,
-                 BUTTONS[which], 0, 0});
+  out.push_back(
+      {release ? TerminalEvent::MOUSE_RELEASE : TerminalEvent::MOUSE_PRESS, BUTTONS[which], 0, 0});
 }
 
 void TerminalDecoder::expire(long long now_ms, std::vector<TerminalEvent>& out) {

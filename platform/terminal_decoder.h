@@ -13,8 +13,8 @@ namespace platform {
 struct TerminalEvent {
   enum Kind { KEY_CHAR, KEY_EXTENDED, MOUSE_MOVE, MOUSE_PRESS, MOUSE_RELEASE, MOUSE_RELEASE_ALL };
   Kind kind = KEY_CHAR;
-  int code = 0;           // KEY_CHAR: 1-255; KEY_EXTENDED: scan code; MOUSE_PRESS/RELEASE: button
-  int col = 0, row = 0;   // MOUSE_MOVE: the cell, from 0
+  int code = 0;          // KEY_CHAR: 1-255; KEY_EXTENDED: scan code; MOUSE_PRESS/RELEASE: button
+  int col = 0, row = 0;  // MOUSE_MOVE: the cell, from 0
 };
 
 class TerminalDecoder {

@@ -11,7 +11,9 @@ namespace {
 // CGA colour order (blue before red) to ANSI colour order (red before blue).
 constexpr int CGA_TO_ANSI[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-void append_number(std::string& out, int n) { out += std::to_string(n); }
+void append_number(std::string& out, int n) {
+  out += std::to_string(n);
+}
 
 }  // namespace
 

@@ -105,7 +105,9 @@ void terminal_restore() {
   put_terminal_back();
 }
 
-bool terminal_output_is_tty() { return output_tty_now(); }
+bool terminal_output_is_tty() {
+  return output_tty_now();
+}
 
 void terminal_write(std::string_view bytes) {
   if (bytes.empty() || !output_tty_now()) return;
@@ -151,6 +153,8 @@ int terminal_read(unsigned char* buffer, int size, int timeout_ms) {
   return 0;
 }
 
-int terminal_input_fd() { return input_open ? STDIN_FILENO : -1; }
+int terminal_input_fd() {
+  return input_open ? STDIN_FILENO : -1;
+}
 
 }  // namespace platform

@@ -38,8 +38,8 @@ Viewport fit_viewport(int mode_w, int mode_h, int out_w, int out_h) {
   return v;
 }
 
-void window_to_mode(const Viewport& v, int mode_w, int mode_h, int win_w, int win_h,
-                    int out_w, int out_h, int wx, int wy, int& mx, int& my) {
+void window_to_mode(const Viewport& v, int mode_w, int mode_h, int win_w, int win_h, int out_w,
+                    int out_h, int wx, int wy, int& mx, int& my) {
   if (v.w <= 0 || v.h <= 0 || win_w <= 0 || win_h <= 0) {
     mx = my = 0;
     return;
@@ -53,8 +53,8 @@ void window_to_mode(const Viewport& v, int mode_w, int mode_h, int win_w, int wi
   my = static_cast<int>(std::clamp<long long>(py, 0, mode_h - 1));
 }
 
-void mode_to_window(const Viewport& v, int mode_w, int mode_h, int win_w, int win_h,
-                    int out_w, int out_h, int mx, int my, int& wx, int& wy) {
+void mode_to_window(const Viewport& v, int mode_w, int mode_h, int win_w, int win_h, int out_w,
+                    int out_h, int mx, int my, int& wx, int& wy) {
   if (mode_w <= 0 || mode_h <= 0 || out_w <= 0 || out_h <= 0) {
     wx = wy = 0;
     return;

@@ -22,12 +22,12 @@ Viewport fit_viewport(int mode_w, int mode_h, int out_w, int out_h);
 
 // Window coordinates (points) to the mode pixel under them, clamped into the mode.
 // out_w / win_w is the HiDPI factor between output pixels and window points.
-void window_to_mode(const Viewport& v, int mode_w, int mode_h, int win_w, int win_h,
-                    int out_w, int out_h, int wx, int wy, int& mx, int& my);
+void window_to_mode(const Viewport& v, int mode_w, int mode_h, int win_w, int win_h, int out_w,
+                    int out_h, int wx, int wy, int& mx, int& my);
 
 // The window point (points) over the centre of mode pixel (mx, my): where a placement
 // puts the host pointer.
-void mode_to_window(const Viewport& v, int mode_w, int mode_h, int win_w, int win_h,
-                    int out_w, int out_h, int mx, int my, int& wx, int& wy);
+void mode_to_window(const Viewport& v, int mode_w, int mode_h, int win_w, int win_h, int out_w,
+                    int out_h, int mx, int my, int& wx, int& wy);
 
 }  // namespace platform

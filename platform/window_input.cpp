@@ -11,15 +11,23 @@ namespace platform {
 namespace {
 
 // AltGr is Alt+Ctrl or Mode on some layouts and types characters, not Alt keys.
-bool alt_held(Uint16 mod) { return (mod & KMOD_ALT) && !(mod & KMOD_MODE) && !(mod & KMOD_CTRL); }
-bool ctrl_held(Uint16 mod) { return (mod & KMOD_CTRL) && !(mod & KMOD_ALT); }
+bool alt_held(Uint16 mod) {
+  return (mod & KMOD_ALT) && !(mod & KMOD_MODE) && !(mod & KMOD_CTRL);
+}
+bool ctrl_held(Uint16 mod) {
+  return (mod & KMOD_CTRL) && !(mod & KMOD_ALT);
+}
 
 int driver_button(Uint8 sdl_button) {
   switch (sdl_button) {
-    case SDL_BUTTON_LEFT: return LEFT_BUTTON;
-    case SDL_BUTTON_RIGHT: return RIGHT_BUTTON;
-    case SDL_BUTTON_MIDDLE: return MIDDLE_BUTTON;
-    default: return -1;
+    case SDL_BUTTON_LEFT:
+      return LEFT_BUTTON;
+    case SDL_BUTTON_RIGHT:
+      return RIGHT_BUTTON;
+    case SDL_BUTTON_MIDDLE:
+      return MIDDLE_BUTTON;
+    default:
+      return -1;
   }
 }
 

@@ -12,8 +12,8 @@ namespace platform {
 struct WindowInputState {
   bool skip_motion = false;  // the next motion at (skip_x, skip_y) is our own warp's echo
   int skip_x = 0, skip_y = 0;
-  bool redraw = false;       // the window was exposed or resized
-  bool quit = false;         // the user closed the window
+  bool redraw = false;  // the window was exposed or resized
+  bool quit = false;    // the user closed the window
 };
 
 // Applies one event; true when it was input for the program (a key, motion, a button).

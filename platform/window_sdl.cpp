@@ -95,9 +95,9 @@ void SdlWindow::show_mode(int width, int height) {
   if (SDL_GetDisplayUsableBounds(display, &room) != 0) room = {0, 0, width, height};
   int scale = fitting_scale(width, height, room.w, room.h);
   if (!window_) {
-    window_ = SDL_CreateWindow("isocheck", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               width * scale, height * scale,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window_ =
+        SDL_CreateWindow("isocheck", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale,
+                         height * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) return;
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -114,8 +114,8 @@ void SdlWindow::show_mode(int width, int height) {
   mode_w_ = width;
   mode_h_ = height;
   if (!texture_ && renderer_) {
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                 SDL_TEXTUREACCESS_STREAMING, width, height);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 width, height);
     if (texture_) SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
   }
   argb_.assign(static_cast<std::size_t>(width) * height, 0);
@@ -133,7 +133,9 @@ void SdlWindow::close() {
   event_fd_ = -1;
 }
 
-std::uint32_t SdlWindow::id() const { return window_ ? SDL_GetWindowID(window_) : 0; }
+std::uint32_t SdlWindow::id() const {
+  return window_ ? SDL_GetWindowID(window_) : 0;
+}
 
 void SdlWindow::present(const ScreenState& s, const PointerState& p) {
   if (!renderer_ || !texture_ || s.width != mode_w_ || s.height != mode_h_) return;

@@ -36,8 +36,8 @@ bool all_on_path(const std::vector<std::string>& programs, std::string& missing)
 
 }  // namespace
 
-bool ensure_tools(const std::vector<std::string>& programs, const std::vector<std::string>& packages,
-                  std::string& why_not) {
+bool ensure_tools(const std::vector<std::string>& programs,
+                  const std::vector<std::string>& packages, std::string& why_not) {
   std::string missing;
   if (all_on_path(programs, missing)) return true;
   if (geteuid() == 0 && on_path("apt-get")) {
@@ -67,8 +67,8 @@ Xvfb::Xvfb(int width, int height) {
     dup2(null, 2);
     const std::string fd = std::to_string(fds[1]);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-           "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
+           "tcp", "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);
@@ -181,7 +181,8 @@ Rgb Screenshot::at(int x, int y) const {
   return {rgb[i], rgb[i + 1], rgb[i + 2]};
 }
 
-Screenshot screenshot(const std::string& display, const std::string& window, const std::string& dir) {
+Screenshot screenshot(const std::string& display, const std::string& window,
+                      const std::string& dir) {
   const std::string path = dir + "/shot.ppm";
   Screenshot shot;
   run_x(display, {"import", "-window", window, "-depth", "8", path});

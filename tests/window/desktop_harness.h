@@ -11,8 +11,8 @@
 #include <vector>
 
 // True when every program is on PATH; otherwise tries apt-get (as root) once and asks again.
-bool ensure_tools(const std::vector<std::string>& programs, const std::vector<std::string>& packages,
-                  std::string& why_not);
+bool ensure_tools(const std::vector<std::string>& programs,
+                  const std::vector<std::string>& packages, std::string& why_not);
 
 class Xvfb {
  public:
@@ -65,4 +65,5 @@ struct Screenshot {
 };
 
 // The window's contents (ImageMagick's import), empty when it cannot be taken.
-Screenshot screenshot(const std::string& display, const std::string& window, const std::string& dir);
+Screenshot screenshot(const std::string& display, const std::string& window,
+                      const std::string& dir);

@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "tests/support/run_binary.h"
-
 #include "tests/support/temp_dir.h"
 #include "tests/window/desktop_harness.h"
 
@@ -88,11 +87,12 @@ TEST_F(Terminal, TextScreenCellsShareTheScreenWithPrintfOutput) {
   std::stringstream s(text);
   for (std::string line; std::getline(s, line);) rows.push_back(line);
   ASSERT_GE(rows.size(), 4u) << text;
-  EXPECT_EQ(rows[0], "hello from stdout                       \u2554" + [] {
-    std::string bar;
-    for (int i = 0; i < 18; ++i) bar += "\u2550";
-    return bar;
-  }() + "\u2557");
+  EXPECT_EQ(
+      rows[0], "hello from stdout                       \u2554" + [] {
+        std::string bar;
+        for (int i = 0; i < 18; ++i) bar += "\u2550";
+        return bar;
+      }() + "\u2557");
   EXPECT_EQ(rows[1], std::string(40, ' ') + "\u2551    SURVEY.ATR    \u2551");
   EXPECT_EQ(rows[3].substr(40, 3), "\u255a");
   // Colours as tmux re-encodes them: 71h is blue (34) on light grey (47), 4Fh bright white
@@ -111,22 +111,23 @@ TEST_F(Terminal, KeysAndMouseArriveAsPcCodesAndTheTerminalIsPutBack) {
   tmux({"send-keys", "-t", "t", "PageDown", "F1", "q"});
   ASSERT_GE(wait_for_line(log_, "key 113"), 0);
   // A left click on column 11, row 6 (1-based), as an SGR report.
-  tmux({"send-keys", "-t", "t", "-H", "1b", "5b", "3c", "30", "3b", "31", "31", "3b", "36", "4d",
-        "1b", "5b", "3c", "30", "3b", "31", "31", "3b", "36", "6d"});
+  tmux({"send-keys", "-t", "t",  "-H", "1b", "5b", "3c", "30", "3b", "31", "31", "3b",
+        "36",        "4d", "1b", "5b", "3c", "30", "3b", "31", "31", "3b", "36", "6d"});
   ASSERT_GE(wait_for_line(log_, "release left 1 at 10 5"), 0);
   std::vector<std::string> keys;
   for (const std::string& l : lines_of(log_)) {
     if (l.rfind("key", 0) == 0) keys.push_back(l);
   }
-  EXPECT_EQ(keys, (std::vector<std::string>{"key 0 72", "key 27", "key 0 81", "key 0 59",
-                                            "key 113"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"key 0 72", "key 27", "key 0 81", "key 0 59", "key 113"}));
 
   tmux({"send-keys", "-t", "t", "x"});
   EXPECT_EQ(status_seen(), "0");
   expect_terminal_back();
   std::string after = pane();
   EXPECT_EQ(after.find_first_not_of("\n "), std::string::npos)
-      << "returning to text mode cleared the screen:\n" << after;
+      << "returning to text mode cleared the screen:\n"
+      << after;
 }
 
 TEST_F(Terminal, SigtermPutsTheTerminalBackAndEndsWith143) {

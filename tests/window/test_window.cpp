@@ -69,7 +69,8 @@ class Window : public testing::Test {
         std::vector<std::string>{"DISPLAY=" + display(), "SDL_VIDEODRIVER"}, dir_.file("out"),
         dir_.file("err"));
     ASSERT_GE(wait_for_line(log_, "ready 640 480"), 0) << read_file(dir_.file("err"));
-    window_ = run_x(display(), {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^isocheck$"});
+    window_ =
+        run_x(display(), {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^isocheck$"});
     window_ = window_.substr(0, window_.find('\n'));
     ASSERT_FALSE(window_.empty());
   }
@@ -121,10 +122,9 @@ TEST_F(Window, ShowsTheFramebufferThroughTheDacAtIntegerScale) {
     int x, y;
     Rgb colour;
   } points[] = {
-      {0, 0, RED},          {19, 19, RED},           {20, 20, WHITE},  {21, 21, WHITE},
-      {22, 20, RED},        {20, 22, RED},           {639, 100, RED},  {640, 100, GREEN},
-      {1279, 0, GREEN},     {100, 479, RED},         {100, 480, BLUE}, {1279, 959, YELLOW},
-      {700, 500, YELLOW},   {20, 959, BLUE},
+      {0, 0, RED},      {19, 19, RED},       {20, 20, WHITE},    {21, 21, WHITE},  {22, 20, RED},
+      {20, 22, RED},    {639, 100, RED},     {640, 100, GREEN},  {1279, 0, GREEN}, {100, 479, RED},
+      {100, 480, BLUE}, {1279, 959, YELLOW}, {700, 500, YELLOW}, {20, 959, BLUE},
   };
   for (const Point& p : points) {
     EXPECT_EQ(shot.at(p.x, p.y), p.colour) << "window pixel " << p.x << "," << p.y;
@@ -136,11 +136,8 @@ TEST_F(Window, MotionArrivesAsModePixels) {
     int wx, wy;
     const char* line;
   } moves[] = {
-      {201, 101, "pos 100 50 0"},
-      {200, 100, "pos 100 50 0"},
-      {1279, 959, "pos 639 479 0"},
-      {0, 0, "pos 0 0 0"},
-      {3, 5, "pos 1 2 0"},
+      {201, 101, "pos 100 50 0"}, {200, 100, "pos 100 50 0"}, {1279, 959, "pos 639 479 0"},
+      {0, 0, "pos 0 0 0"},        {3, 5, "pos 1 2 0"},
   };
   int from = 0;
   for (const auto& m : moves) {
@@ -170,7 +167,7 @@ TEST_F(Window, KeysArriveAsPcCodes) {
   move(300, 300);
   x({"xdotool", "key", "Up", "Return", "Escape", "q", "alt+f", "F10", "Home", "BackSpace"});
   ASSERT_GE(wait_for_line(log_, "key 8"), 0);
-  const std::vector<std::string> want{"key 0 72", "key 13", "key 27", "key 113",
+  const std::vector<std::string> want{"key 0 72", "key 13",   "key 27",   "key 113",
                                       "key 0 33", "key 0 68", "key 0 71", "key 8"};
   EXPECT_EQ(logged("key"), want) << "Alt+F gives 0, 21h and no 'f'";
 }

@@ -4,9 +4,10 @@
 // 'v' shows the kit's pointer, 'x' ends as the menu's Exit does.
 //
 //   window_driver graphics|text LOG
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 #include "graphics/kit.h"
 #include "graphics/video.h"
@@ -29,8 +30,7 @@ void log_line(const char* format, int a = 0, int b = 0, int c = 0) {
 
 // Colour indices of the picture: four quadrants and one white pixel at (10, 10).
 void draw_picture() {
-  const std::uint8_t dac[] = {0,  0,  0,  63, 0,  0,  0,  63, 0,
-                              0,  0,  63, 63, 63, 0,  63, 63, 63};
+  const std::uint8_t dac[] = {0, 0, 0, 63, 0, 0, 0, 63, 0, 0, 0, 63, 63, 63, 0, 63, 63, 63};
   kit::load_dac(0, 6, dac);
   const int w = platform::screen().width, h = platform::screen().height;
   for (int y = 0; y < h; ++y) {

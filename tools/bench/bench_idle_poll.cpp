@@ -56,8 +56,9 @@ int main(int argc, char** argv) {
   const long polls = poll_for(seconds);
   const double wall = std::chrono::duration<double>(clock::now() - t0).count();
   const double cpu = cpu_seconds() - cpu0;
-  std::printf("idle polling loop in a 640x480 window: %.1f%% of one core over %.1f s (%.0f polls/s)\n",
-              100.0 * cpu / wall, wall, static_cast<double>(polls) / wall);
+  std::printf(
+      "idle polling loop in a 640x480 window: %.1f%% of one core over %.1f s (%.0f polls/s)\n",
+      100.0 * cpu / wall, wall, static_cast<double>(polls) / wall);
   std::fflush(stdout);
   platform::exit_program(0);
 }

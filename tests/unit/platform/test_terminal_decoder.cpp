@@ -74,18 +74,43 @@ TEST(TerminalDecoder, KeySequences) {
       {"F6", "\x1b[17~", {0, 0x40}},
       {"F10", "\x1b[21~", {0, 0x44}},
       {"F1 Linux console", "\x1b[[A", {0, 0x3B}},
-      {"Alt+F", "\x1b" "f", {0, 0x21}},
-      {"Alt+Shift+F", "\x1b" "F", {0, 0x21}},
+      {"Alt+F",
+       "\x1b"
+       "f",
+       {0, 0x21}},
+      {"Alt+Shift+F",
+       "\x1b"
+       "F",
+       {0, 0x21}},
       {"Alt+Q", "\x1bq", {0, 0x10}},
-      {"Esc then digit", "\x1b" "5", {27, '5'}},
+      {"Esc then digit",
+       "\x1b"
+       "5",
+       {27, '5'}},
       {"keypad Enter SS3", "\x1bOM", {13}},
-      {"unknown CSI swallowed", "\x1b[99z" "a", {'a'}},
-      {"F12 swallowed", "\x1b[24~" "b", {'b'}},
-      {"focus report swallowed", "\x1b[I" "\x1b[O" "c", {'c'}},
-      {"private CSI swallowed", "\x1b[?1;2c" "d", {'d'}},
+      {"unknown CSI swallowed",
+       "\x1b[99z"
+       "a",
+       {'a'}},
+      {"F12 swallowed",
+       "\x1b[24~"
+       "b",
+       {'b'}},
+      {"focus report swallowed",
+       "\x1b[I"
+       "\x1b[O"
+       "c",
+       {'c'}},
+      {"private CSI swallowed",
+       "\x1b[?1;2c"
+       "d",
+       {'d'}},
       {"overlong CSI swallowed", "\x1b[" + std::string(100, '1') + "~e", {'e'}},
       {"UTF-8 in CP437", "\xc3\xa9", {0x82}},
-      {"UTF-8 without CP437", "\xe2\x82\xac" "x", {'x'}},
+      {"UTF-8 without CP437",
+       "\xe2\x82\xac"
+       "x",
+       {'x'}},
       {"keys back to back", "\x1b[Aq\x1b[B\r", {0, SCAN_UP, 'q', 0, SCAN_DOWN, 13}},
   };
   for (const KeyCase& c : cases) {
@@ -137,25 +162,25 @@ bool same(const std::vector<TerminalEvent>& a, const std::vector<TerminalEvent>&
 TEST(TerminalDecoder, MouseReports) {
   const TerminalEvent move_9_4{Kind::MOUSE_MOVE, 0, 9, 4};
   const MouseCase cases[] = {
-      {"SGR left press", "\x1b[<0;10;5M",
-       {move_9_4, {Kind::MOUSE_PRESS, LEFT_BUTTON, 0, 0}}},
-      {"SGR left release", "\x1b[<0;10;5m",
-       {move_9_4, {Kind::MOUSE_RELEASE, LEFT_BUTTON, 0, 0}}},
-      {"SGR right press", "\x1b[<2;10;5M",
-       {move_9_4, {Kind::MOUSE_PRESS, RIGHT_BUTTON, 0, 0}}},
-      {"SGR middle press", "\x1b[<1;10;5M",
-       {move_9_4, {Kind::MOUSE_PRESS, MIDDLE_BUTTON, 0, 0}}},
+      {"SGR left press", "\x1b[<0;10;5M", {move_9_4, {Kind::MOUSE_PRESS, LEFT_BUTTON, 0, 0}}},
+      {"SGR left release", "\x1b[<0;10;5m", {move_9_4, {Kind::MOUSE_RELEASE, LEFT_BUTTON, 0, 0}}},
+      {"SGR right press", "\x1b[<2;10;5M", {move_9_4, {Kind::MOUSE_PRESS, RIGHT_BUTTON, 0, 0}}},
+      {"SGR middle press", "\x1b[<1;10;5M", {move_9_4, {Kind::MOUSE_PRESS, MIDDLE_BUTTON, 0, 0}}},
       {"SGR motion, no button", "\x1b[<35;80;25M", {{Kind::MOUSE_MOVE, 0, 79, 24}}},
       {"SGR drag with left", "\x1b[<32;10;5M", {move_9_4}},
-      {"SGR ctrl+press keeps the button", "\x1b[<16;10;5M",
+      {"SGR ctrl+press keeps the button",
+       "\x1b[<16;10;5M",
        {move_9_4, {Kind::MOUSE_PRESS, LEFT_BUTTON, 0, 0}}},
       {"SGR wheel ignored", "\x1b[<64;10;5M", {}},
       {"SGR beyond column 223", "\x1b[<35;300;5M", {{Kind::MOUSE_MOVE, 0, 299, 4}}},
-      {"legacy press", std::string("\x1b[M") + char(32 + 0) + char(32 + 10) + char(32 + 5),
+      {"legacy press",
+       std::string("\x1b[M") + char(32 + 0) + char(32 + 10) + char(32 + 5),
        {move_9_4, {Kind::MOUSE_PRESS, LEFT_BUTTON, 0, 0}}},
-      {"legacy release", std::string("\x1b[M") + char(32 + 3) + char(32 + 10) + char(32 + 5),
+      {"legacy release",
+       std::string("\x1b[M") + char(32 + 3) + char(32 + 10) + char(32 + 5),
        {move_9_4, {Kind::MOUSE_RELEASE_ALL, 0, 0, 0}}},
-      {"legacy motion", std::string("\x1b[M") + char(32 + 35) + char(32 + 1) + char(32 + 1),
+      {"legacy motion",
+       std::string("\x1b[M") + char(32 + 35) + char(32 + 1) + char(32 + 1),
        {{Kind::MOUSE_MOVE, 0, 0, 0}}},
   };
   for (const MouseCase& c : cases) {

@@ -12,15 +12,15 @@ TEST(TerminalRender, CgaAttributesInAnsiColourOrder) {
     unsigned char attr;
     const char* sgr;
   } cases[] = {
-      {0x07, "\033[0;37;40m"},  // light grey on black
-      {0x4F, "\033[0;97;41m"},  // bright white on red (CGA 4 is ANSI 1)
-      {0x71, "\033[0;34;47m"},  // blue (CGA 1 is ANSI 4) on light grey
-      {0x1F, "\033[0;97;44m"},  // bright white on blue
-      {0x03, "\033[0;36;40m"},  // cyan (CGA 3 is ANSI 6)
-      {0x06, "\033[0;33;40m"},  // brown (CGA 6 is ANSI 3)
-      {0x0E, "\033[0;93;40m"},  // yellow
-      {0x08, "\033[0;90;40m"},  // dark grey
-      {0xC0, "\033[0;30;101m"}, // black on light red
+      {0x07, "\033[0;37;40m"},   // light grey on black
+      {0x4F, "\033[0;97;41m"},   // bright white on red (CGA 4 is ANSI 1)
+      {0x71, "\033[0;34;47m"},   // blue (CGA 1 is ANSI 4) on light grey
+      {0x1F, "\033[0;97;44m"},   // bright white on blue
+      {0x03, "\033[0;36;40m"},   // cyan (CGA 3 is ANSI 6)
+      {0x06, "\033[0;33;40m"},   // brown (CGA 6 is ANSI 3)
+      {0x0E, "\033[0;93;40m"},   // yellow
+      {0x08, "\033[0;90;40m"},   // dark grey
+      {0xC0, "\033[0;30;101m"},  // black on light red
   };
   for (const Case& c : cases) EXPECT_EQ(attribute_sgr(c.attr), c.sgr) << int(c.attr);
 }
@@ -50,8 +50,7 @@ TEST(TerminalRender, CellsOutsideTheTerminalAreLeftForLater) {
   cells[24][79] = {'Z', 0x07};
   cells[0][0] = {'a', 0x07};
   EXPECT_EQ(render_text_changes(shown, cells, 40, 10), "\0337\033[1;1H\033[0;37;40ma\033[0m\0338");
-  EXPECT_EQ(render_text_changes(shown, cells, 80, 25),
-            "\0337\033[25;80H\033[0;37;40mZ\033[0m\0338")
+  EXPECT_EQ(render_text_changes(shown, cells, 80, 25), "\0337\033[25;80H\033[0;37;40mZ\033[0m\0338")
       << "drawn once the terminal is large enough";
 }
 

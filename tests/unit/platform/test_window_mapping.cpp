@@ -63,8 +63,10 @@ TEST(WindowGeometry, WindowPointsToModePixels) {
 }
 
 TEST(WindowGeometry, PlacementRoundTripsAtEveryIntegerScaleAndLetterBox) {
-  const int sizes[][4] = {{1280, 960, 1280, 960}, {1500, 1000, 1500, 1000},
-                          {2560, 1920, 1280, 960}, {640, 480, 640, 480}};
+  const int sizes[][4] = {{1280, 960, 1280, 960},
+                          {1500, 1000, 1500, 1000},
+                          {2560, 1920, 1280, 960},
+                          {640, 480, 640, 480}};
   for (const auto& s : sizes) {
     Viewport v = fit_viewport(640, 480, s[0], s[1]);
     for (int mx : {0, 1, 100, 639}) {
