@@ -51,7 +51,6 @@ std::string display_drivers() {
 
 SdlWindow::~SdlWindow() {
   close();
-  if (started_) SDL_Quit();
 }
 
 bool SdlWindow::start(std::string& error) {
@@ -59,6 +58,9 @@ bool SdlWindow::start(std::string& error) {
   // Our own handlers put the terminal back on SIGINT/SIGTERM; SDL's would only queue a
   // quit event that nobody reads during a long drawing.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // A checking tool, not a film: the desktop's screen saver may run (and SDL then does
+  // not open a D-Bus connection to inhibit it).
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   // A click that raises the window is still a click.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // SDL falls back on its offscreen driver when there is no display; without a screen

@@ -16,6 +16,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int SCALE = 2;
+const std::string LEAK_SUPPRESSIONS =
+    "LSAN_OPTIONS=suppressions=" ISOCHECK_SOURCE_DIR "/tests/window/lsan.supp";
 const Rgb RED{255, 0, 0}, GREEN{0, 255, 0}, BLUE{0, 0, 255}, YELLOW{255, 255, 0},
     WHITE{255, 255, 255}, BLACK{0, 0, 0};
 
@@ -66,8 +68,8 @@ class Window : public testing::Test {
     log_ = dir_.file("log");
     driver_ = std::make_unique<Background>(
         std::vector<std::string>{WINDOW_DRIVER, "graphics", log_},
-        std::vector<std::string>{"DISPLAY=" + display(), "SDL_VIDEODRIVER"}, dir_.file("out"),
-        dir_.file("err"));
+        std::vector<std::string>{"DISPLAY=" + display(), "SDL_VIDEODRIVER", LEAK_SUPPRESSIONS},
+        dir_.file("out"), dir_.file("err"));
     ASSERT_GE(wait_for_line(log_, "ready 640 480"), 0) << read_file(dir_.file("err"));
     window_ =
         run_x(display(), {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^isocheck$"});
