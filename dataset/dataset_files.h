@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "dataset/dataset_reader.h"
+#include "dataset/little_endian.h"
 #include "dataset/map_frame.h"
 
 struct SegmentHeader {
@@ -25,3 +27,66 @@ extern std::int32_t DelZ;  // contour interval from the last read_atr
 int read_hdr(const std::string& base, MapFrame& frame);
 // Z extremes into the frame; returns the contour interval.
 std::int32_t read_atr(const std::string& base, MapFrame& frame);
+
+// Walkers over the three files for the commands that stream them. open() returns false
+// when the file cannot be opened (each caller prints its own message); a file that ends
+// before its counts say, or an offset outside it, ends the program with a message naming
+// the file (from text mode for DatasetReader::Mode::graphics).
+
+class HeaderFile {
+ public:
+  // Opens "%s.hdr" of the base name and reads the segment count.
+  bool open(const std::string& base, DatasetReader::Mode mode);
+  std::int16_t count() const { return count_; }
+  // Entry i of count(), in order.
+  SegmentHeader next();
+  const std::string& name() const { return in_.name(); }
+
+ private:
+  DatasetReader in_;
+  std::int16_t count_ = 0;
+  int read_ = 0;
+};
+
+class AttributeFile {
+ public:
+  bool open(const std::string& base, DatasetReader::Mode mode);  // "%s.atr"
+  bool next(std::int32_t& z);  // false at the end of the file
+  const std::string& name() const { return in_.name(); }
+
+ private:
+  DatasetReader in_;
+};
+
+// The point file: the sequential walk (count, then next_record and its points, record
+// after record) and the walk by header (record_at an entry's offset, then its points).
+class PointFile {
+ public:
+  bool open(const std::string& base, DatasetReader::Mode mode = DatasetReader::Mode::graphics);
+  std::int16_t count();  // N at the start of the file; the sequential walk begins after it
+  // Reads the next record's point count and skips its box.
+  std::int16_t next_record();
+  // Reads the point count of the record at offset (segment names it in messages).
+  std::int16_t record_at(std::int32_t offset, int segment);
+  // The next point of the current record; call it exactly the record's count times.
+  void next_point(float& lat, float& lon) {
+    if (!in_.want(8)) short_record();
+    const std::uint8_t* p = in_.data();
+    lat = load_f32le(p);
+    lon = load_f32le(p + 4);
+    in_.consume(8);
+  }
+  const std::string& name() const { return in_.name(); }
+  DatasetReader& reader() { return in_; }
+
+ private:
+  std::int16_t read_record(int segment);
+  [[noreturn]] void short_record() const;
+
+  DatasetReader in_;
+  std::int16_t count_ = 0;
+  int walked_ = 0;  // records of the sequential walk read so far
+};
+
+// Bytes of a point record with n points.
+constexpr std::int64_t record_size(std::int64_t n) { return 18 + 8 * (n > 0 ? n : 0); }

@@ -2,7 +2,10 @@
 // latitude/longitude (decimal degrees) and screen pixels, all 32-bit floats.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+
+#include "graphics/saturating_cast.h"
 
 struct MapFrame {
   float maxlat = 0, minlat = 0;  // degrees
@@ -21,9 +24,28 @@ struct MapFrame {
 // size in force. Ends the program when the middle latitude is not inside (-90, 90).
 void project_frame(MapFrame& frame);
 
-// Forward transform to pixels: truncation toward zero, saturating at the int32 limits.
-std::int32_t frame_column(const MapFrame& frame, float lon);
-std::int32_t frame_row(const MapFrame& frame, float lat);
+// Forward transform to pixels: truncation toward zero, saturating at the int32 limits
+// (on the screen this is the 16-bit conversion; off it, far points stay far).
+inline std::int32_t frame_column(const MapFrame& frame, float lon) {
+  return saturating_cast<std::int32_t>(static_cast<double>(frame.B0) +
+                                       static_cast<double>(frame.B1) * lon);
+}
+inline std::int32_t frame_row(const MapFrame& frame, float lat) {
+  return saturating_cast<std::int32_t>(static_cast<double>(frame.A0) +
+                                       static_cast<double>(frame.A1) * lat);
+}
+
+// Both transforms of a point; false when the point has no position (a coordinate or a
+// coefficient that is not a number): such a point is not drawn and no line joins it.
+inline bool frame_pixel(const MapFrame& frame, float lat, float lon, std::int32_t& x,
+                        std::int32_t& y) {
+  const double fx = static_cast<double>(frame.B0) + static_cast<double>(frame.B1) * lon;
+  const double fy = static_cast<double>(frame.A0) + static_cast<double>(frame.A1) * lat;
+  if (std::isnan(fx) || std::isnan(fy)) return false;
+  x = saturating_cast<std::int32_t>(fx);
+  y = saturating_cast<std::int32_t>(fy);
+  return true;
+}
 
 // Inverse transform of a pixel.
 float frame_lat(const MapFrame& frame, int row);

@@ -1,0 +1,145 @@
+// Readers of the three dataset files. Counts and offsets are checked against the size of
+// the file before anything is read past them, so a damaged file never yields garbage.
+#include "dataset/dataset_files.h"
+
+#include <cinttypes>
+
+#include "platform/process.h"
+
+std::int32_t DelZ = 0;
+
+namespace {
+
+constexpr std::int64_t HEADER_ENTRY = 20;  // bytes
+constexpr std::int32_t NO_INTERVAL = 1000000000;
+
+}  // namespace
+
+bool HeaderFile::open(const std::string& base, DatasetReader::Mode mode) {
+  if (!in_.open(base + ".hdr", mode)) return false;
+  read_ = 0;
+  if (!in_.want(2)) in_.damaged("Header file '%s' is damaged: it holds no segment count.\n\n", name().c_str());
+  count_ = load_i16le(in_.data());
+  in_.consume(2);
+  const std::int64_t whole = (in_.size() - 2) / HEADER_ENTRY;
+  if (count_ > whole) {
+    in_.damaged("Header file '%s' is damaged: it ends inside segment %d of %d.\n\n", name().c_str(),
+                static_cast<int>(whole) + 1, count_);
+  }
+  return true;
+}
+
+SegmentHeader HeaderFile::next() {
+  ++read_;
+  if (!in_.want(HEADER_ENTRY)) {
+    in_.damaged("Header file '%s' is damaged: it holds no entry for segment %d.\n\n", name().c_str(), read_);
+  }
+  const std::uint8_t* p = in_.data();
+  SegmentHeader h{load_i32le(p), load_f32le(p + 4), load_f32le(p + 8), load_f32le(p + 12),
+                  load_f32le(p + 16)};
+  in_.consume(HEADER_ENTRY);
+  return h;
+}
+
+bool AttributeFile::open(const std::string& base, DatasetReader::Mode mode) {
+  return in_.open(base + ".atr", mode);
+}
+
+bool AttributeFile::next(std::int32_t& z) {
+  if (!in_.want(4)) return false;
+  z = load_i32le(in_.data());
+  in_.consume(4);
+  return true;
+}
+
+bool PointFile::open(const std::string& base, DatasetReader::Mode mode) {
+  count_ = 0;
+  walked_ = 0;
+  return in_.open(base + ".bin", mode);
+}
+
+std::int16_t PointFile::count() {
+  if (!in_.seek(0) || !in_.want(2)) {
+    in_.damaged("Point file '%s' is damaged: it holds no segment count.\n\n", name().c_str());
+  }
+  count_ = load_i16le(in_.data());
+  in_.consume(2);
+  walked_ = 0;
+  return count_;
+}
+
+std::int16_t PointFile::next_record() { return read_record(++walked_); }
+
+std::int16_t PointFile::record_at(std::int32_t offset, int segment) {
+  walked_ = 0;
+  if (!in_.seek(offset)) {
+    in_.damaged("Point file '%s' is damaged: segment %d starts at byte %" PRId32
+                ", outside the file.\n\n",
+                name().c_str(), segment + 1, offset);
+  }
+  return read_record(-(segment + 1));
+}
+
+// segment: 1-based number in the sequential walk, or minus the number in a walk by header.
+std::int16_t PointFile::read_record(int segment) {
+  if (!in_.want(18) ||
+      in_.position() + record_size(load_i16le(in_.data())) > in_.size()) {
+    if (segment > 0) {
+      in_.damaged("Point file '%s' is damaged: segment %d of %d runs past the end of the file.\n\n",
+                  name().c_str(), segment, count_);
+    }
+    in_.damaged("Point file '%s' is damaged: segment %d runs past the end of the file.\n\n",
+                name().c_str(), -segment);
+  }
+  const std::int16_t n = load_i16le(in_.data());
+  in_.consume(18);
+  return n;
+}
+
+void PointFile::short_record() const {
+  in_.damaged("Point file '%s' is damaged: a segment runs past the end of the file.\n\n",
+              name().c_str());
+}
+
+int read_hdr(const std::string& base, MapFrame& frame) {
+  HeaderFile hdr;
+  if (!hdr.open(base, DatasetReader::Mode::text)) {
+    platform::fail("Could not open '%s' to read.\n\n", (base + ".hdr").c_str());
+  }
+  frame.maxlat = frame.maxlon = -720.0f;
+  frame.minlat = frame.minlon = 720.0f;
+  for (int i = 0; i < hdr.count(); ++i) {
+    const SegmentHeader h = hdr.next();
+    if (h.lon_lo < frame.minlon) frame.minlon = h.lon_lo;
+    if (h.lon_hi > frame.maxlon) frame.maxlon = h.lon_hi;
+    if (h.lat_lo < frame.minlat) frame.minlat = h.lat_lo;
+    if (h.lat_hi > frame.maxlat) frame.maxlat = h.lat_hi;
+  }
+  project_frame(frame);
+  return 1;
+}
+
+std::int32_t read_atr(const std::string& base, MapFrame& frame) {
+  AttributeFile atr;
+  if (!atr.open(base, DatasetReader::Mode::text)) {
+    platform::fail("Could not open '%s' to read.\n\n", (base + ".atr").c_str());
+  }
+  std::int32_t first = 0;
+  if (!atr.next(first)) {
+    platform::fail("Attribute file '%s' is damaged: it holds no whole Z value.\n\n",
+                   atr.name().c_str());
+  }
+  std::int32_t max = first, min = first, d_min = NO_INTERVAL;
+  for (std::int32_t v = 0; atr.next(v);) {
+    if (max < v) max = v;
+    if (v < min) min = v;
+    // Differences wrap as 32-bit two's complement: negating the minimum stays negative.
+    auto d = static_cast<std::int32_t>(static_cast<std::uint32_t>(first) - static_cast<std::uint32_t>(v));
+    if (d < 0) d = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(d));
+    if (d <= 0) continue;
+    if (d < d_min) d_min = d;
+  }
+  frame.maxz = static_cast<float>(max);
+  frame.minz = static_cast<float>(min);
+  return d_min;
+}

@@ -1,0 +1,63 @@
+// One dataset file read through one large buffer, with checked reads: the readers stream
+// their fields out of the buffer instead of making one stdio call per field, and a file
+// that ends too soon ends the program with a message naming it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+class DatasetReader {
+ public:
+  // How a damaged file ends the program: graphics may be on, or the screen is left as it is.
+  enum class Mode { graphics, text };
+
+  static constexpr std::size_t BUFFER_SIZE = 1 << 20;  // bytes
+
+  DatasetReader() = default;
+  DatasetReader(const DatasetReader&) = delete;
+  DatasetReader& operator=(const DatasetReader&) = delete;
+  ~DatasetReader() { close(); }
+
+  // Opens the file for binary reading; false when it cannot be opened.
+  bool open(const std::string& name, Mode mode);
+  void close();
+
+  const std::string& name() const { return name_; }
+  std::int64_t size() const { return size_; }  // bytes
+  std::int64_t position() const { return window_pos_ + (cur_ - window_); }
+
+  // Makes n bytes (at most BUFFER_SIZE) available at data(); false when the file ends
+  // first, with the rest of the file available.
+  bool want(std::size_t n) {
+    return static_cast<std::size_t>(end_ - cur_) >= n || refill(n);
+  }
+  const std::uint8_t* data() const { return cur_; }
+  std::size_t available() const { return static_cast<std::size_t>(end_ - cur_); }
+  void consume(std::size_t n) { cur_ += n; }
+
+  // Positions the next read at offset from the start; false when it lies outside the file.
+  bool seek(std::int64_t offset);
+
+  // Copies up to n bytes into dst, buffered ones first; fewer only at the end of the file.
+  std::size_t read_into(std::uint8_t* dst, std::size_t n);
+
+  // Ends the program with the message, from text mode when graphics may be on.
+  [[noreturn]] void damaged(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+
+ private:
+  bool refill(std::size_t n);
+
+  std::FILE* file_ = nullptr;
+  std::string name_;
+  Mode mode_ = Mode::graphics;
+  std::int64_t size_ = 0;
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::uint8_t* window_ = nullptr;  // buffered bytes: window_ .. end_, cursor cur_
+  std::uint8_t* cur_ = nullptr;
+  std::uint8_t* end_ = nullptr;
+  std::int64_t window_pos_ = 0;   // file offset of window_
+  std::size_t next_read_ = BUFFER_SIZE;  // smaller right after a seek
+};
