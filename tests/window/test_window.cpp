@@ -133,6 +133,31 @@ TEST_F(Window, ShowsTheFramebufferThroughTheDacAtIntegerScale) {
   }
 }
 
+TEST_F(Window, AResizedWindowIsLetterBoxedAndStillMapsExactly) {
+  x({"xdotool", "windowmove", window_, "0", "0"});  // all of it on the screen, for import
+  x({"xdotool", "windowsize", window_, "1500", "1000"});
+  Screenshot shot;
+  for (int i = 0; i < 100 && !(shot.width == 1500 && shot.at(110, 20) == RED); ++i) {
+    std::this_thread::sleep_for(20ms);
+    shot = screenshot(display(), window_, dir_.path().string());
+  }
+  ASSERT_EQ(shot.width, 1500);
+  ASSERT_EQ(shot.height, 1000);
+  // Scale 2 still fits: a 1280x960 image centred, black bars of 110 and 20 pixels.
+  EXPECT_EQ(shot.at(109, 500), BLACK);
+  EXPECT_EQ(shot.at(110, 500), BLUE);
+  EXPECT_EQ(shot.at(500, 19), BLACK);
+  EXPECT_EQ(shot.at(500, 20), RED);
+  EXPECT_EQ(shot.at(110 + 20, 20 + 20), WHITE) << "mode pixel (10, 10)";
+  EXPECT_EQ(shot.at(110 + 22, 20 + 20), RED);
+  EXPECT_EQ(shot.at(1389, 979), YELLOW);
+  EXPECT_EQ(shot.at(1390, 979), BLACK);
+  move(110 + 201, 20 + 101);
+  EXPECT_GE(wait_for_line(log_, "pos 100 50 0"), 0);
+  move(5, 5);
+  EXPECT_GE(wait_for_line(log_, "pos 0 0 0"), 0) << "a bar clamps to the image's edge";
+}
+
 TEST_F(Window, MotionArrivesAsModePixels) {
   const struct {
     int wx, wy;
@@ -213,6 +238,16 @@ TEST_F(Window, ExitClosesTheWindowAndEndsWithZero) {
   x({"xdotool", "type", "x"});
   EXPECT_EQ(driver_->wait(10s), 0);
   EXPECT_EQ(read_file(dir_.file("out")), "") << "stdout is no terminal: no escape sequences";
+}
+
+TEST_F(Window, ClosingTheWindowEndsTheProgramAsExitDoes) {
+#ifdef CLOSE_WINDOW
+  x({CLOSE_WINDOW, window_});
+  EXPECT_EQ(driver_->wait(10s), 0);
+  EXPECT_EQ(read_file(dir_.file("err")), "");
+#else
+  GTEST_SKIP() << "no Xlib to build close_window with";
+#endif
 }
 
 }  // namespace
