@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 
 constexpr int SCALE = 2;
 const std::string LEAK_SUPPRESSIONS =
-    "LSAN_OPTIONS=suppressions=" ISOCHECK_SOURCE_DIR "/tests/window/lsan.supp";
+    "LSAN_OPTIONS=print_suppressions=0:suppressions=" ISOCHECK_SOURCE_DIR "/tests/window/lsan.supp";
 const Rgb RED{255, 0, 0}, GREEN{0, 255, 0}, BLUE{0, 0, 255}, YELLOW{255, 255, 0},
     WHITE{255, 255, 255}, BLACK{0, 0, 0};
 
@@ -137,7 +137,8 @@ TEST_F(Window, AResizedWindowIsLetterBoxedAndStillMapsExactly) {
   x({"xdotool", "windowmove", window_, "0", "0"});  // all of it on the screen, for import
   x({"xdotool", "windowsize", window_, "1500", "1000"});
   Screenshot shot;
-  for (int i = 0; i < 100 && !(shot.width == 1500 && shot.at(110, 20) == RED); ++i) {
+  // Until the new layout shows: where the old image lay at the top left, a bar now.
+  for (int i = 0; i < 100 && !(shot.width == 1500 && shot.at(109, 500) == BLACK); ++i) {
     std::this_thread::sleep_for(20ms);
     shot = screenshot(display(), window_, dir_.path().string());
   }
