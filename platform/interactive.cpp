@@ -138,8 +138,9 @@ class InteractiveBackend final : public Backend {
     bool have = (wait_ms > 0 ? SDL_WaitEventTimeout(&e, wait_ms) : SDL_PollEvent(&e)) != 0;
     const bool any = have;
     while (have) {
-      if (window_handle_event(window_, e, input_))
+      if (window_handle_event(window_, e, input_)) {
         last_activity_ = std::chrono::steady_clock::now();
+      }
       have = SDL_PollEvent(&e) != 0;
     }
     if (input_.quit) close_requested();
@@ -195,6 +196,8 @@ class InteractiveBackend final : public Backend {
   void present(bool now) {
     ScreenState& s = screen();
     PointerState& p = pointer_state();
+    // The moves of a pointer that is not drawn change nothing on the screen.
+    if (p.dirty && (!s.graphics() || (!p.visible && !overlay_shown_))) p.dirty = false;
     bool window_dirty = s.graphics() && window_.is_open() &&
                         (s.fb_dirty || p.dirty || input_.redraw || force_present_);
     bool text_dirty = !s.graphics() && s.text_dirty;
@@ -205,6 +208,7 @@ class InteractiveBackend final : public Backend {
     last_activity_ = t;
     if (window_dirty) {
       window_.present(s, p);
+      overlay_shown_ = p.visible;
       s.fb_dirty = false;
       p.dirty = false;
       input_.redraw = false;
@@ -231,6 +235,7 @@ class InteractiveBackend final : public Backend {
   std::vector<TerminalEvent> events_;
   TextGrid shown_{};  // what the terminal shows of the text screen
   bool force_present_ = false;
+  bool overlay_shown_ = false;  // the last present drew the kit's pointer
   std::chrono::steady_clock::time_point last_present_{};
   std::chrono::steady_clock::time_point last_activity_{};
 };
