@@ -23,7 +23,7 @@
 #include "platform/terminal_render.h"
 #include "platform/terminal_session.h"
 #include "platform/window_input.h"
-#include "platform/window_modes.h"
+#include "platform/adapter_modes.h"
 #include "platform/window_sdl.h"
 
 namespace platform {
@@ -66,8 +66,8 @@ class InteractiveBackend final : public Backend {
   }
 
   bool mode_available(int mode) override {
-    int w = 0, h = 0;
-    return adapter_mode_size(mode, w, h) && window_.fits_desktop(w, h);
+    const AdapterMode* m = adapter_mode(mode);
+    return m && window_.fits_desktop(m->width, m->height);
   }
 
   void mode_changed() override {
@@ -90,6 +90,16 @@ class InteractiveBackend final : public Backend {
     // polling step shows what was drawn before it sleeps.
     present(blocking);
     pump(blocking ? BLOCKING_WAIT_MS : idle_wait_ms());
+  }
+
+  void key_test_step() override {
+    // Asked between pieces of work (a profile scan asks once per segment): look at the
+    // display and the terminal at most once a millisecond, and never wait.
+    const auto t = std::chrono::steady_clock::now();
+    if (t - last_key_test_ < std::chrono::milliseconds(1)) return;
+    last_key_test_ = t;
+    present(false);
+    pump(0);
   }
 
   void pointer_placed() override {
@@ -238,6 +248,7 @@ class InteractiveBackend final : public Backend {
   bool overlay_shown_ = false;  // the last present drew the kit's pointer
   std::chrono::steady_clock::time_point last_present_{};
   std::chrono::steady_clock::time_point last_activity_{};
+  std::chrono::steady_clock::time_point last_key_test_{};
 };
 
 }  // namespace
