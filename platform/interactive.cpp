@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -90,6 +91,12 @@ class InteractiveBackend final : public Backend {
     // polling step shows what was drawn before it sleeps.
     present(blocking);
     pump(blocking ? BLOCKING_WAIT_MS : idle_wait_ms());
+  }
+
+  void before_console_output() override {
+    if (screen().graphics() || !screen().text_dirty) return;
+    std::fflush(stdout);
+    present(true);
   }
 
   void key_test_step() override {
