@@ -31,7 +31,7 @@ int letter_scan_code(char letter) {
 }
 
 bool key_waiting() {
-  backend().input_step(false);
+  backend().key_test_step();
   return !queue().empty();
 }
 
