@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr std::size_t FIRST_READ_AFTER_SEEK = 64 << 10;  // bytes: a record at an offset is often short
+constexpr std::size_t FIRST_READ_AFTER_SEEK = 64
+                                              << 10;  // bytes: a record at an offset is often short
 
 }  // namespace
 
@@ -27,8 +28,8 @@ bool DatasetReader::open(const std::string& name, Mode mode) {
     if (end >= 0) size_ = end;
   }
   std::fseek(file_, 0, SEEK_SET);
-  const std::size_t capacity = static_cast<std::size_t>(
-      std::clamp<std::int64_t>(size_, MIN_WANT, BUFFER_SIZE));
+  const std::size_t capacity =
+      static_cast<std::size_t>(std::clamp<std::int64_t>(size_, MIN_WANT, BUFFER_SIZE));
   if (capacity != capacity_) buffer_.reset();
   capacity_ = capacity;
   window_ = cur_ = end_ = buffer_.get();

@@ -32,9 +32,7 @@ class DatasetReader {
 
   // Makes n bytes (at most MIN_WANT) available at data(); false when the file ends
   // first, with the rest of the file available.
-  bool want(std::size_t n) {
-    return static_cast<std::size_t>(end_ - cur_) >= n || refill(n);
-  }
+  bool want(std::size_t n) { return static_cast<std::size_t>(end_ - cur_) >= n || refill(n); }
   const std::uint8_t* data() const { return cur_; }
   std::size_t available() const { return static_cast<std::size_t>(end_ - cur_); }
   void consume(std::size_t n) { cur_ += n; }
@@ -60,6 +58,6 @@ class DatasetReader {
   std::uint8_t* window_ = nullptr;  // buffered bytes: window_ .. end_, cursor cur_
   std::uint8_t* cur_ = nullptr;
   std::uint8_t* end_ = nullptr;
-  std::int64_t window_pos_ = 0;   // file offset of window_
+  std::int64_t window_pos_ = 0;          // file offset of window_
   std::size_t next_read_ = BUFFER_SIZE;  // smaller right after a seek
 };

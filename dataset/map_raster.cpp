@@ -42,8 +42,14 @@ struct Block {
 class MaskPainter {
  public:
   MaskPainter(const MapFrame& frame, int width, int height, std::uint8_t* mask)
-      : B0_(frame.B0), B1_(frame.B1), A0_(frame.A0), A1_(frame.A1), frame_(frame), w_(width),
-        h_(height), mask_(mask) {}
+      : B0_(frame.B0),
+        B1_(frame.B1),
+        A0_(frame.A0),
+        A1_(frame.A1),
+        frame_(frame),
+        w_(width),
+        h_(height),
+        mask_(mask) {}
 
   void paint(const Block& block) const {
     for (const Run& run : block.runs) {
@@ -113,15 +119,17 @@ class MaskPainter {
       // With cur on the screen the wrapped difference is the true one.
       const __m128i d = _mm_sub_epi32(cur, prev);
       bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpgt_epi32(d, one), _mm_cmplt_epi32(d, minus_one)));
-      bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmplt_epi32(cur, zero),
-                                           _mm_andnot_si128(_mm_cmpgt_epi32(limit, cur), _mm_set1_epi32(-1))));
+      bad = _mm_or_si128(
+          bad, _mm_or_si128(_mm_cmplt_epi32(cur, zero),
+                            _mm_andnot_si128(_mm_cmpgt_epi32(limit, cur), _mm_set1_epi32(-1))));
     }
     if (_mm_movemask_epi8(bad) != 0) return false;
 #endif
     for (; k < n; ++k) {
       const std::int64_t y = yx[2 * (k + 1)], x = yx[2 * (k + 1) + 1];
       const std::int64_t dy = y - yx[2 * k], dx = x - yx[2 * k + 1];
-      if (dx < -1 || dx > 1 || dy < -1 || dy > 1 || x < 0 || y < 0 || x >= w_ || y >= h_) return false;
+      if (dx < -1 || dx > 1 || dy < -1 || dy > 1 || x < 0 || y < 0 || x >= w_ || y >= h_)
+        return false;
     }
     return true;
   }
@@ -182,7 +190,8 @@ class MaskPainter {
         const auto w = static_cast<std::size_t>(w_);
         if (!pen.prev_plotted) put(pen.x, pen.y);
         for (std::size_t j = k + 1; j <= n; ++j) {
-          mask[static_cast<std::size_t>(yx[2 * j]) * w + static_cast<std::size_t>(yx[2 * j + 1])] = 1;
+          mask[static_cast<std::size_t>(yx[2 * j]) * w + static_cast<std::size_t>(yx[2 * j + 1])] =
+              1;
         }
         pen = Pen{true, true, yx[2 * n + 1], yx[2 * n]};
         return;
@@ -214,7 +223,8 @@ class MaskPainter {
   void put(std::int32_t x, std::int32_t y) const {
     if (static_cast<std::uint32_t>(x) < static_cast<std::uint32_t>(w_) &&
         static_cast<std::uint32_t>(y) < static_cast<std::uint32_t>(h_)) {
-      mask_[static_cast<std::size_t>(y) * static_cast<std::uint32_t>(w_) + static_cast<std::uint32_t>(x)] = 1;
+      mask_[static_cast<std::size_t>(y) * static_cast<std::uint32_t>(w_) +
+            static_cast<std::uint32_t>(x)] = 1;
     }
   }
 
@@ -225,9 +235,8 @@ class MaskPainter {
     }
     std::uint8_t* mask = mask_;
     const int w = w_;
-    walk_line(x1, y1, x2, y2, w_, h_, [mask, w](int x, int y) {
-      mask[static_cast<std::size_t>(y) * w + x] = 1;
-    });
+    walk_line(x1, y1, x2, y2, w_, h_,
+              [mask, w](int x, int y) { mask[static_cast<std::size_t>(y) * w + x] = 1; });
   }
 
   const double B0_, B1_, A0_, A1_;
@@ -242,7 +251,8 @@ class MaskPainter {
 class BlockParser {
  public:
   BlockParser(const DatasetReader& in, std::size_t block_size)
-      : in_(in), blocks_(in.size() <= 0 ? 0 : (in.size() - 1) / static_cast<std::int64_t>(block_size) + 1) {
+      : in_(in),
+        blocks_(in.size() <= 0 ? 0 : (in.size() - 1) / static_cast<std::int64_t>(block_size) + 1) {
     if (in.size() < 2) bad_record_ = 0;
   }
 
@@ -282,8 +292,8 @@ class BlockParser {
       }
       const std::size_t whole = std::min(left_, (size - pos) / POINT);
       if (whole == 0) break;
-      block.runs.push_back(Run{static_cast<std::size_t>(b - block.bytes.get()) + pos, whole, joined_,
-                               prev_lat_, prev_lon_});
+      block.runs.push_back(Run{static_cast<std::size_t>(b - block.bytes.get()) + pos, whole,
+                               joined_, prev_lat_, prev_lon_});
       pos += whole * POINT;
       left_ -= whole;
       prev_lat_ = load_f32le(b + pos - POINT);
@@ -312,7 +322,8 @@ class BlockParser {
     carried_ = done() ? 0 : size - pos;
     std::memcpy(carry_, b + pos, carried_);
     // The last block read and the walk not at its end: the file stops short.
-    if (!done() && k + 1 >= blocks_) bad_record_ = !started_ ? 0 : left_ == 0 ? record_ + 1 : record_;
+    if (!done() && k + 1 >= blocks_)
+      bad_record_ = !started_ ? 0 : left_ == 0 ? record_ + 1 : record_;
   }
 
   const DatasetReader& in_;
@@ -372,7 +383,8 @@ class Pipeline {
         const std::int64_t at = k * static_cast<std::int64_t>(block_size_);
         const auto want = static_cast<std::size_t>(std::min<std::int64_t>(block_size_, size_ - at));
         std::size_t got = 0;
-        if (opened && in.seek(at)) got = in.read_into(s->block->bytes.get() + BlockParser::FRONT, want);
+        if (opened && in.seek(at))
+          got = in.read_into(s->block->bytes.get() + BlockParser::FRONT, want);
         lock.lock();
         s->state = Slot::READ;
         s->got = got;
@@ -437,7 +449,6 @@ class Pipeline {
   std::int64_t next_ = 0;  // next block to read
   std::int64_t turn_ = 0;  // next block to parse
 };
-
 
 // Buffers and masks kept from one drawing to the next: the same few megabytes every
 // time, and no fresh pages to fault in on every redraw.

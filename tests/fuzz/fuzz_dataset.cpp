@@ -59,8 +59,8 @@ void walk_by_header(const std::string& base) {
   HeaderFile hdr;
   AttributeFile atr;
   PointFile pf;
-  if (!hdr.open(base, DatasetReader::Mode::graphics) || !atr.open(base, DatasetReader::Mode::graphics) ||
-      !pf.open(base)) {
+  if (!hdr.open(base, DatasetReader::Mode::graphics) ||
+      !atr.open(base, DatasetReader::Mode::graphics) || !pf.open(base)) {
     return;
   }
   const int n = pf.count();
@@ -115,7 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DatasetReader in;
     if (in.open(base + ".bin", DatasetReader::Mode::graphics)) {
       std::vector<std::uint8_t> mask;
-      raster_point_file(in, zoom, 320, 200, mask, {static_cast<std::size_t>(1 + (options >> 5) * 9), options & 1});
+      raster_point_file(in, zoom, 320, 200, mask,
+                        {static_cast<std::size_t>(1 + (options >> 5) * 9), options & 1});
     }
     walk_by_header(base);
   } catch (const ProgramEnded&) {
