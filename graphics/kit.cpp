@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/adapter_modes.h"
 #include "platform/backend.h"
 #include "platform/mouse_driver.h"
 #include "platform/screen_state.h"
@@ -11,15 +12,6 @@
 namespace kit {
 
 namespace {
-
-struct ModeGeometry {
-  int mode, width, height, colours;
-};
-
-constexpr ModeGeometry MODES[] = {
-    {27, 1024, 768, 256}, {26, 800, 600, 256}, {25, 640, 480, 256}, {24, 640, 400, 256},
-    {18, 640, 480, 16},   {16, 640, 350, 16},  {19, 320, 200, 256},
-};
 
 struct DrawState {
   std::uint8_t colour = 0;
@@ -38,14 +30,11 @@ inline bool on_screen(const platform::ScreenState& s, int x, int y) {
 }  // namespace
 
 bool mode_size(int mode, int& width, int& height) {
-  for (const ModeGeometry& m : MODES) {
-    if (m.mode == mode) {
-      width = m.width;
-      height = m.height;
-      return true;
-    }
-  }
-  return false;
+  const platform::AdapterMode* m = platform::adapter_mode(mode);
+  if (!m) return false;
+  width = m->width;
+  height = m->height;
+  return true;
 }
 
 int get_mode() { return platform::screen().mode; }
@@ -63,10 +52,7 @@ void set_mode(int mode) {
     s.mode = mode;
     s.width = w;
     s.height = h;
-    s.colour_mask = 0xFF;
-    for (const ModeGeometry& m : MODES) {
-      if (m.mode == mode && m.colours == 16) s.colour_mask = 0x0F;
-    }
+    s.colour_mask = platform::adapter_mode(mode)->colours == 16 ? 0x0F : 0xFF;
     std::fill_n(s.fb.begin(), static_cast<std::size_t>(w) * h, std::uint8_t{0});
   }
   s.fb_dirty = true;

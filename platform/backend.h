@@ -17,8 +17,14 @@ class Backend {
   // One input step, run by every input query. blocking: the caller waits for a key,
   // so present now and wait for an event instead of returning at once.
   virtual void input_step(bool blocking) = 0;
+  // The step of a key test. Long scans test for a key between pieces of work, so this
+  // step takes in what is pending but never waits.
+  virtual void key_test_step() { input_step(false); }
   virtual void pointer_placed() = 0;  // the program moved the pointer: warp the host's
   virtual void restore() = 0;         // put the user's terminal back; safe to call twice
+  // Console output is about to be written to stdout: show what was written to the text
+  // screen before it, so that the two land in the order the program wrote them.
+  virtual void before_console_output() {}
   // Console output just written to stdout; a backend without a real console shows it on
   // the emulated text screen.
   virtual void console_echo(std::string_view) {}

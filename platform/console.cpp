@@ -10,6 +10,7 @@
 namespace platform {
 
 void console_write(std::string_view text) {
+  backend().before_console_output();
   std::fwrite(text.data(), 1, text.size(), stdout);
   backend().console_echo(text);
 }

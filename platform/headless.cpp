@@ -32,7 +32,6 @@ class HeadlessBackend final : public Backend {
   void restore() override {}
 
   void input_step(bool) override {
-    take_snapshots();
     if (pending_release_ >= 0 && pointer_state().reads != reads_at_press_) {
       // The release half of a click waits until a position read has seen the press.
       mouse_event_button(pending_release_, false);
@@ -43,7 +42,9 @@ class HeadlessBackend final : public Backend {
       --idle_left_;
       return;
     }
+    take_snapshots();
     if (next_ >= script_.events.size()) {
+      if (keys_queued()) return;  // typed keys are still to be read
       std::fflush(stdout);
       std::fputs("input script ended\n", stderr);
       exit_program(EXIT_SCRIPT_ENDED);

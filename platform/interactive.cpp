@@ -1,13 +1,267 @@
+// The interactive backend: graphics modes in an SDL2 window, text mode in the user's
+// terminal. Drawing only marks the screen dirty; an input step presents when something
+// changed, at most every PRESENT_INTERVAL and always before a blocking wait, and sleeps
+// at most 1 ms when nothing is pending, so a polling loop costs almost no CPU while a
+// line that follows the mouse still moves at the display's rate.
 #include "platform/interactive.h"
 
-#include "platform/headless.h"
+#include <SDL.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "platform/keyboard.h"
+#include "platform/mouse_driver.h"
+#include "platform/process.h"
+#include "platform/screen_state.h"
+#include "platform/terminal_decoder.h"
+#include "platform/terminal_render.h"
+#include "platform/terminal_session.h"
+#include "platform/window_input.h"
+#include "platform/adapter_modes.h"
+#include "platform/window_sdl.h"
 
 namespace platform {
 
-// Stand-in until the window and terminal backend lands.
+namespace {
+
+constexpr std::chrono::milliseconds PRESENT_INTERVAL{8};
+// A poll with nothing pending sleeps until input arrives, but at most IDLE_WAIT_MS, or
+// RESTING_WAIT_MS once nothing has happened for RESTING_AFTER. Input ends either wait at
+// once; the longer one only spares the wake-ups (each costs a context switch) of a program
+// sitting in a polling loop with nobody at the controls.
+constexpr int IDLE_WAIT_MS = 1;
+constexpr int RESTING_WAIT_MS = 8;
+constexpr std::chrono::milliseconds RESTING_AFTER{250};
+constexpr int BLOCKING_WAIT_MS = 20;  // one wait of a blocking step, then the caller asks again
+
+// Set when the display could not start; written after the program's own message.
+char start_failure[512];
+volatile sig_atomic_t start_failure_pending = 0;
+
+long long now_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+class InteractiveBackend final : public Backend {
+ public:
+  InteractiveBackend() { terminal_enter(); }
+
+  bool has_mouse() override { return true; }
+
+  int adapter_start() override {
+    std::string error;
+    if (window_.start(error)) return 0;
+    std::string line = "isocheck: no display for the graphics window: " + error + "\n";
+    line.copy(start_failure, sizeof start_failure - 1);
+    start_failure[std::min(line.size(), sizeof start_failure - 1)] = '\0';
+    start_failure_pending = 1;
+    return -1;
+  }
+
+  bool mode_available(int mode) override {
+    const AdapterMode* m = adapter_mode(mode);
+    return m && window_.fits_desktop(m->width, m->height);
+  }
+
+  void mode_changed() override {
+    ScreenState& s = screen();
+    if (s.graphics()) {
+      terminal_mouse_reporting(false);
+      window_.show_mode(s.width, s.height);
+      force_present_ = true;
+    } else {
+      window_.close();
+      // A mode set clears the text screen, and with it the terminal.
+      terminal_write(TERMINAL_CLEAR);
+      shown_ = TextGrid{};
+    }
+  }
+
+  void input_step(bool blocking) override {
+    terminal_mouse_reporting(!screen().graphics() && !blocking);
+    // Present first: a blocking step must show the screen before it waits, and a
+    // polling step shows what was drawn before it sleeps.
+    present(blocking);
+    pump(blocking ? BLOCKING_WAIT_MS : idle_wait_ms());
+  }
+
+  void before_console_output() override {
+    if (screen().graphics() || !screen().text_dirty) return;
+    std::fflush(stdout);
+    present(true);
+  }
+
+  void key_test_step() override {
+    // Asked between pieces of work (a profile scan asks once per segment): look at the
+    // display and the terminal at most once a millisecond, and never wait.
+    const auto t = std::chrono::steady_clock::now();
+    if (t - last_key_test_ < std::chrono::milliseconds(1)) return;
+    last_key_test_ = t;
+    present(false);
+    pump(0);
+  }
+
+  void pointer_placed() override {
+    if (!screen().graphics() || !window_.is_open()) return;
+    const PointerState& p = pointer_state();
+    if (window_.warp(p.x, p.y, input_.skip_x, input_.skip_y)) input_.skip_motion = true;
+  }
+
+  void restore() override {
+    terminal_restore();
+    if (start_failure_pending) {
+      start_failure_pending = 0;
+      std::size_t n = 0;
+      while (start_failure[n] != '\0') ++n;
+      ssize_t ignored = write(STDERR_FILENO, start_failure, n);
+      (void)ignored;
+    }
+  }
+
+ private:
+  // Takes in what is pending, waiting up to wait_ms for something when nothing is.
+  void pump(int wait_ms) {
+    bool got = window_.is_open() && take_window_events(0);
+    const int esc_wait = decoder_.wait_ms(now_ms());
+    if (esc_wait >= 0 && esc_wait < wait_ms) wait_ms = esc_wait;
+    if (!got && wait_ms > 0) {
+      if (!window_.is_open()) {
+        pump_terminal(wait_ms);
+        return;
+      }
+      if (window_.event_fd() < 0) {
+        take_window_events(wait_ms);
+      } else {
+        // One wait for the display and the terminal, so either wakes us at once; the
+        // display is asked again only when it has something to say.
+        pollfd fds[2] = {{window_.event_fd(), POLLIN, 0}, {terminal_input_fd(), POLLIN, 0}};
+        if (poll(fds, 2, wait_ms) > 0 && fds[0].revents != 0) take_window_events(0);
+      }
+    }
+    pump_terminal(0);
+  }
+
+  // SDL's events; true when any arrived.
+  bool take_window_events(int wait_ms) {
+    SDL_Event e;
+    bool have = (wait_ms > 0 ? SDL_WaitEventTimeout(&e, wait_ms) : SDL_PollEvent(&e)) != 0;
+    const bool any = have;
+    while (have) {
+      if (window_handle_event(window_, e, input_)) {
+        last_activity_ = std::chrono::steady_clock::now();
+      }
+      have = SDL_PollEvent(&e) != 0;
+    }
+    if (input_.quit) close_requested();
+    return any;
+  }
+
+  int idle_wait_ms() const {
+    auto t = std::chrono::steady_clock::now();
+    if (t - last_activity_ < RESTING_AFTER) return IDLE_WAIT_MS;
+    // A present held back by PRESENT_INTERVAL is due before the longer wait ends.
+    if (screen().fb_dirty || screen().text_dirty || pointer_state().dirty) return IDLE_WAIT_MS;
+    return RESTING_WAIT_MS;
+  }
+
+  void pump_terminal(int wait_ms) {
+    int esc_wait = decoder_.wait_ms(now_ms());
+    if (esc_wait >= 0 && (wait_ms < 0 || esc_wait < wait_ms)) wait_ms = esc_wait;
+    unsigned char buffer[256];
+    int n = terminal_read(buffer, sizeof buffer, wait_ms);
+    long long t = now_ms();
+    events_.clear();
+    for (int i = 0; i < n; ++i) decoder_.feed(buffer[i], t, events_);
+    decoder_.expire(t, events_);
+    for (const TerminalEvent& ev : events_) apply(ev);
+    if (!events_.empty()) last_activity_ = std::chrono::steady_clock::now();
+  }
+
+  void apply(const TerminalEvent& ev) {
+    switch (ev.kind) {
+      case TerminalEvent::KEY_CHAR:
+        key_push_char(ev.code);
+        break;
+      case TerminalEvent::KEY_EXTENDED:
+        key_push_extended(ev.code);
+        break;
+      case TerminalEvent::MOUSE_MOVE:
+        if (!screen().graphics()) mouse_event_motion(ev.col, ev.row);
+        break;
+      case TerminalEvent::MOUSE_PRESS:
+      case TerminalEvent::MOUSE_RELEASE:
+        if (!screen().graphics()) {
+          mouse_event_button(ev.code, ev.kind == TerminalEvent::MOUSE_PRESS);
+        }
+        break;
+      case TerminalEvent::MOUSE_RELEASE_ALL:
+        for (int b : {LEFT_BUTTON, RIGHT_BUTTON, MIDDLE_BUTTON}) {
+          if (pointer_state().buttons & (1 << b)) mouse_event_button(b, false);
+        }
+        break;
+    }
+  }
+
+  void present(bool now) {
+    ScreenState& s = screen();
+    PointerState& p = pointer_state();
+    // The moves of a pointer that is not drawn change nothing on the screen.
+    if (p.dirty && (!s.graphics() || (!p.visible && !overlay_shown_))) p.dirty = false;
+    bool window_dirty = s.graphics() && window_.is_open() &&
+                        (s.fb_dirty || p.dirty || input_.redraw || force_present_);
+    bool text_dirty = !s.graphics() && s.text_dirty;
+    if (!window_dirty && !text_dirty) return;
+    auto t = std::chrono::steady_clock::now();
+    if (!now && t - last_present_ < PRESENT_INTERVAL) return;
+    last_present_ = t;
+    last_activity_ = t;
+    if (window_dirty) {
+      window_.present(s, p);
+      overlay_shown_ = p.visible;
+      s.fb_dirty = false;
+      p.dirty = false;
+      input_.redraw = false;
+      force_present_ = false;
+    } else {
+      int cols = 80, rows = 25;
+      terminal_size(cols, rows);
+      terminal_write(render_text_changes(shown_, s.text, cols, rows));
+      s.text_dirty = false;
+    }
+  }
+
+  // Closing the window ends the program as the menu's Exit does: back in text mode
+  // (the terminal cleared, as the mode set clears it), status 0.
+  [[noreturn]] void close_requested() {
+    window_.close();
+    terminal_write(TERMINAL_CLEAR);
+    exit_program(0);
+  }
+
+  SdlWindow window_;
+  WindowInputState input_;
+  TerminalDecoder decoder_;
+  std::vector<TerminalEvent> events_;
+  TextGrid shown_{};  // what the terminal shows of the text screen
+  bool force_present_ = false;
+  bool overlay_shown_ = false;  // the last present drew the kit's pointer
+  std::chrono::steady_clock::time_point last_present_{};
+  std::chrono::steady_clock::time_point last_activity_{};
+  std::chrono::steady_clock::time_point last_key_test_{};
+};
+
+}  // namespace
+
 std::unique_ptr<Backend> make_interactive_backend() {
-  std::string error;
-  return make_headless_backend("", error);
+  return std::make_unique<InteractiveBackend>();
 }
 
 }  // namespace platform

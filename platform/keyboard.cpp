@@ -31,7 +31,7 @@ int letter_scan_code(char letter) {
 }
 
 bool key_waiting() {
-  backend().input_step(false);
+  backend().key_test_step();
   return !queue().empty();
 }
 
@@ -51,5 +51,7 @@ void key_push_extended(int scan) {
 }
 
 void key_clear() { queue().clear(); }
+
+bool keys_queued() { return !queue().empty(); }
 
 }  // namespace platform

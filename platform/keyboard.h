@@ -21,5 +21,6 @@ int read_key();      // waits (stepping input) until a code is queued and takes 
 void key_push_char(int code);
 void key_push_extended(int scan);
 void key_clear();
+bool keys_queued();  // without an input step, for backends
 
 }  // namespace platform

@@ -17,6 +17,7 @@ constexpr int TEXT_MODE = 3;     // 80x25 colour text
 struct TextCell {
   std::uint8_t ch = ' ';     // code page 437
   std::uint8_t attr = 0x07;  // background high nibble, foreground low nibble
+  bool operator==(const TextCell&) const = default;
 };
 
 struct ScreenState {

@@ -1,0 +1,72 @@
+#include "control/command_loop.h"
+
+#include "control/program_state.h"
+#include "control/zoom_box.h"
+#include "dataset/map_display.h"
+#include "dataset/mark_segments.h"
+#include "dataset/valid_area.h"
+#include "graphics/video.h"
+#include "gridrun/process_grid.h"
+#include "input/menu.h"
+#include "input/menu_tables.h"
+#include "input/pointer.h"
+#include "platform/process.h"
+#include "profile/profile_views.h"
+
+namespace {
+
+// A box over the middle half of the screen, edited by the user, becomes the view.
+void zoom() {
+  std::int16_t left = static_cast<std::int16_t>(screen_width / 4);
+  std::int16_t top = static_cast<std::int16_t>(screen_height / 4);
+  std::int16_t width = static_cast<std::int16_t>(screen_width / 2);
+  std::int16_t height = static_cast<std::int16_t>(screen_height / 2);
+  zoom_box(working_frame, left, top, width, height);
+
+  const MapFrame& w = working_frame;
+  MapFrame next;
+  next.maxlat = w.a0 + w.a1 * static_cast<float>(top);
+  next.minlat = w.a0 + w.a1 * static_cast<float>(top + height);
+  next.maxlon = w.b0 + w.b1 * static_cast<float>(left + width);
+  next.minlon = w.b0 + w.b1 * static_cast<float>(left);
+  project_frame(next);
+  draw_map(next, base_name);
+  working_frame = next;
+}
+
+}  // namespace
+
+void run_command_loop() {
+  for (;;) {
+    const char key = run_menu(MainMenu, 1, 3, 4, 0, 0, screen_width - 1, 0, screen_height - 1,
+                              return_row, return_col, menu_row, menu_col, has_mouse);
+    switch (key) {
+      case 'z':
+        zoom();
+        break;
+      case 'r':
+        working_frame = dataset_frame;
+        draw_map(working_frame, base_name);
+        break;
+      case 'm':
+        valid_area();
+        break;
+      case 'M':
+        mark_segments(working_frame, base_name);
+        break;
+      case 'T':
+        lat_profile(working_frame, base_name);
+        break;
+      case 'L':
+        lon_profile(working_frame, base_name);
+        break;
+      case 'p':
+        process_grid(working_frame, base_name, output_name);
+      case 'x':
+        restore_text_mode();
+        platform::exit_program(0);
+      default:
+        break;  // 27 and keys without a command: the menu again
+    }
+  }
+}

@@ -1,0 +1,305 @@
+// The button menu. The bar saves the screen rows it covers into bar_save and an open list
+// the rows under it into drop_save, one byte per pixel, and writes them back when it
+// closes, so the picture underneath comes back exactly. Only the labels, frames and marks
+// that change are redrawn when the highlight moves, with the pointer hidden meanwhile.
+//
+// The arrow keys steer from the menu's own position (where the menu last put the
+// pointer), not from where the mouse has taken it since. A mouse click acts on release;
+// pushing the pointer against the bar's lower limit over a button with items opens its
+// list, and pushing it against the list's upper limit closes the list again.
+#include "input/menu.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "graphics/draw.h"
+#include "graphics/font.h"
+#include "graphics/kit.h"
+#include "graphics/screen_save.h"
+#include "graphics/video.h"
+#include "input/pointer.h"
+
+void* (*menu_row_allocate)(std::size_t bytes) = std::malloc;
+
+namespace {
+
+constexpr int DROP_ROWS = MENU_MAX_ITEMS * 16;  // rows under the longest list
+constexpr int BAR_ROWS = 16;
+constexpr char CANCEL = 27;
+
+struct Outcome {
+  bool chosen;  // false: cancelled
+  char key;
+};
+
+std::array<std::array<std::uint8_t, 1024>, BAR_ROWS> bar_save;
+
+// The drop_save rows of one call: taken at the start, freed on every way out.
+class DropSave {
+ public:
+  explicit DropSave(int bytes) {
+    for (int i = 0; i < DROP_ROWS; ++i) {
+      rows_[i] = static_cast<std::uint8_t*>(menu_row_allocate(static_cast<std::size_t>(bytes)));
+      if (rows_[i] == nullptr) fail_in_text_mode("i = %d   malloc failed\n\n", i);
+    }
+  }
+  ~DropSave() {
+    for (std::uint8_t* row : rows_) std::free(row);
+  }
+  DropSave(const DropSave&) = delete;
+  DropSave& operator=(const DropSave&) = delete;
+
+  std::uint8_t* row(int i) { return rows_[i]; }
+
+ private:
+  std::array<std::uint8_t*, DROP_ROWS> rows_{};
+};
+
+int count_entries(MenuTable table) {
+  const int limit = std::min<int>(MENU_MAX_ENTRIES, static_cast<int>(table.size()));
+  int m = 0;
+  while (m < limit && table[m].label != nullptr) {
+    const auto first = static_cast<unsigned char>(table[m].label[0]);
+    if (first == '*' || first == 0 || first > 127) break;
+    ++m;
+  }
+  return m;
+}
+
+int item_count(const MenuEntry& entry) { return std::clamp<int>(entry.count, 0, MENU_MAX_ITEMS); }
+
+void wait_release(int button) {
+  int count = 0;
+  do {
+    pointer_releases(button, count);
+  } while (count == 0);
+}
+
+enum class ListEnd { chosen, cancel, bar };
+
+// One call of run_menu: the geometry of the screen at the call and the drawing colours.
+class Menu {
+ public:
+  Menu(MenuTable table, int m, int background, int normal, int highlight, int disabled,
+       std::int16_t& menu_row, std::int16_t& menu_col)
+      : table_(table),
+        m_(m),
+        bw_((screen_width - 1) / 8),
+        bh_(current_video_type == 'S' ? 10 : 16),
+        d_(current_video_type == 'S' ? 4 : 2),
+        background_(background),
+        normal_(normal),
+        highlight_(highlight),
+        disabled_(disabled),
+        menu_row_(menu_row),
+        menu_col_(menu_col) {}
+
+  int bw() const { return bw_; }
+
+  void confine_to_bar() const { kit::mouse_limits(0, m_ * bw_ - 1, 0, bh_ - 1); }
+
+  void save_bar() const {
+    for (int r = 0; r < bh_; ++r) read_row(0, screen_width - 1, r, bar_save[r].data());
+  }
+
+  void restore_bar() const {
+    for (int r = 0; r < bh_; ++r) write_row(0, screen_width - 1, r, bar_save[r].data());
+  }
+
+  void draw_bar() const {
+    fill_rect(background_, 0, 0, m_ * bw_, bh_);
+    for (int i = 0; i < m_; ++i) {
+      draw_frame(i, normal_);
+      draw_label(i, table_[i].enabled > 0 ? normal_ : disabled_);
+    }
+  }
+
+  // The bar loop, leaving y, x at the pointer's current position.
+  Outcome run_bar(DropSave& drop, int& y, int& x) {
+    int right = 0;
+    int left = 0;
+    for (;;) {
+      const int key = pointer_poll(right, left, y, x);
+      const bool by_key = key != 0;
+      if (key > 255) steer_bar(key);
+      if (left != 0 && !by_key) wait_release(0);
+      if (right != 0 && !by_key) wait_release(1);
+
+      const int e = std::clamp(x / bw_, 0, m_ - 1);
+      if (e != highlighted_) move_bar_highlight(e);
+
+      const MenuEntry& entry = table_[e];
+      if (left != 0 || (entry.count > 0 && y == bh_ - 1)) {
+        if (entry.count <= 0 && entry.enabled > 0) return {true, entry.key};
+        if (entry.count > 0) {
+          char key_chosen = 0;
+          switch (run_list(drop, e, y, x, key_chosen)) {
+            case ListEnd::chosen:
+              return {true, key_chosen};
+            case ListEnd::cancel:
+              return {false, CANCEL};
+            case ListEnd::bar:
+              continue;
+          }
+        }
+      }
+      if (right != 0) return {false, CANCEL};
+    }
+  }
+
+ private:
+  void draw_frame(int e, int colour) const {
+    draw_box(e * bw_, 0, colour, bw_, bh_ - 1);
+    if (table_[e].count > 0) draw_line(e * bw_, bh_ - 2, (e + 1) * bw_ - 1, bh_ - 2, colour);
+  }
+
+  void draw_label(int e, int colour) const {
+    draw_text(colour, e * bw_ + 2, 2, table_[e].label, d_, GlyphTable);
+  }
+
+  void draw_item(int e, int k, int colour) const {
+    draw_text(colour, e * bw_ + 2, (k + 1) * bh_ + 2, table_[e].items[k].label, d_, GlyphTable);
+  }
+
+  void steer_bar(int key) {
+    int row = menu_row_;
+    int col = menu_col_;
+    if (key == KEY_UP) row -= bh_;
+    if (key == KEY_DOWN) row += bh_;
+    if (key == KEY_LEFT) col -= bw_;
+    if (key == KEY_RIGHT) col += bw_;
+    menu_row_ = static_cast<std::int16_t>(std::clamp(row, 0, bh_ - 1));
+    menu_col_ = static_cast<std::int16_t>(std::clamp(col, 0, m_ * bw_ - 1));
+    pointer_place(menu_row_, menu_col_);
+  }
+
+  void move_bar_highlight(int e) {
+    kit::mouse_visible(0);
+    if (highlighted_ >= 0) {
+      draw_label(highlighted_, table_[highlighted_].enabled > 0 ? normal_ : disabled_);
+      draw_frame(highlighted_, normal_);
+    }
+    draw_label(e, table_[e].enabled > 0 ? highlight_ : normal_);
+    draw_frame(e, highlight_);
+    highlighted_ = e;
+    kit::mouse_visible(1);
+  }
+
+  ListEnd run_list(DropSave& drop, int e, int& y, int& x, char& key_chosen) {
+    const MenuEntry& entry = table_[e];
+    const int n = item_count(entry);
+    const int left_col = e * bw_;
+    const int right_col = (e + 1) * bw_ - 1;
+    const int last_row = (n + 1) * bh_ - 1;
+
+    kit::mouse_visible(0);
+    for (int r = bh_; r <= last_row; ++r) read_row(left_col, right_col, r, drop.row(r - bh_));
+    draw_label(e, highlight_);
+    draw_frame(e, normal_);
+    fill_rect(background_, left_col, bh_, bw_, n * bh_);
+    draw_box(left_col, bh_, normal_, bw_ - 1, n * bh_ - 1);
+    for (int k = 0; k < n; ++k) draw_item(e, k, entry.items[k].enabled > 0 ? normal_ : disabled_);
+
+    y = bh_ + bh_ / 2;
+    menu_row_ = static_cast<std::int16_t>(y);
+    menu_col_ = static_cast<std::int16_t>(x);
+    kit::mouse_limits(left_col, right_col, bh_, last_row);
+    kit::mouse_visible(1);
+    pointer_place(y, x);
+
+    int right = 0;
+    int left = 0;
+    int lit = -1;
+    bool chosen = false;
+    for (;;) {
+      const int key = pointer_poll(right, left, y, x);
+      const bool by_key = key != 0;
+      if (by_key) {
+        int row = menu_row_;
+        if (key == KEY_UP) row -= bh_;
+        if (key == KEY_DOWN) row += bh_;
+        menu_row_ = static_cast<std::int16_t>(std::clamp(row, bh_, last_row));
+        pointer_place(menu_row_, menu_col_);
+      }
+      if (left != 0 && lit >= 0 && entry.items[lit].enabled > 0) {
+        chosen = true;
+        key_chosen = entry.items[lit].key;
+        kit::mouse_visible(0);
+      }
+      if (left != 0 && !by_key) wait_release(0);
+
+      const int k = std::clamp(y / bh_ - 1, 0, n - 1);
+      if (k != lit) {
+        kit::mouse_visible(0);
+        if (lit >= 0) draw_item(e, lit, entry.items[lit].enabled > 0 ? normal_ : disabled_);
+        draw_item(e, k, entry.items[k].enabled > 0 ? highlight_ : normal_);
+        lit = k;
+        kit::mouse_visible(1);
+      }
+      if (chosen || y == bh_) break;
+    }
+
+    kit::mouse_visible(0);
+    confine_to_bar();
+    y = 7;
+    menu_row_ = 7;
+    pointer_place(y, x);
+    for (int r = bh_; r <= last_row; ++r) write_row(left_col, right_col, r, drop.row(r - bh_));
+    kit::mouse_visible(1);
+    if (chosen) return ListEnd::chosen;
+    if (right != 0) return ListEnd::cancel;
+    return ListEnd::bar;
+  }
+
+  MenuTable table_;
+  int m_;   // entries
+  int bw_;  // button width, pixels
+  int bh_;  // button height, pixels
+  int d_;   // text divisor
+  int background_, normal_, highlight_, disabled_;
+  std::int16_t& menu_row_;  // the menu's own position, pixels
+  std::int16_t& menu_col_;
+  int highlighted_ = -1;  // entry drawn highlighted, -1 for none
+};
+
+}  // namespace
+
+char run_menu(MenuTable table, int background, int normal, int highlight, int disabled,
+              int xmin, int xmax, int ymin, int ymax, int return_row, int return_col,
+              std::int16_t& menu_row, std::int16_t& menu_col, int scale) {
+  if (has_mouse != 0) {
+    int flushed = 0;
+    pointer_releases(0, flushed);
+    pointer_releases(1, flushed);
+  }
+  const int m = count_entries(table);
+  Menu menu(table, m, background, normal, highlight, disabled, menu_row, menu_col);
+  DropSave drop(menu.bw() + 1);
+  pointer_scale = 2;
+  if (m == 0) {
+    pointer_scale = static_cast<std::int16_t>(scale);
+    return CANCEL;
+  }
+  if (has_mouse != 0) {
+    menu.confine_to_bar();
+    pointer_place(menu_row, menu_col);
+  }
+  menu.save_bar();
+  menu.draw_bar();
+  kit::mouse_visible(1);
+  pointer_place(menu_row, menu_col);
+
+  int y = menu_row;
+  int x = menu_col;
+  const Outcome outcome = menu.run_bar(drop, y, x);
+
+  kit::mouse_visible(0);
+  menu.restore_bar();
+  pointer_scale = static_cast<std::int16_t>(scale);
+  if (has_mouse != 0) kit::mouse_limits(xmin, xmax, ymin, ymax);
+  menu_row = static_cast<std::int16_t>(y);
+  menu_col = static_cast<std::int16_t>(x);
+  if (!outcome.chosen) kit::mouse_limits(0, screen_width, 0, screen_height);
+  if (has_mouse != 0) pointer_place(return_row, return_col);
+  return outcome.chosen ? outcome.key : CANCEL;
+}

@@ -1,0 +1,40 @@
+// The button menu: a row of buttons across the top of the graphics screen, some with a
+// drop-down list, chosen with the mouse or the keys. It draws over the picture and puts
+// it back exactly before it returns the chosen command character (27 when cancelled).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+constexpr int MENU_MAX_ENTRIES = 8;  // entries looked at in a table
+constexpr int MENU_MAX_ITEMS = 10;   // items of one drop-down list
+
+struct MenuItem {
+  const char* label;
+  char key;             // returned when the item is chosen
+  std::int8_t enabled;  // > 0: can be chosen, drawn normally
+};
+
+struct MenuEntry {
+  const char* label;    // a label starting with '*' (or code 0 or above 127) ends the table
+  char key;             // returned when a plain button is chosen
+  std::int8_t enabled;  // > 0: can be chosen, drawn normally
+  std::int16_t count;   // drop-down items, 0 for a plain button
+  std::array<MenuItem, MENU_MAX_ITEMS> items;
+};
+
+using MenuTable = std::span<const MenuEntry>;
+
+// Shows the table, returns the chosen key or 27. Colours are palette indices; the
+// pointer limits, the return position (row, column) and scale are restored on return.
+// The menu position (row, column, pixels) is where the pointer starts and is updated
+// on return, so the next call starts where this one ended.
+char run_menu(MenuTable table, int background, int normal, int highlight, int disabled,
+              int xmin, int xmax, int ymin, int ymax, int return_row, int return_col,
+              std::int16_t& menu_row, std::int16_t& menu_col, int scale);
+
+// Allocation of the drop-down save rows (malloc by default; memory is freed with free).
+// Tests replace it to reach the allocation-failure path.
+extern void* (*menu_row_allocate)(std::size_t bytes);

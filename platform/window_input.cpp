@@ -1,0 +1,95 @@
+#include "platform/window_input.h"
+
+#include <SDL.h>
+
+#include "platform/keyboard.h"
+#include "platform/mouse_driver.h"
+#include "platform/window_keys.h"
+
+namespace platform {
+
+namespace {
+
+// AltGr is Alt+Ctrl or Mode on some layouts and types characters, not Alt keys.
+bool alt_held(Uint16 mod) {
+  return (mod & KMOD_ALT) && !(mod & KMOD_MODE) && !(mod & KMOD_CTRL);
+}
+bool ctrl_held(Uint16 mod) {
+  return (mod & KMOD_CTRL) && !(mod & KMOD_ALT);
+}
+
+int driver_button(Uint8 sdl_button) {
+  switch (sdl_button) {
+    case SDL_BUTTON_LEFT:
+      return LEFT_BUTTON;
+    case SDL_BUTTON_RIGHT:
+      return RIGHT_BUTTON;
+    case SDL_BUTTON_MIDDLE:
+      return MIDDLE_BUTTON;
+    default:
+      return -1;
+  }
+}
+
+void move_to(const SdlWindow& window, int wx, int wy) {
+  int mx = 0, my = 0;
+  window.to_mode(wx, wy, mx, my);
+  mouse_event_motion(mx, my);
+}
+
+void text_input(const char* utf8) {
+  SDL_Keymod mod = SDL_GetModState();
+  if ((mod & (KMOD_CTRL | KMOD_ALT)) && !(mod & KMOD_MODE)) return;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8); *p; ++p) {
+    if (*p >= 32 && *p <= 126) key_push_char(*p);
+  }
+}
+
+}  // namespace
+
+bool window_handle_event(const SdlWindow& window, const SDL_Event& e, WindowInputState& st) {
+  switch (e.type) {
+    case SDL_QUIT:
+      st.quit = true;
+      return false;
+    case SDL_WINDOWEVENT:
+      if (e.window.windowID != window.id()) return false;
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) st.quit = true;
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+          e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+          e.window.event == SDL_WINDOWEVENT_RESTORED) {
+        st.redraw = true;
+      }
+      return false;
+    case SDL_MOUSEMOTION:
+      if (st.skip_motion && e.motion.x == st.skip_x && e.motion.y == st.skip_y) {
+        st.skip_motion = false;
+        return false;
+      }
+      st.skip_motion = false;
+      move_to(window, e.motion.x, e.motion.y);
+      return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      int b = driver_button(e.button.button);
+      if (b < 0) return false;
+      move_to(window, e.button.x, e.button.y);
+      mouse_event_button(b, e.type == SDL_MOUSEBUTTONDOWN);
+      return true;
+    }
+    case SDL_KEYDOWN: {
+      Uint16 mod = e.key.keysym.mod;
+      PcKey k = pc_key_for_scancode(e.key.keysym.scancode, alt_held(mod), ctrl_held(mod));
+      if (k.kind == PcKey::CHAR) key_push_char(k.code);
+      if (k.kind == PcKey::EXTENDED) key_push_extended(k.code);
+      return k.kind != PcKey::NONE;
+    }
+    case SDL_TEXTINPUT:
+      text_input(e.text.text);
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace platform

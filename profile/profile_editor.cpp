@@ -1,0 +1,289 @@
+// The plot's ranges are fixed when the editor starts and include the spline's values at
+// the curve's sample positions, so the first curve stays inside the frame; every command
+// only adds to the picture, and the message strip is the only area cleared.
+#include "profile/profile_editor.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "dataset/dataset_files.h"
+#include "filesel/text_entry.h"
+#include "graphics/draw.h"
+#include "graphics/font.h"
+#include "graphics/saturating_cast.h"
+#include "graphics/video.h"
+#include "input/menu.h"
+#include "input/menu_tables.h"
+#include "input/pick_point.h"
+#include "input/pointer.h"
+#include "profile/duplicates.h"
+#include "profile/profile_arrays.h"
+#include "profile/spline.h"
+
+namespace {
+
+constexpr float SAMPLE_STEP = 0.0017361111f;  // 1/576 as the curve's samples take it
+constexpr int DIVISOR = 2;                    // half-size text: 7-pixel pitch
+constexpr int PITCH = 7;
+
+// Colours.
+constexpr int BACKGROUND = 15;
+constexpr int SHADOW = 0;
+constexpr int FRAME = 0;
+constexpr int TITLE = 4;
+constexpr int MARKER = 4;
+constexpr int LABEL = 4;
+constexpr int VERTICAL_GUIDE = 3;
+constexpr int HORIZONTAL_GUIDE = 2;
+constexpr int STRAIGHT = 5;
+constexpr int CURVE_INSIDE = 8;
+constexpr int CURVE_OVERSHOOT = 4;
+constexpr int STRIP = 1;
+constexpr int READOUT = 3;
+constexpr int TIGHT_INSIDE = 7;
+constexpr int TIGHT_OVERSHOOT = 11;
+constexpr int WARN_NEAR = 7;
+constexpr int WARN_NONE = 5;
+
+// The Tighten box.
+constexpr int BOX_W = 100;
+constexpr int BOX_H = 47;
+constexpr int BOX_COLOUR = 4;
+
+std::array<std::uint8_t, BOX_W * BOX_H> tighten_save;
+
+struct Plot {
+  std::int16_t n = 0;  // crossings shown
+  const float* pos = nullptr;
+  const float* z = nullptr;
+  std::int16_t fitted = 0;  // nodes in fit_pos, fit_z
+  float posmin = 1.0e30f, posmax = -1.0e30f;
+  float zmin = 1.0e30f, zmax = -1.0e30f;
+  float posrange = 0, zrange = 0;
+  float tol = 0;
+
+  int column(float p) const {
+    return saturating_cast<std::int16_t>((p - posmin) / posrange * 576.0 + PLOT_X0);
+  }
+  int row(float v) const {
+    return saturating_cast<std::int16_t>((zmax - v) / zrange * 432.0 + PLOT_Y0);
+  }
+  float sample(int j) const { return static_cast<float>(j) * SAMPLE_STEP * posrange + posmin; }
+};
+
+// A range of width 0 becomes a fixed one around its single value.
+void widen_flat(float& lo, float& hi) {
+  if (hi > lo) return;
+  const float half = flat_range_half(lo);
+  lo -= half;
+  hi += half;
+}
+
+Plot start_plot(const ProfileNodes& nodes, const float* pos, const float* z) {
+  const int n = nodes.shown;
+  Plot plot;
+  plot.n = nodes.shown;
+  plot.fitted = nodes.fitted;
+  plot.pos = pos;
+  plot.z = z;
+  plot.tol = static_cast<float>(DelZ);
+  for (int i = 0; i < n; ++i) {
+    plot.posmin = std::min(plot.posmin, pos[i]);
+    plot.posmax = std::max(plot.posmax, pos[i]);
+    plot.zmin = std::min(plot.zmin, z[i]);
+    plot.zmax = std::max(plot.zmax, z[i]);
+  }
+  const bool flat_z = plot.zmax <= plot.zmin;
+  spline(fit_pos.data(), fit_z.data(), plot.fitted, profile_y2.data(), spline_work.data());
+  widen_flat(plot.posmin, plot.posmax);
+  plot.posrange = plot.posmax - plot.posmin;
+  if (plot.fitted >= 2) {
+    // Beyond the fit nodes the curve is not drawn, so it does not widen the range there;
+    // where the nodes reach the ends every sample counts.
+    const float lo = fit_pos[0] > pos[0] ? fit_pos[0] : -std::numeric_limits<float>::infinity();
+    const float hi = fit_pos[plot.fitted - 1] < pos[n - 1] ? fit_pos[plot.fitted - 1]
+                                                           : std::numeric_limits<float>::infinity();
+    for (int j = 0; j < CURVE_SAMPLES; ++j) {
+      const float x = plot.sample(j);
+      if (x < lo || x > hi) continue;
+      float value = 0;
+      splint(fit_pos.data(), fit_z.data(), profile_y2.data(), plot.fitted, x, value);
+      plot.zmin = std::min(plot.zmin, value);
+      plot.zmax = std::max(plot.zmax, value);
+    }
+  }
+  if (flat_z) {
+    // Rounding can leave the flat curve a hair off its value; the fixed range holds it.
+    float lo = z[0], hi = z[0];
+    widen_flat(lo, hi);
+    plot.zmin = std::min(plot.zmin, lo);
+    plot.zmax = std::max(plot.zmax, hi);
+  }
+  plot.zrange = plot.zmax - plot.zmin;
+  return plot;
+}
+
+// The curve at the sample positions, a line from each sample to the next in the inside
+// colour where the value stays within its bracket, else the overshoot colour. A sample
+// the spline cannot evaluate (outside the fit nodes) joins no line.
+void draw_curve(const Plot& plot, int inside, int overshoot) {
+  int px = 0, py = 0;
+  bool have_prev = false;
+  for (int j = 0; j < CURVE_SAMPLES; ++j) {
+    const float x = plot.sample(j);
+    float value = 0, dist = 0;
+    const int r = splint_bracket(fit_pos.data(), fit_z.data(), profile_y2.data(), plot.fitted, x,
+                                 value, dist, plot.tol);
+    if (r == 0) {
+      have_prev = false;
+      continue;
+    }
+    const int cx = plot.column(x);
+    const int cy = plot.row(value);
+    if (have_prev) draw_line(px, py, cx, cy, r > 0 ? inside : overshoot);
+    px = cx;
+    py = cy;
+    have_prev = true;
+  }
+}
+
+void draw_plot(const Plot& plot, const char* title) {
+  fill_rect(BACKGROUND, 0, 0, screen_width, screen_height);
+  fill_rect(SHADOW, 24, 32, 8, 434);
+  fill_rect(SHADOW, 32, 458, 570, 8);
+  const int length = static_cast<int>(std::strlen(title));
+  draw_text(TITLE, screen_width / 2 - (PITCH * length) / 2, screen_height - 15, title, DIVISOR,
+            GlyphTable);
+  draw_box(31, 23, FRAME, 578, 434);
+  for (int i = 0; i < plot.n; ++i) {
+    const int cx = plot.column(plot.pos[i]);
+    const int cy = plot.row(plot.z[i]);
+    draw_line(cx, PLOT_Y0, cx, PLOT_Y0 + PLOT_H, VERTICAL_GUIDE);
+    draw_line(PLOT_X0, cy, 610, cy, HORIZONTAL_GUIDE);
+  }
+  int px = 0, py = 0;
+  for (int i = 0; i < plot.n; ++i) {
+    const int cx = plot.column(plot.pos[i]);
+    const int cy = plot.row(plot.z[i]);
+    draw_box(cx - 2, cy - 2, MARKER, 5, 5);
+    if (i > 0) draw_line(px, py, cx, cy, STRAIGHT);
+    px = cx;
+    py = cy;
+  }
+  draw_curve(plot, CURVE_INSIDE, CURVE_OVERSHOOT);
+}
+
+void mark_z(const Plot& plot) {
+  for (int i = 0; i < plot.n; ++i) {
+    char label[32];
+    std::snprintf(label, sizeof label, "%0.6g", static_cast<double>(plot.z[i]));
+    const int x = std::max(PLOT_X0 - PITCH * static_cast<int>(std::strlen(label)) - 2, 0);
+    const int y = saturating_cast<std::int16_t>((plot.zmax - plot.z[i]) / plot.zrange * 432.0 +
+                                                PLOT_Y0 - 6.0);
+    draw_text(LABEL, x, y, label, DIVISOR, GlyphTable);
+  }
+}
+
+void show_message(const char* text, int colour) {
+  fill_rect(STRIP, 0, screen_height - 16, screen_width, 15);
+  draw_text(colour, 5, screen_height - 15, text, DIVISOR, GlyphTable);
+}
+
+void report_crossing(const Plot& plot, int column) {
+  int nearest = 0;
+  int best = std::numeric_limits<int>::max();
+  for (int i = 0; i < plot.n; ++i) {
+    const int d = std::abs(plot.column(plot.pos[i]) - column);
+    if (d < best) {
+      best = d;
+      nearest = i;
+    }
+  }
+  char text[96];
+  std::snprintf(text, sizeof text, "X[%d] = %0.10g  Y[%d] = %0.10g", nearest + 1,
+                static_cast<double>(plot.pos[nearest]), nearest + 1,
+                static_cast<double>(plot.z[nearest]));
+  show_message(text, READOUT);
+}
+
+void report_point(const Plot& plot, int column) {
+  const auto x = static_cast<float>(
+      static_cast<float>(column - PLOT_X0) * plot.posrange * (1.0 / 576.0) + plot.posmin);
+  float value = 0, dist = 0;
+  const int r = splint_bracket(fit_pos.data(), fit_z.data(), profile_y2.data(), plot.fitted, x,
+                               value, dist, plot.tol);
+  char text[96];
+  std::snprintf(text, sizeof text, "X = %0.10g  Y = %0.10g  dist = %010g", static_cast<double>(x),
+                static_cast<double>(value), static_cast<double>(dist));
+  const int colour = (r > 0 && dist >= 0) ? READOUT : dist > 0 ? WARN_NEAR : WARN_NONE;
+  show_message(text, colour);
+}
+
+// Picks until the right flag ends it; each left pick is reported. The last picked point
+// becomes the pointer position the menu restores.
+template <typename Report>
+void pick_loop(int& last_row, int& last_col, Report&& report) {
+  int right = 0, left = 0;
+  do {
+    int y = 0, x = 0;
+    pick_point(right, left, y, x, 1);
+    last_row = y;
+    last_col = x;
+    if (left) report(x);
+  } while (!right);
+}
+
+void tighten(const Plot& plot) {
+  char text[TEXT_ENTRY_SIZE] = {};
+  const int typed = enter_text(text, tighten_save.data(), "Scale", "0 to 1", 0, 0, BOX_W, BOX_H, 1,
+                               1, GlyphTable, BOX_COLOUR);
+  float flex = 0;
+  if (typed != 0 && std::sscanf(text, "%f", &flex) == 1) spline_flex = flex;
+  spline(fit_pos.data(), fit_z.data(), plot.fitted, profile_y2.data(), spline_work.data());
+  spline_flex = 1.0f;
+  draw_curve(plot, TIGHT_INSIDE, TIGHT_OVERSHOOT);
+}
+
+}  // namespace
+
+float flat_range_half(float value) {
+  return std::max(1.0f, std::fabs(value) * 1.0e-3f);
+}
+
+void profile_editor(std::int16_t n, float* pos, float* z, const char* title) {
+  pointer_place(screen_height / 2, screen_width / 2);
+  const ProfileNodes nodes = separate_duplicates(pos, z, n, fit_pos.data(), fit_z.data());
+  const Plot plot = start_plot(nodes, pos, z);
+  draw_plot(plot, title);
+
+  std::int16_t menu_row = 5, menu_col = 0;
+  int last_row = screen_height / 2;
+  int last_col = screen_width / 2;
+  for (;;) {
+    const char key = run_menu(ProfileMenu, 1, 3, 4, 0, 0, screen_width - 1, 0, screen_height - 1,
+                              last_row, last_col, menu_row, menu_col, has_mouse);
+    switch (key) {
+      case 'Z':
+        mark_z(plot);
+        break;
+      case '2':
+        pick_loop(last_row, last_col, [&](int column) { report_crossing(plot, column); });
+        break;
+      case 'p':
+        pick_loop(last_row, last_col, [&](int column) { report_point(plot, column); });
+        break;
+      case 's':
+        tighten(plot);
+        break;
+      case 'x':
+        return;
+      default:
+        break;
+    }
+  }
+}

@@ -1,0 +1,63 @@
+#include "profile/profile_views.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "dataset/dataset_files.h"
+#include "dataset/map_display.h"
+#include "profile/crossings.h"
+#include "profile/duplicates.h"
+#include "profile/profile_arrays.h"
+#include "profile/profile_editor.h"
+#include "profile/profile_line.h"
+
+namespace {
+
+int show_profile(MapFrame frame, const std::string& base, bool latitude) {
+  const int picked = latitude ? pick_lat_row() : pick_lon_col();
+  const float at = static_cast<float>(picked);
+  const float value = latitude ? frame.a0 + frame.a1 * at : frame.b0 + frame.b1 * at;
+  DelZ = read_atr(base, frame);
+  const std::int16_t n =
+      latitude ? find_lat_crossings(base, value, profile_pos.data(), profile_z.data(), MAX_HITS)
+               : find_lon_crossings(base, value, profile_pos.data(), profile_z.data(), MAX_HITS);
+  if (n < 3) return -1;
+  for (std::int16_t i = 0; i < n; ++i) profile_order[i] = i;
+  std::sort(profile_order.begin(), profile_order.begin() + n,
+            [](std::int16_t i, std::int16_t j) { return compare_pos(i, j) < 0; });
+  apply_order(profile_z.data(), profile_order.data(), n);
+  apply_order(profile_pos.data(), profile_order.data(), n);
+  // A crossing seen twice (segments joined on the line) is one crossing: a line through
+  // fewer than three distinct ones gives no profile.
+  const ProfileNodes nodes =
+      separate_duplicates(profile_pos.data(), profile_z.data(), n, fit_pos.data(), fit_z.data());
+  if (nodes.shown < 3) return -1;
+  char title[64];
+  std::snprintf(
+      title, sizeof title,
+      latitude ? "Looking North -- Latitude = %10.6f" : "Looking West -- Longitude = %10.6f",
+      static_cast<double>(value));
+  profile_editor(nodes.shown, profile_pos.data(), profile_z.data(), title);
+  return draw_map(frame, base);
+}
+
+}  // namespace
+
+int lat_profile(MapFrame frame, const std::string& base) {
+  return show_profile(frame, base, true);
+}
+
+int lon_profile(MapFrame frame, const std::string& base) {
+  return show_profile(frame, base, false);
+}
+
+int compare_pos(int i, int j) {
+  if (profile_pos[i] > profile_pos[j]) return 1;
+  if (profile_pos[i] < profile_pos[j]) return -1;
+  return 0;
+}
+
+void apply_order(float* values, const std::int16_t* order, int n) {
+  for (int k = 0; k < n; ++k) order_scratch[k] = values[order[k]];
+  for (int k = 0; k < n; ++k) values[k] = order_scratch[k];
+}

@@ -1,0 +1,23 @@
+// Pieces of input scripts and datasets shared by the end-to-end tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tests/support/dataset_fixture.h"
+
+// Choose the highlighted (first) file, then go on at the summary.
+inline const std::string CHOOSE_FIRST_AND_GO_ON = "idle 10\nkey Enter\nidle 3\nkey Enter\nidle 3\n";
+
+// From the main menu at its start position: four steps right to "Exit", then Enter.
+inline const std::string EXIT_FROM_MENU =
+    "idle 5\nkey Right\nidle 5\nkey Right\nidle 5\nkey Right\nidle 5\nkey Right\nidle 5\nkey Enter\n";
+
+// A small dataset inside 44..46 N, 10..12 E: a closed ring and two open segments.
+inline std::vector<FixtureSegment> small_survey() {
+  return {
+      {100, {{44.5f, 10.5f}, {44.5f, 11.5f}, {45.5f, 11.5f}, {45.5f, 10.5f}, {44.5f, 10.5f}}},
+      {120, {{44.0f, 10.0f}, {46.0f, 12.0f}}},
+      {90, {{45.0f, 10.2f}, {45.2f, 11.8f}, {44.1f, 11.0f}}},
+  };
+}

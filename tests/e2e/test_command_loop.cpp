@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include "dataset/dataset_files.h"
+#include "dataset/map_display.h"
+#include "graphics/palette.h"
+#include "graphics/video.h"
+#include "platform/headless.h"
+#include "platform/screen_state.h"
+#include "tests/e2e/e2e_common.h"
+#include "tests/support/png_read.h"
+#include "tests/support/run_binary.h"
+
+namespace {
+
+// Pixels that differ between a snapshot and the framebuffer, below the menu bar.
+int differences_below_bar(const IndexedImage& shown) {
+  const auto& fb = platform::screen().fb;
+  int n = 0;
+  for (int y = 16; y < shown.height; ++y) {
+    for (int x = 0; x < shown.width; ++x) n += shown.at(x, y) != fb[y * shown.width + x];
+  }
+  return n;
+}
+
+int differences_below_bar(const IndexedImage& a, const IndexedImage& b) {
+  int n = 0;
+  for (int y = 16; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) n += a.at(x, y) != b.at(x, y);
+  }
+  return n;
+}
+
+// The frame and map the start-up shows on 640x480, drawn in-process.
+MapFrame start_frame(const std::string& base) {
+  platform::use_headless("");
+  adapter_started = 0;
+  boot_video('X');
+  load_system_palette();
+  MapFrame frame;
+  read_hdr(base, frame);
+  return frame;
+}
+
+class CommandLoop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fixture_folder("loop");
+    write_dataset(dir + "/SITE", small_survey());
+  }
+  std::string dir;
+};
+
+TEST_F(CommandLoop, BoxLeftAsItWasZoomsIntoTheMiddleHalf) {
+  const std::string inside = dir + "/inside.png", zoomed = dir + "/zoomed.png";
+  const RunResult r = run_isocheck(CHOOSE_FIRST_AND_GO_ON + "idle 5\nkey Enter\nidle 20\nsnap " +
+                                       inside + "\nkey Esc\nidle 20\nsnap " + zoomed + "\n" +
+                                       EXIT_FROM_MENU,
+                                   {.cwd = dir});
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  // Inside the box: the band over the middle half, the crosshair at the pointer (160, 120).
+  const IndexedImage box = read_indexed_png(inside);
+  ASSERT_EQ(box.width, 640);
+  for (int x : {170, 300, 478}) {
+    EXPECT_TRUE(box.at(x, 120) == 243 || box.at(x, 120) == 3) << x;
+    EXPECT_TRUE(box.at(x, 359) == 243 || box.at(x, 359) == 3) << x;
+  }
+  EXPECT_TRUE(box.at(160, 115) == 255 || box.at(160, 115) == 16) << "crosshair arm";
+
+  const MapFrame old = start_frame(dir + "/SITE");
+  MapFrame next;
+  next.maxlat = old.a0 + old.a1 * 120.0f;
+  next.minlat = old.a0 + old.a1 * 360.0f;
+  next.maxlon = old.b0 + old.b1 * 480.0f;
+  next.minlon = old.b0 + old.b1 * 160.0f;
+  project_frame(next);
+  draw_map(next, dir + "/SITE");
+  const IndexedImage shown = read_indexed_png(zoomed);
+  ASSERT_EQ(shown.width, 640);
+  EXPECT_EQ(differences_below_bar(shown), 0);
+}
+
+TEST_F(CommandLoop, ResetAfterAZoomGivesTheStartPicture) {
+  const std::string start = dir + "/start.png", reset = dir + "/reset.png";
+  const RunResult r = run_isocheck(
+      CHOOSE_FIRST_AND_GO_ON + "idle 5\nsnap " + start +
+          "\nkey Enter\nidle 20\nkey Esc\nidle 20\n"       // Choose Box, then keep the box
+          "key Right\nidle 5\nkey Right\nidle 5\nkey Enter\nidle 20\n"  // Reset
+          "snap " + reset + "\nkey Right\nidle 5\nkey Right\nidle 5\nkey Enter\n",  // Exit
+      {.cwd = dir});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const IndexedImage a = read_indexed_png(start), b = read_indexed_png(reset);
+  ASSERT_EQ(a.width, 640);
+  ASSERT_EQ(b.width, 640);
+  EXPECT_EQ(differences_below_bar(a, b), 0);
+
+  const MapFrame frame = start_frame(dir + "/SITE");
+  draw_map(frame, dir + "/SITE");
+  EXPECT_EQ(differences_below_bar(b), 0);
+}
+
+TEST_F(CommandLoop, EscAndUnknownKeysShowTheMenuAgain) {
+  const RunResult r = run_isocheck(CHOOSE_FIRST_AND_GO_ON + "key Esc\nidle 10\ntype q\nidle 10\nkey Esc\n" +
+                                       EXIT_FROM_MENU,
+                                   {.cwd = dir});
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+}  // namespace

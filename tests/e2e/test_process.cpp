@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dataset/dataset_files.h"
+#include "dataset/map_frame.h"
+#include "graphics/video.h"
+#include "gridrun/grid_dialogue.h"
+#include "gridrun/gridder_launch.h"
+#include "tests/e2e/e2e_common.h"
+#include "tests/support/run_binary.h"
+
+namespace {
+
+constexpr int STAND_IN_STATUS = 7;
+
+// From the main menu at its start position: three steps right to "Process", then Enter.
+const std::string PROCESS_FROM_MENU =
+    "idle 5\nkey Right\nidle 5\nkey Right\nidle 5\nkey Right\nidle 5\nkey Enter\nidle 5\n";
+
+// Esc in the lattice keeps 8 x 8 pixels; then no to the grid, the flexibility and the name.
+const std::string KEEP_EVERYTHING = "key Esc\nidle 5\nkey n\nkey n\nkey n\n";
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class Process : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fixture_folder("process");
+    write_dataset(dir + "/SITE", small_survey());
+    args_file = dir + "/args.txt";
+    bin = stand_in(dir + "/bin", "gridder");
+    std::filesystem::create_directories(dir + "/empty");
+  }
+
+  // A shell script that records its arguments, one a line, and ends with its own status.
+  std::string stand_in(const std::string& folder, const std::string& name) {
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/" + name;
+    std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \""
+                        << args_file << "\"\nexit " << STAND_IN_STATUS << "\n";
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return folder;
+  }
+
+  RunResult run(const std::string& after_menu, const std::string& path,
+                const std::string& gridder_variable = "") {
+    std::filesystem::remove(args_file);
+    RunOptions options{.cwd = dir, .env = {{"PATH", path}}};
+    if (!gridder_variable.empty()) options.env["ISOCHECK_GRIDDER"] = gridder_variable;
+    return run_isocheck(CHOOSE_FIRST_AND_GO_ON + PROCESS_FROM_MENU + after_menu, options);
+  }
+
+  // What the dialogue makes of the whole dataset on the 640 x 480 screen with `spacing`
+  // and the answers of `adjust`.
+  std::vector<std::string> expected_vector(GridSpacing spacing,
+                                           void (*adjust)(GridParameters&) = nullptr) {
+    screen_width = 640;
+    screen_height = 480;
+    MapFrame frame;
+    read_hdr(dir + "/SITE", frame);
+    project_frame(frame);
+    GridParameters p = start_parameters(frame, spacing);
+    lay_grid_lines(p);
+    if (adjust) {
+      adjust(p);
+      lay_grid_lines(p);
+    }
+    return gridder_arguments("SITE", "SITE", p);
+  }
+
+  static std::string printed(const std::vector<std::string>& argv) {
+    std::string s;
+    for (const std::string& a : argv) s += a + " ";
+    return s + "NULL\n";
+  }
+
+  static std::string recorded(const std::vector<std::string>& argv) {
+    std::string s;
+    for (std::size_t i = 1; i < argv.size(); ++i) s += argv[i] + "\n";
+    return s;
+  }
+
+  std::string dir, args_file, bin;
+};
+
+TEST_F(Process, KeepingEverythingSendsTheFirstSummary) {
+  const RunResult r = run(KEEP_EVERYTHING, bin);
+  EXPECT_EQ(r.status, STAND_IN_STATUS) << r.out << r.err;
+  const std::vector<std::string> argv = expected_vector({8, 8});
+  EXPECT_EQ(argv[9], "0.300000");
+  EXPECT_EQ(read_file(args_file), recorded(argv));
+  EXPECT_NE(r.out.find("Upper Left\n   lat =  46.000000  lon =   10.000000\nLower Right\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_TRUE(
+      r.out.ends_with("\n\n\nLoading program 'gridder'\n\n"
+                      "Output NAME will be 'SITE' -- Do you want to change it?  (y or n)\n\n" +
+                      printed(argv)))
+      << r.out;
+}
+
+TEST_F(Process, PickedSpacingAndChangedValuesAreSent) {
+  const RunResult r =
+      run("move 20 16\nidle 3\nclick left\nidle 3\nkey Esc\nidle 5\n"
+          "key y\ntype y11\nkey Enter\ntype nnnnnnn\nkey n\n"
+          "key y\ntype 0.75\nkey Enter\nkey n\n"
+          "key y\ntype result\nkey Enter\n",
+          bin);
+  EXPECT_EQ(r.status, STAND_IN_STATUS) << r.out << r.err;
+  std::vector<std::string> argv = expected_vector({20, 16}, [](GridParameters& p) {
+    p.num_lat = 11;
+    p.del_lat = (p.ul_lat - p.lr_lat) / 10;
+  });
+  argv[2] = "result";
+  argv[9] = "0.750000";
+  EXPECT_EQ(argv[7], "11");
+  EXPECT_EQ(read_file(args_file), recorded(argv));
+  EXPECT_TRUE(r.out.ends_with(printed(argv))) << r.out;
+}
+
+TEST_F(Process, MissingGridderEndsWithItsMessage) {
+  const RunResult r = run(KEEP_EVERYTHING, dir + "/empty");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(std::filesystem::exists(args_file));
+  EXPECT_TRUE(r.out.ends_with(printed(expected_vector({8, 8})) +
+                              "\n\nCOULD NOT FIND PROGRAM 'GRIDDER'\n\n\n"))
+      << r.out;
+}
+
+TEST_F(Process, IsocheckGridderNamesTheProgram) {
+  const std::string other = stand_in(dir + "/other", "grid-it");
+  const RunResult r = run(KEEP_EVERYTHING, dir + "/empty", other + "/grid-it");
+  EXPECT_EQ(r.status, STAND_IN_STATUS) << r.out;
+  EXPECT_EQ(read_file(args_file), recorded(expected_vector({8, 8})));
+}
+
+TEST_F(Process, GridderBesideTheDataIsNotRun) {
+  stand_in(dir, "gridder");
+  const RunResult r = run(KEEP_EVERYTHING, dir + "/empty");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(std::filesystem::exists(args_file));
+  EXPECT_TRUE(r.out.ends_with("\n\nCOULD NOT FIND PROGRAM 'GRIDDER'\n\n\n")) << r.out;
+}
+
+}  // namespace

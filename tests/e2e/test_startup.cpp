@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "dataset/dataset_files.h"
+#include "dataset/map_display.h"
+#include "graphics/palette.h"
+#include "graphics/video.h"
+#include "platform/headless.h"
+#include "platform/screen_state.h"
+#include "tests/e2e/e2e_common.h"
+#include "tests/support/png_read.h"
+#include "tests/support/run_binary.h"
+
+namespace {
+
+class Startup : public ::testing::Test {
+ protected:
+  void SetUp() override { dir = fixture_folder("startup"); }
+  RunResult run(const std::string& script) { return run_isocheck(script, {.cwd = dir}); }
+  std::string dir;
+};
+
+TEST_F(Startup, SummaryThenMapThenExit) {
+  write_dataset(dir + "/SITE", small_survey());
+  const RunResult r = run(CHOOSE_FIRST_AND_GO_ON + EXIT_FROM_MENU);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Mouse initialized.\n\n"
+            "Working file set -- 'SITE'\n"
+            " Lat  max =   46.000000 min =   44.000000    range =    2.000000\n"
+            " Lon  max =   12.000000 min =   10.000000    range =    2.000000\n"
+            " Del Z = 10\n"
+            "\n               HIT ANY MOUSE BUTTON TO CONTINUE\n\n");
+}
+
+TEST_F(Startup, BaseNameIsCutAtTheFirstDot) {
+  write_dataset(dir + "/two.dots", small_survey());  // two.dots.atr, .hdr, .bin
+  const RunResult r = run(CHOOSE_FIRST_AND_GO_ON);
+  EXPECT_NE(r.out.find("Working file set -- 'two'\n"), std::string::npos);
+  EXPECT_EQ(r.status, 1) << "two.hdr does not exist";
+  EXPECT_NE(r.out.find("Could not open 'two.hdr' to read.\n\n"), std::string::npos);
+}
+
+TEST_F(Startup, ChoosingWithDownAndWithTheMouse) {
+  write_dataset(dir + "/AAA", small_survey());
+  write_dataset(dir + "/BBB", small_survey());
+  RunResult r = run("idle 10\nkey Down\nidle 3\nkey Enter\nidle 3\nkey Esc\n" + EXIT_FROM_MENU);
+  EXPECT_NE(r.out.find("Working file set -- 'BBB'\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.status, 0);
+  // The list starts at row 2 of the box on the right half: the second file is row 3.
+  r = run("idle 10\nmove 50 3\nidle 3\nclick left\nidle 3\nclick right\n" + EXIT_FROM_MENU);
+  EXPECT_NE(r.out.find("Working file set -- 'BBB'\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(Startup, OtherKeysDoNotGoOnAtTheSummary) {
+  write_dataset(dir + "/SITE", small_survey());
+  const RunResult r = run("idle 10\nkey Enter\nidle 3\ntype xyz\nkey Up\nidle 50\n");
+  EXPECT_EQ(r.status, 3) << "still waiting for a button when the script ends";
+  EXPECT_EQ(r.err, "input script ended\n");
+}
+
+TEST_F(Startup, FailuresEndWithTheirMessageAndStatus1) {
+  struct Case {
+    const char* name;
+    std::vector<FixtureSegment> segments;
+    FixtureDamage damage;
+    std::string script;
+    std::string message;
+  } cases[] = {
+      {"esc", small_survey(), {}, "idle 10\nkey Esc\n", "No files present or chosen.\n\n"},
+      {"missing hdr", small_survey(), {.no_hdr = true}, CHOOSE_FIRST_AND_GO_ON,
+       "Could not open 'SITE.hdr' to read.\n\n"},
+      {"bad latitude", {{5, {{89.0f, 1.0f}, {91.0f, 2.0f}}}}, {}, CHOOSE_FIRST_AND_GO_ON,
+       "Bad latitude -- cannot scale longitude.\n\nmidlat = 90.000000\nminlat = 89.000000\n"
+       "maxlat = 91.000000\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string folder = fixture_folder(std::string("startup-") + c.name);
+    write_dataset(folder + "/SITE", c.segments, c.damage);
+    const RunResult r = run_isocheck(c.script, {.cwd = folder});
+    EXPECT_EQ(r.status, 1) << c.name;
+    ASSERT_GE(r.out.size(), c.message.size()) << c.name << ": " << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - c.message.size()), c.message) << c.name;
+  }
+}
+
+TEST_F(Startup, EmptyFolderAndNoMouse) {
+  RunResult r = run("idle 10\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Mouse initialized.\n\nNo files present or chosen.\n\n");
+
+  write_dataset(dir + "/SITE", small_survey());
+  r = run("mouse none\nkey Enter\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "\n\n\n\nNO MOUSE FOUND -- YOU MUST HAVE A MOUSE TO RUN THIS PROGRAM\n\n\n");
+}
+
+TEST_F(Startup, VideoSwitchLastOneWins) {
+  write_dataset(dir + "/SITE", small_survey());
+  const std::string snap = dir + "/map.png";
+  const RunResult r = run_isocheck(CHOOSE_FIRST_AND_GO_ON + "snap " + snap + "\n" + EXIT_FROM_MENU,
+                                   {.cwd = dir, .args = {"/x", "/A", "-B", "/Z"}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read_indexed_png(snap).width, 800);
+}
+
+// The first map is the whole dataset drawn for the mode in force, inside the screen.
+TEST_F(Startup, FirstMapIsTheDatasetFrameOfTheModeInForce) {
+  write_dataset(dir + "/SITE", small_survey());
+  const std::string snap = dir + "/map.png";
+  const RunResult r = run(CHOOSE_FIRST_AND_GO_ON + "snap " + snap + "\n" + EXIT_FROM_MENU);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const IndexedImage shown = read_indexed_png(snap);
+  ASSERT_EQ(shown.width, 640);
+
+  platform::use_headless("");
+  adapter_started = 0;
+  boot_video('X');
+  load_system_palette();
+  MapFrame frame;
+  read_hdr(dir + "/SITE", frame);
+  draw_map(frame, dir + "/SITE");
+  const auto& fb = platform::screen().fb;
+  int differing = 0, contour = 0;
+  for (int y = 16; y < 480; ++y) {  // below the menu bar
+    for (int x = 0; x < 640; ++x) {
+      differing += shown.at(x, y) != fb[y * 640 + x];
+      contour += shown.at(x, y) == 7;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(contour, 500);
+  // The corners of the extents lie on the screen.
+  for (auto [lat, lon] : {std::pair{44.0f, 10.0f}, std::pair{46.0f, 12.0f}}) {
+    const int x = frame_column(frame, lon), y = frame_row(frame, lat);
+    EXPECT_TRUE(x >= 0 && x < 640 && y >= 0 && y < 480) << x << "," << y;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "dataset/dataset_files.h"
+#include "dataset/map_display.h"
+#include "dataset/mark_segments.h"
+#include "dataset/valid_area.h"
+#include "graphics/draw.h"
+#include "graphics/kit.h"
+#include "graphics/palette.h"
+#include "graphics/video.h"
+#include "platform/headless.h"
+#include "platform/screen_state.h"
+#include "tests/support/dataset_fixture.h"
+#include "tests/support/run_child.h"
+
+namespace {
+
+void start_640() {
+  platform::use_headless("");
+  kit::set_mode(25);
+  screen_width = 640;
+  screen_height = 480;
+  load_system_palette();
+  fill_rect(15, 0, 0, 640, 480);
+}
+
+std::vector<std::uint8_t> frame_now() {
+  const auto& fb = platform::screen().fb;
+  return {fb.begin(), fb.begin() + 640 * 480};
+}
+
+void polyline(const std::vector<std::pair<int, int>>& pts) {
+  for (std::size_t i = 1; i < pts.size(); ++i) {
+    draw_line(pts[i].first, pts[i].second, pts[i - 1].first, pts[i - 1].second, 7);
+  }
+}
+
+// A closed U: two arms joined at the bottom, with a notch open at the top.
+void draw_u() {
+  polyline({{10, 10}, {20, 10}, {20, 40}, {40, 40}, {40, 10}, {50, 10}, {50, 50}, {10, 50}, {10, 10}});
+}
+
+TEST(ValidArea, RowsThenColumnsPaintTheBracketedArea) {
+  start_640();
+  draw_u();
+  valid_area();
+  const struct {
+    int x, y, colour;
+    const char* where;
+  } cases[] = {
+      {15, 30, 13, "inside an arm: row and column both cross the contour"},
+      {30, 45, 13, "inside the base"},
+      {30, 20, 12, "in the notch: only the row brackets it"},
+      {30, 40, 7, "the contour itself"},
+      {5, 30, 15, "left of the contour"},
+      {60, 30, 15, "right of the contour"},
+      {30, 5, 15, "above"},
+      {30, 55, 15, "below"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(get_pixel(c.x, c.y), c.colour) << c.where;
+}
+
+TEST(ValidArea, RowsWithOneOrNoContourPixelStayAsTheyAre) {
+  start_640();
+  put_pixel(100, 100, 7);
+  put_pixel(200, 300, 3);
+  const auto before = frame_now();
+  valid_area();
+  EXPECT_EQ(frame_now(), before);
+}
+
+TEST(ValidArea, TwiceEqualsOnce) {
+  start_640();
+  draw_u();
+  polyline({{300, 200}, {400, 220}, {350, 400}, {300, 200}});
+  valid_area();
+  const auto once = frame_now();
+  valid_area();
+  EXPECT_EQ(frame_now(), once);
+}
+
+class MarkSegments : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fixture_folder("marks");
+    base = dir + "/SITE";
+  }
+  MapFrame frame_of(const std::vector<FixtureSegment>& segments) {
+    write_dataset(base, segments);
+    start_640();
+    MapFrame f;
+    read_hdr(base, f);
+    return f;
+  }
+  std::string dir, base;
+};
+
+TEST_F(MarkSegments, ThenValidAreaChangesNothing) {
+  const MapFrame f = frame_of({{100, {{44.5f, 10.5f}, {44.5f, 11.5f}, {45.5f, 11.5f}, {44.5f, 10.5f}}},
+                               {110, {{44.0f, 10.0f}, {46.0f, 12.0f}}}});
+  draw_map(f, base);
+  mark_segments(f, base);
+  const auto marked = frame_now();
+  int contour = 0, red = 0;
+  for (auto p : marked) {
+    contour += p == 7;
+    red += p == 5;
+  }
+  EXPECT_EQ(contour, 0) << "every contour pixel redrawn";
+  EXPECT_GT(red, 100);
+  valid_area();
+  EXPECT_EQ(frame_now(), marked);
+}
+
+TEST_F(MarkSegments, EndsMarkedOnceForClosedTwiceForOpen) {
+  const MapFrame f = frame_of({{1, {{45.9f, 11.9f}}},
+                               {2, {{44.5f, 10.5f}, {44.5f, 11.5f}, {45.5f, 11.5f}, {44.5f, 10.5f}}},
+                               {3, {{44.2f, 10.1f}, {45.8f, 10.4f}}}});
+  mark_segments(f, base);
+  auto at = [&](float lat, float lon) { return get_pixel(frame_column(f, lon), frame_row(f, lat)); };
+  EXPECT_EQ(at(45.9f, 11.9f), 4) << "a one-point segment gets only its mark";
+  EXPECT_EQ(at(44.5f, 10.5f), 4) << "the closed ring's one mark";
+  EXPECT_EQ(at(44.5f, 11.5f), 5) << "a middle point is just red";
+  EXPECT_EQ(at(44.2f, 10.1f), 4);
+  EXPECT_EQ(at(45.8f, 10.4f), 4);
+  int white = 0;
+  for (auto p : frame_now()) white += p == 4;
+  EXPECT_EQ(white, 4);
+}
+
+TEST_F(MarkSegments, MissingPointFileEndsInTextMode) {
+  const MapFrame f = frame_of({{1, {{45.0f, 11.0f}}}});
+  std::remove((base + ".bin").c_str());
+  const ChildResult r = run_child([&] { mark_segments(f, base); });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Could no open '" + base + ".bin' to read.\n\n");
+}
+
+}  // namespace

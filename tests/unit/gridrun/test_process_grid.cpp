@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gridrun/process_grid.h"
+#include "tests/support/temp_dir.h"
+#include "tests/unit/gridrun/gridrun_fixture.h"
+
+namespace {
+
+constexpr int STAND_IN_STATUS = 7;
+
+// This test program doubles as the stand-in gridder: started with GRIDRUN_RECORD_ARGS set
+// it writes its whole argument vector, argv[0] included, one a line, and ends.
+const bool started_as_gridder = [] {
+  const char* record = std::getenv("GRIDRUN_RECORD_ARGS");
+  if (!record) return false;
+  std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
+  std::ofstream out(record);
+  std::string arg;
+  while (std::getline(cmdline, arg, '\0')) out << arg << '\n';
+  out.close();
+  _exit(STAND_IN_STATUS);
+}();
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Launch {
+  std::string script;            // input from the Process key on
+  std::string path;              // PATH for the run
+  std::string gridder_variable;  // ISOCHECK_GRIDDER; "" unset
+  std::string cwd;               // working directory; "" unchanged
+};
+
+struct Outcome {
+  int status = -1;
+  std::string out;   // stdout
+  std::string args;  // the stand-in's argument vector, "" when it did not run
+};
+
+class ProcessGrid : public ::testing::Test {
+ protected:
+  // A folder holding the stand-in under the name `name`.
+  std::string stand_in_folder(const std::string& sub, const std::string& name) {
+    const std::filesystem::path folder = dir.path() / sub;
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_symlink(std::filesystem::read_symlink("/proc/self/exe"), folder / name);
+    return folder.string();
+  }
+
+  // Runs Process over the known frame in a child and collects what it left.
+  Outcome run(const Launch& launch) {
+    const std::string out_file = dir.file("stdout.txt");
+    const std::string args_file = dir.file("args.txt");
+    std::filesystem::remove(args_file);
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+      std::freopen(out_file.c_str(), "w", stdout);
+      setenv("PATH", launch.path.c_str(), 1);
+      setenv("GRIDRUN_RECORD_ARGS", args_file.c_str(), 1);
+      if (launch.gridder_variable.empty()) {
+        unsetenv("ISOCHECK_GRIDDER");
+      } else {
+        setenv("ISOCHECK_GRIDDER", launch.gridder_variable.c_str(), 1);
+      }
+      if (!launch.cwd.empty() && chdir(launch.cwd.c_str()) != 0) _exit(99);
+      start_graphics(launch.script);
+      std::string output_name = "survey";
+      process_grid(known_frame(), "survey", output_name);
+    }
+    Outcome o;
+    int status = 0;
+    waitpid(child, &status, 0);
+    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    o.out = read_file(out_file);
+    if (std::filesystem::exists(args_file)) o.args = read_file(args_file);
+    return o;
+  }
+
+  TempDir dir;
+};
+
+constexpr const char* ALL_NO = "click right\nidle 5\nkey n\nkey n\nkey n\n";
+
+TEST_F(ProcessGrid, NoChangesSendTheFirstSummary) {
+  const std::string bin = stand_in_folder("bin", "gridder");
+  const Outcome o = run({ALL_NO, bin, "", ""});
+  EXPECT_EQ(o.status, STAND_IN_STATUS);
+  EXPECT_EQ(o.args, "gridder\nsurvey\nsurvey\n5\n0\n0.200008\n0.400016\n26\n26\n0.300000\n");
+  EXPECT_EQ(o.out,
+            "Upper Left\n"
+            "   lat =   5.000000  lon =    0.000000\n"
+            "Lower Right\n"
+            "   lat =  -0.000000  lon =   10.000000\n"
+            "Del Lat = 4.999800 points/deg Del Lon = 2.499900 points/deg\n"
+            "Num Lat =26  Num Lon = 26\n"
+            "\nDo you want to change them?  (y or n)\n\n"
+            "Spline Curve Flexibility = 0.3000\n"
+            "\nDo you want to change it?  (y or n)\n\n"
+            "\n\n\nLoading program 'gridder'\n\n"
+            "Output NAME will be 'survey' -- Do you want to change it?  (y or n)\n\n"
+            "gridder survey survey 5 0 0.200008 0.400016 26 26 0.300000 NULL\n");
+}
+
+TEST_F(ProcessGrid, ChangedValuesAreSent) {
+  const std::string bin = stand_in_folder("bin", "gridder");
+  // Spacing 20 x 16 pixels; Num Lat 11; flexibility 0.5; a new output name.
+  const Outcome o =
+      run({"move 20 16\nidle 2\nclick left\nidle 2\nkey Esc\nidle 5\n"
+           "key y\ntype y11\nkey Enter\ntype nnnnnnn\nkey n\n"
+           "key y\ntype 0.5\nkey Enter\nkey n\n"
+           "key y\ntype   newgrid  \nkey Enter\n",
+           bin, "", ""});
+  EXPECT_EQ(o.status, STAND_IN_STATUS) << o.out;
+  // 20 x 0.05 = 1 degree between longitude lines: 11 of them over 10 degrees, spread over
+  // the span widened twice by a thousandth: 1.0002. 16 x 0.025 = 0.4 degrees would give
+  // 13 latitude lines; the 11 asked for spread over 5.0009 degrees.
+  EXPECT_EQ(o.args, "gridder\nsurvey\nnewgrid\n5\n0\n0.50009\n1.0002\n11\n11\n0.500000\n");
+  EXPECT_NE(o.out.find("Spline Curve Flexibility = 0.5000\n"), std::string::npos);
+  EXPECT_NE(o.out.find("Give new curve flexibility (0.0 for no curve & 1.0 for max curve)\n"),
+            std::string::npos);
+  EXPECT_NE(o.out.find("Output NAME will be 'survey' -- Do you want to change it?  (y or n)\n\n"
+                       "Give new output file name (without file type).\n\n"),
+            std::string::npos);
+  EXPECT_TRUE(o.out.ends_with("gridder survey newgrid 5 0 0.50009 1.0002 11 11 0.500000 NULL\n"))
+      << o.out;
+}
+
+TEST_F(ProcessGrid, OutputNameIsOneBoundedWord) {
+  const std::string bin = stand_in_folder("bin", "gridder");
+  const std::string long_name(100, 'a');
+  const std::string longest(99, 'b');
+  const Outcome o = run({std::string(ALL_NO).substr(0, std::string(ALL_NO).size() - 6) +
+                             "key y\ntype two words\nkey Enter\ntype " + long_name +
+                             "\nkey Enter\nkey Enter\ntype " + longest + "\nkey Enter\n",
+                         bin, "", ""});
+  EXPECT_EQ(o.status, STAND_IN_STATUS) << o.out;
+  const char* refusal = "The name must be one word of at most 99 characters -- give it again\n";
+  const char* prompt = "Give new output file name (without file type).\n\n";
+  EXPECT_NE(o.out.find(std::string(prompt) + "two words\n" + refusal + prompt + long_name + "\n" +
+                       refusal + prompt + "\n" + refusal + prompt + longest + "\n"),
+            std::string::npos)
+      << o.out;
+  EXPECT_EQ(o.args,
+            "gridder\nsurvey\n" + longest + "\n5\n0\n0.200008\n0.400016\n26\n26\n0.300000\n");
+}
+
+TEST_F(ProcessGrid, MissingGridderGivesItsMessageAndStatusOne) {
+  const std::filesystem::path empty = dir.path() / "empty";
+  std::filesystem::create_directories(empty);
+  const Outcome o = run({ALL_NO, empty.string(), "", ""});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.args, "");
+  EXPECT_TRUE(
+      o.out.ends_with("gridder survey survey 5 0 0.200008 0.400016 26 26 0.300000 NULL\n"
+                      "\n\nCOULD NOT FIND PROGRAM 'GRIDDER'\n\n\n"))
+      << o.out;
+}
+
+TEST_F(ProcessGrid, IsocheckGridderNamesTheProgram) {
+  const std::string other = stand_in_folder("other", "my-gridder");
+  const std::filesystem::path empty = dir.path() / "empty";
+  std::filesystem::create_directories(empty);
+  struct Case {
+    std::string variable, path;
+  } cases[] = {
+      {other + "/my-gridder", empty.string()},  // a path: PATH is not needed
+      {"my-gridder", other},                    // a bare name: looked up on PATH
+  };
+  for (const Case& c : cases) {
+    const Outcome o = run({ALL_NO, c.path, c.variable, ""});
+    EXPECT_EQ(o.status, STAND_IN_STATUS) << c.variable;
+    // argv[0] stays gridder.
+    EXPECT_EQ(o.args, "gridder\nsurvey\nsurvey\n5\n0\n0.200008\n0.400016\n26\n26\n0.300000\n")
+        << c.variable;
+  }
+}
+
+TEST_F(ProcessGrid, GridderBesideTheDataRunsOnlyWherePathNamesIt) {
+  const std::string data = stand_in_folder("data", "gridder");
+  const std::filesystem::path empty = dir.path() / "empty";
+  std::filesystem::create_directories(empty);
+
+  const Outcome not_named = run({ALL_NO, empty.string(), "", data});
+  EXPECT_EQ(not_named.status, 1);
+  EXPECT_EQ(not_named.args, "");
+  EXPECT_TRUE(not_named.out.ends_with("\n\nCOULD NOT FIND PROGRAM 'GRIDDER'\n\n\n"));
+
+  const Outcome named = run({ALL_NO, empty.string() + ":.", "", data});
+  EXPECT_EQ(named.status, STAND_IN_STATUS);
+  EXPECT_NE(named.args, "");
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "graphics/kit.h"
+#include "platform/console.h"
+#include "platform/headless.h"
+#include "platform/keyboard.h"
+#include "platform/mouse_driver.h"
+#include "platform/screen_state.h"
+#include "platform/snapshot.h"
+#include "tests/support/png_read.h"
+#include "tests/support/temp_dir.h"
+
+namespace platform {
+namespace {
+
+TEST(Headless, OneEventPerStep) {
+  use_headless("move 5 6\nkey a\nidle 2\npress right\n");
+  mouse_reset();
+  int x = 0, y = 0, b = 0;
+  mouse_read(x, y, b);  // step 1: move
+  EXPECT_EQ(x, 5);
+  EXPECT_EQ(y, 6);
+  EXPECT_TRUE(key_waiting());  // step 2: key a arrives
+  EXPECT_EQ(read_key(), 'a');  // step 3: idle
+  mouse_read(x, y, b);         // step 4: idle
+  EXPECT_EQ(b, 0);
+  mouse_read(x, y, b);  // step 5: press right
+  EXPECT_EQ(b, 2);
+}
+
+TEST(Headless, ClickReleasesAfterThePressWasSeen) {
+  use_headless("click left\nidle 10\n");
+  mouse_reset();
+  EXPECT_FALSE(key_waiting());  // the press lands on a key test
+  int x, y, b;
+  mouse_read(x, y, b);
+  EXPECT_EQ(b, 1) << "a position read sees the press";
+  mouse_read(x, y, b);
+  EXPECT_EQ(b, 0);
+  EXPECT_EQ(mouse_release_count(LEFT_BUTTON, x, y), 1);
+  EXPECT_EQ(mouse_release_count(LEFT_BUTTON, x, y), 0) << "querying clears the count";
+}
+
+TEST(Headless, ExtendedKeysArriveAsZeroThenScanCode) {
+  use_headless("key Up\ntype hi\nkey Alt+F\n");
+  EXPECT_EQ(read_key(), 0);
+  EXPECT_EQ(read_key(), SCAN_UP);
+  EXPECT_EQ(read_key(), 'h');
+  EXPECT_EQ(read_key(), 'i');
+  EXPECT_EQ(read_key(), 0);
+  EXPECT_EQ(read_key(), 0x21);
+}
+
+TEST(Headless, ExhaustedScriptEndsWithStatus3) {
+  EXPECT_EXIT(
+      {
+        use_headless("idle 2\n");
+        for (;;) key_waiting();
+      },
+      ::testing::ExitedWithCode(3), "input script ended");
+}
+
+TEST(Headless, NoMouseAndAdapterLines) {
+  use_headless("mouse none\nadapter modes 25\n");
+  EXPECT_EQ(mouse_reset(), -1);
+  EXPECT_TRUE(kit::test_mode(25, 1));
+  EXPECT_FALSE(kit::test_mode(27, 1));
+  EXPECT_EQ(kit::svga_start(0), 0);
+  use_headless("adapter none\n");
+  EXPECT_LT(kit::svga_start(0), 0);
+  EXPECT_EQ(mouse_reset(), 3);
+}
+
+TEST(Headless, SnapWritesIndexedPngOfTheFramebufferAndDac) {
+  TempDir dir;
+  const std::string png = dir.file("screen.png");
+  use_headless("snap " + png + "\nidle 1\n");
+  kit::set_mode(19);  // 320x200
+  const std::uint8_t dac[6] = {63, 0, 32, 1, 2, 3};
+  kit::load_dac(7, 2, dac);
+  kit::set_colour(7);
+  kit::point(3, 4);
+  kit::set_colour(8);
+  kit::point(319, 199);
+  key_waiting();  // one step: the snapshot is written first
+
+  const IndexedImage img = read_indexed_png(png);
+  ASSERT_EQ(img.width, 320);
+  ASSERT_EQ(img.height, 200);
+  EXPECT_EQ(img.at(3, 4), 7);
+  EXPECT_EQ(img.at(319, 199), 8);
+  EXPECT_EQ(img.at(0, 0), 0);
+  ASSERT_EQ(img.palette.size(), 256u);
+  EXPECT_EQ(img.palette[7], (std::array<std::uint8_t, 3>{255, 0, 130}));
+  EXPECT_EQ(img.palette[8], (std::array<std::uint8_t, 3>{4, 8, 12}));
+  EXPECT_FALSE(img.has_time_chunk);
+}
+
+TEST(Headless, EqualScreensGiveEqualFiles) {
+  TempDir dir;
+  auto draw_and_snap = [&](const std::string& name) {
+    use_headless("snap " + dir.file(name) + "\nidle 1\n");
+    kit::set_mode(19);
+    kit::set_colour(9);
+    kit::move_to(0, 10);
+    kit::draw_to(100, 10);
+    key_waiting();
+    std::ifstream in(dir.file(name), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  EXPECT_EQ(draw_and_snap("a.png"), draw_and_snap("b.png"));
+}
+
+TEST(Headless, TextSnapshotHoldsCharactersThenAttributes) {
+  use_headless("idle 1\n");
+  ScreenState& s = screen();
+  s.text[0][0] = {0xC9, 0x71};
+  s.text[0][1] = {'A', 0x1F};
+  console_printf("\nhi");  // console output lands at the console cursor
+  const std::string text = text_snapshot();
+  std::istringstream lines(text);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line, "\u2554A" + std::string(78, ' '));
+  std::getline(lines, line);
+  EXPECT_EQ(line, "hi" + std::string(78, ' '));
+  for (int i = 2; i < 25; ++i) std::getline(lines, line);
+  std::getline(lines, line);
+  std::string attrs = "711F";
+  for (int i = 2; i < 80; ++i) attrs += "07";
+  EXPECT_EQ(line, attrs);
+}
+
+TEST(Headless, ConsoleScrollsAtTheBottomRow) {
+  use_headless("idle 1\n");
+  for (int i = 0; i < 26; ++i) console_printf("line %d\n", i);
+  EXPECT_EQ(screen().text[0][5], (TextCell{'2', 0x07}));
+  EXPECT_EQ(screen().cursor_row, 24);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,69 @@
+// What the window and terminal tests need around the program under test: the tools
+// (installed when missing and possible), a private Xvfb display, a program started in the
+// background with its log followed, and screenshots read back.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// True when every program is on PATH; otherwise tries apt-get (as root) once and asks again.
+bool ensure_tools(const std::vector<std::string>& programs,
+                  const std::vector<std::string>& packages, std::string& why_not);
+
+class Xvfb {
+ public:
+  Xvfb(int width, int height);  // a free display number, chosen by the server
+  ~Xvfb();
+  bool ok() const { return !display_.empty(); }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// A program in the background, stdin from /dev/null, stdout and stderr to files.
+class Background {
+ public:
+  Background(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+             const std::string& out_path, const std::string& err_path);
+  ~Background();  // kills it if it still runs
+  pid_t pid() const { return pid_; }
+  // Exit status (128 + signal when killed), or -1 when it did not end within the time.
+  int wait(std::chrono::milliseconds limit);
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = -1;
+};
+
+std::string read_file(const std::string& path);
+
+// Waits until the file holds a line equal to `line` (after the first `from` lines);
+// returns its index, or -1 after the time limit.
+int wait_for_line(const std::string& path, const std::string& line, int from = 0,
+                  std::chrono::milliseconds limit = std::chrono::seconds(10));
+std::vector<std::string> lines_of(const std::string& path);
+
+// Runs a command to its end and returns its stdout (stderr dropped), with DISPLAY set.
+std::string run_x(const std::string& display, const std::vector<std::string>& argv,
+                  int* status = nullptr);
+
+struct Rgb {
+  int r = -1, g = -1, b = -1;
+  bool operator==(const Rgb&) const = default;
+};
+
+struct Screenshot {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+  Rgb at(int x, int y) const;
+};
+
+// The window's contents (ImageMagick's import), empty when it cannot be taken.
+Screenshot screenshot(const std::string& display, const std::string& window,
+                      const std::string& dir);

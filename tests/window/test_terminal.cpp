@@ -1,0 +1,140 @@
+// Text mode in a real terminal: the driver runs in a tmux pane, draws a framed title over
+// its own printf output, reads keys and mouse reports, and must leave the terminal as it
+// found it (stty unchanged, mouse reporting off) after a normal exit and after SIGTERM.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <sstream>
+#include <thread>
+
+#include "tests/support/run_binary.h"
+#include "tests/support/temp_dir.h"
+#include "tests/window/desktop_harness.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class Terminal : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!ensure_tools({"tmux"}, {"tmux"}, why)) GTEST_SKIP() << "terminal tests skipped: " << why;
+    socket_ = "isocheck-test-" + std::to_string(getpid()) + "-" + std::to_string(++count_);
+    log_ = dir_.file("log");
+    // The pane records stty before and after the driver and then stays open for capture.
+    const std::string script = "stty -a > " + dir_.file("before") + "; " WINDOW_DRIVER " text " +
+                               log_ + "; echo $? > " + dir_.file("rc") + "; stty -a > " +
+                               dir_.file("after") + "; sleep 600";
+    ASSERT_EQ(tmux({"new-session", "-d", "-s", "t", "-x", "100", "-y", "30", script}).status, 0);
+    ASSERT_GE(wait_for_line(log_, "ready 80 25"), 0);
+    ASSERT_GE(wait_for_line(log_, "pos 40 12 0"), 0) << "polling began";
+  }
+  void TearDown() override {
+    if (!socket_.empty()) tmux({"kill-server"});
+  }
+
+  RunResult tmux(std::vector<std::string> args) {
+    args.insert(args.begin(), {"tmux", "-L", socket_, "-f", "/dev/null"});
+    return run_command(args);
+  }
+  std::string pane(bool colours = false) {
+    std::vector<std::string> args{"capture-pane", "-p", "-t", "t"};
+    if (colours) args.push_back("-e");
+    return tmux(args).out;
+  }
+  std::string pane_value(const std::string& format) {
+    std::string v = tmux({"display", "-p", "-t", "t", format}).out;
+    return v.substr(0, v.find('\n'));
+  }
+  // The driver's exit status as the pane's shell saw it.
+  std::string status_seen() {
+    for (int i = 0; i < 250; ++i) {
+      std::string rc = read_file(dir_.file("rc"));
+      if (!rc.empty() && rc.back() == '\n') return rc.substr(0, rc.size() - 1);
+      std::this_thread::sleep_for(20ms);
+    }
+    return "none";
+  }
+  void expect_terminal_back() {
+    // The pane's shell writes "after" right after the driver ended.
+    for (int i = 0; i < 100 && read_file(dir_.file("after")).empty(); ++i) {
+      std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(read_file(dir_.file("after")), read_file(dir_.file("before")));
+    EXPECT_EQ(pane_value("#{mouse_any_flag}#{mouse_button_flag}#{mouse_sgr_flag}"), "000");
+    EXPECT_EQ(pane_value("#{cursor_flag}"), "1") << "cursor shown";
+  }
+  int driver_pid() {
+    const auto lines = lines_of(log_);
+    return lines.empty() ? -1 : std::atoi(lines[0].c_str() + 4);
+  }
+
+  static inline int count_ = 0;
+  TempDir dir_;
+  std::string socket_;
+  std::string log_;
+};
+
+TEST_F(Terminal, TextScreenCellsShareTheScreenWithPrintfOutput) {
+  std::string text;
+  for (int i = 0; i < 50; ++i) {
+    text = pane();
+    if (text.find("SURVEY.ATR") != std::string::npos) break;
+    std::this_thread::sleep_for(20ms);
+  }
+  std::vector<std::string> rows;
+  std::stringstream s(text);
+  for (std::string line; std::getline(s, line);) rows.push_back(line);
+  ASSERT_GE(rows.size(), 4u) << text;
+  EXPECT_EQ(
+      rows[0], "hello from stdout                       \u2554" + [] {
+        std::string bar;
+        for (int i = 0; i < 18; ++i) bar += "\u2550";
+        return bar;
+      }() + "\u2557");
+  EXPECT_EQ(rows[1], std::string(40, ' ') + "\u2551    SURVEY.ATR    \u2551");
+  EXPECT_EQ(rows[3].substr(40, 3), "\u255a");
+  // Colours as tmux re-encodes them: 71h is blue (34) on light grey (47), 4Fh bright white
+  // (97) on red (41).
+  const std::string coloured = pane(true);
+  EXPECT_NE(coloured.find("\033[34m\033[47m\u2554"), std::string::npos) << coloured;
+  EXPECT_NE(coloured.find("\033[97m\033[41m SURVEY.ATR "), std::string::npos) << coloured;
+}
+
+TEST_F(Terminal, KeysAndMouseArriveAsPcCodesAndTheTerminalIsPutBack) {
+  EXPECT_EQ(pane_value("#{mouse_any_flag}#{mouse_sgr_flag}"), "11") << "reporting while polling";
+  tmux({"send-keys", "-t", "t", "Up"});
+  ASSERT_GE(wait_for_line(log_, "key 0 72"), 0);
+  tmux({"send-keys", "-t", "t", "Escape"});
+  ASSERT_GE(wait_for_line(log_, "key 27"), 0) << "a lone Esc after its timeout";
+  tmux({"send-keys", "-t", "t", "PageDown", "F1", "q"});
+  ASSERT_GE(wait_for_line(log_, "key 113"), 0);
+  // A left click on column 11, row 6 (1-based), as an SGR report.
+  tmux({"send-keys", "-t", "t",  "-H", "1b", "5b", "3c", "30", "3b", "31", "31", "3b",
+        "36",        "4d", "1b", "5b", "3c", "30", "3b", "31", "31", "3b", "36", "6d"});
+  ASSERT_GE(wait_for_line(log_, "release left 1 at 10 5"), 0);
+  std::vector<std::string> keys;
+  for (const std::string& l : lines_of(log_)) {
+    if (l.rfind("key", 0) == 0) keys.push_back(l);
+  }
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"key 0 72", "key 27", "key 0 81", "key 0 59", "key 113"}));
+
+  tmux({"send-keys", "-t", "t", "x"});
+  EXPECT_EQ(status_seen(), "0");
+  expect_terminal_back();
+  std::string after = pane();
+  EXPECT_EQ(after.find_first_not_of("\n "), std::string::npos)
+      << "returning to text mode cleared the screen:\n"
+      << after;
+}
+
+TEST_F(Terminal, SigtermPutsTheTerminalBackAndEndsWith143) {
+  ASSERT_GT(driver_pid(), 0);
+  ASSERT_EQ(kill(driver_pid(), SIGTERM), 0);
+  EXPECT_EQ(status_seen(), "143");
+  expect_terminal_back();
+}
+
+}  // namespace
