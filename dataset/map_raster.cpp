@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -175,15 +174,15 @@ class MaskPainter {
       k = 1;
     }
     if (pen.have_prev && k < n) {
-      // The usual case: every step of the batch at most one pixel, on the screen. Then
-      // the walk just puts every point (and the previous one, unless it is in already).
       yx[2 * k] = pen.y;
       yx[2 * k + 1] = pen.x;
+      // Deep in a zoom: the whole batch off the screen on one side draws nothing.
       if (all_beyond_one_edge(yx, k, n)) {
-        // Nothing to draw; the pen moves to the last point (whose pixel is off the screen).
         pen = Pen{true, false, yx[2 * n + 1], yx[2 * n]};
         return;
       }
+      // The whole view: every step at most one pixel, on the screen. The walk then just
+      // puts every point (and the previous one, unless it is in already).
       if (all_short_steps(yx, k, n)) {
         // Locals: the mask's byte stores could alias the members and force reloads.
         std::uint8_t* const mask = mask_;
@@ -261,8 +260,10 @@ class BlockParser {
   bool damaged() const { return bad_record_ >= 0; }
 
   // Lists the runs of block k, whose got bytes lie at block.bytes + FRONT. The carried
-  // bytes go in front of them, so that a cut record head or point reads whole.
-  void parse(Block& block, std::int64_t k, std::size_t got) {
+  // bytes go in front of them, so that a cut record head or point reads whole. A block
+  // read short (the file shrank) is the end of the file.
+  void parse(Block& block, std::int64_t k, std::size_t got, bool short_read) {
+    last_ = k + 1 >= blocks_ || short_read;
     block.runs.clear();
     if (finished()) return;
     std::uint8_t* b = block.bytes.get() + FRONT - carried_;
@@ -270,7 +271,7 @@ class BlockParser {
     const std::size_t size = carried_ + got;
     std::size_t pos = 0;
     if (!started_) {
-      if (size < 2) return keep_tail(b, size, 0, k);
+      if (size < 2) return keep_tail(b, size, 0);
       count_ = std::max<std::int16_t>(0, load_i16le(b));
       pos = 2;
       started_ = true;
@@ -300,7 +301,7 @@ class BlockParser {
       prev_lon_ = load_f32le(b + pos - POINT + 4);
       joined_ = true;
     }
-    keep_tail(b, size, pos, k);
+    keep_tail(b, size, pos);
   }
 
   // Ends the program with the message for the damage found.
@@ -317,18 +318,18 @@ class BlockParser {
  private:
   bool done() const { return started_ && record_ == count_ && left_ == 0; }
 
-  void keep_tail(const std::uint8_t* b, std::size_t size, std::size_t pos, std::int64_t k) {
+  void keep_tail(const std::uint8_t* b, std::size_t size, std::size_t pos) {
     offset_ += static_cast<std::int64_t>(pos);
     carried_ = done() ? 0 : size - pos;
     std::memcpy(carry_, b + pos, carried_);
     // The last block read and the walk not at its end: the file stops short.
-    if (!done() && k + 1 >= blocks_)
-      bad_record_ = !started_ ? 0 : left_ == 0 ? record_ + 1 : record_;
+    if (!done() && last_) bad_record_ = !started_ ? 0 : left_ == 0 ? record_ + 1 : record_;
   }
 
   const DatasetReader& in_;
   const std::int64_t blocks_;
   bool started_ = false;
+  bool last_ = false;  // the block being parsed ends the file
   std::int16_t count_ = 0;
   int record_ = 0;        // records begun
   std::size_t left_ = 0;  // points of the current record still to come
@@ -388,6 +389,7 @@ class Pipeline {
         lock.lock();
         s->state = Slot::READ;
         s->got = got;
+        s->short_read = got < want;
         // One waiting thread for each block parsed here beyond the one this thread takes.
         for (int parsed = parse_ready(); parsed > 1; --parsed) cv_.notify_one();
         if (parser_.finished()) cv_.notify_all();
@@ -406,6 +408,7 @@ class Pipeline {
     enum State { FREE, READING, READ, PARSED, PAINTING } state = FREE;
     std::int64_t index = -1;
     std::size_t got = 0;
+    bool short_read = false;
     Block* block = nullptr;
   };
 
@@ -429,7 +432,7 @@ class Pipeline {
       more = false;
       for (Slot& s : slots_) {
         if (s.state == Slot::READ && s.index == turn_) {
-          parser_.parse(*s.block, s.index, s.got);
+          parser_.parse(*s.block, s.index, s.got, s.short_read);
           s.state = Slot::PARSED;
           ++turn_;
           ++parsed;
