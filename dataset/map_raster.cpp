@@ -23,6 +23,7 @@ namespace {
 constexpr std::size_t RECORD_HEAD = 18;  // bytes: point count and box
 constexpr std::size_t POINT = 8;         // bytes: latitude, longitude
 constexpr int MAX_THREADS = 8;
+constexpr std::int64_t BYTES_PER_THREAD = 2 << 20;
 
 // Points of one record inside a block; joined: the first point continues the line from
 // (prev_lat, prev_lon), the record's last point in an earlier block.
@@ -341,11 +342,13 @@ class BlockParser {
   int bad_record_ = -1;  // 0: no segment count; else the record that runs past the end
 };
 
+// One thread for every few megabytes, as many as the machine has cores up to a few: a
+// thread costs its start and a mask to merge.
 int thread_count(const DatasetReader& in, const MapRasterOptions& options) {
   if (options.workers >= 0) return options.workers + 1;
-  if (in.size() <= static_cast<std::int64_t>(2 * options.block_size)) return 1;
+  const std::int64_t by_size = in.size() / BYTES_PER_THREAD;
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(cores, 1, MAX_THREADS);
+  return static_cast<int>(std::clamp<std::int64_t>(by_size, 1, std::clamp(cores, 1, MAX_THREADS)));
 }
 
 // The blocks in flight and the threads' common state. A thread reads a block into a free
