@@ -18,7 +18,8 @@ constexpr std::int32_t NO_INTERVAL = 1000000000;
 bool HeaderFile::open(const std::string& base, DatasetReader::Mode mode) {
   if (!in_.open(base + ".hdr", mode)) return false;
   read_ = 0;
-  if (!in_.want(2)) in_.damaged("Header file '%s' is damaged: it holds no segment count.\n\n", name().c_str());
+  if (!in_.want(2))
+    in_.damaged("Header file '%s' is damaged: it holds no segment count.\n\n", name().c_str());
   count_ = load_i16le(in_.data());
   in_.consume(2);
   const std::int64_t whole = (in_.size() - 2) / HEADER_ENTRY;
@@ -32,7 +33,8 @@ bool HeaderFile::open(const std::string& base, DatasetReader::Mode mode) {
 SegmentHeader HeaderFile::next() {
   ++read_;
   if (!in_.want(HEADER_ENTRY)) {
-    in_.damaged("Header file '%s' is damaged: it holds no entry for segment %d.\n\n", name().c_str(), read_);
+    in_.damaged("Header file '%s' is damaged: it holds no entry for segment %d.\n\n",
+                name().c_str(), read_);
   }
   const std::uint8_t* p = in_.data();
   SegmentHeader h{load_i32le(p), load_f32le(p + 4), load_f32le(p + 8), load_f32le(p + 12),
@@ -68,7 +70,9 @@ std::int16_t PointFile::count() {
   return count_;
 }
 
-std::int16_t PointFile::next_record() { return read_record(++walked_); }
+std::int16_t PointFile::next_record() {
+  return read_record(++walked_);
+}
 
 std::int16_t PointFile::record_at(std::int32_t offset, int segment) {
   walked_ = 0;
@@ -82,8 +86,7 @@ std::int16_t PointFile::record_at(std::int32_t offset, int segment) {
 
 // segment: 1-based number in the sequential walk, or minus the number in a walk by header.
 std::int16_t PointFile::read_record(int segment) {
-  if (!in_.want(18) ||
-      in_.position() + record_size(load_i16le(in_.data())) > in_.size()) {
+  if (!in_.want(18) || in_.position() + record_size(load_i16le(in_.data())) > in_.size()) {
     if (segment > 0) {
       in_.damaged("Point file '%s' is damaged: segment %d of %d runs past the end of the file.\n\n",
                   name().c_str(), segment, count_);
@@ -134,7 +137,8 @@ std::int32_t read_atr(const std::string& base, MapFrame& frame) {
     if (max < v) max = v;
     if (v < min) min = v;
     // Differences wrap as 32-bit two's complement: negating the minimum stays negative.
-    auto d = static_cast<std::int32_t>(static_cast<std::uint32_t>(first) - static_cast<std::uint32_t>(v));
+    auto d = static_cast<std::int32_t>(static_cast<std::uint32_t>(first) -
+                                       static_cast<std::uint32_t>(v));
     if (d < 0) d = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(d));
     if (d <= 0) continue;
     if (d < d_min) d_min = d;

@@ -12,7 +12,7 @@
 #include "dataset/map_frame.h"
 
 struct SegmentHeader {
-  std::int32_t offset;  // byte offset of the segment's record in the point file
+  std::int32_t offset;                   // byte offset of the segment's record in the point file
   float lon_lo, lon_hi, lat_lo, lat_hi;  // degrees
 };
 
@@ -51,7 +51,7 @@ class HeaderFile {
 class AttributeFile {
  public:
   bool open(const std::string& base, DatasetReader::Mode mode);  // "%s.atr"
-  bool next(std::int32_t& z);  // false at the end of the file
+  bool next(std::int32_t& z);                                    // false at the end of the file
   const std::string& name() const { return in_.name(); }
 
  private:
@@ -89,4 +89,6 @@ class PointFile {
 };
 
 // Bytes of a point record with n points.
-constexpr std::int64_t record_size(std::int64_t n) { return 18 + 8 * (n > 0 ? n : 0); }
+constexpr std::int64_t record_size(std::int64_t n) {
+  return 18 + 8 * (n > 0 ? n : 0);
+}

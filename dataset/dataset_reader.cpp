@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr std::size_t FIRST_READ_AFTER_SEEK = 64 << 10;  // bytes: a record at an offset is often short
+constexpr std::size_t FIRST_READ_AFTER_SEEK = 64
+                                              << 10;  // bytes: a record at an offset is often short
 
 }  // namespace
 
@@ -27,6 +28,10 @@ bool DatasetReader::open(const std::string& name, Mode mode) {
     if (end >= 0) size_ = end;
   }
   std::fseek(file_, 0, SEEK_SET);
+  const std::size_t capacity =
+      static_cast<std::size_t>(std::clamp<std::int64_t>(size_, MIN_WANT, BUFFER_SIZE));
+  if (capacity != capacity_) buffer_.reset();
+  capacity_ = capacity;
   window_ = cur_ = end_ = buffer_.get();
   window_pos_ = 0;
   next_read_ = BUFFER_SIZE;
@@ -42,14 +47,17 @@ void DatasetReader::close() {
 
 bool DatasetReader::refill(std::size_t n) {
   if (!file_) return false;
-  if (!buffer_) buffer_ = std::make_unique<std::uint8_t[]>(BUFFER_SIZE);
+  if (!buffer_) {
+    buffer_ = std::make_unique<std::uint8_t[]>(capacity_);
+    window_ = cur_ = end_ = buffer_.get();
+  }
   const std::size_t kept = available();
   const std::int64_t pos = position();
   if (kept > 0) std::memmove(buffer_.get(), cur_, kept);
   window_ = cur_ = buffer_.get();
   end_ = window_ + kept;
   window_pos_ = pos;
-  const std::size_t room = BUFFER_SIZE - kept;
+  const std::size_t room = capacity_ - kept;
   const std::size_t ask = std::min(room, std::max(next_read_, n > kept ? n - kept : 0));
   end_ += std::fread(end_, 1, ask, file_);
   next_read_ = std::min(BUFFER_SIZE, next_read_ * 2);

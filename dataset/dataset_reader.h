@@ -14,7 +14,8 @@ class DatasetReader {
   // How a damaged file ends the program: graphics may be on, or the screen is left as it is.
   enum class Mode { graphics, text };
 
-  static constexpr std::size_t BUFFER_SIZE = 1 << 20;  // bytes
+  static constexpr std::size_t BUFFER_SIZE = 1 << 20;  // bytes, for files at least this long
+  static constexpr std::size_t MIN_WANT = 4096;        // bytes want() always serves
 
   DatasetReader() = default;
   DatasetReader(const DatasetReader&) = delete;
@@ -29,11 +30,9 @@ class DatasetReader {
   std::int64_t size() const { return size_; }  // bytes
   std::int64_t position() const { return window_pos_ + (cur_ - window_); }
 
-  // Makes n bytes (at most BUFFER_SIZE) available at data(); false when the file ends
+  // Makes n bytes (at most MIN_WANT) available at data(); false when the file ends
   // first, with the rest of the file available.
-  bool want(std::size_t n) {
-    return static_cast<std::size_t>(end_ - cur_) >= n || refill(n);
-  }
+  bool want(std::size_t n) { return static_cast<std::size_t>(end_ - cur_) >= n || refill(n); }
   const std::uint8_t* data() const { return cur_; }
   std::size_t available() const { return static_cast<std::size_t>(end_ - cur_); }
   void consume(std::size_t n) { cur_ += n; }
@@ -55,9 +54,10 @@ class DatasetReader {
   Mode mode_ = Mode::graphics;
   std::int64_t size_ = 0;
   std::unique_ptr<std::uint8_t[]> buffer_;
+  std::size_t capacity_ = 0;  // bytes of buffer_: the file's size, within MIN_WANT..BUFFER_SIZE
   std::uint8_t* window_ = nullptr;  // buffered bytes: window_ .. end_, cursor cur_
   std::uint8_t* cur_ = nullptr;
   std::uint8_t* end_ = nullptr;
-  std::int64_t window_pos_ = 0;   // file offset of window_
+  std::int64_t window_pos_ = 0;          // file offset of window_
   std::size_t next_read_ = BUFFER_SIZE;  // smaller right after a seek
 };

@@ -12,7 +12,9 @@ namespace {
 constexpr double DEGREES_TO_RADIANS = 0.01745329251;  // the stored factor, not exactly pi/180
 constexpr double MARGIN = 1.05;
 
-float to_float(double v) { return static_cast<float>(v); }
+float to_float(double v) {
+  return static_cast<float>(v);
+}
 
 }  // namespace
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -24,6 +23,7 @@ namespace {
 constexpr std::size_t RECORD_HEAD = 18;  // bytes: point count and box
 constexpr std::size_t POINT = 8;         // bytes: latitude, longitude
 constexpr int MAX_THREADS = 8;
+constexpr std::int64_t BYTES_PER_THREAD = 2 << 20;
 
 // Points of one record inside a block; joined: the first point continues the line from
 // (prev_lat, prev_lon), the record's last point in an earlier block.
@@ -42,8 +42,14 @@ struct Block {
 class MaskPainter {
  public:
   MaskPainter(const MapFrame& frame, int width, int height, std::uint8_t* mask)
-      : B0_(frame.B0), B1_(frame.B1), A0_(frame.A0), A1_(frame.A1), frame_(frame), w_(width),
-        h_(height), mask_(mask) {}
+      : B0_(frame.B0),
+        B1_(frame.B1),
+        A0_(frame.A0),
+        A1_(frame.A1),
+        frame_(frame),
+        w_(width),
+        h_(height),
+        mask_(mask) {}
 
   void paint(const Block& block) const {
     for (const Run& run : block.runs) {
@@ -113,15 +119,17 @@ class MaskPainter {
       // With cur on the screen the wrapped difference is the true one.
       const __m128i d = _mm_sub_epi32(cur, prev);
       bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpgt_epi32(d, one), _mm_cmplt_epi32(d, minus_one)));
-      bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmplt_epi32(cur, zero),
-                                           _mm_andnot_si128(_mm_cmpgt_epi32(limit, cur), _mm_set1_epi32(-1))));
+      bad = _mm_or_si128(
+          bad, _mm_or_si128(_mm_cmplt_epi32(cur, zero),
+                            _mm_andnot_si128(_mm_cmpgt_epi32(limit, cur), _mm_set1_epi32(-1))));
     }
     if (_mm_movemask_epi8(bad) != 0) return false;
 #endif
     for (; k < n; ++k) {
       const std::int64_t y = yx[2 * (k + 1)], x = yx[2 * (k + 1) + 1];
       const std::int64_t dy = y - yx[2 * k], dx = x - yx[2 * k + 1];
-      if (dx < -1 || dx > 1 || dy < -1 || dy > 1 || x < 0 || y < 0 || x >= w_ || y >= h_) return false;
+      if (dx < -1 || dx > 1 || dy < -1 || dy > 1 || x < 0 || y < 0 || x >= w_ || y >= h_)
+        return false;
     }
     return true;
   }
@@ -167,22 +175,23 @@ class MaskPainter {
       k = 1;
     }
     if (pen.have_prev && k < n) {
-      // The usual case: every step of the batch at most one pixel, on the screen. Then
-      // the walk just puts every point (and the previous one, unless it is in already).
       yx[2 * k] = pen.y;
       yx[2 * k + 1] = pen.x;
+      // Deep in a zoom: the whole batch off the screen on one side draws nothing.
       if (all_beyond_one_edge(yx, k, n)) {
-        // Nothing to draw; the pen moves to the last point (whose pixel is off the screen).
         pen = Pen{true, false, yx[2 * n + 1], yx[2 * n]};
         return;
       }
+      // The whole view: every step at most one pixel, on the screen. The walk then just
+      // puts every point (and the previous one, unless it is in already).
       if (all_short_steps(yx, k, n)) {
         // Locals: the mask's byte stores could alias the members and force reloads.
         std::uint8_t* const mask = mask_;
         const auto w = static_cast<std::size_t>(w_);
         if (!pen.prev_plotted) put(pen.x, pen.y);
         for (std::size_t j = k + 1; j <= n; ++j) {
-          mask[static_cast<std::size_t>(yx[2 * j]) * w + static_cast<std::size_t>(yx[2 * j + 1])] = 1;
+          mask[static_cast<std::size_t>(yx[2 * j]) * w + static_cast<std::size_t>(yx[2 * j + 1])] =
+              1;
         }
         pen = Pen{true, true, yx[2 * n + 1], yx[2 * n]};
         return;
@@ -214,7 +223,8 @@ class MaskPainter {
   void put(std::int32_t x, std::int32_t y) const {
     if (static_cast<std::uint32_t>(x) < static_cast<std::uint32_t>(w_) &&
         static_cast<std::uint32_t>(y) < static_cast<std::uint32_t>(h_)) {
-      mask_[static_cast<std::size_t>(y) * static_cast<std::uint32_t>(w_) + static_cast<std::uint32_t>(x)] = 1;
+      mask_[static_cast<std::size_t>(y) * static_cast<std::uint32_t>(w_) +
+            static_cast<std::uint32_t>(x)] = 1;
     }
   }
 
@@ -225,9 +235,8 @@ class MaskPainter {
     }
     std::uint8_t* mask = mask_;
     const int w = w_;
-    walk_line(x1, y1, x2, y2, w_, h_, [mask, w](int x, int y) {
-      mask[static_cast<std::size_t>(y) * w + x] = 1;
-    });
+    walk_line(x1, y1, x2, y2, w_, h_,
+              [mask, w](int x, int y) { mask[static_cast<std::size_t>(y) * w + x] = 1; });
   }
 
   const double B0_, B1_, A0_, A1_;
@@ -242,7 +251,8 @@ class MaskPainter {
 class BlockParser {
  public:
   BlockParser(const DatasetReader& in, std::size_t block_size)
-      : in_(in), blocks_(in.size() <= 0 ? 0 : (in.size() - 1) / static_cast<std::int64_t>(block_size) + 1) {
+      : in_(in),
+        blocks_(in.size() <= 0 ? 0 : (in.size() - 1) / static_cast<std::int64_t>(block_size) + 1) {
     if (in.size() < 2) bad_record_ = 0;
   }
 
@@ -251,8 +261,10 @@ class BlockParser {
   bool damaged() const { return bad_record_ >= 0; }
 
   // Lists the runs of block k, whose got bytes lie at block.bytes + FRONT. The carried
-  // bytes go in front of them, so that a cut record head or point reads whole.
-  void parse(Block& block, std::int64_t k, std::size_t got) {
+  // bytes go in front of them, so that a cut record head or point reads whole. A block
+  // read short (the file shrank) is the end of the file.
+  void parse(Block& block, std::int64_t k, std::size_t got, bool short_read) {
+    last_ = k + 1 >= blocks_ || short_read;
     block.runs.clear();
     if (finished()) return;
     std::uint8_t* b = block.bytes.get() + FRONT - carried_;
@@ -260,7 +272,7 @@ class BlockParser {
     const std::size_t size = carried_ + got;
     std::size_t pos = 0;
     if (!started_) {
-      if (size < 2) return keep_tail(b, size, 0, k);
+      if (size < 2) return keep_tail(b, size, 0);
       count_ = std::max<std::int16_t>(0, load_i16le(b));
       pos = 2;
       started_ = true;
@@ -282,15 +294,15 @@ class BlockParser {
       }
       const std::size_t whole = std::min(left_, (size - pos) / POINT);
       if (whole == 0) break;
-      block.runs.push_back(Run{static_cast<std::size_t>(b - block.bytes.get()) + pos, whole, joined_,
-                               prev_lat_, prev_lon_});
+      block.runs.push_back(Run{static_cast<std::size_t>(b - block.bytes.get()) + pos, whole,
+                               joined_, prev_lat_, prev_lon_});
       pos += whole * POINT;
       left_ -= whole;
       prev_lat_ = load_f32le(b + pos - POINT);
       prev_lon_ = load_f32le(b + pos - POINT + 4);
       joined_ = true;
     }
-    keep_tail(b, size, pos, k);
+    keep_tail(b, size, pos);
   }
 
   // Ends the program with the message for the damage found.
@@ -307,17 +319,18 @@ class BlockParser {
  private:
   bool done() const { return started_ && record_ == count_ && left_ == 0; }
 
-  void keep_tail(const std::uint8_t* b, std::size_t size, std::size_t pos, std::int64_t k) {
+  void keep_tail(const std::uint8_t* b, std::size_t size, std::size_t pos) {
     offset_ += static_cast<std::int64_t>(pos);
     carried_ = done() ? 0 : size - pos;
     std::memcpy(carry_, b + pos, carried_);
     // The last block read and the walk not at its end: the file stops short.
-    if (!done() && k + 1 >= blocks_) bad_record_ = !started_ ? 0 : left_ == 0 ? record_ + 1 : record_;
+    if (!done() && last_) bad_record_ = !started_ ? 0 : left_ == 0 ? record_ + 1 : record_;
   }
 
   const DatasetReader& in_;
   const std::int64_t blocks_;
   bool started_ = false;
+  bool last_ = false;  // the block being parsed ends the file
   std::int16_t count_ = 0;
   int record_ = 0;        // records begun
   std::size_t left_ = 0;  // points of the current record still to come
@@ -329,11 +342,13 @@ class BlockParser {
   int bad_record_ = -1;  // 0: no segment count; else the record that runs past the end
 };
 
+// One thread for every few megabytes, as many as the machine has cores up to a few: a
+// thread costs its start and a mask to merge.
 int thread_count(const DatasetReader& in, const MapRasterOptions& options) {
   if (options.workers >= 0) return options.workers + 1;
-  if (in.size() <= static_cast<std::int64_t>(2 * options.block_size)) return 1;
+  const std::int64_t by_size = in.size() / BYTES_PER_THREAD;
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(cores, 1, MAX_THREADS);
+  return static_cast<int>(std::clamp<std::int64_t>(by_size, 1, std::clamp(cores, 1, MAX_THREADS)));
 }
 
 // The blocks in flight and the threads' common state. A thread reads a block into a free
@@ -372,10 +387,12 @@ class Pipeline {
         const std::int64_t at = k * static_cast<std::int64_t>(block_size_);
         const auto want = static_cast<std::size_t>(std::min<std::int64_t>(block_size_, size_ - at));
         std::size_t got = 0;
-        if (opened && in.seek(at)) got = in.read_into(s->block->bytes.get() + BlockParser::FRONT, want);
+        if (opened && in.seek(at))
+          got = in.read_into(s->block->bytes.get() + BlockParser::FRONT, want);
         lock.lock();
         s->state = Slot::READ;
         s->got = got;
+        s->short_read = got < want;
         // One waiting thread for each block parsed here beyond the one this thread takes.
         for (int parsed = parse_ready(); parsed > 1; --parsed) cv_.notify_one();
         if (parser_.finished()) cv_.notify_all();
@@ -394,6 +411,7 @@ class Pipeline {
     enum State { FREE, READING, READ, PARSED, PAINTING } state = FREE;
     std::int64_t index = -1;
     std::size_t got = 0;
+    bool short_read = false;
     Block* block = nullptr;
   };
 
@@ -417,7 +435,7 @@ class Pipeline {
       more = false;
       for (Slot& s : slots_) {
         if (s.state == Slot::READ && s.index == turn_) {
-          parser_.parse(*s.block, s.index, s.got);
+          parser_.parse(*s.block, s.index, s.got, s.short_read);
           s.state = Slot::PARSED;
           ++turn_;
           ++parsed;
@@ -437,7 +455,6 @@ class Pipeline {
   std::int64_t next_ = 0;  // next block to read
   std::int64_t turn_ = 0;  // next block to parse
 };
-
 
 // Buffers and masks kept from one drawing to the next: the same few megabytes every
 // time, and no fresh pages to fault in on every redraw.

@@ -57,12 +57,16 @@ struct BandPath {
 template <typename Visit>
 void crosshair_path(int x, int y, int arm, Visit&& visit) {
   // Off-screen rows of the vertical arm and columns of the horizontal arm are skipped.
-  const std::int64_t r_end = std::min<std::int64_t>(static_cast<std::int64_t>(y) + arm, screen_height - 1);
-  for (std::int64_t r = std::max<std::int64_t>(static_cast<std::int64_t>(y) - arm, 0); r <= r_end; ++r) {
+  const std::int64_t r_end =
+      std::min<std::int64_t>(static_cast<std::int64_t>(y) + arm, screen_height - 1);
+  for (std::int64_t r = std::max<std::int64_t>(static_cast<std::int64_t>(y) - arm, 0); r <= r_end;
+       ++r) {
     if (r != y) visit(x, static_cast<int>(r));
   }
-  const std::int64_t c_end = std::min<std::int64_t>(static_cast<std::int64_t>(x) + arm, screen_width - 1);
-  for (std::int64_t c = std::max<std::int64_t>(static_cast<std::int64_t>(x) - arm, 0); c <= c_end; ++c) {
+  const std::int64_t c_end =
+      std::min<std::int64_t>(static_cast<std::int64_t>(x) + arm, screen_width - 1);
+  for (std::int64_t c = std::max<std::int64_t>(static_cast<std::int64_t>(x) - arm, 0); c <= c_end;
+       ++c) {
     if (c != x) visit(static_cast<int>(c), y);
   }
 }
@@ -105,12 +109,14 @@ void draw_box(int x, int y, int colour, int w, int h) {
   const std::int64_t r_end = std::min<std::int64_t>(bottom, screen_height - 1);
   for (std::int64_t r = std::max<std::int64_t>(y, 0); r <= r_end; ++r) {
     put_pixel(x, static_cast<int>(r), colour);
-    if (right >= 0 && right < screen_width) put_pixel(static_cast<int>(right), static_cast<int>(r), colour);
+    if (right >= 0 && right < screen_width)
+      put_pixel(static_cast<int>(right), static_cast<int>(r), colour);
   }
   const std::int64_t k_end = std::min<std::int64_t>(right, screen_width - 1);
   for (std::int64_t k = std::max<std::int64_t>(x, 0); k <= k_end; ++k) {
     put_pixel(static_cast<int>(k), y, colour);
-    if (bottom >= 0 && bottom < screen_height) put_pixel(static_cast<int>(k), static_cast<int>(bottom), colour);
+    if (bottom >= 0 && bottom < screen_height)
+      put_pixel(static_cast<int>(k), static_cast<int>(bottom), colour);
   }
 }
 
@@ -144,7 +150,8 @@ void draw_band(int x, int y, int w, int h, std::uint8_t* save) {
     const bool on = on_screen(px, py);
     const std::uint8_t under = on ? get_pixel(static_cast<int>(px), static_cast<int>(py)) : 0;
     save[i] = under;
-    if (on) put_pixel(static_cast<int>(px), static_cast<int>(py), under < 127 ? BAND_LIGHT : BAND_DARK);
+    if (on)
+      put_pixel(static_cast<int>(px), static_cast<int>(py), under < 127 ? BAND_LIGHT : BAND_DARK);
   }
 }
 

@@ -18,7 +18,9 @@ namespace line_walk_detail {
 __extension__ typedef __int128 Wide;
 
 // Smallest integer >= n / d, for d > 0.
-inline Wide ceil_div(Wide n, Wide d) { return n >= 0 ? (n + d - 1) / d : -((-n) / d); }
+inline Wide ceil_div(Wide n, Wide d) {
+  return n >= 0 ? (n + d - 1) / d : -((-n) / d);
+}
 
 // Walks one line in major/minor coordinates: major u from u1 (k = 0) for k = 0..D,
 // minor v = v1 + sv * m(k). Clipped to 0 <= u < ulimit and 0 <= v < vlimit; emit(u, v)
@@ -48,7 +50,8 @@ inline void walk(std::int64_t u1, std::int64_t v1, std::int64_t D, std::int64_t 
     }
     if (klo > khi) return;
   }
-  const std::int64_t m = D == 0 ? 0 : static_cast<std::int64_t>((Wide{2} * d * klo + D) / (Wide{2} * D));
+  const std::int64_t m =
+      D == 0 ? 0 : static_cast<std::int64_t>((Wide{2} * d * klo + D) / (Wide{2} * D));
   std::int64_t e = static_cast<std::int64_t>(Wide{2} * d * (klo + 1) - D - Wide{2} * D * m);
   std::int64_t u = u1 + klo;
   std::int64_t v = v1 + sv * m;
@@ -71,8 +74,8 @@ inline void walk(std::int64_t u1, std::int64_t v1, std::int64_t D, std::int64_t 
 // plot(x, y) for every pixel of the line from (x1, y1) to (x2, y2) inside
 // 0 <= x < width, 0 <= y < height, in the walk's order.
 template <typename Plot>
-inline void walk_line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
-                      int width, int height, Plot&& plot) {
+inline void walk_line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, int width,
+                      int height, Plot&& plot) {
   std::int64_t ax = x1, ay = y1, bx = x2, by = y2;
   const std::int64_t adx = bx > ax ? bx - ax : ax - bx;
   const std::int64_t ady = by > ay ? by - ay : ay - by;
@@ -82,7 +85,8 @@ inline void walk_line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::in
       std::swap(ax, bx);
       std::swap(ay, by);
     }
-    if (ax >= 0 && ay >= 0 && ax < width && ay < height) plot(static_cast<int>(ax), static_cast<int>(ay));
+    if (ax >= 0 && ay >= 0 && ax < width && ay < height)
+      plot(static_cast<int>(ax), static_cast<int>(ay));
     if ((adx | ady) != 0 && bx >= 0 && by >= 0 && bx < width && by < height) {
       plot(static_cast<int>(bx), static_cast<int>(by));
     }
@@ -93,18 +97,16 @@ inline void walk_line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::in
       std::swap(ax, bx);
       std::swap(ay, by);
     }
-    line_walk_detail::walk(ax, ay, adx, ady, by > ay ? 1 : -1, width, height,
-                           [&](std::int64_t u, std::int64_t v) {
-                             plot(static_cast<int>(u), static_cast<int>(v));
-                           });
+    line_walk_detail::walk(
+        ax, ay, adx, ady, by > ay ? 1 : -1, width, height,
+        [&](std::int64_t u, std::int64_t v) { plot(static_cast<int>(u), static_cast<int>(v)); });
   } else {
     if (by < ay) {
       std::swap(ax, bx);
       std::swap(ay, by);
     }
-    line_walk_detail::walk(ay, ax, ady, adx, bx > ax ? 1 : -1, height, width,
-                           [&](std::int64_t u, std::int64_t v) {
-                             plot(static_cast<int>(v), static_cast<int>(u));
-                           });
+    line_walk_detail::walk(
+        ay, ax, ady, adx, bx > ax ? 1 : -1, height, width,
+        [&](std::int64_t u, std::int64_t v) { plot(static_cast<int>(v), static_cast<int>(u)); });
   }
 }

@@ -95,7 +95,8 @@ class Terrain {
     }
     // The valley: a trough along a line across the area.
     const double du = valley_[2] - valley_[0], dv = valley_[3] - valley_[1];
-    const double t = std::clamp(((u - valley_[0]) * du + (v - valley_[1]) * dv) / (du * du + dv * dv), 0.0, 1.0);
+    const double t =
+        std::clamp(((u - valley_[0]) * du + (v - valley_[1]) * dv) / (du * du + dv * dv), 0.0, 1.0);
     const double eu = u - (valley_[0] + t * du), ev = v - (valley_[1] + t * dv);
     z -= 180 * std::exp(-(eu * eu + ev * ev) / (2 * 0.045 * 0.045));
     z += 18 * std::sin(9 * u + phase_[0]) * std::cos(7 * v + phase_[1]);
@@ -172,7 +173,8 @@ class ContourTracer {
         if (code == 0 || code == 15) continue;
         if (code == 5 || code == 10) {
           const double centre = (z_[index(i, j)] + z_[index(i + 1, j)] + z_[index(i + 1, j + 1)] +
-                                 z_[index(i, j + 1)]) / 4;
+                                 z_[index(i, j + 1)]) /
+                                4;
           // The corners on the other side of the centre are cut off.
           if ((code == 5) == (centre >= level)) {
             pieces.push_back({bottom, right});
@@ -233,7 +235,8 @@ std::vector<Polyline> overshoot_lines(const Options& o) {
   };
   std::vector<Line> lines;
   for (int k = 0; k < 5; ++k) lines.push_back({0.08 + 0.08 * k, 100});  // the flat run
-  for (int k = 1; k <= 8; ++k) lines.push_back({0.42 + 0.012 * k, 100 + o.interval * k});  // the step
+  for (int k = 1; k <= 8; ++k)
+    lines.push_back({0.42 + 0.012 * k, 100 + o.interval * k});  // the step
   for (int k = 1; k <= 3; ++k) lines.push_back({0.55 + 0.12 * k, 100 + o.interval * 8});
   std::vector<Polyline> out;
   const int n = std::max(2, o.grid * 4);
@@ -253,7 +256,8 @@ std::vector<Polyline> overshoot_lines(const Options& o) {
 
 class LittleEndianFile {
  public:
-  explicit LittleEndianFile(const std::string& path) : path_(path), out_(path, std::ios::binary | std::ios::trunc) {
+  explicit LittleEndianFile(const std::string& path)
+      : path_(path), out_(path, std::ios::binary | std::ios::trunc) {
     if (!out_) fail("cannot write '" + path + "'");
   }
   void i16(std::int16_t v) { u(static_cast<std::uint16_t>(v), 2); }
@@ -318,7 +322,8 @@ void write_dataset(const Options& o, const std::vector<Polyline>& lines) {
   std::vector<LatLon> dense, seg;
   auto emit = [&](std::int32_t z) {
     if (seg.size() < 2) return;
-    if (++segments > 32767) LittleEndianFile::fail("more than 32767 segments: raise --segment-points");
+    if (++segments > 32767)
+      LittleEndianFile::fail("more than 32767 segments: raise --segment-points");
     if (bin.size() > 0x7FFFFFFF) LittleEndianFile::fail("point file past 2 GiB");
     std::array<float, 4> box{seg[0].lon, seg[0].lon, seg[0].lat, seg[0].lat};
     for (const LatLon& p : seg) {
@@ -354,8 +359,10 @@ void write_dataset(const Options& o, const std::vector<Polyline>& lines) {
     }
     // Cut into segments; each begins where the last one ended.
     for (std::size_t start = 0; start + 1 < dense.size();) {
-      const std::size_t end = std::min(dense.size(), start + static_cast<std::size_t>(o.segment_points));
-      seg.assign(dense.begin() + static_cast<std::ptrdiff_t>(start), dense.begin() + static_cast<std::ptrdiff_t>(end));
+      const std::size_t end =
+          std::min(dense.size(), start + static_cast<std::size_t>(o.segment_points));
+      seg.assign(dense.begin() + static_cast<std::ptrdiff_t>(start),
+                 dense.begin() + static_cast<std::ptrdiff_t>(end));
       emit(l.z);
       start = end - 1;
     }

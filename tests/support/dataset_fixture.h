@@ -19,8 +19,8 @@ struct FixtureSegment {
 struct FixtureDamage {
   std::optional<std::int16_t> hdr_count{}, bin_count{};  // N written instead of the true count
   std::optional<std::size_t> hdr_size{}, atr_size{}, bin_size{};  // files cut to this many bytes
-  std::map<int, std::int32_t> offsets{};       // header offset of segment i
-  std::map<int, std::int16_t> point_counts{};  // n of segment i's point record
+  std::map<int, std::int32_t> offsets{};                          // header offset of segment i
+  std::map<int, std::int16_t> point_counts{};                     // n of segment i's point record
   std::map<int, std::array<float, 4>> boxes{};  // header box of segment i: lon lo, hi, lat lo, hi
   bool no_hdr = false, no_atr = false, no_bin = false;  // file not written
 };

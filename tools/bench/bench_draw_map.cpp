@@ -4,7 +4,8 @@
 //   make_dataset --out /tmp/big --points 10000000 --segment-points 2000
 //   bench_draw_map /tmp/big [--video X] [--repeat N] [--zoom F] [--snap FILE]
 //
-// Run it twice so the file comes from the page cache; each time is the best of N runs.
+// The file is read once first so that it comes from the page cache; each time is the
+// best of N runs (default 20).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,14 +28,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 template <typename F>
-double best_ms(int repeat, F&& f) {
-  double best = 1e300;
-  for (int i = 0; i < repeat; ++i) {
-    const auto t0 = Clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-  }
-  return best;
+double ms(F&& f) {
+  const auto t0 = Clock::now();
+  f();
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
 // Reads the whole file through a 1 MiB buffer; returns a checksum so nothing is skipped.
@@ -72,7 +69,7 @@ int main(int argc, char** argv) {
   }
   const std::string base = argv[1];
   char video = 'X';
-  int repeat = 5;
+  int repeat = 20;
   double zoom = 100;  // the deep view shows 1/zoom of each extent
   const char* snap = nullptr;
   for (int i = 2; i + 1 < argc; i += 2) {
@@ -98,10 +95,16 @@ int main(int argc, char** argv) {
 
   const std::string bin = base + ".bin";
   read_file(bin);  // into the page cache
-  const double read = best_ms(repeat, [&] { read_file(bin); });
-  const double draw_whole = best_ms(repeat, [&] { draw_map(whole, base); });
-  if (snap && !platform::write_snapshot(snap)) std::fprintf(stderr, "cannot write '%s'\n", snap);
-  const double draw_deep = best_ms(repeat, [&] { draw_map(deep, base); });
+  // Interleaved, so that a change in the machine's load touches all three alike.
+  double read = 1e300, draw_whole = 1e300, draw_deep = 1e300;
+  for (int i = 0; i < repeat; ++i) {
+    read = std::min(read, ms([&] { read_file(bin); }));
+    draw_whole = std::min(draw_whole, ms([&] { draw_map(whole, base); }));
+    if (i == 0 && snap && !platform::write_snapshot(snap)) {
+      std::fprintf(stderr, "cannot write '%s'\n", snap);
+    }
+    draw_deep = std::min(draw_deep, ms([&] { draw_map(deep, base); }));
+  }
 
   std::ifstream size_of(bin, std::ios::binary | std::ios::ate);
   std::printf("point file %s: %.1f MB, screen %dx%d\n", bin.c_str(),

@@ -123,9 +123,13 @@ TEST_F(DatasetFiles, DamagedHeaderAndAttributeFiles) {
   } cases[] = {
       {{.hdr_size = 1}, true, "Header file '@.hdr' is damaged: it holds no segment count.\n\n"},
       {{.hdr_size = 0}, true, "Header file '@.hdr' is damaged: it holds no segment count.\n\n"},
-      {{.hdr_size = 41}, true, "Header file '@.hdr' is damaged: it ends inside segment 2 of 2.\n\n"},
+      {{.hdr_size = 41},
+       true,
+       "Header file '@.hdr' is damaged: it ends inside segment 2 of 2.\n\n"},
       {{.hdr_size = 2}, true, "Header file '@.hdr' is damaged: it ends inside segment 1 of 2.\n\n"},
-      {{.hdr_count = 3}, true, "Header file '@.hdr' is damaged: it ends inside segment 3 of 3.\n\n"},
+      {{.hdr_count = 3},
+       true,
+       "Header file '@.hdr' is damaged: it ends inside segment 3 of 3.\n\n"},
       {{.atr_size = 0}, false, "Attribute file '@.atr' is damaged: it holds no whole Z value.\n\n"},
       {{.atr_size = 3}, false, "Attribute file '@.atr' is damaged: it holds no whole Z value.\n\n"},
   };
@@ -223,19 +227,26 @@ TEST_F(DatasetFiles, DamagedPointFile) {
     std::string message;
   } cases[] = {
       {{.bin_size = 1}, false, "Point file '@.bin' is damaged: it holds no segment count.\n\n"},
-      {{.bin_size = 30}, false,
+      {{.bin_size = 30},
+       false,
        "Point file '@.bin' is damaged: segment 1 of 2 runs past the end of the file.\n\n"},
-      {{.bin_size = 40}, false,
+      {{.bin_size = 40},
+       false,
        "Point file '@.bin' is damaged: segment 2 of 2 runs past the end of the file.\n\n"},
-      {{.bin_count = 3}, false,
+      {{.bin_count = 3},
+       false,
        "Point file '@.bin' is damaged: segment 3 of 3 runs past the end of the file.\n\n"},
-      {{.point_counts = {{0, 500}}}, false,
+      {{.point_counts = {{0, 500}}},
+       false,
        "Point file '@.bin' is damaged: segment 1 of 2 runs past the end of the file.\n\n"},
-      {{.offsets = {{1, 1000}}}, true,
+      {{.offsets = {{1, 1000}}},
+       true,
        "Point file '@.bin' is damaged: segment 2 starts at byte 1000, outside the file.\n\n"},
-      {{.offsets = {{1, -4}}}, true,
+      {{.offsets = {{1, -4}}},
+       true,
        "Point file '@.bin' is damaged: segment 2 starts at byte -4, outside the file.\n\n"},
-      {{.offsets = {{1, 60}}}, true,
+      {{.offsets = {{1, 60}}},
+       true,
        "Point file '@.bin' is damaged: segment 2 runs past the end of the file.\n\n"},
   };
   for (const auto& c : cases) {
@@ -274,7 +285,8 @@ TEST_F(DatasetFiles, PointFileDamageLeavesGraphicsFirst) {
                   pf.next_record();
                 },
                 "mode 3"),
-            "Point file '" + base_ + ".bin' is damaged: segment 1 of 1 runs past the end of the file.\n\n");
+            "Point file '" + base_ +
+                ".bin' is damaged: segment 1 of 1 runs past the end of the file.\n\n");
 }
 
 TEST_F(DatasetFiles, NegativePointCountReadsNoPoints) {
@@ -294,7 +306,8 @@ TEST_F(DatasetFiles, ReadsLargeFilesAcrossBufferRefills) {
   std::vector<FixtureSegment> segs;
   for (int s = 0; s < 6; ++s) {
     FixtureSegment seg{s, {}};
-    for (int j = 0; j < 30000; ++j) seg.points.emplace_back(static_cast<float>(s), static_cast<float>(j));
+    for (int j = 0; j < 30000; ++j)
+      seg.points.emplace_back(static_cast<float>(s), static_cast<float>(j));
     segs.push_back(seg);
   }
   write_dataset(base_, segs);

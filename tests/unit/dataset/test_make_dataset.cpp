@@ -29,7 +29,8 @@ struct Segment {
 };
 
 void generate(const std::string& base, const std::string& options) {
-  const std::string command = std::string(ISOCHECK_GENERATOR) + " --out " + base + " " + options + " > /dev/null";
+  const std::string command =
+      std::string(ISOCHECK_GENERATOR) + " --out " + base + " " + options + " > /dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
@@ -117,7 +118,8 @@ TEST_F(MakeDataset, SampleLooksLikeAContourMap) {
   EXPECT_GE(open_lines, 8);
   // One contour interval throughout.
   EXPECT_GE(levels.size(), 10u);
-  for (auto it = std::next(levels.begin()); it != levels.end(); ++it) EXPECT_EQ(*it - *std::prev(it), 25);
+  for (auto it = std::next(levels.begin()); it != levels.end(); ++it)
+    EXPECT_EQ(*it - *std::prev(it), 25);
   MapFrame f;
   EXPECT_EQ(read_atr(dir_ + "/S", f), 25);
 }
@@ -152,7 +154,8 @@ TEST_F(MakeDataset, OvershootProfileIsAFlatRunBesideAStep) {
     for (std::size_t k = 1; k < s.points.size(); ++k) {
       const auto [a0, b0] = s.points[k - 1];
       const auto [a1, b1] = s.points[k];
-      if ((a0 - 45.2537f) * (a1 - 45.2537f) < 0) profile[b0 + (b1 - b0) * (45.2537f - a0) / (a1 - a0)] = s.z;
+      if ((a0 - 45.2537f) * (a1 - 45.2537f) < 0)
+        profile[b0 + (b1 - b0) * (45.2537f - a0) / (a1 - a0)] = s.z;
     }
   }
   std::vector<std::int32_t> z;

@@ -236,12 +236,15 @@ TEST_F(MapDisplay, DamagedLargePointFileStopsTheWorkers) {
   std::vector<FixtureSegment> segs;
   for (int s = 0; s < 100; ++s) {
     FixtureSegment seg{s, {}};
-    for (int j = 0; j < 5000; ++j) seg.points.emplace_back(44 + static_cast<float>(j) * 0.0004f, 10 + static_cast<float>(s) * 0.02f);
+    for (int j = 0; j < 5000; ++j)
+      seg.points.emplace_back(44 + static_cast<float>(j) * 0.0004f,
+                              10 + static_cast<float>(s) * 0.02f);
     segs.push_back(seg);
   }
   write_dataset(base_, segs, {.bin_size = 2 + 90 * (18 + 40000) + 100});
   EXPECT_EQ(failure_output([&] { draw_map(frame_, base_); }),
-            "Point file '" + base_ + ".bin' is damaged: segment 91 of 100 runs past the end of the file.\n\n");
+            "Point file '" + base_ +
+                ".bin' is damaged: segment 91 of 100 runs past the end of the file.\n\n");
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST_F(Projection, CoefficientsAreOneScaleBothWays) {
   EXPECT_EQ(f.B0, static_cast<float>(320.0 - 11 * static_cast<double>(f.B1)));
   // The inverse transform of a pixel lands back on it.
   for (const int x : {0, 158, 320, 639}) {
-    EXPECT_NEAR(frame_column(f, frame_lon(f, x)) , x, 1) << x;
+    EXPECT_NEAR(frame_column(f, frame_lon(f, x)), x, 1) << x;
   }
   EXPECT_NEAR(frame_lat(f, 240), 45.0f, 1e-5);
   EXPECT_NEAR(frame_lon(f, 320), 11.0f, 1e-5);
@@ -75,9 +75,7 @@ TEST_F(Projection, CoefficientsAreOneScaleBothWays) {
 }
 
 TEST_F(Projection, CentredOnEveryScreen) {
-  const struct {
-    int w, h, x, y;
-  } screens[] = {{1024, 768, 511, 384}, {640, 480, 320, 239}};
+  const struct { int w, h, x, y; } screens[] = {{1024, 768, 511, 384}, {640, 480, 320, 239}};
   for (const auto& s : screens) {
     screen(s.w, s.h);
     const MapFrame f = frame_over(44, 46, 10, 12);
@@ -91,14 +89,19 @@ TEST_F(Projection, LargerRangeDecidesTheScale) {
   const struct {
     float minlat, maxlat, minlon, maxlon;
     bool by_lat;
-  } cases[] = {{0, 10, 0, 1, true},  {0, 1, 0, 20, false}, {44, 46, 10, 12, true},
-               {44, 46, 10, 14, false}, {-60, -59, 100, 104, false}};
+  } cases[] = {{0, 10, 0, 1, true},
+               {0, 1, 0, 20, false},
+               {44, 46, 10, 12, true},
+               {44, 46, 10, 14, false},
+               {-60, -59, 100, 104, false}};
   for (const auto& c : cases) {
     const MapFrame f = frame_over(c.minlat, c.maxlat, c.minlon, c.maxlon);
-    const float sx = static_cast<float>((c.maxlon - c.minlon) * static_cast<double>(f.coslat) / 640);
+    const float sx =
+        static_cast<float>((c.maxlon - c.minlon) * static_cast<double>(f.coslat) / 640);
     const float sy = static_cast<float>((c.maxlat - c.minlat) / 480.0);
     EXPECT_EQ(sy > sx, c.by_lat);
-    EXPECT_EQ(-f.a1, static_cast<float>((c.by_lat ? sy : sx) * 1.05)) << c.minlat << " " << c.minlon;
+    EXPECT_EQ(-f.a1, static_cast<float>((c.by_lat ? sy : sx) * 1.05))
+        << c.minlat << " " << c.minlon;
     // The deciding range spans the screen less the margin.
     const double span = c.by_lat ? (c.maxlat - c.minlat) * -static_cast<double>(f.A1)
                                  : (c.maxlon - c.minlon) * static_cast<double>(f.B1);

@@ -99,15 +99,15 @@ struct RectCase {
 
 TEST_F(Draw, FillRectClipsToTheScreen) {
   const RectCase cases[] = {
-      {5, 5, 0, 3, 1, 0, 0, 0},                 // w = 0
-      {5, 5, 3, 0, 1, 0, 0, 0},                 // h = 0
-      {-10, 2, 20, 2, 0, 9, 2, 3},              // left edge: columns 0..9
-      {600, 470, 100, 100, 600, 639, 470, 479}, // past the right and the bottom edge
-      {-5, -5, 2, 2, 1, 0, 0, 0},               // wholly above and left
-      {640, 0, 5, 5, 1, 0, 0, 0},               // starts right of the screen
-      {0, 480, 5, 5, 1, 0, 0, 0},               // starts below the screen
-      {10, 10, -3, 4, 1, 0, 0, 0},              // negative width
-      {0, 0, 640, 480, 0, 639, 0, 479},         // the whole screen
+      {5, 5, 0, 3, 1, 0, 0, 0},                  // w = 0
+      {5, 5, 3, 0, 1, 0, 0, 0},                  // h = 0
+      {-10, 2, 20, 2, 0, 9, 2, 3},               // left edge: columns 0..9
+      {600, 470, 100, 100, 600, 639, 470, 479},  // past the right and the bottom edge
+      {-5, -5, 2, 2, 1, 0, 0, 0},                // wholly above and left
+      {640, 0, 5, 5, 1, 0, 0, 0},                // starts right of the screen
+      {0, 480, 5, 5, 1, 0, 0, 0},                // starts below the screen
+      {10, 10, -3, 4, 1, 0, 0, 0},               // negative width
+      {0, 0, 640, 480, 0, 639, 0, 479},          // the whole screen
       {2147483000, 0, 2147483000, 5, 1, 0, 0, 0},
       {-2147483000, -2147483000, 2147483647, 2147483647, 0, 639, 0, 479},
   };
@@ -129,9 +129,16 @@ TEST_F(Draw, DrawBoxIsOneLargerThanFillRect) {
 
   platform::screen().fb.fill(0);
   draw_box(10, 20, 4, 3, 2);  // 4 wide, 3 high
-  EXPECT_EQ(pixels_of(4), (Pixels{{10, 20}, {11, 20}, {12, 20}, {13, 20},
-                                  {10, 21}, {13, 21},
-                                  {10, 22}, {11, 22}, {12, 22}, {13, 22}}));
+  EXPECT_EQ(pixels_of(4), (Pixels{{10, 20},
+                                  {11, 20},
+                                  {12, 20},
+                                  {13, 20},
+                                  {10, 21},
+                                  {13, 21},
+                                  {10, 22},
+                                  {11, 22},
+                                  {12, 22},
+                                  {13, 22}}));
 
   platform::screen().fb.fill(0);
   draw_box(-2, 478, 4, 3, 3);  // corners off the screen
@@ -241,11 +248,11 @@ TEST_F(Draw, BandVisitsItsOutlineInOrder) {
   pattern();
   const auto before = framebuffer();
   std::uint8_t save[64] = {};
-  draw_band(10, 20, 4, 4, save);  // 2 w + 2 (h - 2) = 12 bytes
+  draw_band(10, 20, 4, 4, save);                                 // 2 w + 2 (h - 2) = 12 bytes
   const Pixels order = {{10, 20}, {11, 20}, {12, 20}, {13, 20},  // top
-                        {13, 21}, {13, 22},                       // right
+                        {13, 21}, {13, 22},                      // right
                         {10, 23}, {11, 23}, {12, 23}, {13, 23},  // bottom
-                        {10, 21}, {10, 22}};                      // left
+                        {10, 21}, {10, 22}};                     // left
   for (std::size_t i = 0; i < order.size(); ++i) {
     const auto [x, y] = order[i];
     const std::uint8_t under = before[y * 640 + x];
@@ -271,9 +278,9 @@ TEST_F(Draw, BandThreshold) {
 TEST_F(Draw, BandDrawAndEraseLeaveTheScreenUnchanged) {
   const struct {
     int x, y, w, h;
-  } cases[] = {{10, 10, 5, 7}, {10, 10, 1, 1}, {10, 10, 5, 1}, {10, 10, 1, 6}, {10, 10, 5, 2},
-               {10, 10, 0, 0}, {10, 10, -3, 4}, {10, 10, 5, -2}, {-3, -3, 10, 10},
-               {635, 475, 10, 10}, {0, 0, 640, 480}};
+  } cases[] = {{10, 10, 5, 7},   {10, 10, 1, 1},     {10, 10, 5, 1},  {10, 10, 1, 6},
+               {10, 10, 5, 2},   {10, 10, 0, 0},     {10, 10, -3, 4}, {10, 10, 5, -2},
+               {-3, -3, 10, 10}, {635, 475, 10, 10}, {0, 0, 640, 480}};
   std::vector<std::uint8_t> save(4096);
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h);

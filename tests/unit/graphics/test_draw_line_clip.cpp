@@ -23,7 +23,8 @@ Pixels reference_walk(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::in
                       int h) {
   Pixels out;
   auto put = [&](std::int64_t x, std::int64_t y) {
-    if (x >= 0 && y >= 0 && x < w && y < h) out.emplace_back(static_cast<int>(x), static_cast<int>(y));
+    if (x >= 0 && y >= 0 && x < w && y < h)
+      out.emplace_back(static_cast<int>(x), static_cast<int>(y));
   };
   const std::int64_t adx = x2 > x1 ? x2 - x1 : x1 - x2;
   const std::int64_t ady = y2 > y1 ? y2 - y1 : y1 - y2;

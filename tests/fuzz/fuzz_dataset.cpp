@@ -1,0 +1,125 @@
+// libFuzzer target: the dataset readers, the walk by header and the map drawing on
+// arbitrary files. Input: hdr length (2 bytes, little-endian), atr length (2 bytes), one
+// byte of drawing options, then the header, attribute and point files one after another
+// (each cut to what is there).
+//
+// A damaged file ends the program through platform::exit_program, which puts the
+// backend's terminal back first: this backend throws there instead, so that one input's
+// ending returns to the fuzzer as an exception and the next input runs.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dataset/dataset_files.h"
+#include "dataset/map_display.h"
+#include "dataset/map_frame.h"
+#include "dataset/map_raster.h"
+#include "graphics/kit.h"
+#include "graphics/video.h"
+#include "platform/backend.h"
+#include "platform/headless.h"
+
+namespace {
+
+struct ProgramEnded {};
+
+class FuzzBackend final : public platform::Backend {
+ public:
+  bool has_mouse() override { return true; }
+  int adapter_start() override { return 0; }
+  bool mode_available(int) override { return true; }
+  void mode_changed() override {}
+  void input_step(bool) override { throw ProgramEnded{}; }  // drawing asks for no input
+  void pointer_placed() override {}
+  void restore() override { throw ProgramEnded{}; }
+};
+
+std::string folder() {
+  static const std::string dir = [] {
+    std::random_device r;
+    const auto d = std::filesystem::temp_directory_path() /
+                   ("isocheck-fuzz-" + std::to_string(r()) + std::to_string(r()));
+    std::filesystem::create_directories(d);
+    return d.string();
+  }();
+  return dir;
+}
+
+void write(const std::string& path, const std::uint8_t* data, std::size_t size) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+void walk_by_header(const std::string& base) {
+  HeaderFile hdr;
+  AttributeFile atr;
+  PointFile pf;
+  if (!hdr.open(base, DatasetReader::Mode::graphics) ||
+      !atr.open(base, DatasetReader::Mode::graphics) || !pf.open(base)) {
+    return;
+  }
+  const int n = pf.count();
+  for (int i = 0; i < n && i < hdr.count(); ++i) {
+    const SegmentHeader h = hdr.next();
+    std::int32_t z = 0;
+    if (!atr.next(z)) break;
+    const int points = pf.record_at(h.offset, i);
+    float lat = 0, lon = 0;
+    for (int j = 0; j < points; ++j) pf.next_point(lat, lon);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::freopen("/dev/null", "w", stdout);  // the failure messages of every input
+  platform::set_backend(std::make_unique<FuzzBackend>());
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 5) return 0;
+  std::size_t hdr_len = data[0] | data[1] << 8, atr_len = data[2] | data[3] << 8;
+  const std::uint8_t options = data[4];
+  data += 5;
+  size -= 5;
+  hdr_len = std::min(hdr_len, size);
+  atr_len = std::min(atr_len, size - hdr_len);
+  const std::string base = folder() + "/F";
+  write(base + ".hdr", data, hdr_len);
+  write(base + ".atr", data + hdr_len, atr_len);
+  write(base + ".bin", data + hdr_len + atr_len, size - hdr_len - atr_len);
+
+  kit::set_mode(19);  // the smallest screen: the same paths, less to clear
+  screen_width = 320;
+  screen_height = 200;
+  try {
+    MapFrame frame;
+    read_hdr(base, frame);
+    read_atr(base, frame);
+    draw_map(frame, base);
+    // A zoom around the middle, down to pixels far beyond the int32 range.
+    MapFrame zoom = frame;
+    const float f = static_cast<float>(1 << (options & 31));
+    zoom.minlat = frame.midlat - frame.latrange / (2 * f);
+    zoom.maxlat = frame.midlat + frame.latrange / (2 * f);
+    zoom.minlon = frame.midlon - frame.lonrange / (2 * f);
+    zoom.maxlon = frame.midlon + frame.lonrange / (2 * f);
+    project_frame(zoom);
+    // Tiny blocks and a few threads: every cut of a record head or point, in any order.
+    DatasetReader in;
+    if (in.open(base + ".bin", DatasetReader::Mode::graphics)) {
+      std::vector<std::uint8_t> mask;
+      raster_point_file(in, zoom, 320, 200, mask,
+                        {static_cast<std::size_t>(1 + (options >> 5) * 9), options & 1});
+    }
+    walk_by_header(base);
+  } catch (const ProgramEnded&) {
+  }
+  return 0;
+}
