@@ -228,8 +228,9 @@ constexpr Glyph doubled(const GlyphSheet& sheet, int i) {
 constexpr GlyphSet build() {
   GlyphSet set{};
   bool drawn[128] = {};
-  set['A'] = full_size(capital_a);
-  drawn['A'] = true;
+  constexpr int CAPITAL_A = 'A';
+  set[CAPITAL_A] = full_size(capital_a);
+  drawn[CAPITAL_A] = true;
   for (const GlyphSheet& sheet : sheets) {
     const int n = length(sheet.codes);
     for (const char* row : sheet.rows) {

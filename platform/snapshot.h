@@ -10,7 +10,4 @@ namespace platform {
 bool write_snapshot(const std::string& path);  // false when the file cannot be written
 std::string text_snapshot();                   // the text form of the text screen
 
-// Code page 437 to Unicode, for the terminal and the text snapshots.
-char32_t cp437_to_unicode(unsigned char c);
-
 }  // namespace platform

@@ -5,7 +5,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
-#include "platform/snapshot.h"
+#include "platform/text_encoding.h"
 
 namespace platform {
 

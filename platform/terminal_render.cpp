@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/snapshot.h"
+#include "platform/text_encoding.h"
 
 namespace platform {
 
@@ -26,24 +26,6 @@ std::string attribute_sgr(unsigned char attr) {
   append_number(s, bg);
   s += 'm';
   return s;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 std::string render_text_changes(TextGrid& shown, const TextGrid& cells, int term_cols,

@@ -25,6 +25,4 @@ std::string render_text_changes(TextGrid& shown, const TextGrid& cells, int term
 // Clears the terminal and homes the cursor, as the kit's reset does to the text screen.
 constexpr const char* TERMINAL_CLEAR = "\033[0m\033[2J\033[H";
 
-void append_utf8(std::string& out, char32_t c);
-
 }  // namespace platform

@@ -16,7 +16,7 @@
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 #include "platform/screen_state.h"
-#include "platform/snapshot.h"
+#include "platform/text_encoding.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* FOOTER = " 'Esc'=Quit  'Enter'=Choose file";
-constexpr int BOX_LEFT = 40, BOX_RIGHT = 79, BOX_TOP = 1;
+constexpr int BOX_TOP = 1;
 // The chooser's own start-up polls: script lines before this would be read by them.
 // A snapshot line is taken at the step after the line before it, so each wait ends
 // with a one-step idle that places a following snapshot after the whole wait.

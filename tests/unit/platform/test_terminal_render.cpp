@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/terminal_render.h"
+#include "platform/text_encoding.h"
 
 namespace platform {
 namespace {
