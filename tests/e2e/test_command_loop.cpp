@@ -7,39 +7,11 @@
 #include "platform/headless.h"
 #include "platform/screen_state.h"
 #include "tests/e2e/e2e_common.h"
+#include "tests/support/map_snapshots.h"
 #include "tests/support/png_read.h"
 #include "tests/support/run_binary.h"
 
 namespace {
-
-// Pixels that differ between a snapshot and the framebuffer, below the menu bar.
-int differences_below_bar(const IndexedImage& shown) {
-  const auto& fb = platform::screen().fb;
-  int n = 0;
-  for (int y = 16; y < shown.height; ++y) {
-    for (int x = 0; x < shown.width; ++x) n += shown.at(x, y) != fb[y * shown.width + x];
-  }
-  return n;
-}
-
-int differences_below_bar(const IndexedImage& a, const IndexedImage& b) {
-  int n = 0;
-  for (int y = 16; y < a.height; ++y) {
-    for (int x = 0; x < a.width; ++x) n += a.at(x, y) != b.at(x, y);
-  }
-  return n;
-}
-
-// The frame and map the start-up shows on 640x480, drawn in-process.
-MapFrame start_frame(const std::string& base) {
-  platform::use_headless("");
-  adapter_started = 0;
-  boot_video('X');
-  load_system_palette();
-  MapFrame frame;
-  read_hdr(base, frame);
-  return frame;
-}
 
 class CommandLoop : public ::testing::Test {
  protected:
@@ -67,7 +39,7 @@ TEST_F(CommandLoop, BoxLeftAsItWasZoomsIntoTheMiddleHalf) {
   }
   EXPECT_TRUE(box.at(160, 115) == 255 || box.at(160, 115) == 16) << "crosshair arm";
 
-  const MapFrame old = start_frame(dir + "/SITE");
+  const MapFrame old = start_map(dir + "/SITE", false);
   MapFrame next;
   next.maxlat = old.a0 + old.a1 * 120.0f;
   next.minlat = old.a0 + old.a1 * 360.0f;
@@ -94,7 +66,7 @@ TEST_F(CommandLoop, ResetAfterAZoomGivesTheStartPicture) {
   ASSERT_EQ(b.width, 640);
   EXPECT_EQ(differences_below_bar(a, b), 0);
 
-  const MapFrame frame = start_frame(dir + "/SITE");
+  const MapFrame frame = start_map(dir + "/SITE", false);
   draw_map(frame, dir + "/SITE");
   EXPECT_EQ(differences_below_bar(b), 0);
 }

@@ -16,6 +16,7 @@
 #include "platform/headless.h"
 #include "platform/screen_state.h"
 #include "tests/e2e/e2e_common.h"
+#include "tests/support/map_snapshots.h"
 #include "tests/support/png_read.h"
 #include "tests/support/run_binary.h"
 
@@ -42,26 +43,6 @@ const std::string LEAVE_EDITOR =
 // From Analyze: three buttons right to Exit.
 const std::string EXIT_FROM_ANALYZE =
     "idle 20\nkey Right\nidle 5\nkey Right\nidle 5\nkey Right\nidle 5\nkey Enter\n";
-
-// The start frame and map on 640 x 480, drawn in-process.
-MapFrame start_map(const std::string& base) {
-  platform::use_headless("");
-  adapter_started = 0;
-  boot_video('X');
-  load_system_palette();
-  MapFrame frame;
-  read_hdr(base, frame);
-  draw_map(frame, base);
-  return frame;
-}
-
-int differences_below_bar(const IndexedImage& shown) {
-  const auto& fb = platform::screen().fb;
-  int n = 0;
-  for (int y = 16; y < shown.height; ++y)
-    for (int x = 0; x < shown.width; ++x) n += shown.at(x, y) != fb[y * shown.width + x];
-  return n;
-}
 
 // Rows (or columns) where the snapshot is the inverse of the in-process map.
 std::vector<int> inverted_rows(const IndexedImage& img) {

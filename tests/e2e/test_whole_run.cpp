@@ -11,6 +11,7 @@
 #include "gridrun/grid_dialogue.h"
 #include "gridrun/gridder_launch.h"
 #include "tests/e2e/e2e_common.h"
+#include "tests/support/map_snapshots.h"
 #include "tests/support/png_read.h"
 #include "tests/support/run_binary.h"
 
@@ -24,16 +25,6 @@ std::array<int, 256> histogram_below_bar(const IndexedImage& img, int x0 = 0, in
     for (int x = x0; x < x1; ++x) ++h[img.at(x, y)];
   }
   return h;
-}
-
-bool same_below_bar(const IndexedImage& a, const IndexedImage& b) {
-  if (a.width != b.width || a.height != b.height || a.width == 0) return false;
-  for (int y = 16; y < a.height; ++y) {
-    for (int x = 0; x < a.width; ++x) {
-      if (a.at(x, y) != b.at(x, y)) return false;
-    }
-  }
-  return true;
 }
 
 std::string read_file(const std::string& path) {
@@ -88,7 +79,7 @@ TEST(WholeRun, EveryCommandInOneSession) {
   EXPECT_EQ(map[7] + map[15], 640 * 464) << "nothing but background and contours";
 
   const IndexedImage zoomed = read_indexed_png(dir + "/zoomed.png");
-  EXPECT_FALSE(same_below_bar(start, zoomed));
+  EXPECT_GT(differences_below_bar(start, zoomed), 0);
   EXPECT_EQ(histogram_below_bar(zoomed)[7] + histogram_below_bar(zoomed)[15], 640 * 464);
 
   const auto valid = histogram_below_bar(read_indexed_png(dir + "/valid.png"));
@@ -101,7 +92,7 @@ TEST(WholeRun, EveryCommandInOneSession) {
   EXPECT_GT(marked[5], 1000);
   EXPECT_GT(marked[4], 10) << "segment ends";
 
-  EXPECT_TRUE(same_below_bar(start, read_indexed_png(dir + "/reset.png")));
+  EXPECT_EQ(differences_below_bar(start, read_indexed_png(dir + "/reset.png")), 0);
 
   for (const char* profile : {"lat", "lon"}) {
     const IndexedImage p = read_indexed_png(dir + "/" + profile + ".png");
@@ -115,7 +106,7 @@ TEST(WholeRun, EveryCommandInOneSession) {
   }
   const auto tightened = histogram_below_bar(read_indexed_png(dir + "/tightened.png"), 32, 609);
   EXPECT_GT(tightened[7] + tightened[11], 50) << "the tightened curve";
-  EXPECT_TRUE(same_below_bar(start, read_indexed_png(dir + "/lat_back.png"))) << "map again";
+  EXPECT_EQ(differences_below_bar(start, read_indexed_png(dir + "/lat_back.png")), 0) << "map again";
 
   // What Process sends for the whole-dataset view kept at 8 x 8 pixels.
   screen_width = 640;

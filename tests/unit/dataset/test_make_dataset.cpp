@@ -18,6 +18,7 @@
 #include "graphics/video.h"
 #include "platform/headless.h"
 #include "platform/screen_state.h"
+#include "tests/support/headless_screen.h"
 #include "tests/support/dataset_fixture.h"
 
 namespace {
@@ -74,10 +75,7 @@ std::vector<Segment> read_all(const std::string& base) {
 class MakeDataset : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::use_headless("idle 100000\n");
-    kit::set_mode(25);
-    screen_width = 640;
-    screen_height = 480;
+    start_headless_screen();
     dir_ = fixture_folder("gen");
   }
   std::string dir_;

@@ -16,6 +16,7 @@
 #include "graphics/video.h"
 #include "platform/headless.h"
 #include "platform/screen_state.h"
+#include "tests/support/headless_screen.h"
 #include "tests/support/dataset_fixture.h"
 #include "tests/unit/dataset/failure_output.h"
 
@@ -26,10 +27,7 @@ using Screen = std::vector<std::uint8_t>;
 class MapDisplay : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::use_headless("idle 100000\n");
-    kit::set_mode(25);
-    screen_width = 640;
-    screen_height = 480;
+    start_headless_screen();
     base_ = fixture_folder("data") + "/MAP";
     frame_.minlat = 44;
     frame_.maxlat = 46;

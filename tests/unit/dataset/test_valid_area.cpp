@@ -13,22 +13,15 @@
 #include "platform/headless.h"
 #include "platform/screen_state.h"
 #include "tests/support/dataset_fixture.h"
+#include "tests/support/headless_screen.h"
 #include "tests/support/run_child.h"
 
 namespace {
 
 void start_640() {
-  platform::use_headless("");
-  kit::set_mode(25);
-  screen_width = 640;
-  screen_height = 480;
+  start_headless_screen();
   load_system_palette();
   fill_rect(15, 0, 0, 640, 480);
-}
-
-std::vector<std::uint8_t> frame_now() {
-  const auto& fb = platform::screen().fb;
-  return {fb.begin(), fb.begin() + 640 * 480};
 }
 
 void polyline(const std::vector<std::pair<int, int>>& pts) {
@@ -66,9 +59,9 @@ TEST(ValidArea, RowsWithOneOrNoContourPixelStayAsTheyAre) {
   start_640();
   put_pixel(100, 100, 7);
   put_pixel(200, 300, 3);
-  const auto before = frame_now();
+  const auto before = screen_pixels();
   valid_area();
-  EXPECT_EQ(frame_now(), before);
+  EXPECT_EQ(screen_pixels(), before);
 }
 
 TEST(ValidArea, TwiceEqualsOnce) {
@@ -76,9 +69,9 @@ TEST(ValidArea, TwiceEqualsOnce) {
   draw_u();
   polyline({{300, 200}, {400, 220}, {350, 400}, {300, 200}});
   valid_area();
-  const auto once = frame_now();
+  const auto once = screen_pixels();
   valid_area();
-  EXPECT_EQ(frame_now(), once);
+  EXPECT_EQ(screen_pixels(), once);
 }
 
 class MarkSegments : public ::testing::Test {
@@ -102,7 +95,7 @@ TEST_F(MarkSegments, ThenValidAreaChangesNothing) {
                                {110, {{44.0f, 10.0f}, {46.0f, 12.0f}}}});
   draw_map(f, base);
   mark_segments(f, base);
-  const auto marked = frame_now();
+  const auto marked = screen_pixels();
   int contour = 0, red = 0;
   for (auto p : marked) {
     contour += p == 7;
@@ -111,7 +104,7 @@ TEST_F(MarkSegments, ThenValidAreaChangesNothing) {
   EXPECT_EQ(contour, 0) << "every contour pixel redrawn";
   EXPECT_GT(red, 100);
   valid_area();
-  EXPECT_EQ(frame_now(), marked);
+  EXPECT_EQ(screen_pixels(), marked);
 }
 
 TEST_F(MarkSegments, EndsMarkedOnceForClosedTwiceForOpen) {
@@ -126,7 +119,7 @@ TEST_F(MarkSegments, EndsMarkedOnceForClosedTwiceForOpen) {
   EXPECT_EQ(at(44.2f, 10.1f), 4);
   EXPECT_EQ(at(45.8f, 10.4f), 4);
   int white = 0;
-  for (auto p : frame_now()) white += p == 4;
+  for (auto p : screen_pixels()) white += p == 4;
   EXPECT_EQ(white, 4);
 }
 

@@ -11,6 +11,7 @@
 #include "graphics/video.h"
 #include "platform/headless.h"
 #include "platform/screen_state.h"
+#include "tests/support/headless_screen.h"
 
 namespace {
 
@@ -20,10 +21,7 @@ using Pixels = std::vector<Pixel>;
 class Draw : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::use_headless("idle 100000\n");
-    kit::set_mode(25);
-    screen_width = 640;
-    screen_height = 480;
+    start_headless_screen();
   }
 
   static std::uint8_t at(int x, int y) { return platform::screen().row(y)[x]; }
