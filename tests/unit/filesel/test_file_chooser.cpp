@@ -17,6 +17,7 @@
 #include "platform/mouse_driver.h"
 #include "platform/screen_state.h"
 #include "platform/text_encoding.h"
+#include "tests/support/file_times.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -78,22 +79,6 @@ bool all_attr(const Cells& cells, int row, int left, int right, std::uint8_t att
 
 Cells current_screen() {
   return platform::screen().text;
-}
-
-std::time_t local_time(int year, int month, int day, int hour, int minute) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_isdst = -1;
-  return std::mktime(&tm);
-}
-
-void set_mtime(const fs::path& path, std::time_t t) {
-  fs::last_write_time(path,
-                      std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(t)));
 }
 
 std::string repeat(const std::string& line, int times) {

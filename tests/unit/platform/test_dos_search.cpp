@@ -9,6 +9,7 @@
 #include <set>
 
 #include "platform/dos_search.h"
+#include "tests/support/file_times.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -16,23 +17,6 @@ using platform::DosFileInfo;
 using platform::DosSearch;
 
 namespace {
-
-std::time_t local_time(int year, int month, int day, int hour, int minute, int second) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  tm.tm_isdst = -1;
-  return std::mktime(&tm);
-}
-
-void set_mtime(const fs::path& path, std::time_t t) {
-  fs::last_write_time(path,
-                      std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(t)));
-}
 
 std::map<std::string, DosFileInfo> search_all(const std::string& pattern) {
   std::map<std::string, DosFileInfo> found;

@@ -80,6 +80,21 @@ std::string write_lines(const std::string& name, const std::vector<std::pair<flo
   return base;
 }
 
+// The title row of a 640 x 480 profile shows exactly the text, centred, in colour 4.
+void expect_title(const IndexedImage& img, const char* title) {
+  std::set<Pixel> shown, want;
+  for (int y = 465; y < 480; ++y)
+    for (int x = 0; x < 640; ++x)
+      if (img.at(x, y) == 4) shown.insert({x, y});
+  std::fill(platform::screen().fb.begin(), platform::screen().fb.end(), 0);
+  draw_text(4, 320 - 7 * static_cast<int>(std::strlen(title)) / 2, 465, title, 2, GlyphTable);
+  const Screen t = framebuffer();
+  for (int y = 465; y < 480; ++y)
+    for (int x = 0; x < 640; ++x)
+      if (t[y * 640 + x] == 4) want.insert({x, y});
+  EXPECT_EQ(shown, want) << title;
+}
+
 TEST(XorLines, InvertAndRestore) {
   start("");
   Screen before = framebuffer();
@@ -147,17 +162,7 @@ TEST(LatProfile, SortsTheCrossingsAndTitlesTheLatitude) {
   ASSERT_EQ(img.width, 640);
   // "%10.6f" right-aligns 40.500000 in ten characters: two blanks follow the equals sign.
   const char* title = "Looking North -- Latitude =  40.500000";
-  std::set<Pixel> shown, want;
-  for (int y = 465; y < 480; ++y)
-    for (int x = 0; x < 640; ++x)
-      if (img.at(x, y) == 4) shown.insert({x, y});
-  std::fill(platform::screen().fb.begin(), platform::screen().fb.end(), 0);
-  draw_text(4, 320 - 7 * static_cast<int>(std::strlen(title)) / 2, 465, title, 2, GlyphTable);
-  const Screen t = framebuffer();
-  for (int y = 465; y < 480; ++y)
-    for (int x = 0; x < 640; ++x)
-      if (t[y * 640 + x] == 4) want.insert({x, y});
-  EXPECT_EQ(shown, want);
+  expect_title(img, title);
 }
 
 TEST(LatProfile, FewCrossingsLeaveTheMapAsItWas) {
@@ -241,17 +246,7 @@ TEST(LonProfile, StartsAtColumn320AndTitlesTheLongitude) {
   }
   const IndexedImage profile = read_indexed_png(shot);
   const char* title = "Looking West -- Longitude =   5.000000";
-  std::set<Pixel> shown, want;
-  for (int y = 465; y < 480; ++y)
-    for (int x = 0; x < 640; ++x)
-      if (profile.at(x, y) == 4) shown.insert({x, y});
-  std::fill(platform::screen().fb.begin(), platform::screen().fb.end(), 0);
-  draw_text(4, 320 - 7 * static_cast<int>(std::strlen(title)) / 2, 465, title, 2, GlyphTable);
-  const Screen t = framebuffer();
-  for (int y = 465; y < 480; ++y)
-    for (int x = 0; x < 640; ++x)
-      if (t[y * 640 + x] == 4) want.insert({x, y});
-  EXPECT_EQ(shown, want);
+  expect_title(profile, title);
 }
 
 TEST(LatProfile, ACrossingSeenTwiceCountsOnce) {
