@@ -32,12 +32,6 @@ class HeadlessBackend final : public Backend {
   void restore() override {}
 
   void input_step(bool) override {
-    if (pending_release_ >= 0 && pointer_state().reads != reads_at_press_) {
-      // The release half of a click waits until a position read has seen the press.
-      mouse_event_button(pending_release_, false);
-      pending_release_ = -1;
-      return;
-    }
     if (idle_left_ > 0) {
       --idle_left_;
       return;
@@ -79,9 +73,9 @@ class HeadlessBackend final : public Backend {
         mouse_event_button(e.a, false);
         break;
       case ScriptEvent::CLICK:
+        // The driver holds the release back until a position read has seen the press.
         mouse_event_button(e.a, true);
-        pending_release_ = e.a;
-        reads_at_press_ = pointer_state().reads;
+        mouse_event_button(e.a, false);
         break;
       case ScriptEvent::KEY:
         if (e.a >= 0x100) {
@@ -133,8 +127,6 @@ class HeadlessBackend final : public Backend {
   Script script_;
   std::size_t next_ = 0;
   int idle_left_ = 0;
-  int pending_release_ = -1;
-  unsigned reads_at_press_ = 0;
 };
 
 }  // namespace

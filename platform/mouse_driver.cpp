@@ -37,6 +37,8 @@ int mouse_reset() {
   p.x = w / 2;
   p.y = h / 2;
   for (int b = 0; b < 3; ++b) p.releases[b] = p.release_x[b] = p.release_y[b] = 0;
+  p.buttons &= ~p.held_releases;  // a click already over
+  p.held_releases = p.unseen_presses = 0;
   p.visible = false;
   p.dirty = true;
   if (!p.present) {
@@ -50,10 +52,13 @@ int mouse_reset() {
 void mouse_read(int& x, int& y, int& buttons) {
   backend().input_step(false);
   PointerState& p = pointer_state();
-  ++p.reads;
   x = p.present ? p.x : 0;
   y = p.present ? p.y : 0;
   buttons = p.present ? p.buttons : 0;
+  p.unseen_presses = 0;
+  for (int b = 0; b < 3; ++b) {
+    if (p.held_releases & (1 << b)) mouse_event_button(b, false);
+  }
 }
 
 int mouse_release_count(int button, int& x, int& y) {
@@ -124,16 +129,22 @@ void mouse_event_button(int button, bool pressed) {
   PointerState& p = pointer_state();
   if (button < 0 || button > 2) return;
   const int bit = 1 << button;
-  const bool was = (p.buttons & bit) != 0;
+  const auto count_release = [&] {
+    ++p.releases[button];
+    p.release_x[button] = p.x;
+    p.release_y[button] = p.y;
+  };
   if (pressed) {
+    if (p.held_releases & bit) count_release();  // the click before this one
+    p.held_releases &= ~bit;
     p.buttons |= bit;
-  } else {
+    p.unseen_presses |= bit;
+  } else if (p.unseen_presses & bit) {
+    p.held_releases |= bit;
+  } else if (p.buttons & bit) {
     p.buttons &= ~bit;
-    if (was) {
-      ++p.releases[button];
-      p.release_x[button] = p.x;
-      p.release_y[button] = p.y;
-    }
+    p.held_releases &= ~bit;
+    count_release();
   }
 }
 

@@ -20,7 +20,8 @@ struct PointerState {
   bool visible = false;
   int hspeed = 16, vspeed = 16;  // mickeys per 8 pixels
   bool dirty = false;            // position or visibility changed since the last present
-  unsigned reads = 0;            // position reads so far (a scripted click waits for one)
+  int unseen_presses = 0;   // button bits pressed since the last position read
+  int held_releases = 0;    // releases kept back until a read has seen their press
 };
 
 PointerState& pointer_state();
@@ -36,7 +37,9 @@ void mouse_yrange(int a, int b);  // function 8
 void mouse_show(bool visible);
 void mouse_speed(int h, int v);
 
-// Events from a backend: a position (already in mode pixels or cells) is clamped.
+// Events from a backend: a position (already in mode pixels or cells) is clamped. A click
+// whose press and release arrive between two position reads is reported as held at the
+// next read and released right after it, so that a polling program never misses it.
 void mouse_event_motion(int x, int y);
 void mouse_event_button(int button, bool pressed);
 
