@@ -75,6 +75,15 @@ class RealSession : public testing::Test {
     }
     return n;
   }
+  // Checks the window again until the condition holds (a loaded machine draws later).
+  template <typename Condition>
+  bool eventually(Condition condition) {
+    for (int i = 0; i < 50; ++i) {
+      if (condition()) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
   Rgb at(int mx, int my) {
     return screenshot(xvfb_->display(), window_, dir_.path().string()).at(mx * SCALE, my * SCALE);
   }
@@ -98,24 +107,23 @@ TEST_F(RealSession, ZoomValidAreaResetProfileAndProcess) {
   std::this_thread::sleep_for(500ms);
 
   const Rgb contour{190, 190, 0}, inside{97, 28, 12};  // colours 7 and 13 through the DAC
-  EXPECT_GT(count(contour), 5000 * SCALE);
+  EXPECT_TRUE(eventually([&] { return count(contour) > 5000 * SCALE; })) << "the map";
   EXPECT_EQ(count(inside), 0);
 
   keys({"Return"});  // Choose Box
   keys({"Escape"});  // keep the middle half
   keys({"Right", "Down", "Return"});  // Valid Area
-  EXPECT_GT(count(inside), 10000) << "painted in the window";
+  EXPECT_TRUE(eventually([&] { return count(inside) > 10000; })) << "painted in the window";
   keys({"Right", "Return"});  // Reset
-  EXPECT_EQ(count(inside), 0) << "the whole dataset drawn again";
+  EXPECT_TRUE(eventually([&] { return count(inside) == 0; })) << "the whole dataset drawn again";
 
   keys({"Left", "Down", "Down", "Return"});  // Check Lat
   keys({"Return"});                          // the line where it starts
-  std::this_thread::sleep_for(500ms);
-  EXPECT_EQ(at(31, 23), (Rgb{0, 0, 0})) << "the profile's frame";
+  EXPECT_TRUE(eventually([&] { return at(31, 23) == Rgb{0, 0, 0}; })) << "the profile's frame";
   EXPECT_EQ(at(28, 300), (Rgb{0, 0, 0})) << "its shadow";
   EXPECT_GT(count(Rgb{0, 255, 0}), 100) << "the spline in colour 8";
   keys({"Right", "Right", "Right", "Right", "Return"});  // Return to the map
-  EXPECT_GT(count(contour), 5000 * SCALE);
+  EXPECT_TRUE(eventually([&] { return count(contour) > 5000 * SCALE; })) << "the map again";
 
   keys({"Right", "Right", "Return"});  // Process
   keys({"Escape"});                    // keep 8 x 8 pixels
