@@ -23,11 +23,24 @@ char video_switch(int argc, char** argv, char current) {
     const char* a = argv[i];
     if (a[0] != '/') continue;
     switch (a[1]) {
-      case 'A': case 'a': current = 'A'; break;
-      case 'B': case 'b': current = 'B'; break;
-      case 'X': case 'x': current = 'X'; break;
-      case 'Y': case 'y': current = 'Y'; break;
-      default: break;
+      case 'A':
+      case 'a':
+        current = 'A';
+        break;
+      case 'B':
+      case 'b':
+        current = 'B';
+        break;
+      case 'X':
+      case 'x':
+        current = 'X';
+        break;
+      case 'Y':
+      case 'y':
+        current = 'Y';
+        break;
+      default:
+        break;
     }
   }
   return current;

@@ -70,8 +70,10 @@ int zoom_box(MapFrame, std::int16_t& left, std::int16_t& top, std::int16_t& widt
             band.erase();
             if (left < 0) left = 0;
             if (top < 0) top = 0;
-            if (left + width > screen_width - 1) left = static_cast<std::int16_t>(screen_width - width - 1);
-            if (top + height > screen_height - 1) top = static_cast<std::int16_t>(screen_height - height - 1);
+            if (left + width > screen_width - 1)
+              left = static_cast<std::int16_t>(screen_width - width - 1);
+            if (top + height > screen_height - 1)
+              top = static_cast<std::int16_t>(screen_height - height - 1);
             band = Band{left, top, width, height};
             band.draw();
           }
@@ -92,8 +94,10 @@ int zoom_box(MapFrame, std::int16_t& left, std::int16_t& top, std::int16_t& widt
             band.erase();
             if (width < 2) width = 2;
             if (height < 2) height = 2;
-            if (left + width > screen_width - 1) width = static_cast<std::int16_t>(screen_width - left - 1);
-            if (top + height > screen_height - 1) height = static_cast<std::int16_t>(screen_height - top - 1);
+            if (left + width > screen_width - 1)
+              width = static_cast<std::int16_t>(screen_width - left - 1);
+            if (top + height > screen_height - 1)
+              height = static_cast<std::int16_t>(screen_height - top - 1);
             band = Band{left, top, width, height};
             band.draw();
             cx = left + width / 2;

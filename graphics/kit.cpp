@@ -37,7 +37,9 @@ bool mode_size(int mode, int& width, int& height) {
   return true;
 }
 
-int get_mode() { return platform::screen().mode; }
+int get_mode() {
+  return platform::screen().mode;
+}
 
 void set_mode(int mode) {
   if (mode < 0) return;  // adopt the mode in force
@@ -59,14 +61,18 @@ void set_mode(int mode) {
   platform::backend().mode_changed();
 }
 
-int svga_start(int) { return platform::backend().adapter_start(); }
+int svga_start(int) {
+  return platform::backend().adapter_start();
+}
 
 bool test_mode(int mode, int) {
   int w = 0, h = 0;
   return mode_size(mode, w, h) && platform::backend().mode_available(mode);
 }
 
-void reset() { platform::clear_text_screen(); }
+void reset() {
+  platform::clear_text_screen();
+}
 
 void load_dac(int first, int count, const std::uint8_t* rgb) {
   platform::ScreenState& s = platform::screen();
@@ -146,16 +152,26 @@ void put_block(const std::uint8_t* buffer, int x1, int x2, int y1, int y2) {
   s.fb_dirty = true;
 }
 
-int mouse_init() { return platform::mouse_reset(); }
-void mouse_visible(int on) { platform::mouse_show(on != 0); }
+int mouse_init() {
+  return platform::mouse_reset();
+}
+void mouse_visible(int on) {
+  platform::mouse_show(on != 0);
+}
 void mouse_limits(int xmin, int xmax, int ymin, int ymax) {
   platform::mouse_set_limits(xmin, xmax, ymin, ymax);
 }
-void mouse_position(int& x, int& y, int& buttons) { platform::mouse_read(x, y, buttons); }
+void mouse_position(int& x, int& y, int& buttons) {
+  platform::mouse_read(x, y, buttons);
+}
 int mouse_releases(int code, int& x, int& y) {
   return platform::mouse_release_count(-code - 1, x, y);
 }
-void mouse_move(int x, int y) { platform::mouse_move(x, y); }
-void mouse_speed(int h, int v) { platform::mouse_speed(h, v); }
+void mouse_move(int x, int y) {
+  platform::mouse_move(x, y);
+}
+void mouse_speed(int h, int v) {
+  platform::mouse_speed(h, v);
+}
 
 }  // namespace kit

@@ -10,11 +10,11 @@ namespace kit {
 
 constexpr int TEXT_MODE = 3;
 
-int get_mode();                    // mode in force (3 = 80x25 colour text)
-void set_mode(int mode);           // sets and clears the mode; -1 adopts the mode in force
-int svga_start(int method);        // 0 or more: go on; negative: failure
+int get_mode();                       // mode in force (3 = 80x25 colour text)
+void set_mode(int mode);              // sets and clears the mode; -1 adopts the mode in force
+int svga_start(int method);           // 0 or more: go on; negative: failure
 bool test_mode(int mode, int pages);  // true when the mode can be set
-void reset();                      // text screen cleared, cursor top left
+void reset();                         // text screen cleared, cursor top left
 
 // Mode geometry of the kit's mode numbers (false for an unknown mode).
 bool mode_size(int mode, int& width, int& height);
@@ -31,7 +31,7 @@ int read_pixel(int x, int y);
 void get_block(std::uint8_t* buffer, int x1, int x2, int y1, int y2);
 void put_block(const std::uint8_t* buffer, int x1, int x2, int y1, int y2);
 
-int mouse_init();  // negative: no mouse; else button count. Hidden, fitted to the mode
+int mouse_init();            // negative: no mouse; else button count. Hidden, fitted to the mode
 void mouse_visible(int on);  // 1 show, 0 hide
 void mouse_limits(int xmin, int xmax, int ymin, int ymax);
 void mouse_position(int& x, int& y, int& buttons);

@@ -8,10 +8,9 @@
 namespace {
 
 constexpr std::uint8_t FIXED[16][3] = {
-    {0, 0, 0},       {46, 46, 46},   {128, 128, 128}, {191, 191, 191},
-    {255, 255, 255}, {255, 0, 0},    {255, 128, 0},   {191, 191, 0},
-    {0, 255, 0},     {0, 191, 191},  {40, 40, 255},   {128, 0, 255},
-    {95, 81, 67},    {96, 28, 14},   {0, 20, 60},     {105, 90, 75},
+    {0, 0, 0},     {46, 46, 46},  {128, 128, 128}, {191, 191, 191}, {255, 255, 255}, {255, 0, 0},
+    {255, 128, 0}, {191, 191, 0}, {0, 255, 0},     {0, 191, 191},   {40, 40, 255},   {128, 0, 255},
+    {95, 81, 67},  {96, 28, 14},  {0, 20, 60},     {105, 90, 75},
 };
 
 // 8-bit component to the DAC's 6 bits, lifted off black and kept below full brightness
@@ -37,7 +36,9 @@ Palette system_palette() {
   return p;
 }
 
-void load_system_palette() { load_palette(system_palette()); }
+void load_system_palette() {
+  load_palette(system_palette());
+}
 
 void load_palette(const Palette& rgb) {
   std::uint8_t dac[256 * 3];

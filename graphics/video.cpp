@@ -95,7 +95,8 @@ char boot_video(char type) {
       break;
     }
   }
-  if (asked == VideoModeTable.size()) fail_in_text_mode("Could not identify Video Type '%c'.\n\n", type);
+  if (asked == VideoModeTable.size())
+    fail_in_text_mode("Could not identify Video Type '%c'.\n\n", type);
 
   const VideoModeEntry* chosen = nullptr;
   if (force_mode == 'F') {

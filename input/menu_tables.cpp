@@ -2,8 +2,13 @@
 
 const std::array<MenuEntry, 6> MainMenu = {{
     {"Choose Box", 'z', 1, 0, {}},
-    {"Analyze", ' ', 1, 4,
-     {{{"Valid Area", 'm', 1}, {"Check Lat", 'T', 1}, {"Check Lon", 'L', 1},
+    {"Analyze",
+     ' ',
+     1,
+     4,
+     {{{"Valid Area", 'm', 1},
+       {"Check Lat", 'T', 1},
+       {"Check Lon", 'L', 1},
        {"Mark Segs", 'M', 1}}}},
     {"Reset", 'r', 1, 0, {}},
     {"Process", 'p', 1, 0, {}},

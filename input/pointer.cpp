@@ -41,12 +41,18 @@ int pointer_poll(int& right, int& left, int& y, int& x) {
   return 0;
 }
 
-void pointer_place(int y, int x) { kit::mouse_move(x, y); }
+void pointer_place(int y, int x) {
+  kit::mouse_move(x, y);
+}
 
 // The driver works in pixels (cells in text mode), so the range is the pixel range;
 // pointer_scale is kept as a stored value only.
-void pointer_xrange(int lo, int hi) { platform::mouse_xrange(hi, lo); }
-void pointer_yrange(int lo, int hi) { platform::mouse_yrange(hi, lo); }
+void pointer_xrange(int lo, int hi) {
+  platform::mouse_xrange(hi, lo);
+}
+void pointer_yrange(int lo, int hi) {
+  platform::mouse_yrange(hi, lo);
+}
 
 void pointer_releases(int button, int& count) {
   int x = 0, y = 0;

@@ -22,6 +22,8 @@ Backend& backend() {
   return *current();
 }
 
-void set_backend(std::unique_ptr<Backend> b) { current() = std::move(b); }
+void set_backend(std::unique_ptr<Backend> b) {
+  current() = std::move(b);
+}
 
 }  // namespace platform

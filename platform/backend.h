@@ -10,10 +10,10 @@ namespace platform {
 class Backend {
  public:
   virtual ~Backend() = default;
-  virtual bool has_mouse() = 0;              // asked by mouse_reset
-  virtual int adapter_start() = 0;           // extended VGA start-up: negative on failure
-  virtual bool mode_available(int mode) = 0; // the kit's mode test
-  virtual void mode_changed() = 0;           // screen().mode and size were just set
+  virtual bool has_mouse() = 0;               // asked by mouse_reset
+  virtual int adapter_start() = 0;            // extended VGA start-up: negative on failure
+  virtual bool mode_available(int mode) = 0;  // the kit's mode test
+  virtual void mode_changed() = 0;            // screen().mode and size were just set
   // One input step, run by every input query. blocking: the caller waits for a key,
   // so present now and wait for an event instead of returning at once.
   virtual void input_step(bool blocking) = 0;

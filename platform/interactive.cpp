@@ -11,11 +11,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/adapter_modes.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 #include "platform/process.h"
@@ -24,7 +25,6 @@
 #include "platform/terminal_render.h"
 #include "platform/terminal_session.h"
 #include "platform/window_input.h"
-#include "platform/adapter_modes.h"
 #include "platform/window_sdl.h"
 
 namespace platform {

@@ -43,15 +43,21 @@ int read_key() {
   return code;
 }
 
-void key_push_char(int code) { queue().push_back(code & 0xFF); }
+void key_push_char(int code) {
+  queue().push_back(code & 0xFF);
+}
 
 void key_push_extended(int scan) {
   queue().push_back(0);
   queue().push_back(scan & 0xFF);
 }
 
-void key_clear() { queue().clear(); }
+void key_clear() {
+  queue().clear();
+}
 
-bool keys_queued() { return !queue().empty(); }
+bool keys_queued() {
+  return !queue().empty();
+}
 
 }  // namespace platform

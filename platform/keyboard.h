@@ -6,9 +6,18 @@ namespace platform {
 
 // Scan codes of the extended keys.
 enum ScanCode : int {
-  SCAN_UP = 0x48, SCAN_DOWN = 0x50, SCAN_LEFT = 0x4B, SCAN_RIGHT = 0x4D,
-  SCAN_HOME = 0x47, SCAN_END = 0x4F, SCAN_PGUP = 0x49, SCAN_PGDN = 0x51,
-  SCAN_INS = 0x52, SCAN_DEL = 0x53, SCAN_F1 = 0x3B, SCAN_F10 = 0x44,
+  SCAN_UP = 0x48,
+  SCAN_DOWN = 0x50,
+  SCAN_LEFT = 0x4B,
+  SCAN_RIGHT = 0x4D,
+  SCAN_HOME = 0x47,
+  SCAN_END = 0x4F,
+  SCAN_PGUP = 0x49,
+  SCAN_PGDN = 0x51,
+  SCAN_INS = 0x52,
+  SCAN_DEL = 0x53,
+  SCAN_F1 = 0x3B,
+  SCAN_F10 = 0x44,
 };
 
 // PC scan code of a letter key (Alt+letter gives 0 then this), 0 for a non-letter.

@@ -20,8 +20,8 @@ struct PointerState {
   bool visible = false;
   int hspeed = 16, vspeed = 16;  // mickeys per 8 pixels
   bool dirty = false;            // position or visibility changed since the last present
-  int unseen_presses = 0;   // button bits pressed since the last position read
-  int held_releases = 0;    // releases kept back until a read has seen their press
+  int unseen_presses = 0;        // button bits pressed since the last position read
+  int held_releases = 0;         // releases kept back until a read has seen their press
 };
 
 PointerState& pointer_state();

@@ -21,9 +21,9 @@ struct TextCell {
 };
 
 struct ScreenState {
-  int mode = TEXT_MODE;  // kit mode number in force
-  int width = 0;         // pixels of the graphics mode in force; 0 in text mode
-  int height = 0;        // pixels
+  int mode = TEXT_MODE;             // kit mode number in force
+  int width = 0;                    // pixels of the graphics mode in force; 0 in text mode
+  int height = 0;                   // pixels
   std::uint8_t colour_mask = 0xFF;  // 0x0F in the 16-colour (planar) modes
   std::array<std::uint8_t, MAX_WIDTH * MAX_HEIGHT> fb{};  // row stride = width
   std::array<std::array<std::uint8_t, 3>, 256> dac{};     // 6-bit R, G, B

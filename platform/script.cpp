@@ -128,7 +128,8 @@ std::optional<Script> parse_script(const std::string& text, std::string& error) 
       }
       script.events.push_back({ScriptEvent::MOVE, x, y, {}});
     } else if (verb == "press" || verb == "release" || verb == "click") {
-      const std::string which = args.empty() && verb == "click" ? "left" : (args.empty() ? "" : args[0]);
+      const std::string which =
+          args.empty() && verb == "click" ? "left" : (args.empty() ? "" : args[0]);
       const int b = button_code(which);
       if (b < 0 || args.size() > 1) return bad("expected '" + verb + " left|right|middle'");
       const auto kind = verb == "press"     ? ScriptEvent::PRESS

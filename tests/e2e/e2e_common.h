@@ -11,7 +11,8 @@ inline const std::string CHOOSE_FIRST_AND_GO_ON = "idle 10\nkey Enter\nidle 3\nk
 
 // From the main menu at its start position: four steps right to "Exit", then Enter.
 inline const std::string EXIT_FROM_MENU =
-    "idle 5\nkey Right\nidle 5\nkey Right\nidle 5\nkey Right\nidle 5\nkey Right\nidle 5\nkey Enter\n";
+    "idle 5\nkey Right\nidle 5\nkey Right\nidle 5\nkey Right\nidle 5\nkey Right\nidle 5\nkey "
+    "Enter\n";
 
 // A small dataset inside 44..46 N, 10..12 E: a closed ring and two open segments.
 inline std::vector<FixtureSegment> small_survey() {

@@ -27,8 +27,7 @@ TEST(CommandLine, UsageErrorsEndWithStatus2BeforeAnythingElse) {
   } cases[] = {
       {{"--bogus"}, "isocheck: unknown option '--bogus'\n"},
       {{"--script"}, "isocheck: --script needs a file name\n"},
-      {{"--script", dir.file("missing.script")},
-       "isocheck: cannot read script '"},
+      {{"--script", dir.file("missing.script")}, "isocheck: cannot read script '"},
       {{"--script", dir.file("bad.script")}, "script line 2: expected 'move X Y'\n"},
   };
   for (const auto& c : cases) {

@@ -70,9 +70,15 @@ TEST_F(Startup, FailuresEndWithTheirMessageAndStatus1) {
     std::string message;
   } cases[] = {
       {"esc", small_survey(), {}, "idle 10\nkey Esc\n", "No files present or chosen.\n\n"},
-      {"missing hdr", small_survey(), {.no_hdr = true}, CHOOSE_FIRST_AND_GO_ON,
+      {"missing hdr",
+       small_survey(),
+       {.no_hdr = true},
+       CHOOSE_FIRST_AND_GO_ON,
        "Could not open 'SITE.hdr' to read.\n\n"},
-      {"bad latitude", {{5, {{89.0f, 1.0f}, {91.0f, 2.0f}}}}, {}, CHOOSE_FIRST_AND_GO_ON,
+      {"bad latitude",
+       {{5, {{89.0f, 1.0f}, {91.0f, 2.0f}}}},
+       {},
+       CHOOSE_FIRST_AND_GO_ON,
        "Bad latitude -- cannot scale longitude.\n\nmidlat = 90.000000\nminlat = 89.000000\n"
        "maxlat = 91.000000\n"},
   };

@@ -49,27 +49,29 @@ TEST(WholeRun, EveryCommandInOneSession) {
   ASSERT_EQ(run_command({ISOCHECK_GENERATOR, "--out", dir + "/SURVEY"}).status, 0);
   const std::string args_file = dir + "/args.txt";
   std::filesystem::create_directories(dir + "/bin");
-  std::ofstream(dir + "/bin/gridder") << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \""
-                                      << args_file << "\"\nexit 7\n";
+  std::ofstream(dir + "/bin/gridder")
+      << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" << args_file
+      << "\"\nexit 7\n";
   std::filesystem::permissions(dir + "/bin/gridder", std::filesystem::perms::owner_all);
   auto snap = [&](const char* name) { return "snap " + dir + "/" + name + ".png\n"; };
 
   const std::string script =
-      CHOOSE_FIRST_AND_GO_ON + "idle 10\n" + snap("start") +
-      keys({"Enter"}) + "key Esc\nidle 30\n" + snap("zoomed") +         // Choose Box, keep it
-      keys({"Right", "Down", "Enter"}) + snap("valid") +                 // Valid Area
-      keys({"Down", "Down", "Down", "Down", "Enter"}) + snap("marked") + // Mark Segs
-      keys({"Right", "Enter"}) + snap("reset") +                         // Reset
-      keys({"Left", "Down", "Down", "Enter"}) +                          // Check Lat
+      CHOOSE_FIRST_AND_GO_ON + "idle 10\n" + snap("start") + keys({"Enter"}) +
+      "key Esc\nidle 30\n" + snap("zoomed") +                             // Choose Box, keep it
+      keys({"Right", "Down", "Enter"}) + snap("valid") +                  // Valid Area
+      keys({"Down", "Down", "Down", "Down", "Enter"}) + snap("marked") +  // Mark Segs
+      keys({"Right", "Enter"}) + snap("reset") +                          // Reset
+      keys({"Left", "Down", "Down", "Enter"}) +                           // Check Lat
       "idle 5\nkey Enter\nidle " + std::to_string(SCAN_STEPS) + "\n" + snap("lat") +
       keys({"Right", "Right", "Right", "Enter"}) + "type 0.2\nkey Enter\nidle 30\n" +  // Tighten
-      snap("tightened") + keys({"Right", "Enter"}) + snap("lat_back") +  // Return
-      keys({"Down", "Down", "Down", "Enter"}) +                          // Check Lon
+      snap("tightened") + keys({"Right", "Enter"}) + snap("lat_back") +                // Return
+      keys({"Down", "Down", "Down", "Enter"}) +                                        // Check Lon
       "idle 5\nkey Enter\nidle " + std::to_string(SCAN_STEPS) + "\n" + snap("lon") +
-      keys({"Right", "Right", "Right", "Right", "Enter"}) +              // Return
-      keys({"Right", "Right", "Enter"}) +                                // Process
+      keys({"Right", "Right", "Right", "Right", "Enter"}) +  // Return
+      keys({"Right", "Right", "Enter"}) +                    // Process
       "key Esc\nidle 10\nkey n\nkey n\nkey n\n";
-  const RunResult r = run_isocheck(script, {.cwd = dir, .env = {{"PATH", dir + "/bin:/usr/bin:/bin"}}});
+  const RunResult r =
+      run_isocheck(script, {.cwd = dir, .env = {{"PATH", dir + "/bin:/usr/bin:/bin"}}});
   ASSERT_EQ(r.status, 7) << "the stand-in gridder's own status\n" << r.err;
 
   const IndexedImage start = read_indexed_png(dir + "/start.png");
@@ -106,7 +108,8 @@ TEST(WholeRun, EveryCommandInOneSession) {
   }
   const auto tightened = histogram_below_bar(read_indexed_png(dir + "/tightened.png"), 32, 609);
   EXPECT_GT(tightened[7] + tightened[11], 50) << "the tightened curve";
-  EXPECT_EQ(differences_below_bar(start, read_indexed_png(dir + "/lat_back.png")), 0) << "map again";
+  EXPECT_EQ(differences_below_bar(start, read_indexed_png(dir + "/lat_back.png")), 0)
+      << "map again";
 
   // What Process sends for the whole-dataset view kept at 8 x 8 pixels.
   screen_width = 640;
@@ -117,7 +120,8 @@ TEST(WholeRun, EveryCommandInOneSession) {
   lay_grid_lines(p);
   std::string expected;
   for (const std::string& a : gridder_arguments("SURVEY", "SURVEY", p)) expected += a + "\n";
-  EXPECT_EQ(read_file(args_file), expected.substr(expected.find('\n') + 1)) << "arguments after argv[0]";
+  EXPECT_EQ(read_file(args_file), expected.substr(expected.find('\n') + 1))
+      << "arguments after argv[0]";
   EXPECT_NE(r.out.find("gridder SURVEY SURVEY "), std::string::npos);
   EXPECT_NE(r.out.find(" 0.300000 NULL\n"), std::string::npos);
 }

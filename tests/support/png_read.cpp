@@ -28,7 +28,8 @@ IndexedImage read_indexed_png(const std::string& path) {
   png_colorp colours = nullptr;
   int count = 0;
   png_get_PLTE(png, info, &colours, &count);
-  for (int i = 0; i < count; ++i) img.palette.push_back({colours[i].red, colours[i].green, colours[i].blue});
+  for (int i = 0; i < count; ++i)
+    img.palette.push_back({colours[i].red, colours[i].green, colours[i].blue});
   img.pixels.resize(static_cast<std::size_t>(img.width) * img.height);
   for (int y = 0; y < img.height; ++y) {
     png_read_row(png, img.pixels.data() + static_cast<std::size_t>(y) * img.width, nullptr);

@@ -8,7 +8,7 @@
 
 struct IndexedImage {
   int width = 0, height = 0;
-  std::vector<std::uint8_t> pixels;                 // colour indices, row after row
+  std::vector<std::uint8_t> pixels;                  // colour indices, row after row
   std::vector<std::array<std::uint8_t, 3>> palette;  // 8-bit R, G, B
   bool has_time_chunk = false;
 

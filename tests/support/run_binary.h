@@ -12,10 +12,10 @@ struct RunResult {
 };
 
 struct RunOptions {
-  std::string cwd;                           // working directory ("" = current)
-  std::vector<std::string> args;             // extra arguments after --script FILE
-  std::map<std::string, std::string> env;    // added to (or replacing in) the environment
-  std::string config_dir;                    // ISOCHECK_CONFIG_DIR ("" = an empty folder)
+  std::string cwd;                         // working directory ("" = current)
+  std::vector<std::string> args;           // extra arguments after --script FILE
+  std::map<std::string, std::string> env;  // added to (or replacing in) the environment
+  std::string config_dir;                  // ISOCHECK_CONFIG_DIR ("" = an empty folder)
 };
 
 // Writes the script to a file in the working directory and runs

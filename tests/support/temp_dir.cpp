@@ -24,4 +24,6 @@ ScopedCwd::ScopedCwd(const std::filesystem::path& dir) : old_(std::filesystem::c
   std::filesystem::current_path(dir);
 }
 
-ScopedCwd::~ScopedCwd() { std::filesystem::current_path(old_); }
+ScopedCwd::~ScopedCwd() {
+  std::filesystem::current_path(old_);
+}

@@ -36,10 +36,10 @@ class RealSession : public testing::Test {
         << "\nexit 7\n";
     std::filesystem::permissions(dir_.file("bin/gridder"), std::filesystem::perms::owner_all);
     socket_ = "isocheck-session-" + std::to_string(getpid());
-    const std::string command = "cd " + dir_.path().string() + " && DISPLAY=" + xvfb_->display() +
-                                " ISOCHECK_CONFIG_DIR=" + dir_.file("config") + " PATH=" +
-                                dir_.file("bin") + ":$PATH " ISOCHECK_BINARY "; echo $? > " +
-                                dir_.file("rc") + "; sleep 600";
+    const std::string command =
+        "cd " + dir_.path().string() + " && DISPLAY=" + xvfb_->display() +
+        " ISOCHECK_CONFIG_DIR=" + dir_.file("config") + " PATH=" + dir_.file("bin") +
+        ":$PATH " ISOCHECK_BINARY "; echo $? > " + dir_.file("rc") + "; sleep 600";
     ASSERT_EQ(tmux({"new-session", "-d", "-s", "s", "-x", "100", "-y", "30", command}).status, 0);
   }
   void TearDown() override {
@@ -99,7 +99,8 @@ TEST_F(RealSession, ZoomValidAreaResetProfileAndProcess) {
   tmux({"send-keys", "-t", "s", "Enter"});
   ASSERT_TRUE(pane_shows("HIT ANY MOUSE BUTTON TO CONTINUE"));
   tmux({"send-keys", "-t", "s", "Enter"});
-  window_ = run_x(xvfb_->display(), {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^isocheck$"});
+  window_ = run_x(xvfb_->display(),
+                  {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^isocheck$"});
   window_ = window_.substr(0, window_.find('\n'));
   ASSERT_FALSE(window_.empty());
   // Keys go to the window under the pointer; put it on "Choose Box", where the menu starts.
@@ -110,8 +111,8 @@ TEST_F(RealSession, ZoomValidAreaResetProfileAndProcess) {
   EXPECT_TRUE(eventually([&] { return count(contour) > 5000 * SCALE; })) << "the map";
   EXPECT_EQ(count(inside), 0);
 
-  keys({"Return"});  // Choose Box
-  keys({"Escape"});  // keep the middle half
+  keys({"Return"});                   // Choose Box
+  keys({"Escape"});                   // keep the middle half
   keys({"Right", "Down", "Return"});  // Valid Area
   EXPECT_TRUE(eventually([&] { return count(inside) > 10000; })) << "painted in the window";
   keys({"Right", "Return"});  // Reset
@@ -133,7 +134,8 @@ TEST_F(RealSession, ZoomValidAreaResetProfileAndProcess) {
     std::this_thread::sleep_for(200ms);
   }
   ASSERT_TRUE(pane_shows("NULL"));
-  for (int i = 0; i < 250 && read_file(dir_.file("rc")).empty(); ++i) std::this_thread::sleep_for(20ms);
+  for (int i = 0; i < 250 && read_file(dir_.file("rc")).empty(); ++i)
+    std::this_thread::sleep_for(20ms);
   EXPECT_EQ(read_file(dir_.file("rc")), "7\n") << "gridder's own status";
   const auto args = lines_of(dir_.file("args"));
   ASSERT_EQ(args.size(), 9u);

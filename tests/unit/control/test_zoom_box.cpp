@@ -91,7 +91,9 @@ TEST(ZoomBox, DragStopsAtTheRightEdge) {
 
 TEST(ZoomBox, StretchTowardsTheUpperLeftStopsAtTwoPixels) {
   // Into the lower-right quarter, press, then pull far up and left.
-  const Box b = run("idle 3\nmove 470 350\nidle 3\npress left\nidle 2\nmove 0 0\nidle 3\nrelease left\nidle 3\nkey Esc\n");
+  const Box b =
+      run("idle 3\nmove 470 350\nidle 3\npress left\nidle 2\nmove 0 0\nidle 3\nrelease left\nidle "
+          "3\nkey Esc\n");
   EXPECT_EQ(b.left, 160);
   EXPECT_EQ(b.top, 120);
   EXPECT_EQ(b.width, 2);
@@ -99,7 +101,9 @@ TEST(ZoomBox, StretchTowardsTheUpperLeftStopsAtTwoPixels) {
 }
 
 TEST(ZoomBox, PressInTheUpperRightQuarterDoesNothing) {
-  const Box b = run("idle 3\nmove 400 150\nidle 3\npress left\nidle 2\nmove 600 10\nidle 3\nrelease left\nidle 3\nkey Esc\n");
+  const Box b =
+      run("idle 3\nmove 400 150\nidle 3\npress left\nidle 2\nmove 600 10\nidle 3\nrelease "
+          "left\nidle 3\nkey Esc\n");
   EXPECT_EQ(b.left, 160);
   EXPECT_EQ(b.top, 120);
   EXPECT_EQ(b.width, 320);
@@ -118,7 +122,8 @@ TEST(ZoomBox, BoxTooLargeIsFitted) {
 TEST(ZoomBox, MovingAndStretchingLeavesNoStalePixels) {
   std::vector<std::uint8_t> before;
   run("press left\nidle 2\nmove 50 60\nmove 70 90\nrelease left\nidle 2\nmove 300 300\nidle 2\n"
-      "press left\nidle 2\nmove 200 250\nmove 500 400\nrelease left\nidle 2\nmove 10 10\nidle 2\nkey Esc\n",
+      "press left\nidle 2\nmove 200 250\nmove 500 400\nrelease left\nidle 2\nmove 10 10\nidle "
+      "2\nkey Esc\n",
       &before);
   EXPECT_EQ(screen_now(), before);
 }

@@ -16,8 +16,8 @@
 #include "graphics/video.h"
 #include "platform/headless.h"
 #include "platform/screen_state.h"
-#include "tests/support/headless_screen.h"
 #include "tests/support/dataset_fixture.h"
+#include "tests/support/headless_screen.h"
 #include "tests/unit/dataset/failure_output.h"
 
 namespace {

@@ -32,7 +32,8 @@ void polyline(const std::vector<std::pair<int, int>>& pts) {
 
 // A closed U: two arms joined at the bottom, with a notch open at the top.
 void draw_u() {
-  polyline({{10, 10}, {20, 10}, {20, 40}, {40, 40}, {40, 10}, {50, 10}, {50, 50}, {10, 50}, {10, 10}});
+  polyline(
+      {{10, 10}, {20, 10}, {20, 40}, {40, 40}, {40, 10}, {50, 10}, {50, 50}, {10, 50}, {10, 10}});
 }
 
 TEST(ValidArea, RowsThenColumnsPaintTheBracketedArea) {
@@ -91,8 +92,9 @@ class MarkSegments : public ::testing::Test {
 };
 
 TEST_F(MarkSegments, ThenValidAreaChangesNothing) {
-  const MapFrame f = frame_of({{100, {{44.5f, 10.5f}, {44.5f, 11.5f}, {45.5f, 11.5f}, {44.5f, 10.5f}}},
-                               {110, {{44.0f, 10.0f}, {46.0f, 12.0f}}}});
+  const MapFrame f =
+      frame_of({{100, {{44.5f, 10.5f}, {44.5f, 11.5f}, {45.5f, 11.5f}, {44.5f, 10.5f}}},
+                {110, {{44.0f, 10.0f}, {46.0f, 12.0f}}}});
   draw_map(f, base);
   mark_segments(f, base);
   const auto marked = screen_pixels();
@@ -108,11 +110,14 @@ TEST_F(MarkSegments, ThenValidAreaChangesNothing) {
 }
 
 TEST_F(MarkSegments, EndsMarkedOnceForClosedTwiceForOpen) {
-  const MapFrame f = frame_of({{1, {{45.9f, 11.9f}}},
-                               {2, {{44.5f, 10.5f}, {44.5f, 11.5f}, {45.5f, 11.5f}, {44.5f, 10.5f}}},
-                               {3, {{44.2f, 10.1f}, {45.8f, 10.4f}}}});
+  const MapFrame f =
+      frame_of({{1, {{45.9f, 11.9f}}},
+                {2, {{44.5f, 10.5f}, {44.5f, 11.5f}, {45.5f, 11.5f}, {44.5f, 10.5f}}},
+                {3, {{44.2f, 10.1f}, {45.8f, 10.4f}}}});
   mark_segments(f, base);
-  auto at = [&](float lat, float lon) { return get_pixel(frame_column(f, lon), frame_row(f, lat)); };
+  auto at = [&](float lat, float lon) {
+    return get_pixel(frame_column(f, lon), frame_row(f, lat));
+  };
   EXPECT_EQ(at(45.9f, 11.9f), 4) << "a one-point segment gets only its mark";
   EXPECT_EQ(at(44.5f, 10.5f), 4) << "the closed ring's one mark";
   EXPECT_EQ(at(44.5f, 11.5f), 5) << "a middle point is just red";

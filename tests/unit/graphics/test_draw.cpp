@@ -20,9 +20,7 @@ using Pixels = std::vector<Pixel>;
 
 class Draw : public ::testing::Test {
  protected:
-  void SetUp() override {
-    start_headless_screen();
-  }
+  void SetUp() override { start_headless_screen(); }
 
   static std::uint8_t at(int x, int y) { return platform::screen().row(y)[x]; }
 

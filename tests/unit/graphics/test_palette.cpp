@@ -7,7 +7,9 @@
 
 namespace {
 
-std::array<std::uint8_t, 3> dac_of(int index) { return platform::screen().dac[index]; }
+std::array<std::uint8_t, 3> dac_of(int index) {
+  return platform::screen().dac[index];
+}
 
 TEST(Palette, SystemPaletteInTheDac) {
   struct Case {
@@ -25,8 +27,8 @@ TEST(Palette, SystemPaletteInTheDac) {
       {20, 40, 4, {53, 53, 53}},  // headroom keeps it below full brightness
       {128, 0, 1, {11, 11, 11}},  // floor 128: plain division
       {-5, 0, 1, {11, 11, 11}},
-      {100, 200, 4, {13, 13, 13}},  // floor + headroom past 255: (-45 + 100) / 4
-      {100, -300, 4, {63, 63, 63}}, // pushed above 63: clamped
+      {100, 200, 4, {13, 13, 13}},   // floor + headroom past 255: (-45 + 100) / 4
+      {100, -300, 4, {63, 63, 63}},  // pushed above 63: clamped
   };
   for (const auto& c : cases) {
     platform::use_headless("");
@@ -43,7 +45,8 @@ TEST(Palette, GreyRampAndFixedColours) {
   EXPECT_EQ(p[15], (std::array<std::uint8_t, 3>{105, 90, 75}));
   EXPECT_EQ(p[13], (std::array<std::uint8_t, 3>{96, 28, 14}));
   for (int i = 16; i < 256; ++i) {
-    EXPECT_EQ(p[i], (std::array<std::uint8_t, 3>{std::uint8_t(i), std::uint8_t(i), std::uint8_t(i)}));
+    EXPECT_EQ(p[i],
+              (std::array<std::uint8_t, 3>{std::uint8_t(i), std::uint8_t(i), std::uint8_t(i)}));
   }
 }
 

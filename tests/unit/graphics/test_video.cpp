@@ -1,9 +1,8 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
-
-#include <gmock/gmock.h>
 
 #include "graphics/kit.h"
 #include "graphics/video.h"

@@ -29,12 +29,8 @@ TEST(PointerPoll, KeysStandInForButtons) {
     const char* script;
     int key, right, left;
   } cases[] = {
-      {"key Enter\n", 13, 0, 1},
-      {"key Esc\n", 27, 1, 0},
-      {"key q\n", 113, 0, 0},
-      {"key Up\n", 0x4800, 0, 0},
-      {"key Right\n", 0x4D00, 0, 0},
-      {"press middle\n", 0, 1, 1},
+      {"key Enter\n", 13, 0, 1},  {"key Esc\n", 27, 1, 0},       {"key q\n", 113, 0, 0},
+      {"key Up\n", 0x4800, 0, 0}, {"key Right\n", 0x4D00, 0, 0}, {"press middle\n", 0, 1, 1},
       {"press right\n", 0, 1, 0},
   };
   for (const auto& c : cases) {
