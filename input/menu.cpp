@@ -66,7 +66,9 @@ int count_entries(MenuTable table) {
   return m;
 }
 
-int item_count(const MenuEntry& entry) { return std::clamp<int>(entry.count, 0, MENU_MAX_ITEMS); }
+int item_count(const MenuEntry& entry) {
+  return std::clamp<int>(entry.count, 0, MENU_MAX_ITEMS);
+}
 
 void wait_release(int button) {
   int count = 0;
@@ -264,9 +266,9 @@ class Menu {
 
 }  // namespace
 
-char run_menu(MenuTable table, int background, int normal, int highlight, int disabled,
-              int xmin, int xmax, int ymin, int ymax, int return_row, int return_col,
-              std::int16_t& menu_row, std::int16_t& menu_col, int scale) {
+char run_menu(MenuTable table, int background, int normal, int highlight, int disabled, int xmin,
+              int xmax, int ymin, int ymax, int return_row, int return_col, std::int16_t& menu_row,
+              std::int16_t& menu_col, int scale) {
   if (has_mouse != 0) {
     int flushed = 0;
     pointer_releases(0, flushed);

@@ -31,9 +31,9 @@ using MenuTable = std::span<const MenuEntry>;
 // pointer limits, the return position (row, column) and scale are restored on return.
 // The menu position (row, column, pixels) is where the pointer starts and is updated
 // on return, so the next call starts where this one ended.
-char run_menu(MenuTable table, int background, int normal, int highlight, int disabled,
-              int xmin, int xmax, int ymin, int ymax, int return_row, int return_col,
-              std::int16_t& menu_row, std::int16_t& menu_col, int scale);
+char run_menu(MenuTable table, int background, int normal, int highlight, int disabled, int xmin,
+              int xmax, int ymin, int ymax, int return_row, int return_col, std::int16_t& menu_row,
+              std::int16_t& menu_col, int scale);
 
 // Allocation of the drop-down save rows (malloc by default; memory is freed with free).
 // Tests replace it to reach the allocation-failure path.

@@ -62,7 +62,7 @@ const std::vector<std::string> A_AT_D2 = {
 TEST(GlyphTable, CapitalAIsTheKnownShape) {
   const Glyph expected = {0x0030, 0x0078, 0x00CC, 0x0186, 0x0303, 0x0303, 0x0303, 0x0303, 0x0303,
                           0x03FF, 0x03FF, 0x0303, 0x0303, 0x0303, 0x0303, 0x0303, 0x0303, 0x0303,
-                          0x0303, 0, 0, 0, 0, 0, 0};
+                          0x0303, 0,      0,      0,      0,      0,      0};
   EXPECT_EQ(GlyphTable['A'], expected);
 }
 
@@ -106,7 +106,8 @@ TEST(GlyphTable, EveryPrintableGlyphIsDistinctAtDivisor2) {
 }
 
 TEST(GlyphTable, LookAlikesDifferInSeveralPixelsAtDivisor2) {
-  const char* pairs[] = {"0O", "0D", "1l", "1I", "lI", "l|", "I|", "5S", "8B", ".,", ":;", "2Z", "6G"};
+  const char* pairs[] = {"0O", "0D", "1l", "1I", "lI", "l|", "I|",
+                         "5S", "8B", ".,", ":;", "2Z", "6G"};
   for (const char* pair : pairs) {
     const auto a = at_d2(static_cast<unsigned char>(pair[0]));
     const auto b = at_d2(static_cast<unsigned char>(pair[1]));
@@ -175,8 +176,7 @@ TEST(DrawText, TextRunningOffTheEdgesIsCutThere) {
 
   blank_640();
   draw_text(3, 630, 470, "AB", 2, GlyphTable);  // cut at the right and bottom edges
-  EXPECT_EQ(area(630, 470, 5, 10),
-            std::vector<std::string>(A_AT_D2.begin(), A_AT_D2.begin() + 10));
+  EXPECT_EQ(area(630, 470, 5, 10), std::vector<std::string>(A_AT_D2.begin(), A_AT_D2.begin() + 10));
   EXPECT_EQ(area(637, 470, 3, 10), [&] {
     std::vector<std::string> rows;
     for (int r = 0; r < 10; ++r) rows.push_back(whole[r].substr(7, 3));

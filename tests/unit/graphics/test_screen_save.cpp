@@ -10,7 +10,9 @@
 
 namespace {
 
-std::uint8_t picture(int x, int y) { return static_cast<std::uint8_t>((x * 7 + y * 13) % 251); }
+std::uint8_t picture(int x, int y) {
+  return static_cast<std::uint8_t>((x * 7 + y * 13) % 251);
+}
 
 // A 640 x 480 screen holding a picture in which neighbouring pixels differ.
 void picture_640() {
@@ -28,7 +30,9 @@ std::vector<std::uint8_t> frame() {
   return {fb.begin(), fb.begin() + 640 * 480};
 }
 
-std::uint8_t px(int x, int y) { return platform::screen().row(y)[x]; }
+std::uint8_t px(int x, int y) {
+  return platform::screen().row(y)[x];
+}
 
 TEST(Rows, ReadAndWriteCopyTheRun) {
   picture_640();
@@ -46,7 +50,7 @@ TEST(Rows, RunsNotWhollyOnTheScreenAreRefusedWhole) {
     int x1, x2, y;
   } cases[] = {
       {630, 640, 10},  // x2 = screen_width
-      {-1, 5, 10}, {10, 20, -1}, {10, 20, 480}, {20, 10, 10},
+      {-1, 5, 10},    {10, 20, -1}, {10, 20, 480}, {20, 10, 10},
   };
   for (const Case& c : cases) {
     picture_640();
