@@ -80,10 +80,10 @@ TEST(Rects, SaveSavesAndPaintsThenRestorePutsBack) {
   restore_rect(saved.data(), 100, 200, 30, 20);
   EXPECT_EQ(frame(), before);
 
-  std::vector<std::uint8_t> row(640);
-  save_rect(6, row.data(), 0, 0, 640, 1);  // the widest run, in another colour
+  std::vector<std::uint8_t> top(640);
+  save_rect(6, top.data(), 0, 0, 640, 1);  // the widest run, in another colour
   EXPECT_EQ(px(639, 0), 6);
-  restore_rect(row.data(), 0, 0, 640, 1);
+  restore_rect(top.data(), 0, 0, 640, 1);
   EXPECT_EQ(frame(), before);
 }
 
