@@ -126,11 +126,9 @@ void restore_text_mode() {
 
 void fail_in_text_mode(const char* format, ...) {
   restore_text_mode();
-  char text[1024];
   std::va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  platform::console_vprintf(format, args);
   va_end(args);
-  platform::console_write(text);
   platform::exit_program(platform::EXIT_FAILURE_MESSAGE);
 }

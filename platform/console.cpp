@@ -16,13 +16,17 @@ void console_write(std::string_view text) {
 }
 
 void console_printf(const char* format, ...) {
-  char small[512];
   std::va_list args;
   va_start(args, format);
+  console_vprintf(format, args);
+  va_end(args);
+}
+
+void console_vprintf(const char* format, std::va_list args) {
+  char small[512];
   std::va_list again;
   va_copy(again, args);
   const int n = std::vsnprintf(small, sizeof small, format, args);
-  va_end(args);
   if (n < 0) {
     va_end(again);
     return;

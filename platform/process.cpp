@@ -29,12 +29,10 @@ void exit_program(int status) {
 }
 
 void fail(const char* format, ...) {
-  char text[1024];
   std::va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  console_vprintf(format, args);
   va_end(args);
-  console_write(text);
   exit_program(EXIT_FAILURE_MESSAGE);
 }
 
