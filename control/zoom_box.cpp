@@ -44,12 +44,7 @@ int zoom_box(MapFrame, std::int16_t& left, std::int16_t& top, std::int16_t& widt
   for (;;) {
     int right = 0, pressed = 0;
     pointer_poll(right, pressed, y, x);
-    if (x != hair_x || y != hair_y) {
-      erase_crosshair(hair_x, hair_y, ARM, crosshair_buffer.data());
-      draw_crosshair(x, y, ARM, crosshair_buffer.data());
-      hair_x = x;
-      hair_y = y;
-    }
+    follow_with_crosshair(hair_x, hair_y, x, y, ARM, crosshair_buffer.data());
     if (right) {
       erase_crosshair(hair_x, hair_y, ARM, crosshair_buffer.data());
       band.erase();

@@ -141,6 +141,14 @@ void erase_crosshair(int x, int y, int arm, const std::uint8_t* save) {
   crosshair_path(x, y, arm, [&](int px, int py) { put_pixel(px, py, save[i++]); });
 }
 
+void follow_with_crosshair(int& at_x, int& at_y, int x, int y, int arm, std::uint8_t* save) {
+  if (x == at_x && y == at_y) return;
+  erase_crosshair(at_x, at_y, arm, save);
+  draw_crosshair(x, y, arm, save);
+  at_x = x;
+  at_y = y;
+}
+
 void draw_band(int x, int y, int w, int h, std::uint8_t* save) {
   const BandPath band{x, y, w, h};
   const std::int64_t n = band.count();

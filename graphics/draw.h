@@ -18,5 +18,7 @@ void draw_box(int x, int y, int colour, int w, int h);
 void draw_line(int x1, int y1, int x2, int y2, int colour);
 int draw_crosshair(int x, int y, int arm, std::uint8_t* save);
 void erase_crosshair(int x, int y, int arm, const std::uint8_t* save);
+// Moves a drawn crosshair from (at_x, at_y) to (x, y) when the two differ.
+void follow_with_crosshair(int& at_x, int& at_y, int x, int y, int arm, std::uint8_t* save);
 void draw_band(int x, int y, int w, int h, std::uint8_t* save);
 void erase_band(int x, int y, int w, int h, const std::uint8_t* save);

@@ -51,12 +51,7 @@ GridSpacing pick_grid_spacing(const MapFrame& frame) {
       x = 1;
       pointer_place(y, x);
     }
-    if (x != cx || y != cy) {
-      erase_crosshair(cx, cy, CROSSHAIR_ARM, spacing_crosshair_save.data());
-      cx = x;
-      cy = y;
-      draw_crosshair(cx, cy, CROSSHAIR_ARM, spacing_crosshair_save.data());
-    }
+    follow_with_crosshair(cx, cy, x, y, CROSSHAIR_ARM, spacing_crosshair_save.data());
     if (left) {
       xor_grid(r.x0, r.y0, r.w, r.h, s.gx, s.gy);
       s = {x, y};

@@ -16,12 +16,7 @@ int pick_point(int& right, int& left, int& y, int& x, int wait) {
   draw_crosshair(shown_x, shown_y, ARM, crosshair_buffer.data());
   do {
     pointer_poll(right, left, y, x);
-    if (x != shown_x || y != shown_y) {
-      erase_crosshair(shown_x, shown_y, ARM, crosshair_buffer.data());
-      draw_crosshair(x, y, ARM, crosshair_buffer.data());
-      shown_x = x;
-      shown_y = y;
-    }
+    follow_with_crosshair(shown_x, shown_y, x, y, ARM, crosshair_buffer.data());
   } while (left <= 0 && right <= 0);
   erase_crosshair(shown_x, shown_y, ARM, crosshair_buffer.data());
   const int colour = get_pixel(x, y);
