@@ -1,8 +1,8 @@
 // One scan serves both lines; the line type picks the compared coordinate, the returned
 // one and the written form of the interpolation. Every comparison is exact on the float
 // values: a vertex on the line is a crossing by itself, and the strict edge test keeps
-// the edges at either side of it from counting it again. Interpolated positions are
-// evaluated in extended precision in their written order and stored as floats.
+// the edges at either side of it from counting it again. Interpolated positions come
+// from crossing_position.h.
 //
 // The header and attribute files are read in step through buffers; the point file is
 // read only at the offsets of segments whose header box reaches the line, in large
@@ -20,6 +20,7 @@
 #include "graphics/video.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
+#include "profile/crossing_position.h"
 
 namespace {
 
@@ -103,10 +104,8 @@ struct LineAxis<Line::latitude> {
   static bool box_reaches(const unsigned char* entry, float x) {
     return le_f32(entry + 12) <= x && x <= le_f32(entry + 16);
   }
-  // plon + (lon - plon) / (lat - plat) * (x - plat)
-  [[gnu::noinline]] static float interpolate(float pa, float pb, float a, float b, float x) {
-    const long double pa_ = pa, pb_ = pb, a_ = a, b_ = b, x_ = x;
-    return static_cast<float>(pb_ + (b_ - pb_) / (a_ - pa_) * (x_ - pa_));
+  static float interpolate(float pa, float pb, float a, float b, float x) {
+    return lat_line_position(pa, pb, a, b, x);
   }
 };
 
@@ -117,10 +116,8 @@ struct LineAxis<Line::longitude> {
   static bool box_reaches(const unsigned char* entry, float x) {
     return le_f32(entry + 4) <= x && x <= le_f32(entry + 8);
   }
-  // plat + (x - plon) / (lon - plon) * (lat - plat)
-  [[gnu::noinline]] static float interpolate(float pa, float pb, float a, float b, float x) {
-    const long double pa_ = pa, pb_ = pb, a_ = a, b_ = b, x_ = x;
-    return static_cast<float>(pb_ + (x_ - pa_) / (a_ - pa_) * (b_ - pb_));
+  static float interpolate(float pa, float pb, float a, float b, float x) {
+    return lon_line_position(pa, pb, a, b, x);
   }
 };
 
