@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "dataset/dataset_files.h"
-#include "dataset/little_endian.h"
+#include "dataset/dataset_layout.h"
 #include "platform/process.h"
 #include "profile/crossing_position.h"
 
@@ -18,13 +18,11 @@ namespace {
 
 constexpr int MAX_THREADS = 8;
 constexpr std::int64_t BYTES_PER_THREAD = 2 << 20;
-constexpr std::size_t POINT_BYTES = 8;
 constexpr std::size_t POINTS_PER_WANT = DatasetReader::MIN_WANT / POINT_BYTES;
 
 // One segment as the header and attribute files give it.
 struct Entry {
-  std::int32_t offset;
-  float lon_lo, lon_hi, lat_lo, lat_hi;
+  SegmentHeader h;
   float z;
 };
 
@@ -186,12 +184,12 @@ class BundleScan {
     for (std::size_t j = share.first; j < share.end; ++j) {
       const Entry& e = entries_[j];
       int first = 0, end = 0;
-      lats_.reached(e.lat_lo, e.lat_hi, first, end);
+      lats_.reached(e.h.lat_lo, e.h.lat_hi, first, end);
       lat.start(first, end, e.z, static_cast<std::int32_t>(j));
-      lons_.reached(e.lon_lo, e.lon_hi, first, end);
+      lons_.reached(e.h.lon_lo, e.h.lon_hi, first, end);
       lon.start(first, end, e.z, static_cast<std::int32_t>(j));
       if (!lat.active() && !lon.active()) continue;
-      const int count = bin.record_at(e.offset, static_cast<int>(j));
+      const int count = bin.record_at(e.h.offset, static_cast<int>(j));
       for (int k = 0; k < count;) {
         const std::size_t want = std::min<std::size_t>(count - k, POINTS_PER_WANT);
         in.want(want * POINT_BYTES);  // the record lies inside the file: record_at checked it
@@ -233,18 +231,20 @@ std::vector<Share> share_out(const std::vector<Entry>& entries, const LineSet& l
                              std::uint64_t& total) {
   std::vector<std::uint64_t> weight(entries.size(), 0);
   std::vector<std::int64_t> offsets;
-  for (const Entry& e : entries) offsets.push_back(e.offset);
+  for (const Entry& e : entries) offsets.push_back(e.h.offset);
   std::sort(offsets.begin(), offsets.end());
   total = 0;
   for (std::size_t j = 0; j < entries.size(); ++j) {
     const Entry& e = entries[j];
     int a = 0, b = 0, c = 0, d = 0;
-    lats.reached(e.lat_lo, e.lat_hi, a, b);
-    lons.reached(e.lon_lo, e.lon_hi, c, d);
+    lats.reached(e.h.lat_lo, e.h.lat_hi, a, b);
+    lons.reached(e.h.lon_lo, e.h.lon_hi, c, d);
     if (a >= b && c >= d) continue;
-    const auto next = std::upper_bound(offsets.begin(), offsets.end(), e.offset);
+    const auto next = std::upper_bound(offsets.begin(), offsets.end(), e.h.offset);
     const std::int64_t until = next == offsets.end() ? bin_size : *next;
-    weight[j] = static_cast<std::uint64_t>(std::max<std::int64_t>(until - e.offset, 18)) - 18;
+    weight[j] = static_cast<std::uint64_t>(std::max<std::int64_t>(
+                    until - e.h.offset, static_cast<std::int64_t>(RECORD_HEAD_BYTES))) -
+                RECORD_HEAD_BYTES;
     total += weight[j];
   }
   std::vector<Share> shares(static_cast<std::size_t>(threads));
