@@ -11,7 +11,7 @@
 
 #include "gis/gdal_session.h"
 #include "gis/gis_error.h"
-#include "platform/staged_output.h"
+#include "gis/staged_dataset.h"
 
 namespace gis {
 
@@ -67,9 +67,7 @@ std::string vector_format_for(const std::string& output, const std::string& form
 }
 
 struct FeatureWriter::Impl {
-  std::string output;
-  std::optional<platform::StagedOutput> staged;
-  GDALDataset* ds = nullptr;
+  std::optional<StagedDataset> out;
   OGRLayer* layer = nullptr;
   OGRFeature* feature = nullptr;
   std::vector<FieldSpec> fields;
@@ -77,67 +75,36 @@ struct FeatureWriter::Impl {
   bool transactions = false;
   std::int64_t written = 0;
 
-  ~Impl() { close(); }
-
-  void close() {
+  ~Impl() {
     if (feature) OGRFeature::DestroyFeature(feature);
-    feature = nullptr;
-    if (ds) GDALClose(ds);
-    ds = nullptr;
-  }
-
-  [[noreturn]] void fail(const std::string& what) {
-    const std::string m = with_gdal_message(what);
-    close();
-    staged.reset();
-    throw Error(m);
   }
 };
 
 FeatureWriter::FeatureWriter(const std::string& output, const FeatureLayout& layout)
     : impl_(std::make_unique<Impl>()) {
-  use_gdal();
   Impl& w = *impl_;
-  w.output = output;
   w.fields = layout.fields;
   w.geometry = layout.geometry;
-  const std::string driver_name = vector_format_for(output, layout.format);
-  std::error_code ec;
-  if (fs::exists(output, ec) && !layout.overwrite) {
-    throw Error("'" + output + "' already exists (give --overwrite to replace it)");
-  }
-  OGRSpatialReference srs;
-  if (srs.SetFromUserInput(layout.srs.c_str()) != OGRERR_NONE) {
-    throw Error(with_gdal_message("unknown coordinate system '" + layout.srs + "'"));
-  }
-  srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-
-  try {
-    w.staged.emplace(output);
-  } catch (const std::exception& e) {
-    throw Error(e.what());
-  }
-  const std::string name = fs::path(output).filename().string();
-  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driver_name.c_str());
-  w.ds = driver->Create(w.staged->path(name).c_str(), 0, 0, 0, GDT_Unknown, nullptr);
-  if (!w.ds) w.fail("cannot create '" + output + "' as " + driver_name);
+  const std::string driver = vector_format_for(output, layout.format);
+  StagedDataset& out = w.out.emplace(output, layout.overwrite, layout.srs);
+  GDALDataset* ds = out.create(driver, 0, 0, 0, GDT_Unknown, nullptr);
 
   CPLStringList options;
-  if (driver_name == "CSV") options.SetNameValue("GEOMETRY", "AS_WKT");
-  if (driver_name == "FlatGeobuf" && layout.keep_order) options.SetNameValue("SPATIAL_INDEX", "NO");
+  if (driver == "CSV") options.SetNameValue("GEOMETRY", "AS_WKT");
+  if (driver == "FlatGeobuf" && layout.keep_order) options.SetNameValue("SPATIAL_INDEX", "NO");
   const std::string layer_name =
       layout.layer.empty() ? fs::path(output).stem().string() : layout.layer;
-  w.layer = w.ds->CreateLayer(layer_name.c_str(), &srs,
-                              layout.geometry == GeometryKind::line ? wkbLineString : wkbPoint,
-                              options.List());
-  if (!w.layer) w.fail("cannot create layer '" + layer_name + "' in '" + output + "'");
+  w.layer = ds->CreateLayer(layer_name.c_str(), &out.srs(),
+                            layout.geometry == GeometryKind::line ? wkbLineString : wkbPoint,
+                            options.List());
+  if (!w.layer) out.fail("cannot create layer '" + layer_name + "' in '" + output + "'");
   for (const FieldSpec& f : layout.fields) {
     const OGRFieldType type = f.type == FieldType::integer ? OFTInteger64
                               : f.type == FieldType::real  ? OFTReal
                                                            : OFTString;
     OGRFieldDefn defn(f.name.c_str(), type);
     if (w.layer->CreateField(&defn) != OGRERR_NONE) {
-      w.fail("cannot create field '" + f.name + "' in '" + output + "'");
+      out.fail("cannot create field '" + f.name + "' in '" + output + "'");
     }
   }
   w.feature = OGRFeature::CreateFeature(w.layer->GetLayerDefn());
@@ -146,7 +113,7 @@ FeatureWriter::FeatureWriter(const std::string& output, const FeatureLayout& lay
   } else {
     w.feature->SetGeometryDirectly(new OGRPoint());
   }
-  w.transactions = w.ds->StartTransaction() == OGRERR_NONE;
+  w.transactions = ds->StartTransaction() == OGRERR_NONE;
 }
 
 FeatureWriter::~FeatureWriter() = default;
@@ -175,12 +142,15 @@ void FeatureWriter::add(std::span<const XY> points, std::span<const FieldValue> 
   }
   w.feature->SetFID(OGRNullFID);
   if (w.layer->CreateFeature(w.feature) != OGRERR_NONE) {
-    w.fail("cannot write feature " + std::to_string(w.written + 1) + " to '" + w.output + "'");
+    w.out->fail("cannot write feature " + std::to_string(w.written + 1) + " to '" +
+                w.out->output() + "'");
   }
   ++w.written;
   if (w.transactions && w.written % FEATURES_PER_TRANSACTION == 0) {
-    if (w.ds->CommitTransaction() != OGRERR_NONE) w.fail("cannot write '" + w.output + "'");
-    w.ds->StartTransaction();
+    if (w.out->dataset()->CommitTransaction() != OGRERR_NONE) {
+      w.out->fail("cannot write '" + w.out->output() + "'");
+    }
+    w.out->dataset()->StartTransaction();
   }
 }
 
@@ -190,21 +160,12 @@ std::int64_t FeatureWriter::written() const {
 
 void FeatureWriter::commit() {
   Impl& w = *impl_;
-  if (w.transactions && w.ds->CommitTransaction() != OGRERR_NONE) {
-    w.fail("cannot write '" + w.output + "'");
+  if (w.transactions && w.out->dataset()->CommitTransaction() != OGRERR_NONE) {
+    w.out->fail("cannot write '" + w.out->output() + "'");
   }
-  CPLErrorReset();
   OGRFeature::DestroyFeature(w.feature);
   w.feature = nullptr;
-  GDALDataset* ds = w.ds;
-  w.ds = nullptr;
-  GDALClose(ds);
-  if (CPLGetLastErrorType() == CE_Failure) w.fail("cannot finish '" + w.output + "'");
-  try {
-    w.staged->commit();
-  } catch (const std::exception& e) {
-    throw Error(e.what());
-  }
+  w.out->finish();
 }
 
 }  // namespace gis
