@@ -1,0 +1,81 @@
+#include "report/report_png.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+
+#include "dataset/map_display.h"
+#include "graphics/draw.h"
+#include "graphics/font.h"
+#include "graphics/kit.h"
+#include "graphics/palette.h"
+#include "platform/snapshot.h"
+#include "platform/staged_output.h"
+
+namespace {
+
+constexpr int LEGEND_BACKGROUND = 0;
+constexpr int DIVISOR = 2;  // half-size text, 12 rows high
+constexpr int LEGEND_ROW = 14;
+
+void mark(FindingKind kind, int x, int y) {
+  const int c = MARK_COLOURS[static_cast<int>(kind)];
+  switch (kind) {
+    case FindingKind::overshoot:
+      draw_box(x - 3, y - 3, c, 7, 7);
+      break;
+    case FindingKind::level_jump:
+      draw_line(x - 4, y, x + 4, y, c);
+      draw_line(x, y - 4, x, y + 4, c);
+      break;
+    case FindingKind::open_end:
+      fill_rect(c, x - 2, y - 2, 5, 5);
+      break;
+    case FindingKind::crossing:
+      draw_line(x - 3, y - 3, x + 3, y + 3, c);
+      draw_line(x - 3, y + 3, x + 3, y - 3, c);
+      break;
+  }
+}
+
+void legend(const FindingList& found) {
+  static constexpr const char* NAMES[FINDING_KINDS] = {"overshoot", "level jump", "open end",
+                                                       "crossing"};
+  fill_rect(LEGEND_BACKGROUND, 2, 2, 150, 6 + LEGEND_ROW * FINDING_KINDS);
+  for (int k = 0; k < FINDING_KINDS; ++k) {
+    const auto kind = static_cast<FindingKind>(k);
+    const int y = 5 + LEGEND_ROW * k;
+    mark(kind, 11, y + 6);
+    char text[48];
+    std::snprintf(text, sizeof text, "%-10s %d", NAMES[k], found.count(kind));
+    draw_text(MARK_COLOURS[k], 22, y, text, DIVISOR, GlyphTable);
+  }
+}
+
+}  // namespace
+
+bool write_report_png(const std::string& path, const std::string& base, const ReportView& view,
+                      const FindingList& found, std::string& error) {
+  kit::set_mode(view.mode);
+  load_system_palette();
+  draw_map(view.frame, base);
+  for (const Finding& f : found.items) {
+    std::int32_t x = 0, y = 0;
+    if (frame_pixel(view.frame, static_cast<float>(f.lat), static_cast<float>(f.lon), x, y))
+      mark(f.kind, x, y);
+  }
+  legend(found);
+  try {
+    platform::StagedOutput staged(path);
+    const std::filesystem::path file = staged.path(std::filesystem::path(path).filename().string());
+    if (!platform::write_snapshot(file.string())) {
+      error = "cannot write '" + path + "'";
+      return false;
+    }
+    staged.commit();
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
+  return true;
+}
