@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr std::int64_t BAND_POINTS = 1 << 20;  // edges held at a time, about
 constexpr int MAX_THREADS = 8;
 
 struct Segment {
@@ -194,8 +193,8 @@ int thread_count() {
 }  // namespace
 
 void find_contour_crossings(const std::string& base, const ReportView& view,
-                            std::vector<Finding>& out,
-                            const std::function<void(double)>& progress) {
+                            std::vector<Finding>& out, const std::function<void(double)>& progress,
+                            long band_points) {
   const std::vector<Segment> segments = read_segments(base);
   PointFile points;
   if (!points.open(base, DatasetReader::Mode::text)) {
@@ -203,8 +202,8 @@ void find_contour_crossings(const std::string& base, const ReportView& view,
   }
   const std::int64_t total_points = std::max<std::int64_t>(0, points.reader().size() - 2) /
                                     static_cast<std::int64_t>(POINT_BYTES);
-  const int bands =
-      static_cast<int>(std::max<std::int64_t>(1, (total_points + BAND_POINTS - 1) / BAND_POINTS));
+  const int bands = static_cast<int>(
+      std::max<std::int64_t>(1, (total_points + band_points - 1) / std::max(band_points, 1L)));
   const double span = (view.lat_hi - view.lat_lo) / bands;
   std::vector<Meeting> found;
   for (int b = 0; b < bands; ++b) {

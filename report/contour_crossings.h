@@ -11,8 +11,11 @@
 #include "report/findings.h"
 #include "report/report_view.h"
 
+constexpr long CROSSING_BAND_POINTS = 1 << 20;  // points of the dataset to a band, about
+
 // Reads the records whose header box reaches the view (once for each band they reach).
 // progress receives the part done, 0 to 1.
 void find_contour_crossings(const std::string& base, const ReportView& view,
                             std::vector<Finding>& out,
-                            const std::function<void(double)>& progress = {});
+                            const std::function<void(double)>& progress = {},
+                            long band_points = CROSSING_BAND_POINTS);

@@ -16,24 +16,28 @@ namespace {
 
 constexpr int LEGEND_BACKGROUND = 0;
 constexpr int DIVISOR = 2;  // half-size text, 12 rows high
-constexpr int LEGEND_ROW = 14;
+constexpr int LEGEND_ROW = 15;
 
+// Marks about 11 pixels across, two pixels thick, so they show over the contours.
 void mark(FindingKind kind, int x, int y) {
   const int c = MARK_COLOURS[static_cast<int>(kind)];
   switch (kind) {
     case FindingKind::overshoot:
-      draw_box(x - 3, y - 3, c, 7, 7);
+      draw_box(x - 5, y - 5, c, 11, 11);
+      draw_box(x - 4, y - 4, c, 9, 9);
       break;
     case FindingKind::level_jump:
-      draw_line(x - 4, y, x + 4, y, c);
-      draw_line(x, y - 4, x, y + 4, c);
+      fill_rect(c, x - 5, y - 1, 11, 2);
+      fill_rect(c, x - 1, y - 5, 2, 11);
       break;
     case FindingKind::open_end:
-      fill_rect(c, x - 2, y - 2, 5, 5);
+      fill_rect(c, x - 3, y - 3, 7, 7);
       break;
     case FindingKind::crossing:
-      draw_line(x - 3, y - 3, x + 3, y + 3, c);
-      draw_line(x - 3, y + 3, x + 3, y - 3, c);
+      for (int d = 0; d < 2; ++d) {
+        draw_line(x - 5 + d, y - 5, x + 5 + d, y + 5, c);
+        draw_line(x - 5 + d, y + 5, x + 5 + d, y - 5, c);
+      }
       break;
   }
 }
@@ -41,14 +45,14 @@ void mark(FindingKind kind, int x, int y) {
 void legend(const FindingList& found) {
   static constexpr const char* NAMES[FINDING_KINDS] = {"overshoot", "level jump", "open end",
                                                        "crossing"};
-  fill_rect(LEGEND_BACKGROUND, 2, 2, 150, 6 + LEGEND_ROW * FINDING_KINDS);
+  fill_rect(LEGEND_BACKGROUND, 2, 2, 156, 6 + LEGEND_ROW * FINDING_KINDS);
   for (int k = 0; k < FINDING_KINDS; ++k) {
     const auto kind = static_cast<FindingKind>(k);
     const int y = 5 + LEGEND_ROW * k;
-    mark(kind, 11, y + 6);
+    mark(kind, 12, y + 6);
     char text[48];
     std::snprintf(text, sizeof text, "%-10s %d", NAMES[k], found.count(kind));
-    draw_text(MARK_COLOURS[k], 22, y, text, DIVISOR, GlyphTable);
+    draw_text(MARK_COLOURS[k], 26, y, text, DIVISOR, GlyphTable);
   }
 }
 
