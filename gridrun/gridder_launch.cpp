@@ -1,5 +1,5 @@
-// gridder is looked up on PATH only, never first in the current directory, so a program
-// of that name lying beside the data is not run unless PATH names that directory.
+// gridder is looked up in PATH's absolute directories only: an empty or relative entry
+// would run a program of that name lying beside the data.
 #include "gridrun/gridder_launch.h"
 
 #include <cmath>
@@ -65,6 +65,8 @@ void hand_over_to_gridder(const std::vector<std::string>& argv) {
   for (const std::string& a : argv) platform::console_printf("%s ", a.c_str());
   platform::console_write("NULL\n");
   const char* chosen = std::getenv("ISOCHECK_GRIDDER");
-  platform::replace_program(chosen && *chosen ? chosen : "gridder", argv);
+  const std::string path =
+      platform::find_program(chosen && *chosen ? chosen : "gridder", std::getenv("PATH"));
+  if (!path.empty()) platform::replace_program(path, argv);
   platform::fail("\n\nCOULD NOT FIND PROGRAM 'GRIDDER'\n\n\n");
 }

@@ -146,10 +146,16 @@ TEST_F(Process, IsocheckGridderNamesTheProgram) {
 
 TEST_F(Process, GridderBesideTheDataIsNotRun) {
   stand_in(dir, "gridder");
-  const RunResult r = run(KEEP_EVERYTHING, dir + "/empty");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_FALSE(std::filesystem::exists(args_file));
-  EXPECT_TRUE(r.out.ends_with("\n\nCOULD NOT FIND PROGRAM 'GRIDDER'\n\n\n")) << r.out;
+  stand_in(dir + "/rel", "gridder");
+  const std::string empty = dir + "/empty";
+  // Empty entries (leading, doubled, trailing, the whole PATH) and relative ones.
+  for (const std::string& path : {empty, ":" + empty, empty + "::" + empty, empty + ":",
+                                  std::string(), std::string("rel:."), std::string(":")}) {
+    const RunResult r = run(KEEP_EVERYTHING, path);
+    EXPECT_EQ(r.status, 1) << "PATH=" << path;
+    EXPECT_FALSE(std::filesystem::exists(args_file)) << "PATH=" << path;
+    EXPECT_TRUE(r.out.ends_with("\n\nCOULD NOT FIND PROGRAM 'GRIDDER'\n\n\n")) << r.out;
+  }
 }
 
 }  // namespace
