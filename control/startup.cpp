@@ -17,9 +17,10 @@
 
 namespace {
 
-// The last /A, /B, /X or /Y among the arguments, the program's own name included.
+// The last /A, /B, /X or /Y among the arguments. argv[0] is left out: the program's own
+// path (/bin/isocheck) would count as a switch.
 char video_switch(int argc, char** argv, char current) {
-  for (int i = 0; i < argc; ++i) {
+  for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
     if (a[0] != '/') continue;
     switch (a[1]) {
