@@ -14,6 +14,7 @@
 #include "input/pointer.h"
 #include "platform/console.h"
 #include "platform/process.h"
+#include "platform/text_encoding.h"
 
 namespace {
 
@@ -68,7 +69,8 @@ void isocheck_main(int argc, char** argv) {
 
   base_name = chosen.substr(0, chosen.find('.'));
   output_name = base_name;
-  platform::console_printf("Working file set -- '%s'\n", base_name.c_str());
+  platform::console_printf("Working file set -- '%s'\n",
+                           platform::terminal_safe(base_name).c_str());
 
   read_hdr(base_name, dataset_frame);
   DelZ = read_atr(base_name, working_frame);

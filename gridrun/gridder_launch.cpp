@@ -10,6 +10,7 @@
 #include "gridrun/console_answers.h"
 #include "platform/console.h"
 #include "platform/process.h"
+#include "platform/text_encoding.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ void ask_flexibility(GridParameters& p) {
 
 void ask_output_name(std::string& output_name) {
   platform::console_printf("Output NAME will be '%s' -- Do you want to change it?  (y or n)\n\n",
-                           output_name.c_str());
+                           platform::terminal_safe(output_name).c_str());
   if (!answer_yes()) return;
   output_name = ask_word("Give new output file name (without file type).\n\n", MAX_OUTPUT_NAME);
 }
@@ -62,7 +63,8 @@ std::vector<std::string> gridder_arguments(const std::string& base_name,
 }
 
 void hand_over_to_gridder(const std::vector<std::string>& argv) {
-  for (const std::string& a : argv) platform::console_printf("%s ", a.c_str());
+  for (const std::string& a : argv)
+    platform::console_printf("%s ", platform::terminal_safe(a).c_str());
   platform::console_write("NULL\n");
   const char* chosen = std::getenv("ISOCHECK_GRIDDER");
   const std::string path =
