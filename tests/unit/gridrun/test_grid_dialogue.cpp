@@ -249,6 +249,23 @@ TEST(GridQuestions, RefusedAnswersAreAskedAgain) {
   }
 }
 
+// 400 digits kept as 255 would read as 1.1e254; a word with spaces after it as the word.
+TEST(ConsoleAnswers, AnOverLongLineIsRefusedNotCut) {
+  const std::string digits(400, '1');
+  start_text("type " + digits + "\nkey Enter\ntype 7\nkey Enter\n");
+  StdoutCapture numbers;
+  EXPECT_EQ(ask_real("Give UPPER LEFT lat\n", [](double) { return nullptr; }), 7);
+  EXPECT_EQ(numbers.text(), "Give UPPER LEFT lat\n" + digits.substr(0, 255) +
+                                "\nThat line is too long -- give it again\n"
+                                "Give UPPER LEFT lat\n7\n");
+
+  start_text("type out" + std::string(300, ' ') + "x\nkey Enter\ntype kept\nkey Enter\n");
+  StdoutCapture words;
+  EXPECT_EQ(ask_word("Give name\n", 99), "kept");
+  EXPECT_EQ(words.text(), "Give name\nout" + std::string(252, ' ') +
+                              "\nThat line is too long -- give it again\nGive name\nkept\n");
+}
+
 TEST(GridQuestions, RefusedDeltaInDegreesKeepsTheOldValue) {
   GridParameters p = round_grid(2, 2);
   start_text("type nnnnnny\ntype 0\nkey Enter\ntype 3\nkey Enter\nkey n\n");
