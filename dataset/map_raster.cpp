@@ -12,6 +12,7 @@
 
 #include "dataset/dataset_layout.h"
 #include "graphics/line_walk.h"
+#include "platform/text_encoding.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -307,10 +308,11 @@ class BlockParser {
   // Ends the program with the message for the damage found.
   [[noreturn]] void report() const {
     if (bad_record_ == 0) {
-      in_.damaged("Point file '%s' is damaged: it holds no segment count.\n\n", in_.name().c_str());
+      in_.damaged("Point file '%s' is damaged: it holds no segment count.\n\n",
+                  platform::terminal_safe(in_.name()).c_str());
     }
     in_.damaged("Point file '%s' is damaged: segment %d of %d runs past the end of the file.\n\n",
-                in_.name().c_str(), bad_record_, count_);
+                platform::terminal_safe(in_.name()).c_str(), bad_record_, count_);
   }
 
   static constexpr std::size_t FRONT = RECORD_HEAD_BYTES;  // room for carried bytes
