@@ -10,6 +10,7 @@
 #include "graphics/draw.h"
 #include "graphics/kit.h"
 #include "graphics/video.h"
+#include "platform/text_encoding.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ int draw_map(MapFrame frame, const std::string& base) {
   DatasetReader in;
   const std::string name = base + ".bin";
   if (!in.open(name, DatasetReader::Mode::graphics)) {
-    fail_in_text_mode("Could no open '%s' to read.\n\n", name.c_str());
+    fail_in_text_mode("Could no open '%s' to read.\n\n", platform::terminal_safe(name).c_str());
   }
   fill_rect(MAP_BACKGROUND, 0, 0, screen_width, screen_height);
   std::vector<std::uint8_t> mask;

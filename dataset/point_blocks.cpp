@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/text_encoding.h"
+
 BlockParser::BlockParser(const DatasetReader& in, std::size_t block_size)
     : in_(in),
       blocks_(in.size() <= 0 ? 0 : (in.size() - 1) / static_cast<std::int64_t>(block_size) + 1) {
@@ -53,10 +55,11 @@ void BlockParser::parse(PointBlock& block, std::int64_t k, std::size_t got, bool
 
 void BlockParser::report() const {
   if (bad_record_ == 0) {
-    in_.damaged("Point file '%s' is damaged: it holds no segment count.\n\n", in_.name().c_str());
+    in_.damaged("Point file '%s' is damaged: it holds no segment count.\n\n",
+                platform::terminal_safe(in_.name()).c_str());
   }
   in_.damaged("Point file '%s' is damaged: segment %d of %d runs past the end of the file.\n\n",
-              in_.name().c_str(), bad_record_, count_);
+              platform::terminal_safe(in_.name()).c_str(), bad_record_, count_);
 }
 
 void BlockParser::keep_tail(const std::uint8_t* b, std::size_t size, std::size_t pos) {

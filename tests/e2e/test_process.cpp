@@ -146,10 +146,42 @@ TEST_F(Process, IsocheckGridderNamesTheProgram) {
 
 TEST_F(Process, GridderBesideTheDataIsNotRun) {
   stand_in(dir, "gridder");
-  const RunResult r = run(KEEP_EVERYTHING, dir + "/empty");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_FALSE(std::filesystem::exists(args_file));
-  EXPECT_TRUE(r.out.ends_with("\n\nCOULD NOT FIND PROGRAM 'GRIDDER'\n\n\n")) << r.out;
+  stand_in(dir + "/rel", "gridder");
+  const std::string empty = dir + "/empty";
+  // Empty entries (leading, doubled, trailing, the whole PATH) and relative ones.
+  for (const std::string& path : {empty, ":" + empty, empty + "::" + empty, empty + ":",
+                                  std::string(), std::string("rel:."), std::string(":")}) {
+    const RunResult r = run(KEEP_EVERYTHING, path);
+    EXPECT_EQ(r.status, 1) << "PATH=" << path;
+    EXPECT_FALSE(std::filesystem::exists(args_file)) << "PATH=" << path;
+    EXPECT_TRUE(r.out.ends_with("\n\nCOULD NOT FIND PROGRAM 'GRIDDER'\n\n\n")) << r.out;
+  }
+}
+
+// A dataset whose name would retitle the terminal, turn it red and clear it: every line
+// that names it shows the name escaped, and gridder still gets the name itself.
+TEST_F(Process, ControlCharactersInTheDatasetNameAreShownEscaped) {
+  const std::string name = "E\x1b]0;owned\x07\x1b[31m\x1b[2J";
+  const std::string shown = "E\\x1b]0;owned\\x07\\x1b[31m\\x1b[2J";
+  const std::string folder = dir + "/hostile";
+  std::filesystem::create_directories(folder);
+  write_dataset(folder + "/" + name, small_survey());
+  const RunResult r = run_isocheck(CHOOSE_FIRST_AND_GO_ON + PROCESS_FROM_MENU + KEEP_EVERYTHING,
+                                   {.cwd = folder, .env = {{"PATH", bin}}});
+  EXPECT_EQ(r.status, STAND_IN_STATUS) << r.out << r.err;
+  EXPECT_NE(r.out.find("Working file set -- '" + shown + "'\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Output NAME will be '" + shown + "'"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\ngridder " + shown + " " + shown + " "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find_first_of(std::string("\x1b\x07\r\b", 4)), std::string::npos) << r.out;
+  EXPECT_TRUE(read_file(args_file).starts_with(name + "\n" + name + "\n"));
+
+  // A damaged header's message names it escaped too.
+  write_dataset(folder + "/" + name, small_survey(), {.hdr_size = 1});
+  const RunResult damaged = run_isocheck(CHOOSE_FIRST_AND_GO_ON, {.cwd = folder});
+  EXPECT_EQ(damaged.status, 1);
+  EXPECT_TRUE(damaged.out.ends_with("Header file '" + shown +
+                                    ".hdr' is damaged: it holds no segment count.\n\n"))
+      << damaged.out;
 }
 
 }  // namespace

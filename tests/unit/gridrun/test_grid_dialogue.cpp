@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
+#include <stdio_ext.h>
 
+#include <cstdio>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "gridrun/console_answers.h"
 #include "gridrun/grid_dialogue.h"
+#include "gridrun/gridder_launch.h"
+#include "platform/backend.h"
+#include "tests/support/run_child.h"
 #include "tests/unit/gridrun/gridrun_fixture.h"
 
 namespace {
@@ -297,6 +305,51 @@ TEST(AnswerYes, AnExtendedKeyAnswersOneQuestion) {
   EXPECT_FALSE(answer_yes());
   EXPECT_FALSE(answer_yes());
   EXPECT_TRUE(answer_yes());
+}
+
+// The headless machine, noting at every wait for a key how many bytes of stdout were
+// still held in the stream's buffer.
+class PendingAtWait final : public platform::Backend {
+ public:
+  PendingAtWait(std::unique_ptr<platform::Backend> inner, std::vector<std::size_t>& pending)
+      : inner_(std::move(inner)), pending_(pending) {}
+  bool has_mouse() override { return inner_->has_mouse(); }
+  int adapter_start() override { return inner_->adapter_start(); }
+  bool mode_available(int mode) override { return inner_->mode_available(mode); }
+  void mode_changed() override { inner_->mode_changed(); }
+  void input_step(bool blocking) override {
+    if (blocking) pending_.push_back(__fpending(stdout));
+    inner_->input_step(blocking);
+  }
+  void pointer_placed() override { inner_->pointer_placed(); }
+  void restore() override { inner_->restore(); }
+  void console_echo(std::string_view text) override { inner_->console_echo(text); }
+
+ private:
+  std::unique_ptr<platform::Backend> inner_;
+  std::vector<std::size_t>& pending_;
+};
+
+// On a pipe stdout is buffered whole; the question must be out before the wait.
+TEST(AnswerYes, TheQuestionIsWrittenOutBeforeTheKeyWait) {
+  const ChildResult r = run_child([] {
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+    std::vector<std::size_t> pending;
+    std::string error;
+    auto headless = platform::make_headless_backend("idle 1\nkey n\nidle 1\nkey n\n", error);
+    platform::set_backend(std::make_unique<PendingAtWait>(std::move(headless), pending));
+    platform::reset_machine();
+    kit::set_mode(3);
+    GridParameters p = first_parameters();
+    run_grid_dialogue(p);
+    ask_flexibility(p);
+    std::printf("held at the waits:");
+    for (std::size_t n : pending) std::printf(" %zu", n);
+  });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("Do you want to change them?  (y or n)\n\n"), std::string::npos) << r.out;
+  EXPECT_TRUE(r.out.ends_with("Do you want to change it?  (y or n)\n\nheld at the waits: 0 0"))
+      << r.out;
 }
 
 }  // namespace
