@@ -17,6 +17,8 @@ namespace {
 constexpr int MAP_BACKGROUND = 15;
 constexpr int CONTOUR_COLOUR = 7;
 
+MapRaster raster;  // its buffers kept for the next redraw
+
 }  // namespace
 
 int draw_map(MapFrame frame, const std::string& base) {
@@ -27,7 +29,7 @@ int draw_map(MapFrame frame, const std::string& base) {
   }
   fill_rect(MAP_BACKGROUND, 0, 0, screen_width, screen_height);
   std::vector<std::uint8_t> mask;
-  raster_point_file(in, frame, screen_width, screen_height, mask);
+  raster.draw(in, frame, screen_width, screen_height, mask);
   // The lines' pixels over the background, a row at a time: the same screen as putting
   // them one by one.
   std::vector<std::uint8_t> row(static_cast<std::size_t>(screen_width));
