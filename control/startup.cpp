@@ -15,12 +15,14 @@
 #include "graphics/video.h"
 #include "platform/console.h"
 #include "platform/process.h"
+#include "platform/text_encoding.h"
 
 namespace {
 
-// The last /A, /B, /X or /Y among the arguments, the program's own name included.
+// The last /A, /B, /X or /Y among the arguments. argv[0] is left out: the program's own
+// path (/bin/isocheck) would count as a switch.
 char video_switch(int argc, char** argv, char current) {
-  for (int i = 0; i < argc; ++i) {
+  for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
     if (a[0] != '/') continue;
     switch (a[1]) {
@@ -68,7 +70,8 @@ void isocheck_main(int argc, char** argv) {
 
   base_name = chosen.substr(0, chosen.find('.'));
   output_name = base_name;
-  platform::console_printf("Working file set -- '%s'\n", base_name.c_str());
+  platform::console_printf("Working file set -- '%s'\n",
+                           platform::terminal_safe(base_name).c_str());
 
   read_hdr(base_name, dataset_frame);
   DelZ = read_atr(base_name, working_frame);

@@ -132,7 +132,13 @@ class Menu {
         return {true, static_cast<char>(key), true};
       }
       if (shortcuts_.wheel && platform::pointer_state().wheel != 0) return {true, MENU_WHEEL, true};
-      if (key > 255) steer_bar(key);
+      if (key > 255) {
+        // The position an arrow sets counts in this pass, so keys typed ahead choose
+        // what they point at.
+        steer_bar(key);
+        y = menu_row_;
+        x = menu_col_;
+      }
       if (left != 0 && !by_key) wait_release(0);
       if (right != 0 && !by_key) wait_release(1);
 
@@ -231,14 +237,11 @@ class Menu {
         if (key == KEY_DOWN) row += bh_;
         menu_row_ = static_cast<std::int16_t>(std::clamp(row, bh_, last_row));
         pointer_place(menu_row_, menu_col_);
+        y = menu_row_;
+        x = menu_col_;
       }
-      if (left != 0 && lit >= 0 && entry.items[lit].enabled > 0) {
-        chosen = true;
-        key_chosen = entry.items[lit].key;
-        kit::mouse_visible(0);
-      }
-      if (left != 0 && !by_key) wait_release(0);
-
+      // The item under the pointer is lit before a button is judged, so that Enter
+      // typed right after the list opens, or a click on a new item, takes that item.
       const int k = std::clamp(y / bh_ - 1, 0, n - 1);
       if (k != lit) {
         kit::mouse_visible(0);
@@ -247,6 +250,12 @@ class Menu {
         lit = k;
         kit::mouse_visible(1);
       }
+      if (left != 0 && entry.items[lit].enabled > 0) {
+        chosen = true;
+        key_chosen = entry.items[lit].key;
+        kit::mouse_visible(0);
+      }
+      if (left != 0 && !by_key) wait_release(0);
       if (chosen || y == bh_) break;
     }
 

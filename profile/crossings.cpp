@@ -1,8 +1,8 @@
 // One scan serves both lines; the line type picks the compared coordinate, the returned
 // one and the written form of the interpolation. Every comparison is exact on the float
 // values: a vertex on the line is a crossing by itself, and the strict edge test keeps
-// the edges at either side of it from counting it again. Interpolated positions are
-// evaluated in extended precision in their written order and stored as floats.
+// the edges at either side of it from counting it again. Interpolated positions come
+// from crossing_position.h.
 //
 // The three files are read through the dataset reader's buffers: the header and
 // attribute files in step, the point file only at the offsets of segments whose header
@@ -15,6 +15,8 @@
 #include "dataset/dataset_files.h"
 #include "graphics/video.h"
 #include "platform/keyboard.h"
+#include "platform/text_encoding.h"
+#include "profile/crossing_position.h"
 
 namespace {
 
@@ -23,7 +25,7 @@ enum class Line { latitude, longitude };
 constexpr int KEY_ESCAPE = 27;
 
 [[noreturn]] void cannot_open(const std::string& name) {
-  fail_in_text_mode("could not open '%s'\n", name.c_str());
+  fail_in_text_mode("could not open '%s'\n", platform::terminal_safe(name).c_str());
 }
 
 void open_dataset_file(DatasetReader& in, const std::string& name) {
@@ -59,10 +61,8 @@ struct LineAxis<Line::latitude> {
   static bool box_reaches(const SegmentHeader& h, float x) {
     return h.lat_lo <= x && x <= h.lat_hi;
   }
-  // plon + (lon - plon) / (lat - plat) * (x - plat)
-  [[gnu::noinline]] static float interpolate(float pa, float pb, float a, float b, float x) {
-    const long double pa_ = pa, pb_ = pb, a_ = a, b_ = b, x_ = x;
-    return static_cast<float>(pb_ + (b_ - pb_) / (a_ - pa_) * (x_ - pa_));
+  static float interpolate(float pa, float pb, float a, float b, float x) {
+    return lat_line_position(pa, pb, a, b, x);
   }
 };
 
@@ -73,10 +73,8 @@ struct LineAxis<Line::longitude> {
   static bool box_reaches(const SegmentHeader& h, float x) {
     return h.lon_lo <= x && x <= h.lon_hi;
   }
-  // plat + (x - plon) / (lon - plon) * (lat - plat)
-  [[gnu::noinline]] static float interpolate(float pa, float pb, float a, float b, float x) {
-    const long double pa_ = pa, pb_ = pb, a_ = a, b_ = b, x_ = x;
-    return static_cast<float>(pb_ + (x_ - pa_) / (a_ - pa_) * (b_ - pb_));
+  static float interpolate(float pa, float pb, float a, float b, float x) {
+    return lon_line_position(pa, pb, a, b, x);
   }
 };
 
