@@ -5,6 +5,7 @@
 #include "dataset/dataset_files.h"
 #include "graphics/draw.h"
 #include "graphics/video.h"
+#include "platform/text_encoding.h"
 
 namespace {
 
@@ -16,7 +17,8 @@ constexpr int END_MARK_COLOUR = 4;
 int mark_segments(MapFrame frame, const std::string& base) {
   PointFile points;
   if (!points.open(base))
-    fail_in_text_mode("Could no open '%s' to read.\n\n", (base + ".bin").c_str());
+    fail_in_text_mode("Could no open '%s' to read.\n\n",
+                      platform::terminal_safe(base + ".bin").c_str());
   const std::int16_t segments = points.count();
   for (int i = 0; i < segments; ++i) {
     const std::int16_t n = points.next_record();

@@ -15,6 +15,7 @@
 #include "dataset/dataset_files.h"
 #include "graphics/video.h"
 #include "platform/keyboard.h"
+#include "platform/text_encoding.h"
 #include "profile/crossing_position.h"
 
 namespace {
@@ -24,7 +25,7 @@ enum class Line { latitude, longitude };
 constexpr int KEY_ESCAPE = 27;
 
 [[noreturn]] void cannot_open(const std::string& name) {
-  fail_in_text_mode("could not open '%s'\n", name.c_str());
+  fail_in_text_mode("could not open '%s'\n", platform::terminal_safe(name).c_str());
 }
 
 void open_dataset_file(DatasetReader& in, const std::string& name) {
