@@ -7,7 +7,7 @@
 
 #include "dataset/dataset_files.h"
 #include "dataset/dataset_layout.h"
-#include "platform/process.h"
+#include "dataset/dataset_open.h"
 
 namespace {
 
@@ -170,12 +170,8 @@ class EdgeGrid {
 std::vector<Segment> read_segments(const std::string& base) {
   HeaderFile hdr;
   AttributeFile atr;
-  if (!hdr.open(base, DatasetReader::Mode::text)) {
-    platform::fail("Could not open '%s' to read.\n\n", (base + ".hdr").c_str());
-  }
-  if (!atr.open(base, DatasetReader::Mode::text)) {
-    platform::fail("Could not open '%s' to read.\n\n", (base + ".atr").c_str());
-  }
+  open_or_fail(hdr, base, DatasetReader::Mode::text);
+  open_or_fail(atr, base, DatasetReader::Mode::text);
   std::vector<Segment> segments;
   for (int j = 0; j < hdr.count(); ++j) {
     const SegmentHeader h = hdr.next();
@@ -197,9 +193,7 @@ void find_contour_crossings(const std::string& base, const ReportView& view,
                             long band_points) {
   const std::vector<Segment> segments = read_segments(base);
   PointFile points;
-  if (!points.open(base, DatasetReader::Mode::text)) {
-    platform::fail("Could not open '%s' to read.\n\n", (base + ".bin").c_str());
-  }
+  open_or_fail(points, base, DatasetReader::Mode::text);
   const std::int64_t total_points = std::max<std::int64_t>(0, points.reader().size() - 2) /
                                     static_cast<std::int64_t>(POINT_BYTES);
   const int bands = static_cast<int>(
@@ -254,15 +248,6 @@ void find_contour_crossings(const std::string& base, const ReportView& view,
   // A meeting at a vertex is found by the edges on either side of it.
   std::sort(found.begin(), found.end());
   found.erase(std::unique(found.begin(), found.end()), found.end());
-  for (const Meeting& m : found) {
-    Finding f;
-    f.kind = FindingKind::crossing;
-    f.lat = m.lat;
-    f.lon = m.lon;
-    f.segment_a = m.a;
-    f.segment_b = m.b;
-    f.z_a = m.za;
-    f.z_b = m.zb;
-    out.push_back(f);
-  }
+  for (const Meeting& m : found)
+    out.push_back(finding_at(FindingKind::crossing, m.lat, m.lon, m.a, m.za, m.b, m.zb));
 }

@@ -31,6 +31,10 @@ struct Finding {
   int profiles = 1;            // level jump: the profiles that show it
 };
 
+// A finding at one place, of one segment or two.
+Finding finding_at(FindingKind kind, double lat, double lon, std::int32_t segment_a, float z_a,
+                   std::int32_t segment_b = -1, float z_b = 0);
+
 struct FindingList {
   std::vector<Finding> items;
   std::vector<float> cut_lat, cut_lon;  // lines with more crossings than a fit can take

@@ -7,7 +7,7 @@
 
 #include "dataset/dataset_files.h"
 #include "dataset/dataset_layout.h"
-#include "platform/process.h"
+#include "dataset/dataset_open.h"
 
 namespace {
 
@@ -72,12 +72,8 @@ void find_open_ends(const std::string& base, const ReportView& view, const EndTo
   read_hdr(base, dataset_box);
   PointFile points;
   AttributeFile atr;
-  if (!points.open(base, DatasetReader::Mode::text)) {
-    platform::fail("Could not open '%s' to read.\n\n", (base + ".bin").c_str());
-  }
-  if (!atr.open(base, DatasetReader::Mode::text)) {
-    platform::fail("Could not open '%s' to read.\n\n", (base + ".atr").c_str());
-  }
+  open_or_fail(points, base, DatasetReader::Mode::text);
+  open_or_fail(atr, base, DatasetReader::Mode::text);
   std::vector<End> ends;
   const int count = points.count();
   DatasetReader& in = points.reader();
@@ -105,12 +101,7 @@ void find_open_ends(const std::string& base, const ReportView& view, const EndTo
     if (on_edge(e, dataset_box, view, tol.edge)) continue;
     const double d = grid.nearest(e);
     if (d <= tol.join) continue;
-    Finding f;
-    f.kind = FindingKind::open_end;
-    f.lat = e.lat;
-    f.lon = e.lon;
-    f.segment_a = e.segment;
-    f.z_a = e.z;
+    Finding f = finding_at(FindingKind::open_end, e.lat, e.lon, e.segment, e.z);
     f.size = std::isinf(d) ? -1.0f : static_cast<float>(d);
     out.push_back(f);
   }
