@@ -38,8 +38,9 @@ void zoom() {
 
 void run_command_loop() {
   for (;;) {
-    const char key = run_menu(MainMenu, 1, 3, 4, 0, 0, screen_width - 1, 0, screen_height - 1,
-                              return_row, return_col, menu_row, menu_col, has_mouse);
+    const char key = run_menu(MainMenu, MENU_BACKGROUND, MENU_NORMAL, MENU_HIGHLIGHT, MENU_DISABLED,
+                              0, screen_width - 1, 0, screen_height - 1, return_row, return_col,
+                              menu_row, menu_col, has_mouse);
     switch (key) {
       case 'z':
         zoom();

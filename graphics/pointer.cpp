@@ -58,3 +58,38 @@ void pointer_releases(int button, int& count) {
   int x = 0, y = 0;
   count = kit::mouse_releases(-(button + 1), x, y);
 }
+
+void clear_releases() {
+  int count = 0;
+  pointer_releases(0, count);
+  pointer_releases(1, count);
+}
+
+void wait_release(int button) {
+  int count = 0;
+  do {
+    pointer_releases(button, count);
+  } while (count == 0);
+}
+
+HiddenPointer::HiddenPointer() {
+  kit::mouse_visible(0);
+}
+HiddenPointer::~HiddenPointer() {
+  kit::mouse_visible(1);
+}
+
+ShownPointer::ShownPointer() {
+  kit::mouse_visible(1);
+}
+ShownPointer::~ShownPointer() {
+  kit::mouse_visible(0);
+}
+
+ScopedPointerScale::ScopedPointerScale(int scale, int restore)
+    : restore_(static_cast<std::int16_t>(restore)) {
+  pointer_scale = static_cast<std::int16_t>(scale);
+}
+ScopedPointerScale::~ScopedPointerScale() {
+  pointer_scale = restore_;
+}

@@ -24,3 +24,40 @@ void pointer_place(int y, int x);
 void pointer_xrange(int lo, int hi);
 void pointer_yrange(int lo, int hi);
 void pointer_releases(int button, int& count);  // button 0 left, 1 right
+
+// Forgets the releases counted so far, of the left button and then of the right one.
+void clear_releases();
+// Polls the release count of the button (0 left, 1 right) until it reports a release.
+void wait_release(int button);
+
+// Hides the pointer for the guard's lifetime (a redraw under it) and shows it after.
+class HiddenPointer {
+ public:
+  HiddenPointer();
+  ~HiddenPointer();
+  HiddenPointer(const HiddenPointer&) = delete;
+  HiddenPointer& operator=(const HiddenPointer&) = delete;
+};
+
+// Shows the pointer for the guard's lifetime and hides it after.
+class ShownPointer {
+ public:
+  ShownPointer();
+  ~ShownPointer();
+  ShownPointer(const ShownPointer&) = delete;
+  ShownPointer& operator=(const ShownPointer&) = delete;
+};
+
+// Sets pointer_scale for the guard's lifetime, then stores `restore` (by default the
+// value it found).
+class ScopedPointerScale {
+ public:
+  explicit ScopedPointerScale(int scale) : ScopedPointerScale(scale, pointer_scale) {}
+  ScopedPointerScale(int scale, int restore);
+  ~ScopedPointerScale();
+  ScopedPointerScale(const ScopedPointerScale&) = delete;
+  ScopedPointerScale& operator=(const ScopedPointerScale&) = delete;
+
+ private:
+  std::int16_t restore_;
+};
