@@ -4,18 +4,20 @@
 
 #include <cstdint>
 
+#include "platform/keyboard.h"
+
 extern std::int16_t has_mouse;      // 4 once the start-up started the mouse
 extern std::int16_t pointer_scale;  // kept as a stored value: the driver works in pixels
 
 constexpr int POINTER_SPEED = 16;
 
 // Key codes returned by pointer_poll.
-constexpr int KEY_ENTER = 13;
-constexpr int KEY_ESC = 27;
-constexpr int KEY_UP = 0x4800;
-constexpr int KEY_DOWN = 0x5000;
-constexpr int KEY_LEFT = 0x4B00;
-constexpr int KEY_RIGHT = 0x4D00;
+constexpr int KEY_ENTER = platform::CHAR_ENTER;
+constexpr int KEY_ESC = platform::CHAR_ESC;
+constexpr int KEY_UP = platform::SCAN_UP * 256;
+constexpr int KEY_DOWN = platform::SCAN_DOWN * 256;
+constexpr int KEY_LEFT = platform::SCAN_LEFT * 256;
+constexpr int KEY_RIGHT = platform::SCAN_RIGHT * 256;
 
 std::int16_t pointer_start(int scale);  // negative: no mouse, else the button count
 // Fills the flags and position; returns 0, a character, or an extended key's scan x 256.
