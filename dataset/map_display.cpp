@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dataset/dataset_reader.h"
+#include "dataset/level_colours.h"
 #include "dataset/map_raster.h"
 #include "graphics/draw.h"
 #include "graphics/kit.h"
@@ -22,6 +23,10 @@ MapRaster raster;  // its buffers kept for the next redraw
 }  // namespace
 
 int draw_map(MapFrame frame, const std::string& base) {
+  if (level_colours_on()) {
+    draw_map_by_level(frame, base);
+    return 1;
+  }
   DatasetReader in;
   const std::string name = base + ".bin";
   if (!in.open(name, DatasetReader::Mode::graphics)) {
