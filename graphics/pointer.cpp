@@ -72,18 +72,11 @@ void wait_release(int button) {
   } while (count == 0);
 }
 
-HiddenPointer::HiddenPointer() {
-  kit::mouse_visible(0);
+ScopedPointerVisibility::ScopedPointerVisibility(bool shown) : shown_(shown) {
+  kit::mouse_visible(shown ? 1 : 0);
 }
-HiddenPointer::~HiddenPointer() {
-  kit::mouse_visible(1);
-}
-
-ShownPointer::ShownPointer() {
-  kit::mouse_visible(1);
-}
-ShownPointer::~ShownPointer() {
-  kit::mouse_visible(0);
+ScopedPointerVisibility::~ScopedPointerVisibility() {
+  kit::mouse_visible(shown_ ? 0 : 1);
 }
 
 ScopedPointerScale::ScopedPointerScale(int scale, int restore)

@@ -32,22 +32,26 @@ void clear_releases();
 // Polls the release count of the button (0 left, 1 right) until it reports a release.
 void wait_release(int button);
 
-// Hides the pointer for the guard's lifetime (a redraw under it) and shows it after.
-class HiddenPointer {
+// Shows or hides the pointer for the guard's lifetime, then sets it the other way.
+class ScopedPointerVisibility {
  public:
-  HiddenPointer();
-  ~HiddenPointer();
-  HiddenPointer(const HiddenPointer&) = delete;
-  HiddenPointer& operator=(const HiddenPointer&) = delete;
+  explicit ScopedPointerVisibility(bool shown);
+  ~ScopedPointerVisibility();
+  ScopedPointerVisibility(const ScopedPointerVisibility&) = delete;
+  ScopedPointerVisibility& operator=(const ScopedPointerVisibility&) = delete;
+
+ private:
+  bool shown_;
 };
 
-// Shows the pointer for the guard's lifetime and hides it after.
-class ShownPointer {
- public:
-  ShownPointer();
-  ~ShownPointer();
-  ShownPointer(const ShownPointer&) = delete;
-  ShownPointer& operator=(const ShownPointer&) = delete;
+// The pointer hidden while something is drawn under it.
+struct HiddenPointer : ScopedPointerVisibility {
+  HiddenPointer() : ScopedPointerVisibility(false) {}
+};
+
+// The pointer shown while the user works with what is drawn.
+struct ShownPointer : ScopedPointerVisibility {
+  ShownPointer() : ScopedPointerVisibility(true) {}
 };
 
 // Sets pointer_scale for the guard's lifetime, then stores `restore` (by default the
