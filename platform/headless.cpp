@@ -31,18 +31,36 @@ class HeadlessBackend final : public Backend {
   void pointer_placed() override {}
   void restore() override {}
 
+  // Pointer polls, key reads and waits: one step each.
   void input_step(bool) override {
     if (idle_left_ > 0) {
       --idle_left_;
       return;
     }
     take_snapshots();
-    if (next_ >= script_.events.size()) {
-      if (keys_queued()) return;  // typed keys are still to be read
-      std::fflush(stdout);
-      std::fputs("input script ended\n", stderr);
-      exit_program(EXIT_SCRIPT_ENDED);
+    if (next_ >= script_.events.size()) script_ended();
+    apply(script_.events[next_++]);
+  }
+
+  // A key read that finds a code queued by the script takes it even after the end.
+  void key_read_step() override {
+    if (next_ >= script_.events.size() && idle_left_ == 0) return;
+    input_step(false);
+  }
+
+  // A key test takes no step, so long work (one test per segment of a scan) costs no
+  // script lines: it sees the next event only when that event is a key.
+  void key_test_step() override {
+    if (keys_queued() || idle_left_ > 0) return;
+    std::size_t n = next_;
+    while (n < script_.events.size() && script_.events[n].kind == ScriptEvent::SNAP) ++n;
+    if (n == script_.events.size()) {
+      if (n != next_) return;  // the snapshots wait for the next step
+      script_ended();
     }
+    const ScriptEvent::Kind kind = script_.events[n].kind;
+    if (kind != ScriptEvent::KEY && kind != ScriptEvent::TYPE) return;
+    take_snapshots();
     apply(script_.events[next_++]);
   }
 
@@ -56,9 +74,21 @@ class HeadlessBackend final : public Backend {
  private:
   void take_snapshots() {
     while (next_ < script_.events.size() && script_.events[next_].kind == ScriptEvent::SNAP) {
-      const std::string& path = script_.events[next_++].text;
-      if (!write_snapshot(path)) std::fprintf(stderr, "snap: cannot write '%s'\n", path.c_str());
+      const ScriptEvent& e = script_.events[next_++];
+      if (std::string error; !write_snapshot(e.text, error)) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "script line %d: %s\n", e.line, error.c_str());
+        exit_program(EXIT_USAGE);
+      }
     }
+  }
+
+  // Every input query after the last line ends the run, whatever it asks, so no
+  // script can leave the program waiting.
+  [[noreturn]] void script_ended() {
+    std::fflush(stdout);
+    std::fputs("input script ended\n", stderr);
+    exit_program(EXIT_SCRIPT_ENDED);
   }
 
   void apply(const ScriptEvent& e) {

@@ -36,7 +36,11 @@ bool key_waiting() {
 }
 
 int read_key() {
-  backend().input_step(false);
+  if (queue().empty()) {
+    backend().input_step(false);
+  } else {
+    backend().key_read_step();
+  }
   while (queue().empty()) backend().input_step(true);
   const int code = queue().front();
   queue().pop_front();

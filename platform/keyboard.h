@@ -23,7 +23,7 @@ enum ScanCode : int {
 // PC scan code of a letter key (Alt+letter gives 0 then this), 0 for a non-letter.
 int letter_scan_code(char letter);
 
-bool key_waiting();  // one input step; true when a key code is queued
+bool key_waiting();  // a key test (never waits); true when a key code is queued
 int read_key();      // waits (stepping input) until a code is queued and takes it
 
 // From a backend: one character code, or an extended key as 0 then its scan code.

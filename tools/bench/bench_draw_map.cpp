@@ -100,8 +100,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < repeat; ++i) {
     read = std::min(read, ms([&] { read_file(bin); }));
     draw_whole = std::min(draw_whole, ms([&] { draw_map(whole, base); }));
-    if (i == 0 && snap && !platform::write_snapshot(snap)) {
-      std::fprintf(stderr, "cannot write '%s'\n", snap);
+    if (std::string error; i == 0 && snap && !platform::write_snapshot(snap, error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
     }
     draw_deep = std::min(draw_deep, ms([&] { draw_map(deep, base); }));
   }
