@@ -12,6 +12,7 @@
 #include "platform/screen_state.h"
 #include "platform/script.h"
 #include "platform/snapshot.h"
+#include "platform/status_strip.h"
 
 namespace platform {
 
@@ -53,7 +54,7 @@ class HeadlessBackend final : public Backend {
   void key_test_step() override {
     if (keys_queued() || idle_left_ > 0) return;
     std::size_t n = next_;
-    while (n < script_.events.size() && script_.events[n].kind == ScriptEvent::SNAP) ++n;
+    while (n < script_.events.size() && writes_file(script_.events[n])) ++n;
     if (n == script_.events.size()) {
       if (n != next_) return;  // the snapshots wait for the next step
       script_ended();
@@ -72,10 +73,18 @@ class HeadlessBackend final : public Backend {
   }
 
  private:
+  // Lines that write the screen, or what is shown of it, to a file: they take no step.
+  static bool writes_file(const ScriptEvent& e) {
+    return e.kind == ScriptEvent::SNAP || e.kind == ScriptEvent::STATUS;
+  }
+
   void take_snapshots() {
-    while (next_ < script_.events.size() && script_.events[next_].kind == ScriptEvent::SNAP) {
+    while (next_ < script_.events.size() && writes_file(script_.events[next_])) {
       const ScriptEvent& e = script_.events[next_++];
-      if (std::string error; !write_snapshot(e.text, error)) {
+      std::string error;
+      const bool ok = e.kind == ScriptEvent::STATUS ? write_status(e.text, error)
+                                                    : write_snapshot(e.text, error);
+      if (!ok) {
         std::fflush(stdout);
         std::fprintf(stderr, "script line %d: %s\n", e.line, error.c_str());
         exit_program(EXIT_USAGE);
@@ -120,9 +129,20 @@ class HeadlessBackend final : public Backend {
       case ScriptEvent::IDLE:
         idle_left_ = std::max(0, e.a - 1);
         break;
+      case ScriptEvent::WHEEL:
+        mouse_event_wheel(e.a);
+        break;
       case ScriptEvent::SNAP:
+      case ScriptEvent::STATUS:
         break;
     }
+  }
+
+  // The text the window's status strip would show now.
+  static bool write_status(const std::string& path, std::string& error) {
+    if (write_text_file(path, status_lines(status_now()))) return true;
+    error = "cannot write '" + path + "'";
+    return false;
   }
 
   static void echo_char(ScreenState& s, unsigned char c) {

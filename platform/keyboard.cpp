@@ -1,5 +1,6 @@
 #include "platform/keyboard.h"
 
+#include <cstdio>
 #include <deque>
 
 #include "platform/backend.h"
@@ -41,6 +42,8 @@ int read_key() {
   } else {
     backend().key_read_step();
   }
+  // A question written to a pipe sits in stdout's buffer: put it out before the wait.
+  if (queue().empty()) std::fflush(stdout);
   while (queue().empty()) backend().input_step(true);
   const int code = queue().front();
   queue().pop_front();

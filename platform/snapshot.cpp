@@ -2,6 +2,7 @@
 
 #include <png.h>
 #include <strings.h>
+#include <zlib.h>
 
 #include <array>
 #include <cstdio>
@@ -42,6 +43,10 @@ bool write_indexed_png(const std::string& path, int width, int height, const std
     return false;
   }
   png_init_io(png, f);
+  // Screens are long runs of one colour: run-length matching at the fastest level packs
+  // them to a few tens of kilobytes in a fraction of the default level's time.
+  png_set_compression_level(png, Z_BEST_SPEED);
+  png_set_compression_strategy(png, Z_RLE);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
@@ -96,15 +101,14 @@ bool write_text_png(const std::string& path) {
   return write_indexed_png(path, W, H, px.data(), palette);
 }
 
-bool write_text_dump(const std::string& path) {
+}  // namespace
+
+bool write_text_file(const std::string& path, const std::string& text) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
-  const std::string text = text_snapshot();
   const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
   return std::fclose(f) == 0 && ok;
 }
-
-}  // namespace
 
 std::string text_snapshot() {
   const ScreenState& s = screen();
@@ -133,7 +137,7 @@ bool write_snapshot(const std::string& path, std::string& error) {
     }
     ok = write_graphics_png(path);
   } else {
-    ok = ends_with(path, ".png") ? write_text_png(path) : write_text_dump(path);
+    ok = ends_with(path, ".png") ? write_text_png(path) : write_text_file(path, text_snapshot());
   }
   if (!ok) error = "cannot write '" + path + "'";
   return ok;

@@ -17,5 +17,6 @@ constexpr int CELL_HEIGHT = 16;  // pixels
 // asked for under a .txt name (a text dump has nothing to show of pixels).
 bool write_snapshot(const std::string& path, std::string& error);
 std::string text_snapshot();  // the text form of the text screen
+bool write_text_file(const std::string& path, const std::string& text);
 
 }  // namespace platform
