@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "gis/gdal_session.h"
 #include "gis/gis_error.h"
@@ -49,6 +50,27 @@ bool holds_rings(OGRwkbGeometryType t) {
   }
 }
 
+// The layer's geometry type, or for a layer of mixed kinds its first geometry's.
+OGRwkbGeometryType layer_kind(OGRLayer* layer) {
+  OGRwkbGeometryType t = layer->GetGeomType();
+  if (wkbFlatten(t) != wkbUnknown) return t;
+  for (OGRFeatureUniquePtr f(layer->GetNextFeature()); f; f.reset(layer->GetNextFeature())) {
+    if (const OGRGeometry* g = f->GetGeometryRef()) {
+      t = g->getGeometryType();
+      break;
+    }
+  }
+  layer->ResetReading();
+  return t;
+}
+
+// GeoPackage's stand-ins for "no coordinate system" (srs_id 0 and -1).
+bool undefined_srs(const OGRSpatialReference* srs) {
+  const char* name = srs ? srs->GetName() : nullptr;
+  return !srs || (name && (std::strcmp(name, "Undefined geographic SRS") == 0 ||
+                           std::strcmp(name, "Undefined Cartesian SRS") == 0));
+}
+
 std::string field_list(OGRFeatureDefn* defn) {
   std::string s;
   for (int i = 0; i < defn->GetFieldCount(); ++i) {
@@ -70,7 +92,7 @@ struct LineSource::Impl {
   std::int64_t features_read = 0;
   double simplify = 0;
   OGRCoordinateTransformation* transform = nullptr;
-  bool check_geographic = false;    // no CRS: every coordinate must be a longitude/latitude
+  bool declared = true;  // the source has a CRS (else its coordinates must be geographic)
   std::vector<SourceLine> pending;  // parts of the current feature
   std::size_t next_pending = 0, pending_count = 0;
   std::vector<std::pair<std::string, std::int64_t>> skipped;
@@ -104,9 +126,11 @@ struct LineSource::Impl {
     } else if (layer_count == 0) {
       throw Error("'" + source + "' holds no layers");
     } else {
+      std::vector<OGRwkbGeometryType> kinds;
+      for (int i = 0; i < layer_count; ++i) kinds.push_back(layer_kind(ds->GetLayer(i)));
       for (auto wanted_kind : {holds_lines, holds_rings}) {
         for (int i = 0; i < layer_count && !layer; ++i) {
-          if (wanted_kind(ds->GetLayer(i)->GetGeomType())) layer = ds->GetLayer(i);
+          if (wanted_kind(kinds[static_cast<std::size_t>(i)])) layer = ds->GetLayer(i);
         }
       }
       if (!layer) layer = ds->GetLayer(0);
@@ -135,18 +159,7 @@ struct LineSource::Impl {
       z_origin = "field '" + std::string(defn->GetFieldDefn(z_index)->GetNameRef()) + "'";
       return;
     }
-    bool three_d = wkbHasZ(layer->GetGeomType());
-    if (!three_d && wkbFlatten(layer->GetGeomType()) == wkbUnknown) {
-      // A layer of mixed kinds says nothing of Z: its first geometry does.
-      for (OGRFeatureUniquePtr f(layer->GetNextFeature()); f; f.reset(layer->GetNextFeature())) {
-        if (const OGRGeometry* g = f->GetGeometryRef()) {
-          three_d = g->Is3D();
-          break;
-        }
-      }
-      layer->ResetReading();
-    }
-    if (!three_d) {
+    if (!wkbHasZ(layer_kind(layer))) {
       throw Error("layer '" + layer_name +
                   "' has no Z: no field elev, elevation, z, height, level, contour or value, "
                   "and its lines are 2-D; give the field with -a (fields: " +
@@ -164,8 +177,8 @@ struct LineSource::Impl {
       }
       from = &given;
     }
-    if (!from) {
-      check_geographic = true;
+    if (undefined_srs(from)) {
+      declared = false;
       return;
     }
     OGRSpatialReference source = *from;
@@ -225,6 +238,7 @@ struct LineSource::Impl {
   // Reads features until one gives parts; false at the end of the layer.
   bool read_feature() {
     pending_count = next_pending = 0;
+    CPLErrorReset();
     for (OGRFeatureUniquePtr f(layer->GetNextFeature()); f; f.reset(layer->GetNextFeature())) {
       ++features_read;
       OGRGeometry* g = f->GetGeometryRef();
@@ -262,25 +276,16 @@ struct LineSource::Impl {
       finish_parts(f->GetFID());
       return true;
     }
+    // The end of the layer, or a read that failed: never a dataset cut short.
+    if (CPLGetLastErrorType() == CE_Failure) {
+      throw Error(with_gdal_message("cannot read layer '" + layer_name + "'"));
+    }
     return false;
   }
 
   void finish_parts(std::int64_t fid) {
     for (std::size_t k = 0; k < pending_count; ++k) {
       std::vector<XY>& p = pending[k].points;
-      if (check_geographic) {
-        for (const XY& q : p) {
-          if (!(q.x >= -180 && q.x <= 180 && q.y >= -90 && q.y <= 90)) {
-            char at[64];
-            std::snprintf(at, sizeof at, "%.10g %.10g", q.x, q.y);
-            throw Error("layer '" + layer_name +
-                        "' declares no coordinate system and its coordinates are not "
-                        "longitudes and latitudes (feature " +
-                        std::to_string(fid) + " has " + at +
-                        "): give its coordinate system with -s_srs");
-          }
-        }
-      }
       if (transform && !p.empty()) {
         xs.resize(p.size());
         ys.resize(p.size());
@@ -294,6 +299,21 @@ struct LineSource::Impl {
               with_gdal_message("cannot transform feature " + std::to_string(fid) + " to WGS 84"));
         }
         for (std::size_t i = 0; i < p.size(); ++i) p[i] = {xs[i], ys[i]};
+      }
+      for (const XY& q : p) {
+        if (q.x >= -180 && q.x <= 180 && q.y >= -90 && q.y <= 90) continue;
+        char at[64];
+        std::snprintf(at, sizeof at, "%.10g %.10g", q.x, q.y);
+        if (!declared) {
+          throw Error("layer '" + layer_name +
+                      "' declares no coordinate system and its coordinates are not "
+                      "longitudes and latitudes (feature " +
+                      std::to_string(fid) + " has " + at +
+                      "): give its coordinate system with -s_srs");
+        }
+        throw Error("feature " + std::to_string(fid) + " of layer '" + layer_name +
+                    "' lies outside the longitudes and latitudes of WGS 84 (at " + at +
+                    "): is its coordinate system right? (-s_srs sets it)");
       }
     }
   }
@@ -309,8 +329,14 @@ LineSource::LineSource(const std::string& source, const LineSourceOptions& optio
   if (!s.ds) throw Error(with_gdal_message("cannot open '" + source + "' as vector data"));
   s.choose_layer(source, options.layer);
   s.find_z(options.z_field);
-  if (!options.where.empty() && s.layer->SetAttributeFilter(options.where.c_str()) != OGRERR_NONE) {
-    throw Error(with_gdal_message("--where '" + options.where + "'"));
+  if (!options.where.empty()) {
+    // Some drivers check the expression only when reading: try the first feature.
+    CPLErrorReset();
+    if (s.layer->SetAttributeFilter(options.where.c_str()) != OGRERR_NONE ||
+        (!OGRFeatureUniquePtr(s.layer->GetNextFeature()) &&
+         CPLGetLastErrorType() == CE_Failure)) {
+      throw Error(with_gdal_message("--where '" + options.where + "'"));
+    }
   }
   if (options.spat) {
     const auto& b = *options.spat;

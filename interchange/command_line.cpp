@@ -16,18 +16,18 @@ bool CommandLine::standard_option(const std::string& arg) const {
   return false;
 }
 
-std::string CommandLine::value(int& i) const {
-  if (i + 1 >= argc) usage_error(std::string(argv[i]) + " needs a value");
+std::string CommandLine::value(int& i, const char* option) const {
+  if (i + 1 >= argc) usage_error(std::string(option ? option : argv[i]) + " needs a value");
   return argv[++i];
 }
 
-double CommandLine::number(int& i) const {
-  const std::string option = argv[i];
-  const std::string text = value(i);
+double CommandLine::number(int& i, const char* option) const {
+  const std::string name = option ? option : argv[i];
+  const std::string text = value(i, option);
   char* end = nullptr;
   const double v = std::strtod(text.c_str(), &end);
   if (text.empty() || *end != '\0' || !std::isfinite(v)) {
-    usage_error(option + " needs a number, not '" + text + "'");
+    usage_error(name + " needs a number, not '" + text + "'");
   }
   return v;
 }

@@ -17,9 +17,10 @@ struct CommandLine {
   // --help and --version print and end the program with status 0; false otherwise.
   bool standard_option(const std::string& arg) const;
   // The value after option argv[i] (i moves past it); a usage error when there is none.
-  std::string value(int& i) const;
+  // option names it in messages when it is not argv[i] (the later values of --spat).
+  std::string value(int& i, const char* option = nullptr) const;
   // That value as a finite number; a usage error when it is not one.
-  double number(int& i) const;
+  double number(int& i, const char* option = nullptr) const;
   [[noreturn]] void usage_error(const std::string& message) const;
   [[noreturn]] void fail(const std::string& message) const;
 };

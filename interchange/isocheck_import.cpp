@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
       o.lines.where = cl.value(i);
     } else if (a == "--spat" || a == "-spat") {
       std::array<double, 4> box{};
-      for (double& v : box) v = cl.number(i);
+      for (double& v : box) v = cl.number(i, "--spat");
       if (!(box[0] < box[2] && box[1] < box[3])) {
         cl.usage_error("--spat needs XMIN YMIN XMAX YMAX with XMIN < XMAX and YMIN < YMAX");
       }
