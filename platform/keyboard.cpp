@@ -1,5 +1,6 @@
 #include "platform/keyboard.h"
 
+#include <cstdio>
 #include <deque>
 
 #include "platform/backend.h"
@@ -37,6 +38,8 @@ bool key_waiting() {
 
 int read_key() {
   backend().input_step(false);
+  // A question written to a pipe sits in stdout's buffer: put it out before the wait.
+  if (queue().empty()) std::fflush(stdout);
   while (queue().empty()) backend().input_step(true);
   const int code = queue().front();
   queue().pop_front();

@@ -24,7 +24,9 @@ enum ScanCode : int {
 int letter_scan_code(char letter);
 
 bool key_waiting();  // one input step; true when a key code is queued
-int read_key();      // waits (stepping input) until a code is queued and takes it
+// Waits (stepping input) until a code is queued and takes it; stdout is flushed before
+// the wait, so that a question is seen however stdout is buffered.
+int read_key();
 
 // From a backend: one character code, or an extended key as 0 then its scan code.
 void key_push_char(int code);

@@ -22,6 +22,10 @@ struct PointerState {
   bool dirty = false;            // position or visibility changed since the last present
   int unseen_presses = 0;        // button bits pressed since the last position read
   int held_releases = 0;         // releases kept back until a read has seen their press
+  int host_x = 0, host_y = 0;    // under the host's pointer, before the limits (pixels/cells)
+  int wheel = 0;                 // wheel steps not yet taken: away from the user positive
+  int wheel_x = 0, wheel_y = 0;  // the host's position at the last of them
+  bool warp_wanted = false;      // the last placement moved off the host's pointer
 };
 
 PointerState& pointer_state();
@@ -42,5 +46,11 @@ void mouse_speed(int h, int v);
 // next read and released right after it, so that a polling program never misses it.
 void mouse_event_motion(int x, int y);
 void mouse_event_button(int button, bool pressed);
+void mouse_event_wheel(int steps);
+
+// Wheel steps since the last call (away from the user positive) and the host's pointer at
+// the last of them, without an input step: the host's own wheel, which the PC's driver
+// never had.
+int mouse_wheel_take(int& x, int& y);
 
 }  // namespace platform

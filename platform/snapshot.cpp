@@ -1,6 +1,7 @@
 #include "platform/snapshot.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <vector>
@@ -24,6 +25,10 @@ bool write_png(const std::string& path) {
     return false;
   }
   png_init_io(png, f);
+  // Screens are long runs of one colour: run-length matching at the fastest level packs
+  // them to a few tens of kilobytes in a fraction of the default level's time.
+  png_set_compression_level(png, Z_BEST_SPEED);
+  png_set_compression_strategy(png, Z_RLE);
   png_set_IHDR(png, info, static_cast<png_uint_32>(s.width), static_cast<png_uint_32>(s.height), 8,
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
