@@ -22,8 +22,6 @@ namespace {
 
 enum class Line { latitude, longitude };
 
-constexpr int KEY_ESCAPE = 27;
-
 [[noreturn]] void cannot_open(const std::string& name) {
   fail_in_text_mode("could not open '%s'\n", platform::terminal_safe(name).c_str());
 }
@@ -48,7 +46,7 @@ bool escape_pressed() {
     platform::read_key();
     return false;
   }
-  return key == KEY_ESCAPE;
+  return key == platform::CHAR_ESC;
 }
 
 template <Line L>
