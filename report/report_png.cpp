@@ -72,10 +72,7 @@ bool write_report_png(const std::string& path, const std::string& base, const Re
   try {
     platform::StagedOutput staged(path);
     const std::filesystem::path file = staged.path(std::filesystem::path(path).filename().string());
-    if (!platform::write_snapshot(file.string())) {
-      error = "cannot write '" + path + "'";
-      return false;
-    }
+    if (!platform::write_snapshot(file.string(), error)) return false;
     staged.commit();
   } catch (const std::exception& e) {
     error = e.what();
