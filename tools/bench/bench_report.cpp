@@ -31,17 +31,9 @@
 #include "report/profile_checks.h"
 #include "report/report_run.h"
 #include "report/report_view.h"
+#include "tools/bench/bench_measure.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-template <typename F>
-double ms(F&& f) {
-  const auto t0 = Clock::now();
-  f();
-  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -58,14 +50,6 @@ std::size_t profiles(const ReportOptions& o, const ReportView& view, double inte
   for (std::size_t i = 0; i < view.lons.size(); ++i)
     check_line(order_line(std::move(bundle.lon[i])), false, view.lons[i], interval, found, jumps);
   return found.size();
-}
-
-long peak_kb() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  }
-  return 0;
 }
 
 }  // namespace
@@ -126,7 +110,7 @@ int main(int argc, char** argv) {
   std::printf("whole check           %9.1f ms   %.2f x draw_map (with open ends, crossings)\n", w,
               w / d);
   std::printf("naive, a scan a line  %9.1f ms   %.1f x the profiles (%zu lines run%s)\n", naive_all,
-              naive_all / p, lines, lines < all_lines ? ", scaled" : "");
+              naive_all / p, lines, static_cast<double>(lines) < all_lines ? ", scaled" : "");
   std::printf("peak memory           %9ld kB\n", peak_kb());
   return 0;
 }
