@@ -1,4 +1,5 @@
-# Shared compile settings and the one helper every layer uses to become a library.
+# Shared compile settings, the one helper every layer uses to become a library, and the
+# build step that holds every layer's includes to the layers it links.
 
 add_library(isocheck_settings INTERFACE)
 target_include_directories(isocheck_settings INTERFACE ${PROJECT_SOURCE_DIR})
@@ -16,16 +17,74 @@ if(ISOCHECK_SANITIZE)
   target_link_options(isocheck_settings INTERFACE ${_san})
 endif()
 
-# isocheck_layer(NAME DEPENDS lib...): a static library of every .cpp in this folder.
+# isocheck_layer(NAME [DEPENDS layer...] [PRIVATE package...] [OWNS regex] [EXCLUDE file...]):
+# a static library of every .cpp in this folder but the EXCLUDEd ones. DEPENDS are the
+# layers below it, which it may include and call; a layer may include no other folder.
+# PRIVATE packages are linked so that their headers reach this layer only. OWNS matches
+# the system headers (#include <...>) that no other layer may include.
 function(isocheck_layer name)
-  cmake_parse_arguments(L "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(L "" "OWNS" "DEPENDS;PRIVATE;EXCLUDE" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  if(NOT _src)
-    # A layer whose first file is still to come.
-    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/empty_layer.cpp "")
-    set(_src ${CMAKE_CURRENT_BINARY_DIR}/empty_layer.cpp)
-  endif()
+  foreach(_f ${L_EXCLUDE})
+    list(REMOVE_ITEM _src ${CMAKE_CURRENT_SOURCE_DIR}/${_f})
+  endforeach()
   add_library(${name} STATIC ${_src})
-  target_link_libraries(${name} PUBLIC isocheck_settings ${L_DEPENDS})
-  set_target_properties(${name} PROPERTIES LINK_INTERFACE_MULTIPLICITY 3)
+  target_link_libraries(${name} PUBLIC isocheck_settings ${L_DEPENDS} PRIVATE ${L_PRIVATE})
+  file(RELATIVE_PATH _folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set_property(GLOBAL APPEND PROPERTY ISOCHECK_LAYERS ${name})
+  set_property(GLOBAL PROPERTY ISOCHECK_FOLDER_${name} ${_folder})
+  set_property(GLOBAL PROPERTY ISOCHECK_DEPENDS_${name} ${L_DEPENDS})
+  set_property(GLOBAL PROPERTY ISOCHECK_OWNS_${name} "${L_OWNS}")
+endfunction()
+
+# After every layer: a build step that fails when a file of a layer includes a folder
+# outside the layers it links (directly or through them), or a system header another
+# layer owns. A layer that reaches itself through its DEPENDS stops the configuration.
+function(isocheck_layer_check)
+  get_property(_layers GLOBAL PROPERTY ISOCHECK_LAYERS)
+  set(_rules "")
+  set(_folders "")
+  set(_files "")
+  foreach(_l ${_layers})
+    set(_open "")
+    get_property(_open GLOBAL PROPERTY ISOCHECK_DEPENDS_${_l})
+    set(_below "")
+    while(_open)
+      list(POP_FRONT _open _d)
+      if(_d STREQUAL _l)
+        message(FATAL_ERROR "layer ${_l} depends on itself")
+      endif()
+      if(_d IN_LIST _layers AND NOT _d IN_LIST _below)
+        list(APPEND _below ${_d})
+        get_property(_more GLOBAL PROPERTY ISOCHECK_DEPENDS_${_d})
+        list(APPEND _open ${_more})
+      endif()
+    endwhile()
+    get_property(_folder GLOBAL PROPERTY ISOCHECK_FOLDER_${_l})
+    set(_allowed ${_folder})
+    foreach(_d ${_below})
+      get_property(_f GLOBAL PROPERTY ISOCHECK_FOLDER_${_d})
+      list(APPEND _allowed ${_f})
+    endforeach()
+    get_property(_owns GLOBAL PROPERTY ISOCHECK_OWNS_${_l})
+    list(APPEND _folders ${_folder})
+    string(APPEND _rules "set(ALLOWED_${_folder} ${_allowed})\n"
+      "set(OWNS_${_folder} [==[${_owns}]==])\n")
+    file(GLOB _mine CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${_folder}/*.cpp
+      ${PROJECT_SOURCE_DIR}/${_folder}/*.h)
+    list(APPEND _files ${_mine})
+  endforeach()
+  set(_rules_file ${PROJECT_BINARY_DIR}/layer_rules.cmake)
+  file(WRITE ${_rules_file} "set(FOLDERS ${_folders})\n${_rules}")
+  set(_stamp ${PROJECT_BINARY_DIR}/layer_includes.checked)
+  add_custom_command(OUTPUT ${_stamp}
+    COMMAND ${CMAKE_COMMAND} -DRULES=${_rules_file} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+      -DSTAMP=${_stamp} -P ${PROJECT_SOURCE_DIR}/cmake/check_layer_includes.cmake
+    DEPENDS ${_files} ${_rules_file} ${PROJECT_SOURCE_DIR}/cmake/check_layer_includes.cmake
+    COMMENT "Checking every layer's includes against the layer order"
+    VERBATIM)
+  add_custom_target(layer_includes ALL DEPENDS ${_stamp})
+  foreach(_l ${_layers})
+    add_dependencies(${_l} layer_includes)
+  endforeach()
 endfunction()

@@ -5,11 +5,11 @@
 #include "dataset/map_display.h"
 #include "dataset/mark_segments.h"
 #include "dataset/valid_area.h"
+#include "graphics/pointer.h"
 #include "graphics/video.h"
 #include "gridrun/process_grid.h"
 #include "input/menu.h"
 #include "input/menu_tables.h"
-#include "input/pointer.h"
 #include "platform/process.h"
 #include "profile/profile_views.h"
 

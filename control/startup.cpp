@@ -10,8 +10,8 @@
 #include "dataset/map_display.h"
 #include "filesel/file_chooser.h"
 #include "graphics/palette.h"
+#include "graphics/pointer.h"
 #include "graphics/video.h"
-#include "input/pointer.h"
 #include "platform/console.h"
 #include "platform/process.h"
 

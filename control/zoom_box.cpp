@@ -1,9 +1,9 @@
 #include "control/zoom_box.h"
 
 #include "graphics/draw.h"
+#include "graphics/pointer.h"
 #include "graphics/scan_buffer.h"
 #include "graphics/video.h"
-#include "input/pointer.h"
 
 namespace {
 

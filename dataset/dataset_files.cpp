@@ -10,7 +10,6 @@ std::int32_t DelZ = 0;
 
 namespace {
 
-constexpr std::int64_t HEADER_ENTRY = 20;  // bytes
 constexpr std::int32_t NO_INTERVAL = 1000000000;
 
 }  // namespace
@@ -18,11 +17,12 @@ constexpr std::int32_t NO_INTERVAL = 1000000000;
 bool HeaderFile::open(const std::string& base, DatasetReader::Mode mode) {
   if (!in_.open(base + ".hdr", mode)) return false;
   read_ = 0;
-  if (!in_.want(2))
+  if (!in_.want(COUNT_BYTES))
     in_.damaged("Header file '%s' is damaged: it holds no segment count.\n\n", name().c_str());
   count_ = load_i16le(in_.data());
-  in_.consume(2);
-  const std::int64_t whole = (in_.size() - 2) / HEADER_ENTRY;
+  in_.consume(COUNT_BYTES);
+  const std::int64_t whole = (in_.size() - static_cast<std::int64_t>(COUNT_BYTES)) /
+                             static_cast<std::int64_t>(HEADER_ENTRY_BYTES);
   if (count_ > whole) {
     in_.damaged("Header file '%s' is damaged: it ends inside segment %d of %d.\n\n", name().c_str(),
                 static_cast<int>(whole) + 1, count_);
@@ -32,14 +32,12 @@ bool HeaderFile::open(const std::string& base, DatasetReader::Mode mode) {
 
 SegmentHeader HeaderFile::next() {
   ++read_;
-  if (!in_.want(HEADER_ENTRY)) {
+  if (!in_.want(HEADER_ENTRY_BYTES)) {
     in_.damaged("Header file '%s' is damaged: it holds no entry for segment %d.\n\n",
                 name().c_str(), read_);
   }
-  const std::uint8_t* p = in_.data();
-  SegmentHeader h{load_i32le(p), load_f32le(p + 4), load_f32le(p + 8), load_f32le(p + 12),
-                  load_f32le(p + 16)};
-  in_.consume(HEADER_ENTRY);
+  const SegmentHeader h = load_header_entry(in_.data());
+  in_.consume(HEADER_ENTRY_BYTES);
   return h;
 }
 
@@ -48,9 +46,9 @@ bool AttributeFile::open(const std::string& base, DatasetReader::Mode mode) {
 }
 
 bool AttributeFile::next(std::int32_t& z) {
-  if (!in_.want(4)) return false;
+  if (!in_.want(ATTRIBUTE_BYTES)) return false;
   z = load_i32le(in_.data());
-  in_.consume(4);
+  in_.consume(ATTRIBUTE_BYTES);
   return true;
 }
 
@@ -61,11 +59,11 @@ bool PointFile::open(const std::string& base, DatasetReader::Mode mode) {
 }
 
 std::int16_t PointFile::count() {
-  if (!in_.seek(0) || !in_.want(2)) {
+  if (!in_.seek(0) || !in_.want(COUNT_BYTES)) {
     in_.damaged("Point file '%s' is damaged: it holds no segment count.\n\n", name().c_str());
   }
   count_ = load_i16le(in_.data());
-  in_.consume(2);
+  in_.consume(COUNT_BYTES);
   walked_ = 0;
   return count_;
 }
@@ -86,7 +84,8 @@ std::int16_t PointFile::record_at(std::int32_t offset, int segment) {
 
 // segment: 1-based number in the sequential walk, or minus the number in a walk by header.
 std::int16_t PointFile::read_record(int segment) {
-  if (!in_.want(18) || in_.position() + record_size(load_i16le(in_.data())) > in_.size()) {
+  if (!in_.want(RECORD_HEAD_BYTES) ||
+      in_.position() + record_size(load_i16le(in_.data() + RECORD_COUNT)) > in_.size()) {
     if (segment > 0) {
       in_.damaged("Point file '%s' is damaged: segment %d of %d runs past the end of the file.\n\n",
                   name().c_str(), segment, count_);
@@ -94,8 +93,8 @@ std::int16_t PointFile::read_record(int segment) {
     in_.damaged("Point file '%s' is damaged: segment %d runs past the end of the file.\n\n",
                 name().c_str(), -segment);
   }
-  const std::int16_t n = load_i16le(in_.data());
-  in_.consume(18);
+  const std::int16_t n = load_i16le(in_.data() + RECORD_COUNT);
+  in_.consume(RECORD_HEAD_BYTES);
   return n;
 }
 

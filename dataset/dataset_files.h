@@ -1,25 +1,13 @@
-// The three files of a contour dataset (little-endian): header ".hdr" (count, then per
-// segment an offset into the point file and a lon/lat box), attribute ".atr" (one int32
-// Z per segment) and point file ".bin" (count, then per segment n, a 16-byte box and n
-// lat/lon float pairs).
+// Readers of the three files of a contour dataset: header ".hdr", attribute ".atr" and
+// point file ".bin", laid out as dataset/dataset_layout.h describes.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "dataset/dataset_layout.h"
 #include "dataset/dataset_reader.h"
-#include "dataset/little_endian.h"
 #include "dataset/map_frame.h"
-
-struct SegmentHeader {
-  std::int32_t offset;                   // byte offset of the segment's record in the point file
-  float lon_lo, lon_hi, lat_lo, lat_hi;  // degrees
-};
-
-struct SegmentRecord {
-  std::int16_t count;  // points
-  float box[4];        // not interpreted
-};
 
 extern std::int32_t DelZ;  // contour interval from the last read_atr
 
@@ -70,11 +58,11 @@ class PointFile {
   std::int16_t record_at(std::int32_t offset, int segment);
   // The next point of the current record; call it exactly the record's count times.
   void next_point(float& lat, float& lon) {
-    if (!in_.want(8)) short_record();
+    if (!in_.want(POINT_BYTES)) short_record();
     const std::uint8_t* p = in_.data();
-    lat = load_f32le(p);
-    lon = load_f32le(p + 4);
-    in_.consume(8);
+    lat = load_f32le(p + POINT_LAT);
+    lon = load_f32le(p + POINT_LON);
+    in_.consume(POINT_BYTES);
   }
   const std::string& name() const { return in_.name(); }
   DatasetReader& reader() { return in_; }
@@ -87,8 +75,3 @@ class PointFile {
   std::int16_t count_ = 0;
   int walked_ = 0;  // records of the sequential walk read so far
 };
-
-// Bytes of a point record with n points.
-constexpr std::int64_t record_size(std::int64_t n) {
-  return 18 + 8 * (n > 0 ? n : 0);
-}

@@ -10,8 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "dataset/dataset_files.h"
-#include "dataset/little_endian.h"
+#include "dataset/dataset_layout.h"
 #include "graphics/line_walk.h"
 
 #if defined(__SSE2__)
@@ -20,8 +19,6 @@
 
 namespace {
 
-constexpr std::size_t RECORD_HEAD = 18;  // bytes: point count and box
-constexpr std::size_t POINT = 8;         // bytes: latitude, longitude
 constexpr int MAX_THREADS = 8;
 constexpr std::int64_t BYTES_PER_THREAD = 2 << 20;
 
@@ -59,7 +56,7 @@ class MaskPainter {
       for (std::size_t done = 0; done < run.count;) {
         const std::size_t n = std::min(BATCH, run.count - done);
         paint_batch(p, n, pen);
-        p += n * POINT;
+        p += n * POINT_BYTES;
         done += n;
       }
     }
@@ -84,10 +81,11 @@ class MaskPainter {
     if constexpr (std::endian::native == std::endian::little) {
       // Two points at a time, in double as frame_pixel computes them; the conversion
       // gives INT32_MIN for anything that does not fit.
+      static_assert(POINT_LAT == 0 && POINT_LON == 4 && POINT_BYTES == 8);
       const __m128d mul = _mm_set_pd(B1_, A1_), add = _mm_set_pd(B0_, A0_);
       for (; k + 2 <= n; k += 2) {
         float f[4];
-        std::memcpy(f, p + k * POINT, sizeof f);
+        std::memcpy(f, p + k * POINT_BYTES, sizeof f);
         const __m128 pts = _mm_loadu_ps(f);  // lat0 lon0 lat1 lon1
         const __m128d a = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(pts), mul), add);
         const __m128d b = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(pts, pts)), mul), add);
@@ -98,7 +96,8 @@ class MaskPainter {
 #endif
     for (; k < n; ++k) {
       std::int32_t x = INT32_MIN, y = INT32_MIN;
-      if (!frame_pixel(frame_, load_f32le(p + k * POINT), load_f32le(p + k * POINT + 4), x, y)) {
+      if (!frame_pixel(frame_, load_f32le(p + k * POINT_BYTES + POINT_LAT),
+                       load_f32le(p + k * POINT_BYTES + POINT_LON), x, y)) {
         x = y = INT32_MIN;
       }
       yx[2 * (k + 1)] = y;
@@ -197,13 +196,13 @@ class MaskPainter {
         return;
       }
     }
-    for (; k < n; ++k) step(pen, yx[2 * (k + 1) + 1], yx[2 * (k + 1)], p + k * POINT);
+    for (; k < n; ++k) step(pen, yx[2 * (k + 1) + 1], yx[2 * (k + 1)], p + k * POINT_BYTES);
   }
 
   // One point of the walk (its bytes at p): the line from the previous point, if any.
   void step(Pen& pen, std::int32_t x, std::int32_t y, const std::uint8_t* p) const {
     if ((x == INT32_MIN || y == INT32_MIN) &&
-        !frame_pixel(frame_, load_f32le(p), load_f32le(p + 4), x, y)) {
+        !frame_pixel(frame_, load_f32le(p + POINT_LAT), load_f32le(p + POINT_LON), x, y)) {
       pen.have_prev = false;
       return;
     }
@@ -253,7 +252,7 @@ class BlockParser {
   BlockParser(const DatasetReader& in, std::size_t block_size)
       : in_(in),
         blocks_(in.size() <= 0 ? 0 : (in.size() - 1) / static_cast<std::int64_t>(block_size) + 1) {
-    if (in.size() < 2) bad_record_ = 0;
+    if (in.size() < static_cast<std::int64_t>(COUNT_BYTES)) bad_record_ = 0;
   }
 
   std::int64_t blocks() const { return blocks_; }
@@ -272,34 +271,34 @@ class BlockParser {
     const std::size_t size = carried_ + got;
     std::size_t pos = 0;
     if (!started_) {
-      if (size < 2) return keep_tail(b, size, 0);
+      if (size < COUNT_BYTES) return keep_tail(b, size, 0);
       count_ = std::max<std::int16_t>(0, load_i16le(b));
-      pos = 2;
+      pos = COUNT_BYTES;
       started_ = true;
     }
     while (!done()) {
       if (left_ == 0) {
-        if (size - pos < RECORD_HEAD) break;
-        const std::int16_t n = load_i16le(b + pos);
-        pos += RECORD_HEAD;
+        if (size - pos < RECORD_HEAD_BYTES) break;
+        const std::int16_t n = load_i16le(b + pos + RECORD_COUNT);
+        pos += RECORD_HEAD_BYTES;
         ++record_;
         left_ = n > 0 ? static_cast<std::size_t>(n) : 0;
         joined_ = false;
         // A record that runs past the end of the file is found before it is read.
-        if (offset_ + static_cast<std::int64_t>(pos + left_ * POINT) > in_.size()) {
+        if (offset_ + static_cast<std::int64_t>(pos + left_ * POINT_BYTES) > in_.size()) {
           bad_record_ = record_;
           return;
         }
         continue;
       }
-      const std::size_t whole = std::min(left_, (size - pos) / POINT);
+      const std::size_t whole = std::min(left_, (size - pos) / POINT_BYTES);
       if (whole == 0) break;
       block.runs.push_back(Run{static_cast<std::size_t>(b - block.bytes.get()) + pos, whole,
                                joined_, prev_lat_, prev_lon_});
-      pos += whole * POINT;
+      pos += whole * POINT_BYTES;
       left_ -= whole;
-      prev_lat_ = load_f32le(b + pos - POINT);
-      prev_lon_ = load_f32le(b + pos - POINT + 4);
+      prev_lat_ = load_f32le(b + pos - POINT_BYTES + POINT_LAT);
+      prev_lon_ = load_f32le(b + pos - POINT_BYTES + POINT_LON);
       joined_ = true;
     }
     keep_tail(b, size, pos);
@@ -314,7 +313,7 @@ class BlockParser {
                 in_.name().c_str(), bad_record_, count_);
   }
 
-  static constexpr std::size_t FRONT = RECORD_HEAD;  // room for carried bytes
+  static constexpr std::size_t FRONT = RECORD_HEAD_BYTES;  // room for carried bytes
 
  private:
   bool done() const { return started_ && record_ == count_ && left_ == 0; }

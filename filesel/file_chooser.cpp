@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "filesel/text_screen.h"
-#include "input/pointer.h"
+#include "graphics/pointer.h"
 #include "platform/console.h"
 #include "platform/dos_search.h"
 #include "platform/keyboard.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "graphics/kit.h"
-#include "input/pointer.h"
+#include "graphics/pointer.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"

@@ -2,45 +2,37 @@
 
 #include <charconv>
 #include <string>
-#include <vector>
 
-namespace {
-
-// Shortest text that reads back as the same float.
-void append(std::string& line, float v) {
-  char text[32];
-  const auto r = std::to_chars(text, text + sizeof text, v);
-  line.append(text, r.ptr);
-}
-
-}  // namespace
-
-bool write_ascii_grid(std::FILE* out, const GridGeometry& g, std::span<const float> values,
-                      float nodata) {
+bool write_ascii_header(std::FILE* out, const GridGeometry& g, float nodata) {
   const double xll = g.ul_lon - g.del_lon / 2;
   const double yll = g.ul_lat - (g.num_lat - 1) * g.del_lat - g.del_lat / 2;
-  int ok = std::fprintf(out, "ncols %d\nnrows %d\nxllcorner %.12g\nyllcorner %.12g\n", g.num_lon,
-                        g.num_lat, xll, yll);
-  if (g.del_lat == g.del_lon) {
-    ok = ok > 0 ? std::fprintf(out, "cellsize %.12g\n", g.del_lat) : ok;
-  } else {
-    ok = ok > 0 ? std::fprintf(out, "dx %.12g\ndy %.12g\n", g.del_lon, g.del_lat) : ok;
-  }
-  std::string line;
-  line.reserve(16 * static_cast<std::size_t>(g.num_lon));
-  line = "NODATA_value ";
-  append(line, nodata);
-  line += '\n';
-  bool good = ok > 0 && std::fwrite(line.data(), 1, line.size(), out) == line.size();
-  for (int i = 0; i < g.num_lat && good; ++i) {
-    line.clear();
-    const float* row = values.data() + static_cast<std::size_t>(i) * g.num_lon;
-    for (int j = 0; j < g.num_lon; ++j) {
-      if (j > 0) line += ' ';
-      append(line, row[j]);
+  const bool square = g.del_lat == g.del_lon;
+  const int n =
+      square ? std::fprintf(out,
+                            "ncols %d\nnrows %d\nxllcorner %.12g\nyllcorner %.12g\n"
+                            "cellsize %.12g\nNODATA_value %g\n",
+                            g.num_lon, g.num_lat, xll, yll, g.del_lat, static_cast<double>(nodata))
+             : std::fprintf(out,
+                            "ncols %d\nnrows %d\nxllcorner %.12g\nyllcorner %.12g\n"
+                            "dx %.12g\ndy %.12g\nNODATA_value %g\n",
+                            g.num_lon, g.num_lat, xll, yll, g.del_lon, g.del_lat,
+                            static_cast<double>(nodata));
+  return n > 0;
+}
+
+bool write_ascii_rows(std::FILE* out, std::span<const float> values, int width) {
+  std::string text;
+  text.reserve(16 * static_cast<std::size_t>(width));
+  for (std::size_t at = 0; at < values.size(); at += width) {
+    text.clear();
+    for (int j = 0; j < width; ++j) {
+      char number[32];
+      if (j > 0) text += ' ';
+      const auto r = std::to_chars(number, number + sizeof number, values[at + j]);
+      text.append(number, r.ptr);
     }
-    line += '\n';
-    good = std::fwrite(line.data(), 1, line.size(), out) == line.size();
+    text += '\n';
+    if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) return false;
   }
-  return good;
+  return true;
 }

@@ -9,6 +9,8 @@
 
 #include "gridder/grid_geometry.h"
 
-// Writes the grid to out; false when a write fails.
-bool write_ascii_grid(std::FILE* out, const GridGeometry& g, std::span<const float> values,
-                      float nodata);
+// false when a write fails.
+bool write_ascii_header(std::FILE* out, const GridGeometry& g, float nodata);
+// Whole rows of width values each, every value in the shortest text that reads back
+// as the same float.
+bool write_ascii_rows(std::FILE* out, std::span<const float> values, int width);

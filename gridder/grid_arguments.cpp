@@ -63,8 +63,11 @@ ParsedArguments parse_arguments(int argc, const char* const* argv) {
   const struct {
     const char* name;
     double* out;
-  } reals[] = {{"UL_LAT", &g.ul_lat},   {"UL_LON", &g.ul_lon}, {"DEL_LAT", &g.del_lat},
-               {"DEL_LON", &g.del_lon}, {"FLEX", &flex}};
+  } reals[] = {{"UL_LAT", &g.ul_lat},
+               {"UL_LON", &g.ul_lon},
+               {"DEL_LAT", &g.del_lat},
+               {"DEL_LON", &g.del_lon},
+               {"FLEX", &flex}};
   const int real_arg[] = {3, 4, 5, 6, 9};
   for (int k = 0; k < 5; ++k) {
     if (!number(argv[real_arg[k]], *reals[k].out))

@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "graphics/draw.h"
+#include "graphics/pointer.h"
 #include "graphics/saturating_cast.h"
 #include "gridrun/grid_lattice.h"
-#include "input/pointer.h"
 
 namespace {
 

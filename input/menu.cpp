@@ -15,9 +15,9 @@
 #include "graphics/draw.h"
 #include "graphics/font.h"
 #include "graphics/kit.h"
+#include "graphics/pointer.h"
 #include "graphics/screen_save.h"
 #include "graphics/video.h"
-#include "input/pointer.h"
 
 void* (*menu_row_allocate)(std::size_t bytes) = std::malloc;
 

@@ -1,7 +1,7 @@
 #include "input/pick_point.h"
 
 #include "graphics/draw.h"
-#include "input/pointer.h"
+#include "graphics/pointer.h"
 
 namespace {
 

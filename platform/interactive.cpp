@@ -21,9 +21,13 @@
 #include "platform/mouse_driver.h"
 #include "platform/process.h"
 #include "platform/screen_state.h"
+#include "platform/screenshot.h"
+#include "platform/status_strip.h"
+#include "platform/strip_render.h"
 #include "platform/terminal_decoder.h"
 #include "platform/terminal_render.h"
 #include "platform/terminal_session.h"
+#include "platform/window_arrow.h"
 #include "platform/window_input.h"
 #include "platform/window_sdl.h"
 
@@ -75,7 +79,8 @@ class InteractiveBackend final : public Backend {
     ScreenState& s = screen();
     if (s.graphics()) {
       terminal_mouse_reporting(false);
-      window_.show_mode(s.width, s.height);
+      strip_rows_ = status_strip_wanted() ? STRIP_ROWS : 0;
+      window_.show_mode(s.width, s.height, strip_rows_);
       force_present_ = true;
     } else {
       window_.close();
@@ -161,6 +166,7 @@ class InteractiveBackend final : public Backend {
       have = SDL_PollEvent(&e) != 0;
     }
     if (input_.quit) close_requested();
+    if (input_.screenshot) take_screenshot();
     return any;
   }
 
@@ -168,7 +174,9 @@ class InteractiveBackend final : public Backend {
     auto t = std::chrono::steady_clock::now();
     if (t - last_activity_ < RESTING_AFTER) return IDLE_WAIT_MS;
     // A present held back by PRESENT_INTERVAL is due before the longer wait ends.
-    if (screen().fb_dirty || screen().text_dirty || pointer_state().dirty) return IDLE_WAIT_MS;
+    if (screen().fb_dirty || screen().text_dirty || pointer_state().dirty || strip_pending_) {
+      return IDLE_WAIT_MS;
+    }
     return RESTING_WAIT_MS;
   }
 
@@ -210,13 +218,67 @@ class InteractiveBackend final : public Backend {
     }
   }
 
+  void take_screenshot() {
+    input_.screenshot = false;
+    if (!screen().graphics()) return;
+    std::string error;
+    const std::string path = save_screenshot(screenshot_base(), error);
+    status_message(path.empty() ? "screenshot failed: " + error : "screenshot: " + path);
+  }
+
+  // The strip's text when the pointer or the program's views have changed; true when it
+  // differs from what the window shows.
+  bool strip_changed() {
+    if (strip_rows_ == 0) return false;
+    const PointerState& p = pointer_state();
+    const unsigned generation = status_generation();
+    if (p.host_x == strip_x_ && p.host_y == strip_y_ && generation == strip_generation_) {
+      return false;
+    }
+    strip_x_ = p.host_x;
+    strip_y_ = p.host_y;
+    strip_generation_ = generation;
+    StatusText now = status_now();
+    if (now == strip_) return false;
+    strip_ = std::move(now);
+    return true;
+  }
+
+  // The framebuffer through the DAC, the kit's arrow and the help overlay over it, the
+  // strip under it.
+  void compose(const ScreenState& s, const PointerState& p) {
+    std::uint32_t lut[256];
+    for (int i = 0; i < 256; ++i) {
+      const auto& c = s.dac[i & s.colour_mask];
+      lut[i] = 0xFF000000u | (std::uint32_t{dac_to_8bit(c[0])} << 16) |
+               (std::uint32_t{dac_to_8bit(c[1])} << 8) | dac_to_8bit(c[2]);
+    }
+    const std::size_t count = static_cast<std::size_t>(s.width) * s.height;
+    image_.resize(static_cast<std::size_t>(s.width) * (s.height + strip_rows_));
+    for (std::size_t i = 0; i < count; ++i) image_[i] = lut[s.fb[i]];
+    if (p.visible) draw_arrow(image_.data(), s.width, s.height, p.x, p.y);
+    if (input_.help_open) {
+      std::vector<std::string> lines = strip_.help;
+      lines.insert(lines.begin(), {"Keys that work here:", ""});
+      lines.insert(lines.end(), {"", "F12  save a picture of the screen", "F1   this help", "",
+                                 "any key closes this help"});
+      draw_help(lines, image_.data(), s.width, s.height);
+    }
+    if (strip_rows_ > 0) draw_strip(strip_, lut, image_.data() + count, s.width);
+  }
+
   void present(bool now) {
     ScreenState& s = screen();
     PointerState& p = pointer_state();
     // The moves of a pointer that is not drawn change nothing on the screen.
     if (p.dirty && (!s.graphics() || (!p.visible && !overlay_shown_))) p.dirty = false;
-    bool window_dirty = s.graphics() && window_.is_open() &&
-                        (s.fb_dirty || p.dirty || input_.redraw || force_present_);
+    if (s.graphics() && window_.is_open()) {
+      if (strip_rows_ == 0 && status_strip_wanted()) mode_changed();  // a view came later
+      if (strip_changed()) strip_pending_ = true;
+    }
+    bool window_dirty =
+        s.graphics() && window_.is_open() &&
+        (s.fb_dirty || p.dirty || input_.redraw || force_present_ || strip_pending_);
     bool text_dirty = !s.graphics() && s.text_dirty;
     if (!window_dirty && !text_dirty) return;
     auto t = std::chrono::steady_clock::now();
@@ -224,12 +286,14 @@ class InteractiveBackend final : public Backend {
     last_present_ = t;
     last_activity_ = t;
     if (window_dirty) {
-      window_.present(s, p);
+      compose(s, p);
+      window_.present(image_.data());
       overlay_shown_ = p.visible;
       s.fb_dirty = false;
       p.dirty = false;
       input_.redraw = false;
       force_present_ = false;
+      strip_pending_ = false;
     } else {
       int cols = 80, rows = 25;
       terminal_size(cols, rows);
@@ -248,6 +312,12 @@ class InteractiveBackend final : public Backend {
 
   SdlWindow window_;
   WindowInputState input_;
+  std::vector<std::uint32_t> image_;  // what the window shows, 0xAARRGGBB
+  int strip_rows_ = 0;
+  StatusText strip_;  // the strip's text as the window shows it
+  int strip_x_ = -1, strip_y_ = -1;
+  unsigned strip_generation_ = 0;
+  bool strip_pending_ = false;  // the strip changed and is still to be shown
   TerminalDecoder decoder_;
   std::vector<TerminalEvent> events_;
   TextGrid shown_{};  // what the terminal shows of the text screen

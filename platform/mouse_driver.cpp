@@ -36,6 +36,9 @@ int mouse_reset() {
   p.ymax = h - 1;
   p.x = w / 2;
   p.y = h / 2;
+  p.host_x = p.x;
+  p.host_y = p.y;
+  p.wheel = 0;
   for (int b = 0; b < 3; ++b) p.releases[b] = p.release_x[b] = p.release_y[b] = 0;
   p.buttons &= ~p.held_releases;  // a click already over
   p.held_releases = p.unseen_presses = 0;
@@ -81,6 +84,8 @@ void mouse_move(int x, int y) {
   p.x = x;
   p.y = y;
   clamp_position(p);
+  p.host_x = p.x;
+  p.host_y = p.y;
   p.dirty = true;
   backend().pointer_placed();
 }
@@ -119,6 +124,8 @@ void mouse_speed(int h, int v) {
 
 void mouse_event_motion(int x, int y) {
   PointerState& p = pointer_state();
+  p.host_x = x;
+  p.host_y = y;
   p.x = x;
   p.y = y;
   clamp_position(p);
@@ -146,6 +153,17 @@ void mouse_event_button(int button, bool pressed) {
     p.held_releases &= ~bit;
     count_release();
   }
+}
+
+void mouse_event_wheel(int steps) {
+  pointer_state().wheel += steps;
+}
+
+int mouse_wheel_take() {
+  PointerState& p = pointer_state();
+  const int steps = p.wheel;
+  p.wheel = 0;
+  return steps;
 }
 
 }  // namespace platform

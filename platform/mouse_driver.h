@@ -22,6 +22,8 @@ struct PointerState {
   bool dirty = false;            // position or visibility changed since the last present
   int unseen_presses = 0;        // button bits pressed since the last position read
   int held_releases = 0;         // releases kept back until a read has seen their press
+  int host_x = 0, host_y = 0;    // under the host's pointer, before the limits (pixels/cells)
+  int wheel = 0;                 // wheel steps not yet taken: away from the user positive
 };
 
 PointerState& pointer_state();
@@ -42,5 +44,10 @@ void mouse_speed(int h, int v);
 // next read and released right after it, so that a polling program never misses it.
 void mouse_event_motion(int x, int y);
 void mouse_event_button(int button, bool pressed);
+void mouse_event_wheel(int steps);
+
+// Wheel steps since the last call (away from the user positive), without an input step:
+// the host's own wheel, which the PC's driver never had.
+int mouse_wheel_take();
 
 }  // namespace platform

@@ -36,6 +36,10 @@ void fail(const char* format, ...) {
   exit_program(EXIT_FAILURE_MESSAGE);
 }
 
+bool stderr_is_terminal() {
+  return ::isatty(STDERR_FILENO) == 1;
+}
+
 void install_signal_handlers() {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, on_fatal_signal);
 }

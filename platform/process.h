@@ -16,6 +16,9 @@ constexpr int EXIT_SCRIPT_ENDED = 3;     // headless input script ran out
 // Prints the message on the console and ends with EXIT_FAILURE_MESSAGE.
 [[noreturn]] void fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Whether stderr is a terminal (the batch programs show progress only there).
+bool stderr_is_terminal();
+
 // SIGINT, SIGTERM, SIGHUP: put the terminal back, then die of the same signal.
 void install_signal_handlers();
 

@@ -78,6 +78,18 @@ bool window_handle_event(const SdlWindow& window, const SDL_Event& e, WindowInpu
       return true;
     }
     case SDL_KEYDOWN: {
+      const SDL_Scancode code = e.key.keysym.scancode;
+      st.swallow_text = false;  // a key without a character closed the overlay
+      if (st.help_open || code == SDL_SCANCODE_F1) {
+        st.help_open = !st.help_open;
+        st.swallow_text = !st.help_open;
+        st.redraw = true;
+        return false;
+      }
+      if (code == SDL_SCANCODE_F12) {
+        st.screenshot = true;
+        return false;
+      }
       Uint16 mod = e.key.keysym.mod;
       PcKey k = pc_key_for_scancode(e.key.keysym.scancode, alt_held(mod), ctrl_held(mod));
       if (k.kind == PcKey::CHAR) key_push_char(k.code);
@@ -85,8 +97,18 @@ bool window_handle_event(const SdlWindow& window, const SDL_Event& e, WindowInpu
       return k.kind != PcKey::NONE;
     }
     case SDL_TEXTINPUT:
+      if (st.help_open || st.swallow_text) {
+        st.swallow_text = false;
+        return false;
+      }
       text_input(e.text.text);
       return true;
+    case SDL_MOUSEWHEEL: {
+      const int steps = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+      if (steps == 0) return false;
+      mouse_event_wheel(steps);
+      return true;
+    }
     default:
       return false;
   }

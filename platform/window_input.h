@@ -14,6 +14,12 @@ struct WindowInputState {
   int skip_x = 0, skip_y = 0;
   bool redraw = false;  // the window was exposed or resized
   bool quit = false;    // the user closed the window
+  // The window's own keys, never passed to the program: F1 opens the help overlay and
+  // any key closes it again (that key and its character go nowhere else); F12 asks for
+  // a screenshot.
+  bool help_open = false;
+  bool swallow_text = false;
+  bool screenshot = false;
 };
 
 // Applies one event; true when it was input for the program (a key, motion, a button).

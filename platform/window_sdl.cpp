@@ -6,9 +6,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/window_arrow.h"
-#include "platform/window_geometry.h"
-
 namespace platform {
 
 namespace {
@@ -61,6 +58,9 @@ bool SdlWindow::start(std::string& error) {
   // A checking tool, not a film: the desktop's screen saver may run (and SDL then does
   // not open a D-Bus connection to inhibit it).
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // The window's surface is the display's own shared-memory image: without this SDL probes
+  // for OpenGL first, which loads the GL driver with its threads and buffers.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // A click that raises the window is still a click.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // SDL falls back on its offscreen driver when there is no display; without a screen
@@ -90,48 +90,33 @@ bool SdlWindow::fits_desktop(int width, int height) const {
   return width <= desktop.w && height <= desktop.h;
 }
 
-void SdlWindow::show_mode(int width, int height) {
+void SdlWindow::show_mode(int width, int height, int strip_rows) {
   if (!started_) return;
-  SDL_Rect room{0, 0, width, height};
+  SDL_Rect room{0, 0, width, height + strip_rows};
   int display = window_ ? std::max(0, SDL_GetWindowDisplayIndex(window_)) : 0;
-  if (SDL_GetDisplayUsableBounds(display, &room) != 0) room = {0, 0, width, height};
-  int scale = fitting_scale(width, height, room.w, room.h);
+  if (SDL_GetDisplayUsableBounds(display, &room) != 0) room = {0, 0, width, height + strip_rows};
+  int scale = fitting_scale(width, height + strip_rows, room.w, room.h);
   if (!window_) {
-    window_ =
-        SDL_CreateWindow("isocheck", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale,
-                         height * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window_ = SDL_CreateWindow("isocheck", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               width * scale, (height + strip_rows) * scale,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) return;
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     event_fd_ = connection_fd(window_);
     SDL_ShowCursor(SDL_DISABLE);  // only over our window: the kit draws its own arrow
     SDL_StartTextInput();
-  } else {
-    SDL_SetWindowSize(window_, width * scale, height * scale);
-  }
-  if (texture_ && (mode_w_ != width || mode_h_ != height)) {
-    SDL_DestroyTexture(texture_);
-    texture_ = nullptr;
+  } else if (width != mode_w_ || height != mode_h_ || strip_rows != strip_rows_) {
+    SDL_SetWindowSize(window_, width * scale, (height + strip_rows) * scale);
   }
   mode_w_ = width;
   mode_h_ = height;
-  if (!texture_ && renderer_) {
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 width, height);
-    if (texture_) SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-  }
-  argb_.assign(static_cast<std::size_t>(width) * height, 0);
+  strip_rows_ = strip_rows;
   SDL_RaiseWindow(window_);
 }
 
 void SdlWindow::close() {
-  if (texture_) SDL_DestroyTexture(texture_);
-  if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
-  texture_ = nullptr;
-  renderer_ = nullptr;
   window_ = nullptr;
-  mode_w_ = mode_h_ = 0;
+  mode_w_ = mode_h_ = strip_rows_ = 0;
   event_fd_ = -1;
 }
 
@@ -139,45 +124,48 @@ std::uint32_t SdlWindow::id() const {
   return window_ ? SDL_GetWindowID(window_) : 0;
 }
 
-void SdlWindow::present(const ScreenState& s, const PointerState& p) {
-  if (!renderer_ || !texture_ || s.width != mode_w_ || s.height != mode_h_) return;
-  std::uint32_t lut[256];
-  for (int i = 0; i < 256; ++i) {
-    const auto& c = s.dac[i & s.colour_mask];
-    lut[i] = 0xFF000000u | (std::uint32_t{dac_to_8bit(c[0])} << 16) |
-             (std::uint32_t{dac_to_8bit(c[1])} << 8) | dac_to_8bit(c[2]);
-  }
-  const std::size_t count = static_cast<std::size_t>(mode_w_) * mode_h_;
-  for (std::size_t i = 0; i < count; ++i) argb_[i] = lut[s.fb[i]];
-  if (p.visible) draw_arrow(argb_.data(), mode_w_, mode_h_, p.x, p.y);
-  SDL_UpdateTexture(texture_, nullptr, argb_.data(), mode_w_ * 4);
+Viewport SdlWindow::layout(int& out_w, int& out_h, int& win_w, int& win_h) const {
+  SDL_GetWindowSize(window_, &win_w, &win_h);
+  SDL_GetWindowSizeInPixels(window_, &out_w, &out_h);
+  return fit_viewport(mode_w_, mode_h_ + strip_rows_, out_w, out_h);
+}
 
-  int out_w = 0, out_h = 0;
-  SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-  Viewport v = fit_viewport(mode_w_, mode_h_, out_w, out_h);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+void SdlWindow::present(const std::uint32_t* argb) {
+  if (!window_ || mode_w_ <= 0) return;
+  SDL_Surface* target = SDL_GetWindowSurface(window_);
+  if (!target) return;
+  // Our pixels in the window's own layout when it is 32-bit RGB, so the scaling is a
+  // plain nearest-neighbour stretch rather than a conversion.
+  const SDL_PixelFormat* f = target->format;
+  const bool same =
+      f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
+  SDL_Surface* image = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint32_t*>(argb), mode_w_, mode_h_ + strip_rows_, 32, mode_w_ * 4,
+      same ? f->format : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888));
+  if (!image) return;
+  Viewport v = fit_viewport(mode_w_, mode_h_ + strip_rows_, target->w, target->h);
+  SDL_FillRect(target, nullptr, SDL_MapRGB(f, 0, 0, 0));
   SDL_Rect dst{v.x, v.y, v.w, v.h};
-  SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
-  SDL_RenderPresent(renderer_);
+  SDL_BlitScaled(image, nullptr, target, &dst);
+  SDL_FreeSurface(image);
+  SDL_UpdateWindowSurface(window_);
 }
 
 void SdlWindow::to_mode(int wx, int wy, int& mx, int& my) const {
   mx = my = 0;
-  if (!window_ || !renderer_) return;
+  if (!window_ || mode_h_ <= 0) return;
   int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
-  SDL_GetWindowSize(window_, &win_w, &win_h);
-  SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-  Viewport v = fit_viewport(mode_w_, mode_h_, out_w, out_h);
+  Viewport v = layout(out_w, out_h, win_w, win_h);
+  // The picture is the image's top mode_h_ rows; the strip below maps to its last row.
+  v.h = static_cast<int>(static_cast<long long>(v.h) * mode_h_ / (mode_h_ + strip_rows_));
   window_to_mode(v, mode_w_, mode_h_, win_w, win_h, out_w, out_h, wx, wy, mx, my);
 }
 
 bool SdlWindow::warp(int mx, int my, int& wx, int& wy) {
-  if (!window_ || !renderer_ || SDL_GetMouseFocus() != window_) return false;
+  if (!window_ || SDL_GetMouseFocus() != window_) return false;
   int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
-  SDL_GetWindowSize(window_, &win_w, &win_h);
-  SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-  Viewport v = fit_viewport(mode_w_, mode_h_, out_w, out_h);
+  Viewport v = layout(out_w, out_h, win_w, win_h);
+  v.h = static_cast<int>(static_cast<long long>(v.h) * mode_h_ / (mode_h_ + strip_rows_));
   mode_to_window(v, mode_w_, mode_h_, win_w, win_h, out_w, out_h, mx, my, wx, wy);
   SDL_WarpMouseInWindow(window_, wx, wy);
   return true;

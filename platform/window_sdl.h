@@ -1,19 +1,16 @@
 // The SDL2 window that shows the graphics modes: one window titled "isocheck", the
-// mode's size times the largest integer scale that fits the desktop, resizable and
-// letter-boxed, nearest-neighbour, sized in output pixels so HiDPI stays crisp. The
-// 8-bit framebuffer goes through the DAC into a streaming texture at present time.
+// mode's size (and the status strip's rows under it) times the largest integer scale that
+// fits the desktop, resizable and letter-boxed, nearest-neighbour, sized in output pixels
+// so HiDPI stays crisp. The picture arrives as 32-bit pixels and is scaled straight into
+// the window's own surface: no GL renderer, so no driver threads and no GPU memory.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
-#include "platform/mouse_driver.h"
-#include "platform/screen_state.h"
+#include "platform/window_geometry.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
 
 namespace platform {
 
@@ -27,7 +24,9 @@ class SdlWindow {
   bool started() const { return started_; }
   bool fits_desktop(int width, int height) const;
 
-  void show_mode(int width, int height);  // opens, or resizes for a new mode
+  // Opens, or resizes for a new mode; strip_rows: rows (mode pixels) of the status strip
+  // under the picture, 0 for none.
+  void show_mode(int width, int height, int strip_rows);
   void close();
   bool is_open() const { return window_ != nullptr; }
   std::uint32_t id() const;
@@ -35,7 +34,8 @@ class SdlWindow {
   // the video driver does not say (then SDL_WaitEventTimeout is the way to wait).
   int event_fd() const { return event_fd_; }
 
-  void present(const ScreenState& s, const PointerState& p);
+  // Shows an image of width x (height + strip_rows) pixels, 0xAARRGGBB, row after row.
+  void present(const std::uint32_t* argb);
 
   // A window point to the mode pixel under it, clamped into the mode.
   void to_mode(int wx, int wy, int& mx, int& my) const;
@@ -45,12 +45,13 @@ class SdlWindow {
 
  private:
   bool started_ = false;
+  // The image's viewport in the window's output pixels, and the output's size.
+  Viewport layout(int& out_w, int& out_h, int& win_w, int& win_h) const;
+
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
   int mode_w_ = 0, mode_h_ = 0;
+  int strip_rows_ = 0;
   int event_fd_ = -1;
-  std::vector<std::uint32_t> argb_;
 };
 
 }  // namespace platform

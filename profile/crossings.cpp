@@ -1,86 +1,43 @@
 // One scan serves both lines; the line type picks the compared coordinate, the returned
 // one and the written form of the interpolation. Every comparison is exact on the float
 // values: a vertex on the line is a crossing by itself, and the strict edge test keeps
-// the edges at either side of it from counting it again. Interpolated positions are
-// evaluated in extended precision in their written order and stored as floats.
+// the edges at either side of it from counting it again. Interpolated positions come
+// from crossing_position.h.
 //
-// The header and attribute files are read in step through buffers; the point file is
-// read only at the offsets of segments whose header box reaches the line, in large
-// reads of whole points.
+// The three files are read through the dataset reader's buffers: the header and
+// attribute files in step, the point file only at the offsets of segments whose header
+// box reaches the line.
 #include "profile/crossings.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
-#include <cstdio>
-#include <cstring>
 #include <limits>
-#include <memory>
 
+#include "dataset/dataset_files.h"
 #include "graphics/video.h"
-#include "platform/files.h"
 #include "platform/keyboard.h"
+#include "profile/crossing_position.h"
 
 namespace {
 
 enum class Line { latitude, longitude };
 
 constexpr int KEY_ESCAPE = 27;
-constexpr std::size_t HEADER_ENTRY_BYTES = 20;  // offset and four box floats
-constexpr std::size_t RECORD_HEAD_BYTES = 18;   // point count and the unused box
-constexpr std::size_t POINT_BYTES = 8;          // latitude, longitude
-constexpr std::size_t POINTS_PER_READ = 8192;
 
-std::int16_t le_i16(const unsigned char* p) {
-  return static_cast<std::int16_t>(p[0] | (p[1] << 8));
-}
-std::uint32_t le_u32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-std::int32_t le_i32(const unsigned char* p) {
-  return static_cast<std::int32_t>(le_u32(p));
-}
-float le_f32(const unsigned char* p) {
-  return std::bit_cast<float>(le_u32(p));
+[[noreturn]] void cannot_open(const std::string& name) {
+  fail_in_text_mode("could not open '%s'\n", name.c_str());
 }
 
-struct CloseFile {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, CloseFile>;
-
-File open_dataset_file(const std::string& name) {
-  std::FILE* f = platform::open_read(name);
-  if (f == nullptr) fail_in_text_mode("could not open '%s'\n", name.c_str());
-  return File(f);
+void open_dataset_file(DatasetReader& in, const std::string& name) {
+  if (!in.open(name, DatasetReader::Mode::graphics)) cannot_open(name);
 }
 
-// Sequential reads of small records through one buffer.
-class RecordStream {
- public:
-  explicit RecordStream(std::FILE* f) : file_(f) {}
-
-  // The next n bytes (n at most the buffer's size), or nullptr when the file ends first.
-  const unsigned char* take(std::size_t n) {
-    if (end_ - begin_ < n) {
-      std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
-      end_ -= begin_;
-      begin_ = 0;
-      end_ += std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
-      if (end_ < n) return nullptr;
-    }
-    const unsigned char* p = buffer_.data() + begin_;
-    begin_ += n;
-    return p;
-  }
-
- private:
-  std::FILE* file_;
-  std::array<unsigned char, 32768> buffer_;
-  std::size_t begin_ = 0;
-  std::size_t end_ = 0;
-};
+// The next n bytes of the file, or nullptr when it ends first.
+const std::uint8_t* take(DatasetReader& in, std::size_t n) {
+  if (!in.want(n)) return nullptr;
+  const std::uint8_t* p = in.data();
+  in.consume(n);
+  return p;
+}
 
 // Cancels on Escape; any other key, an extended one as both of its codes, is dropped.
 bool escape_pressed() {
@@ -98,29 +55,25 @@ struct LineAxis;
 
 template <>
 struct LineAxis<Line::latitude> {
-  static constexpr std::size_t compared = 0;  // byte of the latitude in a point
-  static constexpr std::size_t returned = 4;  // byte of the longitude
-  static bool box_reaches(const unsigned char* entry, float x) {
-    return le_f32(entry + 12) <= x && x <= le_f32(entry + 16);
+  static constexpr std::size_t compared = POINT_LAT;
+  static constexpr std::size_t returned = POINT_LON;
+  static bool box_reaches(const SegmentHeader& h, float x) {
+    return h.lat_lo <= x && x <= h.lat_hi;
   }
-  // plon + (lon - plon) / (lat - plat) * (x - plat)
-  [[gnu::noinline]] static float interpolate(float pa, float pb, float a, float b, float x) {
-    const long double pa_ = pa, pb_ = pb, a_ = a, b_ = b, x_ = x;
-    return static_cast<float>(pb_ + (b_ - pb_) / (a_ - pa_) * (x_ - pa_));
+  static float interpolate(float pa, float pb, float a, float b, float x) {
+    return lat_line_position(pa, pb, a, b, x);
   }
 };
 
 template <>
 struct LineAxis<Line::longitude> {
-  static constexpr std::size_t compared = 4;
-  static constexpr std::size_t returned = 0;
-  static bool box_reaches(const unsigned char* entry, float x) {
-    return le_f32(entry + 4) <= x && x <= le_f32(entry + 8);
+  static constexpr std::size_t compared = POINT_LON;
+  static constexpr std::size_t returned = POINT_LAT;
+  static bool box_reaches(const SegmentHeader& h, float x) {
+    return h.lon_lo <= x && x <= h.lon_hi;
   }
-  // plat + (x - plon) / (lon - plon) * (lat - plat)
-  [[gnu::noinline]] static float interpolate(float pa, float pb, float a, float b, float x) {
-    const long double pa_ = pa, pb_ = pb, a_ = a, b_ = b, x_ = x;
-    return static_cast<float>(pb_ + (x_ - pa_) / (a_ - pa_) * (b_ - pb_));
+  static float interpolate(float pa, float pb, float a, float b, float x) {
+    return lon_line_position(pa, pb, a, b, x);
   }
 };
 
@@ -153,14 +106,13 @@ class HitList {
 // Reads the record at offset and adds its crossings. False at a failed seek or short read
 // (the crossings of its whole points are kept).
 template <Line L>
-bool scan_record(std::FILE* bin, std::int32_t offset, float x, float z, HitList& hits) {
+bool scan_record(DatasetReader& bin, std::int32_t offset, float x, float z, HitList& hits) {
   using Axis = LineAxis<L>;
-  std::array<unsigned char, RECORD_HEAD_BYTES> head;
-  if (offset < 0 || std::fseek(bin, offset, SEEK_SET) != 0) return false;
-  if (std::fread(head.data(), 1, head.size(), bin) != head.size()) return false;
-  const int count = le_i16(head.data());
+  if (!bin.seek(offset)) return false;
+  const std::uint8_t* head = take(bin, RECORD_HEAD_BYTES);
+  if (head == nullptr) return false;
+  const int count = load_i16le(head + RECORD_COUNT);
 
-  std::array<unsigned char, POINTS_PER_READ * POINT_BYTES> points;
   // The room check after every point only fails after a crossing, or at the first point
   // when there was no room to begin with.
   if (count > 0) hits.check_room();
@@ -168,12 +120,12 @@ bool scan_record(std::FILE* bin, std::int32_t offset, float x, float z, HitList&
   float pa = std::numeric_limits<float>::quiet_NaN();
   float pb = 0.0f;
   for (int k = 0; k < count;) {
-    const std::size_t want = std::min<std::size_t>(count - k, POINTS_PER_READ);
-    const std::size_t got = std::fread(points.data(), POINT_BYTES, want, bin);
-    for (std::size_t i = 0; i < got; ++i) {
-      const unsigned char* p = points.data() + i * POINT_BYTES;
-      const float a = le_f32(p + Axis::compared);
-      const float b = le_f32(p + Axis::returned);
+    if (!bin.want(POINT_BYTES)) return false;
+    const std::size_t n = std::min<std::size_t>(count - k, bin.available() / POINT_BYTES);
+    const std::uint8_t* p = bin.data();
+    for (std::size_t i = 0; i < n; ++i, p += POINT_BYTES) {
+      const float a = load_f32le(p + Axis::compared);
+      const float b = load_f32le(p + Axis::returned);
       if (a == x) [[unlikely]] {
         hits.add(b, z);
       } else if ((pa < x && x < a) || (a < x && x < pa)) [[unlikely]] {
@@ -182,8 +134,8 @@ bool scan_record(std::FILE* bin, std::int32_t offset, float x, float z, HitList&
       pa = a;
       pb = b;
     }
-    if (got < want) return false;
-    k += static_cast<int>(got);
+    bin.consume(n * POINT_BYTES);
+    k += static_cast<int>(n);
   }
   return true;
 }
@@ -191,27 +143,28 @@ bool scan_record(std::FILE* bin, std::int32_t offset, float x, float z, HitList&
 template <Line L>
 std::int16_t find_crossings(const std::string& base, float x, float* pos, float* z,
                             std::int16_t cap) {
-  const File bin = open_dataset_file(base + ".bin");
-  const File hdr = open_dataset_file(base + ".hdr");
-  const File atr = open_dataset_file(base + ".atr");
-  RecordStream headers(hdr.get());
-  RecordStream values(atr.get());
+  DatasetReader bin, headers;
+  AttributeFile values;
+  open_dataset_file(bin, base + ".bin");
+  open_dataset_file(headers, base + ".hdr");
+  if (!values.open(base, DatasetReader::Mode::graphics)) cannot_open(values.name());
   HitList hits(pos, z, cap);
 
   // The header file's count is read past; the point file's decides.
-  std::array<unsigned char, 2> count_bytes;
-  if (headers.take(2) == nullptr) return 0;
-  if (std::fread(count_bytes.data(), 1, 2, bin.get()) != 2) return 0;
-  const int segments = le_i16(count_bytes.data());
+  if (take(headers, COUNT_BYTES) == nullptr) return 0;
+  const std::uint8_t* count = take(bin, COUNT_BYTES);
+  if (count == nullptr) return 0;
+  const int segments = load_i16le(count);
 
   for (int j = 0; j < segments; ++j) {
     if (escape_pressed()) return SCAN_CANCELLED;
-    const unsigned char* entry = headers.take(HEADER_ENTRY_BYTES);
-    const unsigned char* value = values.take(4);
-    if (entry == nullptr || value == nullptr) break;
-    if (!LineAxis<L>::box_reaches(entry, x)) continue;
-    const float segment_z = static_cast<float>(le_i32(value));
-    if (!scan_record<L>(bin.get(), le_i32(entry), x, segment_z, hits)) break;
+    const std::uint8_t* entry = take(headers, HEADER_ENTRY_BYTES);
+    std::int32_t value = 0;
+    if (entry == nullptr || !values.next(value)) break;
+    const SegmentHeader h = load_header_entry(entry);
+    if (!LineAxis<L>::box_reaches(h, x)) continue;
+    const float segment_z = static_cast<float>(value);
+    if (!scan_record<L>(bin, h.offset, x, segment_z, hits)) break;
   }
   return hits.count();
 }

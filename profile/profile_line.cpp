@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "graphics/kit.h"
+#include "graphics/pointer.h"
 #include "graphics/scan_buffer.h"
 #include "graphics/video.h"
-#include "input/pointer.h"
 
 std::int16_t last_lat_row = 240;
 std::int16_t last_lon_col = 320;

@@ -14,11 +14,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "dataset/dataset_layout.h"
 
 namespace {
 
@@ -260,20 +261,28 @@ class LittleEndianFile {
       : path_(path), out_(path, std::ios::binary | std::ios::trunc) {
     if (!out_) fail("cannot write '" + path + "'");
   }
-  void i16(std::int16_t v) { u(static_cast<std::uint16_t>(v), 2); }
-  void i32(std::int32_t v) { u(static_cast<std::uint32_t>(v), 4); }
+  void i16(std::int16_t v) {
+    std::uint8_t b[2];
+    store_i16le(b, v);
+    put(b, sizeof b);
+  }
+  void i32(std::int32_t v) {
+    std::uint8_t b[4];
+    store_i32le(b, v);
+    put(b, sizeof b);
+  }
   void f32(float v) {
-    std::uint32_t b;
-    std::memcpy(&b, &v, 4);
-    u(b, 4);
+    std::uint8_t b[4];
+    store_f32le(b, v);
+    put(b, sizeof b);
   }
   std::int64_t size() const { return size_; }
   void patch_i16_at_start(std::int16_t v) {
     flush();
     out_.seekp(0);
-    const auto b = static_cast<std::uint16_t>(v);
-    const char bytes[2] = {static_cast<char>(b & 0xFF), static_cast<char>(b >> 8)};
-    out_.write(bytes, 2);
+    std::uint8_t b[COUNT_BYTES];
+    store_i16le(b, v);
+    out_.write(reinterpret_cast<const char*>(b), sizeof b);
     out_.seekp(0, std::ios::end);
   }
   void close() {
@@ -287,18 +296,19 @@ class LittleEndianFile {
   }
 
  private:
-  void u(std::uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) buffer_.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    size_ += n;
+  void put(const std::uint8_t* b, std::size_t n) {
+    buffer_.insert(buffer_.end(), b, b + n);
+    size_ += static_cast<std::int64_t>(n);
     if (buffer_.size() >= (1 << 20)) flush();
   }
   void flush() {
-    out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    out_.write(reinterpret_cast<const char*>(buffer_.data()),
+               static_cast<std::streamsize>(buffer_.size()));
     buffer_.clear();
   }
   std::string path_;
   std::ofstream out_;
-  std::vector<char> buffer_;
+  std::vector<std::uint8_t> buffer_;
   std::int64_t size_ = 0;
 };
 

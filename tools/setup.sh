@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev
-          clang libclang-rt-14-dev xvfb xdotool x11-utils imagemagick tmux)
+          clang libclang-rt-14-dev xvfb xdotool x11-utils imagemagick tmux libgdal-dev gdal-bin)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -6,17 +6,16 @@
 //   bench_crossings [DIR]   the dataset is written to DIR (default: the temp folder)
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "dataset/dataset_layout.h"
 #include "platform/headless.h"
 #include "profile/crossings.h"
 
@@ -27,22 +26,13 @@ constexpr int POINTS_PER_SEGMENT = 500;  // 10 million points in all
 constexpr float LINE = 5.0f;             // the latitude scanned, the middle of 0..10
 constexpr int RUNS = 50;
 
-void put(std::string& s, const void* p, std::size_t n) {
-  s.append(static_cast<const char*>(p), n);
+void put(std::string& s, const std::uint8_t* p, std::size_t n) {
+  s.append(reinterpret_cast<const char*>(p), n);
 }
-void put_i16(std::string& s, std::int16_t v) {
-  const unsigned char b[2] = {static_cast<unsigned char>(v & 0xFF),
-                              static_cast<unsigned char>((v >> 8) & 0xFF)};
-  put(s, b, 2);
-}
-void put_u32(std::string& s, std::uint32_t v) {
-  const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                              static_cast<unsigned char>(v >> 16),
-                              static_cast<unsigned char>(v >> 24)};
-  put(s, b, 4);
-}
-void put_f32(std::string& s, float v) {
-  put_u32(s, std::bit_cast<std::uint32_t>(v));
+void put_count(std::string& s, std::int16_t n) {
+  std::uint8_t b[COUNT_BYTES];
+  store_i16le(b, n);
+  put(s, b, sizeof b);
 }
 
 void write_file(const std::string& name, const std::string& bytes) {
@@ -62,9 +52,9 @@ void make_dataset(const std::string& base) {
       phase(0.0f, 6.2831853f);
   std::uniform_int_distribution<int> cycles(1, 4), level(0, 40);
   std::string hdr, atr, bin;
-  bin.reserve(2 + static_cast<std::size_t>(SEGMENTS) * (18 + 8 * POINTS_PER_SEGMENT));
-  put_i16(hdr, SEGMENTS);
-  put_i16(bin, SEGMENTS);
+  bin.reserve(COUNT_BYTES + static_cast<std::size_t>(SEGMENTS * record_size(POINTS_PER_SEGMENT)));
+  put_count(hdr, SEGMENTS);
+  put_count(bin, SEGMENTS);
   std::vector<float> lat(POINTS_PER_SEGMENT), lon(POINTS_PER_SEGMENT);
   for (int s = 0; s < SEGMENTS; ++s) {
     const float lat0 = where(rng), lon0 = where(rng), a = swing(rng), ph = phase(rng);
@@ -76,14 +66,18 @@ void make_dataset(const std::string& base) {
     }
     const auto [lat_lo, lat_hi] = std::minmax_element(lat.begin(), lat.end());
     const float box[4] = {lon.front(), lon.back(), *lat_lo, *lat_hi};
-    put_u32(hdr, static_cast<std::uint32_t>(bin.size()));
-    for (float v : box) put_f32(hdr, v);
-    put_u32(atr, static_cast<std::uint32_t>(100 * level(rng)));
-    put_i16(bin, POINTS_PER_SEGMENT);
-    for (float v : box) put_f32(bin, v);
+    std::uint8_t entry[HEADER_ENTRY_BYTES], z[ATTRIBUTE_BYTES], head[RECORD_HEAD_BYTES],
+        point[POINT_BYTES];
+    store_header_entry(entry,
+                       {static_cast<std::int32_t>(bin.size()), box[0], box[1], box[2], box[3]});
+    put(hdr, entry, sizeof entry);
+    store_i32le(z, 100 * level(rng));
+    put(atr, z, sizeof z);
+    store_record_head(head, POINTS_PER_SEGMENT, box);
+    put(bin, head, sizeof head);
     for (int k = 0; k < POINTS_PER_SEGMENT; ++k) {
-      put_f32(bin, lat[k]);
-      put_f32(bin, lon[k]);
+      store_point(point, lat[k], lon[k]);
+      put(bin, point, sizeof point);
     }
   }
   write_file(base + ".hdr", hdr);
@@ -96,24 +90,19 @@ void make_dataset(const std::string& base) {
 int plain_read(const std::string& base, std::uint64_t& checksum) {
   std::FILE* h = std::fopen((base + ".hdr").c_str(), "rb");
   std::FILE* b = std::fopen((base + ".bin").c_str(), "rb");
-  std::vector<unsigned char> header(2 + 20 * SEGMENTS);
+  std::vector<std::uint8_t> header(COUNT_BYTES + HEADER_ENTRY_BYTES * SEGMENTS);
   if (std::fread(header.data(), 1, header.size(), h) != header.size()) std::exit(1);
-  static std::array<unsigned char, 8 * 32768> points;
+  static std::array<std::uint8_t, POINT_BYTES * 32768> points;
   int records = 0;
   for (int j = 0; j < SEGMENTS; ++j) {
-    const unsigned char* e = header.data() + 2 + 20 * j;
-    float lat_lo, lat_hi;
-    std::uint32_t offset;
-    std::memcpy(&offset, e, 4);
-    std::memcpy(&lat_lo, e + 12, 4);
-    std::memcpy(&lat_hi, e + 16, 4);
-    if (!(lat_lo <= LINE && LINE <= lat_hi)) continue;
-    unsigned char head[18];
-    std::fseek(b, static_cast<long>(offset), SEEK_SET);
-    if (std::fread(head, 1, 18, b) != 18) std::exit(1);
-    const std::size_t n = static_cast<std::size_t>(head[0] | (head[1] << 8));
-    if (std::fread(points.data(), 8, n, b) != n) std::exit(1);
-    checksum += points[8 * n - 1];
+    const SegmentHeader e = load_header_entry(header.data() + COUNT_BYTES + HEADER_ENTRY_BYTES * j);
+    if (!(e.lat_lo <= LINE && LINE <= e.lat_hi)) continue;
+    std::uint8_t head[RECORD_HEAD_BYTES];
+    std::fseek(b, static_cast<long>(e.offset), SEEK_SET);
+    if (std::fread(head, 1, sizeof head, b) != sizeof head) std::exit(1);
+    const auto n = static_cast<std::size_t>(load_i16le(head + RECORD_COUNT));
+    if (std::fread(points.data(), POINT_BYTES, n, b) != n) std::exit(1);
+    checksum += points[POINT_BYTES * n - 1];
     ++records;
   }
   std::fclose(h);
@@ -153,7 +142,7 @@ int main(int argc, char** argv) {
               SEGMENTS * POINTS_PER_SEGMENT, static_cast<double>(LINE));
   std::printf("find_lat_crossings: %8.3f ms  (%d crossings)\n", scan, hits);
   std::printf("plain read:         %8.3f ms  (header + %d records, %.1f MB)\n", plain, records,
-              records * (18.0 + 8.0 * POINTS_PER_SEGMENT) / 1e6);
+              static_cast<double>(records * record_size(POINTS_PER_SEGMENT)) / 1e6);
   std::printf("ratio:              %8.2f\n", scan / plain);
   for (const char* ext : {".hdr", ".atr", ".bin"}) std::filesystem::remove(base + ext);
   return checksum == 0 ? 1 : 0;

@@ -91,21 +91,22 @@ def run(cmd, **kw):
     subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, **kw)
 
 
-def measured(cmds):
-    """Runs the commands one after another: wall seconds in all, peak RSS in MB."""
+def measured(cmds, folder):
+    """Runs the commands one after another in folder: wall seconds in all, and the peak
+    resident memory of the largest, MB (GNU time's, which sees the program alone)."""
+    usage = os.path.join(folder, "time.txt")
     start = time.perf_counter()
     peak = 0
     for cmd in cmds:
-        out = open(cmd[1], "wb") if cmd[0] == ">" else subprocess.DEVNULL
-        argv = cmd[2] if cmd[0] == ">" else cmd
-        p = subprocess.Popen(argv, stdout=out, stderr=subprocess.PIPE)
-        _, status, usage = os.wait4(p.pid, 0)
-        p.returncode = os.waitstatus_to_exitcode(status)
-        if out is not subprocess.DEVNULL:
-            out.close()
+        to_file = cmd[0] == ">"
+        argv = cmd[2] if to_file else cmd
+        with open(cmd[1] if to_file else os.devnull, "wb") as out:
+            p = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", usage] + argv, stdout=out,
+                               stderr=subprocess.PIPE, cwd=folder)
         if p.returncode != 0:
-            sys.exit("failed (%d): %s\n%s" % (p.returncode, " ".join(argv), p.stderr.read().decode()))
-        peak = max(peak, usage.ru_maxrss)
+            sys.exit("failed (%d): %s\n%s" % (p.returncode, " ".join(argv), p.stderr.decode()))
+        with open(usage) as f:
+            peak = max(peak, int(f.read().split()[-1]))
     return time.perf_counter() - start, peak / 1024.0
 
 
@@ -208,10 +209,10 @@ def main():
     ap.add_argument("--no-peers", action="store_true", help="gridder alone (for tuning)")
     args = ap.parse_args()
 
-    gridder = shutil.which("gridder", path=os.path.join(args.build, "gridder"))
+    gridder = shutil.which("gridder", path=os.path.join(args.build, "control"))
     importer = shutil.which("isocheck-import", path=os.path.join(args.build, "interchange"))
     if gridder is None:
-        sys.exit("no gridder in %s/gridder" % args.build)
+        sys.exit("no gridder in %s/control" % args.build)
     folder = args.keep or tempfile.mkdtemp(prefix="bench_gridder.")
     os.makedirs(folder, exist_ok=True)
 
@@ -224,7 +225,9 @@ def main():
             os.remove(gpkg)
         run(["gdal_contour", "-q", "-i", str(dem.interval), "-a", "elev", tif, gpkg])
         csv_path = os.path.join(folder, dem.name + "_contours.csv")
-        run(["ogr2ogr", "-f", "CSV", "-overwrite", csv_path, gpkg, "-lco", "GEOMETRY=AS_WKT"])
+        if os.path.exists(csv_path):
+            os.remove(csv_path)
+        run(["ogr2ogr", "-f", "CSV", csv_path, gpkg, "-lco", "GEOMETRY=AS_WKT"])
         lines = contour_vertices(csv_path)
         base = os.path.join(folder, dem.name.upper())
         if importer:
@@ -247,7 +250,7 @@ def main():
         grid_args = [gridder, base, out, "%0.8g" % dem.ul_lat, "%0.8g" % dem.ul_lon,
                      "%0.6g" % dem.dlat, "%0.6g" % dem.dlon, str(dem.rows), str(dem.cols),
                      args.flex]
-        methods = [("gridder FLEX " + args.flex, [grid_args], out + ".asc")]
+        methods = [("gridder FLEX " + args.flex, [grid_args], out + ".tif")]
         if not args.no_peers:
             for t in ("0", "0.25"):
                 nc = os.path.join(folder, "%s_surface_%s.nc" % (dem.name, t))
@@ -264,7 +267,7 @@ def main():
         peaks = {m[0]: [] for m in methods}
         for _ in range(args.repeat):
             for label, cmds, _ in methods:
-                t, p = measured(cmds)
+                t, p = measured(cmds, folder)
                 times[label].append(t)
                 peaks[label].append(p)
 

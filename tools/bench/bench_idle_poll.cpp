@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #include "graphics/kit.h"
-#include "input/pointer.h"
+#include "graphics/pointer.h"
 #include "platform/backend.h"
 #include "platform/interactive.h"
 #include "platform/process.h"

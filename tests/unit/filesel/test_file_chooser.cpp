@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "filesel/file_chooser.h"
-#include "input/pointer.h"
+#include "graphics/pointer.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "graphics/kit.h"
+#include "graphics/pointer.h"
 #include "graphics/video.h"
-#include "input/pointer.h"
 #include "platform/headless.h"
 #include "platform/mouse_driver.h"
 #include "platform/screen_state.h"

@@ -12,8 +12,8 @@
 
 #include "dataset/map_frame.h"
 #include "graphics/kit.h"
+#include "graphics/pointer.h"
 #include "graphics/video.h"
-#include "input/pointer.h"
 #include "platform/headless.h"
 
 // Latitude 0..5 and longitude 0..10 on the pixels x 100..300, y 200..400.

@@ -11,10 +11,10 @@
 
 #include "graphics/font.h"
 #include "graphics/kit.h"
+#include "graphics/pointer.h"
 #include "graphics/video.h"
 #include "input/menu.h"
 #include "input/menu_tables.h"
-#include "input/pointer.h"
 #include "platform/backend.h"
 #include "platform/headless.h"
 #include "platform/mouse_driver.h"

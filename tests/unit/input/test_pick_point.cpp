@@ -5,9 +5,9 @@
 
 #include "graphics/draw.h"
 #include "graphics/kit.h"
+#include "graphics/pointer.h"
 #include "graphics/video.h"
 #include "input/pick_point.h"
-#include "input/pointer.h"
 #include "platform/headless.h"
 #include "platform/mouse_driver.h"
 #include "platform/screen_state.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/kit.h"
-#include "input/pointer.h"
+#include "graphics/pointer.h"
 #include "platform/headless.h"
 #include "platform/mouse_driver.h"
 

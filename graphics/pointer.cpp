@@ -1,6 +1,6 @@
 // The pointer layer: the kit's mouse and the keyboard as one polled input. Enter stands
 // in for the left button and Esc for the right one.
-#include "input/pointer.h"
+#include "graphics/pointer.h"
 
 #include "graphics/kit.h"
 #include "platform/keyboard.h"

@@ -1,0 +1,63 @@
+#include "gis/raster_writer.h"
+
+#include <gdal_priv.h>
+
+#include <optional>
+
+#include "gis/gis_error.h"
+#include "gis/staged_dataset.h"
+
+namespace gis {
+
+struct RasterWriter::Impl {
+  std::optional<StagedDataset> out;
+  int width = 0, height = 0;
+};
+
+RasterWriter::RasterWriter(const std::string& output, const RasterLayout& layout)
+    : impl_(std::make_unique<Impl>()) {
+  Impl& w = *impl_;
+  w.width = layout.width;
+  w.height = layout.height;
+  if (layout.width <= 0 || layout.height <= 0) {
+    throw Error("a raster of " + std::to_string(layout.width) + " x " +
+                std::to_string(layout.height) + " cells cannot be written");
+  }
+  StagedDataset& out = w.out.emplace(output, layout.overwrite, layout.srs);
+  CPLStringList options;
+  options.SetNameValue("BIGTIFF", "IF_SAFER");
+  options.SetNameValue("COMPRESS", "DEFLATE");
+  options.SetNameValue("PREDICTOR", "3");
+  options.SetNameValue("TILED", "YES");
+  GDALDataset* ds =
+      out.create("GTiff", layout.width, layout.height, 1, GDT_Float32, options.List());
+  std::array<double, 6> gt = layout.geotransform;
+  if (ds->SetGeoTransform(gt.data()) != CE_None || ds->SetSpatialRef(&out.srs()) != CE_None ||
+      ds->GetRasterBand(1)->SetNoDataValue(layout.nodata) != CE_None) {
+    out.fail("cannot write the georeferencing of '" + output + "'");
+  }
+}
+
+RasterWriter::~RasterWriter() = default;
+
+void RasterWriter::write_rows(int first_row, std::span<const float> values) {
+  Impl& w = *impl_;
+  const auto rows = static_cast<int>(values.size() / static_cast<std::size_t>(w.width));
+  if (rows == 0) return;
+  if (first_row < 0 || first_row + rows > w.height) {
+    w.out->fail("rows " + std::to_string(first_row) + ".." + std::to_string(first_row + rows - 1) +
+                " lie outside the " + std::to_string(w.height) + " rows of '" + w.out->output() +
+                "'");
+  }
+  if (w.out->dataset()->GetRasterBand(1)->RasterIO(GF_Write, 0, first_row, w.width, rows,
+                                                   const_cast<float*>(values.data()), w.width, rows,
+                                                   GDT_Float32, 0, 0, nullptr) != CE_None) {
+    w.out->fail("cannot write '" + w.out->output() + "'");
+  }
+}
+
+void RasterWriter::commit() {
+  impl_->out->finish();
+}
+
+}  // namespace gis

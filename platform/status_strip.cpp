@@ -1,0 +1,86 @@
+#include "platform/status_strip.h"
+
+#include <algorithm>
+
+#include "platform/mouse_driver.h"
+#include "platform/screen_state.h"
+
+namespace platform {
+
+namespace {
+
+struct StripState {
+  std::vector<StatusDescriber> views;  // the innermost last
+  std::string message;
+  unsigned generation = 0;
+  bool wanted = false;
+  std::string base;
+};
+
+StripState& state() {
+  static StripState s;
+  return s;
+}
+
+}  // namespace
+
+StatusView::StatusView(StatusDescriber describer) {
+  StripState& s = state();
+  s.views.push_back(std::move(describer));
+  s.message.clear();
+  s.wanted = true;
+  ++s.generation;
+}
+
+StatusView::~StatusView() {
+  StripState& s = state();
+  if (!s.views.empty()) s.views.pop_back();
+  s.message.clear();
+  ++s.generation;
+}
+
+void status_message(const std::string& text) {
+  StripState& s = state();
+  s.message = text;
+  ++s.generation;
+}
+
+bool status_strip_wanted() {
+  return state().wanted;
+}
+
+StatusText status_now() {
+  const StripState& s = state();
+  StatusText text;
+  if (!s.views.empty() && s.views.back()) {
+    const ScreenState& screen_now = screen();
+    const PointerState& p = pointer_state();
+    const int w = screen_now.graphics() ? screen_now.width : TEXT_COLS;
+    const int h = screen_now.graphics() ? screen_now.height : TEXT_ROWS;
+    text = s.views.back()(std::clamp(p.host_x, 0, w - 1), std::clamp(p.host_y, 0, h - 1));
+  }
+  if (!s.message.empty()) text.hint = s.message;
+  return text;
+}
+
+unsigned status_generation() {
+  return state().generation;
+}
+
+std::string status_lines(const StatusText& text) {
+  std::string out = text.where + "\n" + text.hint + "\n";
+  for (std::size_t i = 0; i < text.legend.size(); ++i) {
+    out += (i ? " " : "") + text.legend[i].label;
+  }
+  return out + "\n";
+}
+
+void set_screenshot_base(const std::string& base) {
+  state().base = base;
+}
+
+const std::string& screenshot_base() {
+  return state().base;
+}
+
+}  // namespace platform

@@ -1,0 +1,325 @@
+#include "profile/crossing_bundle.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <numeric>
+#include <thread>
+
+#include "dataset/dataset_files.h"
+#include "dataset/dataset_layout.h"
+#include "platform/process.h"
+#include "profile/crossing_position.h"
+
+namespace {
+
+constexpr int MAX_THREADS = 8;
+constexpr std::int64_t BYTES_PER_THREAD = 2 << 20;
+constexpr std::size_t POINTS_PER_WANT = DatasetReader::MIN_WANT / POINT_BYTES;
+
+// One segment as the header and attribute files give it.
+struct Entry {
+  SegmentHeader h;
+  float z;
+};
+
+// The lines of one kind, sorted, with their places in the caller's list.
+struct LineSet {
+  std::vector<float> x;     // ascending, no NaN
+  std::vector<int> caller;  // caller's index of x[i]
+
+  LineSet(std::span<const float> values) {
+    std::vector<int> order;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (!std::isnan(values[i])) order.push_back(static_cast<int>(i));
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int i, int j) { return values[i] < values[j]; });
+    for (int i : order) {
+      x.push_back(values[i]);
+      caller.push_back(i);
+    }
+  }
+  int size() const { return static_cast<int>(x.size()); }
+  int lower(float v) const {  // first line >= v
+    return static_cast<int>(std::lower_bound(x.begin(), x.end(), v) - x.begin());
+  }
+  int upper(float v) const {  // first line > v
+    return static_cast<int>(std::upper_bound(x.begin(), x.end(), v) - x.begin());
+  }
+  // The lines lo <= x <= hi, as the one-line scan's box test takes them: none when an
+  // end is not a number.
+  void reached(float lo, float hi, int& first, int& end) const {
+    first = end = 0;
+    if (std::isnan(lo) || std::isnan(hi)) return;
+    first = lower(lo);
+    end = std::max(first, upper(hi));
+  }
+};
+
+// One kind of line on one segment's points: the previous point and its place among the
+// lines (lo: first line >= it, hi: first line > it).
+template <float (*Position)(float, float, float, float, float)>
+class AxisWalk {
+ public:
+  AxisWalk(const LineSet& lines, std::vector<std::vector<Crossing>>& out)
+      : x_(lines.x.data()), n_(lines.size()), lines_(lines), out_(out) {}
+
+  // A new segment whose box reaches lines first..end-1.
+  void start(int first, int end, float z, std::int32_t segment) {
+    first_ = first;
+    end_ = end;
+    z_ = z;
+    segment_ = segment;
+    have_prev_ = false;
+  }
+  bool active() const { return first_ < end_; }
+
+  // The next point: a the compared coordinate, b the returned one.
+  void step(float a, float b) {
+    if (std::isnan(a)) [[unlikely]] {
+      // Fails every test of the one-line scan, and so does the edge from it.
+      have_prev_ = false;
+      return;
+    }
+    int lo = lo_, hi = hi_;
+    if (!((lo == 0 || x_[lo - 1] < a) && (lo == n_ || a <= x_[lo]))) [[unlikely]]
+      lo = lines_.lower(a);
+    if (!((hi == 0 || x_[hi - 1] <= a) && (hi == n_ || a < x_[hi]))) [[unlikely]]
+      hi = lines_.upper(a);
+    if (lo < hi) [[unlikely]] {
+      for (int i = std::max(lo, first_); i < std::min(hi, end_); ++i) add(i, b);
+    }
+    if (have_prev_) {
+      // Lines strictly between the previous point and this one.
+      int from = 0, to = 0;
+      if (pa_ < a) {
+        from = hi_;
+        to = lo;
+      } else if (a < pa_) {
+        from = hi;
+        to = lo_;
+      }
+      from = std::max(from, first_);
+      to = std::min(to, end_);
+      for (int i = from; i < to; ++i) add(i, Position(pa_, pb_, a, b, x_[i]));
+    }
+    lo_ = lo;
+    hi_ = hi;
+    pa_ = a;
+    pb_ = b;
+    have_prev_ = true;
+  }
+
+ private:
+  void add(int i, float pos) { out_[i].push_back(Crossing{pos, z_, segment_}); }
+
+  const float* x_;
+  int n_;
+  const LineSet& lines_;
+  std::vector<std::vector<Crossing>>& out_;  // by sorted line
+  int first_ = 0, end_ = 0;
+  float z_ = 0;
+  std::int32_t segment_ = 0;
+  bool have_prev_ = false;
+  float pa_ = 0, pb_ = 0;
+  int lo_ = 0, hi_ = 0;
+};
+
+// The header entries and Z values of the segments the point file counts, as far as the
+// header and attribute files go.
+std::vector<Entry> read_entries(const std::string& base, DatasetReader::Mode mode,
+                                std::int64_t& bin_size) {
+  PointFile bin;
+  DatasetReader hdr, atr;
+  if (!bin.open(base, mode))
+    platform::fail("Could not open '%s' to read.\n\n", (base + ".bin").c_str());
+  if (!hdr.open(base + ".hdr", mode)) {
+    platform::fail("Could not open '%s' to read.\n\n", (base + ".hdr").c_str());
+  }
+  if (!atr.open(base + ".atr", mode)) {
+    platform::fail("Could not open '%s' to read.\n\n", (base + ".atr").c_str());
+  }
+  bin_size = bin.reader().size();
+  std::vector<Entry> entries;
+  if (!hdr.want(2) || bin.reader().size() < 2) return entries;
+  hdr.consume(2);
+  const int segments = bin.count();
+  for (int j = 0; j < segments; ++j) {
+    if (!hdr.want(20) || !atr.want(4)) break;
+    const std::uint8_t* p = hdr.data();
+    entries.push_back(Entry{load_i32le(p), load_f32le(p + 4), load_f32le(p + 8), load_f32le(p + 12),
+                            load_f32le(p + 16), static_cast<float>(load_i32le(atr.data()))});
+    hdr.consume(20);
+    atr.consume(4);
+  }
+  return entries;
+}
+
+// One thread's run of segments and the crossings it found, by sorted line.
+struct Share {
+  std::size_t first = 0, end = 0;
+  std::vector<std::vector<Crossing>> lat, lon;
+};
+
+class BundleScan {
+ public:
+  BundleScan(const std::string& base, const std::vector<Entry>& entries, const LineSet& lats,
+             const LineSet& lons, DatasetReader::Mode mode)
+      : base_(base), entries_(entries), lats_(lats), lons_(lons), mode_(mode) {}
+
+  void run(Share& share) {
+    share.lat.assign(lats_.size(), {});
+    share.lon.assign(lons_.size(), {});
+    AxisWalk<lat_line_position> lat(lats_, share.lat);
+    AxisWalk<lon_line_position> lon(lons_, share.lon);
+    PointFile bin;
+    if (!bin.open(base_, mode_)) {
+      platform::fail("Could not open '%s' to read.\n\n", (base_ + ".bin").c_str());
+    }
+    DatasetReader& in = bin.reader();
+    for (std::size_t j = share.first; j < share.end; ++j) {
+      const Entry& e = entries_[j];
+      int first = 0, end = 0;
+      lats_.reached(e.h.lat_lo, e.h.lat_hi, first, end);
+      lat.start(first, end, e.z, static_cast<std::int32_t>(j));
+      lons_.reached(e.h.lon_lo, e.h.lon_hi, first, end);
+      lon.start(first, end, e.z, static_cast<std::int32_t>(j));
+      if (!lat.active() && !lon.active()) continue;
+      const int count = bin.record_at(e.h.offset, static_cast<int>(j));
+      for (int k = 0; k < count;) {
+        const std::size_t want = std::min<std::size_t>(count - k, POINTS_PER_WANT);
+        in.want(want * POINT_BYTES);  // the record lies inside the file: record_at checked it
+        const std::uint8_t* p = in.data();
+        for (std::size_t i = 0; i < want; ++i, p += POINT_BYTES) {
+          const float plat = load_f32le(p), plon = load_f32le(p + 4);
+          if (lat.active()) lat.step(plat, plon);
+          if (lon.active()) lon.step(plon, plat);
+        }
+        in.consume(want * POINT_BYTES);
+        k += static_cast<int>(want);
+        done_.fetch_add(want * POINT_BYTES, std::memory_order_relaxed);
+      }
+    }
+  }
+
+  std::uint64_t done() const { return done_.load(std::memory_order_relaxed); }
+
+ private:
+  const std::string& base_;
+  const std::vector<Entry>& entries_;
+  const LineSet& lats_;
+  const LineSet& lons_;
+  DatasetReader::Mode mode_;
+  std::atomic<std::uint64_t> done_{0};
+};
+
+int thread_count(std::int64_t bin_size, const BundleOptions& options) {
+  if (options.workers >= 0) return options.workers + 1;
+  const std::int64_t by_size = bin_size / BYTES_PER_THREAD;
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  return static_cast<int>(std::clamp<std::int64_t>(by_size, 1, std::clamp(cores, 1, MAX_THREADS)));
+}
+
+// Contiguous runs of about equal bytes, judged from the offsets of the segments that
+// reach a line (a record's size is not known before it is read).
+std::vector<Share> share_out(const std::vector<Entry>& entries, const LineSet& lats,
+                             const LineSet& lons, std::int64_t bin_size, int threads,
+                             std::uint64_t& total) {
+  std::vector<std::uint64_t> weight(entries.size(), 0);
+  std::vector<std::int64_t> offsets;
+  for (const Entry& e : entries) offsets.push_back(e.h.offset);
+  std::sort(offsets.begin(), offsets.end());
+  total = 0;
+  for (std::size_t j = 0; j < entries.size(); ++j) {
+    const Entry& e = entries[j];
+    int a = 0, b = 0, c = 0, d = 0;
+    lats.reached(e.h.lat_lo, e.h.lat_hi, a, b);
+    lons.reached(e.h.lon_lo, e.h.lon_hi, c, d);
+    if (a >= b && c >= d) continue;
+    const auto next = std::upper_bound(offsets.begin(), offsets.end(), e.h.offset);
+    const std::int64_t until = next == offsets.end() ? bin_size : *next;
+    weight[j] = static_cast<std::uint64_t>(std::max<std::int64_t>(
+                    until - e.h.offset, static_cast<std::int64_t>(RECORD_HEAD_BYTES))) -
+                RECORD_HEAD_BYTES;
+    total += weight[j];
+  }
+  std::vector<Share> shares(static_cast<std::size_t>(threads));
+  std::size_t j = 0;
+  std::uint64_t sum = 0;
+  for (int t = 0; t < threads; ++t) {
+    Share& s = shares[static_cast<std::size_t>(t)];
+    s.first = j;
+    const std::uint64_t goal = total / static_cast<std::uint64_t>(threads) * (t + 1);
+    while (j < entries.size() && (t + 1 == threads || sum < goal)) sum += weight[j++];
+    s.end = j;
+  }
+  return shares;
+}
+
+}  // namespace
+
+CrossingBundle find_bundle_crossings(const std::string& base, std::span<const float> lats,
+                                     std::span<const float> lons, const BundleOptions& options) {
+  std::int64_t bin_size = 0;
+  const std::vector<Entry> entries = read_entries(base, options.mode, bin_size);
+  const LineSet lat_set(lats), lon_set(lons);
+  std::uint64_t total = 0;
+  std::vector<Share> shares =
+      share_out(entries, lat_set, lon_set, bin_size, thread_count(bin_size, options), total);
+
+  BundleScan scan(base, entries, lat_set, lon_set, options.mode);
+  if (shares.size() == 1 && !options.progress) {
+    scan.run(shares[0]);
+  } else {
+    // Every share on a thread of its own, so the caller's thread can tell the progress.
+    std::mutex m;
+    std::condition_variable cv;
+    std::size_t finished = 0;
+    std::vector<std::thread> threads;
+    for (Share& share : shares) {
+      threads.emplace_back([&] {
+        scan.run(share);
+        std::lock_guard lock(m);
+        ++finished;
+        cv.notify_one();
+      });
+    }
+    {
+      std::unique_lock lock(m);
+      while (finished < shares.size()) {
+        cv.wait_for(lock, std::chrono::milliseconds(100));
+        if (options.progress && total > 0) {
+          options.progress(
+              std::min(1.0, static_cast<double>(scan.done()) / static_cast<double>(total)));
+        }
+      }
+    }
+    for (std::thread& t : threads) t.join();
+  }
+
+  CrossingBundle bundle;
+  bundle.lat.resize(lats.size());
+  bundle.lon.resize(lons.size());
+  auto join = [&shares](const LineSet& set, std::vector<std::vector<Crossing>> Share::*kind,
+                        std::vector<std::vector<Crossing>>& out) {
+    for (int i = 0; i < set.size(); ++i) {
+      std::vector<Crossing>& line = out[static_cast<std::size_t>(set.caller[i])];
+      std::size_t n = 0;
+      for (const Share& s : shares) n += (s.*kind)[i].size();
+      line.reserve(n);
+      for (Share& s : shares) {
+        std::vector<Crossing>& part = (s.*kind)[i];
+        line.insert(line.end(), part.begin(), part.end());
+        std::vector<Crossing>().swap(part);
+      }
+    }
+  };
+  join(lat_set, &Share::lat, bundle.lat);
+  join(lon_set, &Share::lon, bundle.lon);
+  if (options.progress) options.progress(1.0);
+  return bundle;
+}

@@ -1,0 +1,186 @@
+// The one-pass crossings of many lines held against the one-line scans, line by line.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "dataset/dataset_files.h"
+#include "platform/headless.h"
+#include "profile/crossing_bundle.h"
+#include "profile/crossings.h"
+#include "profile/profile_arrays.h"
+#include "tests/support/dataset_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+struct Scanned {
+  std::vector<float> pos, z;
+};
+
+Scanned scan_one(const std::string& base, float x, bool latitude) {
+  const std::int16_t n =
+      latitude ? find_lat_crossings(base, x, profile_pos.data(), profile_z.data(), MAX_HITS)
+               : find_lon_crossings(base, x, profile_pos.data(), profile_z.data(), MAX_HITS);
+  Scanned s;
+  for (int i = 0; i < n; ++i) {
+    s.pos.push_back(profile_pos[i]);
+    s.z.push_back(profile_z[i]);
+  }
+  return s;
+}
+
+// Bit for bit, in the same order; each crossing's segment has its Z, in file order.
+void expect_same(const std::string& base, const std::vector<Crossing>& got, float x, bool latitude,
+                 const std::vector<float>& zs) {
+  const Scanned want = scan_one(base, x, latitude);
+  ASSERT_EQ(got.size(), want.pos.size()) << (latitude ? "latitude " : "longitude ") << x;
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(got[i].pos), std::bit_cast<std::uint32_t>(want.pos[i]))
+        << x << " #" << i;
+    EXPECT_EQ(got[i].z, want.z[i]) << x << " #" << i;
+    ASSERT_LT(static_cast<std::size_t>(got[i].segment), zs.size());
+    EXPECT_EQ(zs[got[i].segment], got[i].z);
+    if (i > 0) {
+      EXPECT_LE(got[i - 1].segment, got[i].segment);
+    }
+  }
+}
+
+class CrossingBundleTest : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::use_headless("idle 1000000\n"); }
+  TempDir dir_;
+  const std::string base_ = dir_.file("survey");
+};
+
+// The lines the test cuts: evenly spread ones, a few through vertices, ones outside the
+// area, and the same line twice; given out of order.
+std::vector<float> lines_over(float lo, float hi, const std::vector<float>& vertices) {
+  std::vector<float> lines;
+  for (int i = 0; i <= 150; ++i) lines.push_back(lo + (hi - lo) * static_cast<float>(i) / 150.0f);
+  lines.insert(lines.end(), vertices.begin(), vertices.end());
+  lines.push_back(lo - 1.0f);
+  lines.push_back(hi + 1.0f);
+  lines.push_back(lines[40]);
+  std::swap(lines[3], lines[90]);
+  return lines;
+}
+
+TEST_F(CrossingBundleTest, EveryLineAsTheOneLineScanGivesIt) {
+  const std::string command = std::string(ISOCHECK_GENERATOR) + " --out " + base_ +
+                              " --segment-points 9 --seed 4 > /dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  // Vertices of the dataset, and every segment's Z.
+  std::vector<float> lat_vertices, lon_vertices, zs;
+  {
+    PointFile pf;
+    AttributeFile atr;
+    ASSERT_TRUE(pf.open(base_, DatasetReader::Mode::text));
+    ASSERT_TRUE(atr.open(base_, DatasetReader::Mode::text));
+    const int n = pf.count();
+    for (int j = 0; j < n; ++j) {
+      std::int32_t z = 0;
+      ASSERT_TRUE(atr.next(z));
+      zs.push_back(static_cast<float>(z));
+      const int points = pf.next_record();
+      for (int k = 0; k < points; ++k) {
+        float lat = 0, lon = 0;
+        pf.next_point(lat, lon);
+        if ((j * 7 + k) % 53 == 0) {
+          lat_vertices.push_back(lat);
+          lon_vertices.push_back(lon);
+        }
+      }
+    }
+  }
+  ASSERT_GE(lat_vertices.size(), 20u);
+  const std::vector<float> lats = lines_over(45.0f, 45.5f, lat_vertices);
+  const std::vector<float> lons = lines_over(10.0f, 10.7f, lon_vertices);
+
+  const CrossingBundle one = find_bundle_crossings(base_, lats, lons, {.workers = 0});
+  ASSERT_EQ(one.lat.size(), lats.size());
+  ASSERT_EQ(one.lon.size(), lons.size());
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < lats.size(); ++i) {
+    expect_same(base_, one.lat[i], lats[i], true, zs);
+    total += one.lat[i].size();
+  }
+  for (std::size_t i = 0; i < lons.size(); ++i) {
+    expect_same(base_, one.lon[i], lons[i], false, zs);
+    total += one.lon[i].size();
+  }
+  EXPECT_GT(total, 10000u);
+
+  // Shared out among threads, with progress told on the caller's thread: the same lists.
+  double last = -1;
+  int calls = 0;
+  const CrossingBundle many =
+      find_bundle_crossings(base_, lats, lons, {.workers = 5, .progress = [&](double f) {
+                                                  EXPECT_GE(f, last);
+                                                  last = f;
+                                                  ++calls;
+                                                }});
+  EXPECT_EQ(last, 1.0);
+  EXPECT_GE(calls, 1);
+  for (std::size_t i = 0; i < lats.size(); ++i) {
+    ASSERT_EQ(many.lat[i].size(), one.lat[i].size());
+    for (std::size_t k = 0; k < one.lat[i].size(); ++k) {
+      EXPECT_EQ(many.lat[i][k].pos, one.lat[i][k].pos);
+      EXPECT_EQ(many.lat[i][k].segment, one.lat[i][k].segment);
+    }
+  }
+  for (std::size_t i = 0; i < lons.size(); ++i) EXPECT_EQ(many.lon[i].size(), one.lon[i].size());
+}
+
+TEST_F(CrossingBundleTest, HandMadeGeometry) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  // Vertices on the lines, turns on a line, a NaN point, an edge between infinities, and
+  // header boxes narrower than the points (the box decides, as in the one-line scan).
+  const std::vector<FixtureSegment> segments = {
+      {10, {{4, 0}, {5, 1}, {6, 2}, {5, 3}, {5, 4}, {4, 5}}},
+      {20, {{4, 1}, {nan, 2}, {6, 3}, {4, 4}, {6, nan}}},
+      {30, {{5, 7}}},
+      {40, {{4.5f, 10}, {5.25f, 13}, {-inf, 14}, {inf, 15}}},
+      {50, {{3, 0}, {7, 8}}},
+      {60, {{3, 0}, {7, 8}}},
+  };
+  FixtureDamage damage;
+  damage.boxes[4] = {0, 8, 5.5f, 7};  // reaches latitudes 5.5 .. 7 only
+  damage.boxes[5] = {nan, 8, 3, 7};   // no longitude line at all
+  write_dataset(base_, segments, damage);
+  const std::vector<float> lats = {6, 5, 4.5f, nan, 5, 5.5f, 100};
+  const std::vector<float> lons = {2, 0.5f, 4, 13, 14.5f, 7};
+  const std::vector<float> zs = {10, 20, 30, 40, 50, 60};
+  const CrossingBundle b = find_bundle_crossings(base_, lats, lons);
+  for (std::size_t i = 0; i < lats.size(); ++i) {
+    if (std::isnan(lats[i])) {
+      EXPECT_TRUE(b.lat[i].empty());
+      continue;
+    }
+    expect_same(base_, b.lat[i], lats[i], true, zs);
+  }
+  for (std::size_t i = 0; i < lons.size(); ++i) expect_same(base_, b.lon[i], lons[i], false, zs);
+  // Latitude 5: vertices 1, 3, 4 of segment 10, two edges of 20 (one to a NaN
+  // longitude), the point of 30, three edges of 40 (the last between infinities); 50's
+  // box leaves it out, 60 crosses.
+  ASSERT_EQ(b.lat[1].size(), 10u);
+  EXPECT_TRUE(std::isnan(b.lat[1][4].pos));
+  EXPECT_EQ(b.lat[1][0].pos, 1.0f);
+  EXPECT_EQ(b.lat[1][9].z, 60.0f);
+}
+
+TEST_F(CrossingBundleTest, NoLinesOrNoSegments) {
+  write_dataset(base_, {});
+  const CrossingBundle b = find_bundle_crossings(base_, std::vector<float>{1, 2}, {});
+  ASSERT_EQ(b.lat.size(), 2u);
+  EXPECT_TRUE(b.lat[0].empty());
+  EXPECT_TRUE(b.lon.empty());
+}
+
+}  // namespace
