@@ -209,8 +209,8 @@ def main():
     ap.add_argument("--no-peers", action="store_true", help="gridder alone (for tuning)")
     args = ap.parse_args()
 
-    gridder = shutil.which("gridder", path=os.path.join(args.build, "control"))
-    importer = shutil.which("isocheck-import", path=os.path.join(args.build, "interchange"))
+    gridder = shutil.which("gridder", path=os.path.abspath(os.path.join(args.build, "control")))
+    importer = shutil.which("isocheck-import", path=os.path.abspath(os.path.join(args.build, "interchange")))
     if gridder is None:
         sys.exit("no gridder in %s/control" % args.build)
     folder = args.keep or tempfile.mkdtemp(prefix="bench_gridder.")
@@ -273,7 +273,11 @@ def main():
 
         grids = {label: read_raster(path, folder, "read_%d" % i)
                  for i, (label, _, path) in enumerate(methods)}
-        mask = [k for k in range(len(dem.values)) if all(g[k] is not None for g in grids.values())]
+        # Inside the contoured area: every method has a value, and the node is not on the
+        # DEM's outer border, where gdal_contour's lines end and disagree with the edge.
+        mask = [k for k in range(len(dem.values))
+                if 0 < k // dem.cols < dem.rows - 1 and 0 < k % dem.cols < dem.cols - 1 and
+                all(g[k] is not None for g in grids.values())]
         print("\n%s: %d x %d nodes, %g m contours, %d vertices; %d nodes scored (%.1f %%)" %
               (dem.name, dem.cols, dem.rows, dem.interval, sum(len(p) for _, p in lines), len(mask),
                100.0 * len(mask) / len(dem.values)))
