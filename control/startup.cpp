@@ -5,6 +5,7 @@
 #include <string>
 
 #include "control/command_loop.h"
+#include "control/map_view.h"
 #include "control/program_state.h"
 #include "dataset/dataset_files.h"
 #include "dataset/map_display.h"
@@ -14,12 +15,14 @@
 #include "graphics/video.h"
 #include "platform/console.h"
 #include "platform/process.h"
+#include "platform/text_encoding.h"
 
 namespace {
 
-// The last /A, /B, /X or /Y among the arguments, the program's own name included.
+// The last /A, /B, /X or /Y among the arguments. argv[0] is left out: the program's own
+// path (/bin/isocheck) would count as a switch.
 char video_switch(int argc, char** argv, char current) {
-  for (int i = 0; i < argc; ++i) {
+  for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
     if (a[0] != '/') continue;
     switch (a[1]) {
@@ -67,7 +70,8 @@ void isocheck_main(int argc, char** argv) {
 
   base_name = chosen.substr(0, chosen.find('.'));
   output_name = base_name;
-  platform::console_printf("Working file set -- '%s'\n", base_name.c_str());
+  platform::console_printf("Working file set -- '%s'\n",
+                           platform::terminal_safe(base_name).c_str());
 
   read_hdr(base_name, dataset_frame);
   DelZ = read_atr(base_name, working_frame);
@@ -87,6 +91,7 @@ void isocheck_main(int argc, char** argv) {
   return_row = static_cast<std::int16_t>(y);
   return_col = static_cast<std::int16_t>(x);
 
+  start_map_status();
   current_video_type = boot_video(current_video_type);
   load_system_palette();
 

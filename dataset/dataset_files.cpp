@@ -5,12 +5,12 @@
 #include <cinttypes>
 
 #include "platform/process.h"
+#include "platform/text_encoding.h"
 
 std::int32_t DelZ = 0;
 
 namespace {
 
-constexpr std::int32_t NO_INTERVAL = 1000000000;
 
 }  // namespace
 
@@ -18,14 +18,15 @@ bool HeaderFile::open(const std::string& base, DatasetReader::Mode mode) {
   if (!in_.open(base + ".hdr", mode)) return false;
   read_ = 0;
   if (!in_.want(COUNT_BYTES))
-    in_.damaged("Header file '%s' is damaged: it holds no segment count.\n\n", name().c_str());
+    in_.damaged("Header file '%s' is damaged: it holds no segment count.\n\n",
+                platform::terminal_safe(name()).c_str());
   count_ = load_i16le(in_.data());
   in_.consume(COUNT_BYTES);
   const std::int64_t whole = (in_.size() - static_cast<std::int64_t>(COUNT_BYTES)) /
                              static_cast<std::int64_t>(HEADER_ENTRY_BYTES);
   if (count_ > whole) {
-    in_.damaged("Header file '%s' is damaged: it ends inside segment %d of %d.\n\n", name().c_str(),
-                static_cast<int>(whole) + 1, count_);
+    in_.damaged("Header file '%s' is damaged: it ends inside segment %d of %d.\n\n",
+                platform::terminal_safe(name()).c_str(), static_cast<int>(whole) + 1, count_);
   }
   return true;
 }
@@ -34,7 +35,7 @@ SegmentHeader HeaderFile::next() {
   ++read_;
   if (!in_.want(HEADER_ENTRY_BYTES)) {
     in_.damaged("Header file '%s' is damaged: it holds no entry for segment %d.\n\n",
-                name().c_str(), read_);
+                platform::terminal_safe(name()).c_str(), read_);
   }
   const SegmentHeader h = load_header_entry(in_.data());
   in_.consume(HEADER_ENTRY_BYTES);
@@ -60,7 +61,8 @@ bool PointFile::open(const std::string& base, DatasetReader::Mode mode) {
 
 std::int16_t PointFile::count() {
   if (!in_.seek(0) || !in_.want(COUNT_BYTES)) {
-    in_.damaged("Point file '%s' is damaged: it holds no segment count.\n\n", name().c_str());
+    in_.damaged("Point file '%s' is damaged: it holds no segment count.\n\n",
+                platform::terminal_safe(name()).c_str());
   }
   count_ = load_i16le(in_.data());
   in_.consume(COUNT_BYTES);
@@ -73,13 +75,17 @@ std::int16_t PointFile::next_record() {
 }
 
 std::int16_t PointFile::record_at(std::int32_t offset, int segment) {
+  seek_record(offset, segment);
+  return read_record(-(segment + 1));
+}
+
+void PointFile::seek_record(std::int32_t offset, int segment) {
   walked_ = 0;
   if (!in_.seek(offset)) {
     in_.damaged("Point file '%s' is damaged: segment %d starts at byte %" PRId32
                 ", outside the file.\n\n",
-                name().c_str(), segment + 1, offset);
+                platform::terminal_safe(name()).c_str(), segment + 1, offset);
   }
-  return read_record(-(segment + 1));
 }
 
 // segment: 1-based number in the sequential walk, or minus the number in a walk by header.
@@ -88,10 +94,10 @@ std::int16_t PointFile::read_record(int segment) {
       in_.position() + record_size(load_i16le(in_.data() + RECORD_COUNT)) > in_.size()) {
     if (segment > 0) {
       in_.damaged("Point file '%s' is damaged: segment %d of %d runs past the end of the file.\n\n",
-                  name().c_str(), segment, count_);
+                  platform::terminal_safe(name()).c_str(), segment, count_);
     }
     in_.damaged("Point file '%s' is damaged: segment %d runs past the end of the file.\n\n",
-                name().c_str(), -segment);
+                platform::terminal_safe(name()).c_str(), -segment);
   }
   const std::int16_t n = load_i16le(in_.data() + RECORD_COUNT);
   in_.consume(RECORD_HEAD_BYTES);
@@ -100,13 +106,14 @@ std::int16_t PointFile::read_record(int segment) {
 
 void PointFile::short_record() const {
   in_.damaged("Point file '%s' is damaged: a segment runs past the end of the file.\n\n",
-              name().c_str());
+              platform::terminal_safe(name()).c_str());
 }
 
 int read_hdr(const std::string& base, MapFrame& frame) {
   HeaderFile hdr;
   if (!hdr.open(base, DatasetReader::Mode::text)) {
-    platform::fail("Could not open '%s' to read.\n\n", (base + ".hdr").c_str());
+    platform::fail("Could not open '%s' to read.\n\n",
+                   platform::terminal_safe(base + ".hdr").c_str());
   }
   frame.maxlat = frame.maxlon = -720.0f;
   frame.minlat = frame.minlon = 720.0f;
@@ -124,12 +131,13 @@ int read_hdr(const std::string& base, MapFrame& frame) {
 std::int32_t read_atr(const std::string& base, MapFrame& frame) {
   AttributeFile atr;
   if (!atr.open(base, DatasetReader::Mode::text)) {
-    platform::fail("Could not open '%s' to read.\n\n", (base + ".atr").c_str());
+    platform::fail("Could not open '%s' to read.\n\n",
+                   platform::terminal_safe(base + ".atr").c_str());
   }
   std::int32_t first = 0;
   if (!atr.next(first)) {
     platform::fail("Attribute file '%s' is damaged: it holds no whole Z value.\n\n",
-                   atr.name().c_str());
+                   platform::terminal_safe(atr.name()).c_str());
   }
   std::int32_t max = first, min = first, d_min = NO_INTERVAL;
   for (std::int32_t v = 0; atr.next(v);) {

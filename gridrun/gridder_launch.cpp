@@ -1,5 +1,5 @@
-// gridder is looked up on PATH only, never first in the current directory, so a program
-// of that name lying beside the data is not run unless PATH names that directory.
+// gridder is looked up in PATH's absolute directories only: an empty or relative entry
+// would run a program of that name lying beside the data.
 #include "gridrun/gridder_launch.h"
 
 #include <cmath>
@@ -10,6 +10,7 @@
 #include "gridrun/console_answers.h"
 #include "platform/console.h"
 #include "platform/process.h"
+#include "platform/text_encoding.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ void ask_flexibility(GridParameters& p) {
 
 void ask_output_name(std::string& output_name) {
   platform::console_printf("Output NAME will be '%s' -- Do you want to change it?  (y or n)\n\n",
-                           output_name.c_str());
+                           platform::terminal_safe(output_name).c_str());
   if (!answer_yes()) return;
   output_name = ask_word("Give new output file name (without file type).\n\n", MAX_OUTPUT_NAME);
 }
@@ -62,9 +63,12 @@ std::vector<std::string> gridder_arguments(const std::string& base_name,
 }
 
 void hand_over_to_gridder(const std::vector<std::string>& argv) {
-  for (const std::string& a : argv) platform::console_printf("%s ", a.c_str());
+  for (const std::string& a : argv)
+    platform::console_printf("%s ", platform::terminal_safe(a).c_str());
   platform::console_write("NULL\n");
   const char* chosen = std::getenv("ISOCHECK_GRIDDER");
-  platform::replace_program(chosen && *chosen ? chosen : "gridder", argv);
+  const std::string path =
+      platform::find_program(chosen && *chosen ? chosen : "gridder", std::getenv("PATH"));
+  if (!path.empty()) platform::replace_program(path, argv);
   platform::fail("\n\nCOULD NOT FIND PROGRAM 'GRIDDER'\n\n\n");
 }

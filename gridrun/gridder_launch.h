@@ -21,6 +21,6 @@ std::vector<std::string> gridder_arguments(const std::string& base_name,
                                            const std::string& output_name, const GridParameters& p);
 
 // Prints the vector, then replaces the program by gridder: the program ISOCHECK_GRIDDER
-// names when set, else "gridder" looked up on PATH. Ends with the failure status when
-// that fails.
+// names when set, else "gridder" looked up in PATH's absolute directories. Ends with the failure
+// status when that fails.
 [[noreturn]] void hand_over_to_gridder(const std::vector<std::string>& argv);

@@ -9,7 +9,13 @@
 #include <span>
 
 constexpr int MENU_MAX_ENTRIES = 8;  // entries looked at in a table
-constexpr int MENU_MAX_ITEMS = 10;   // items of one drop-down list
+
+// The colours the program's menus are drawn in (palette indices).
+constexpr int MENU_BACKGROUND = 1;  // the bar and open lists
+constexpr int MENU_NORMAL = 3;      // frames, marks and labels
+constexpr int MENU_HIGHLIGHT = 4;   // the entry or item under the pointer
+constexpr int MENU_DISABLED = 0;    // labels of entries and items that cannot be chosen
+constexpr int MENU_MAX_ITEMS = 10;  // items of one drop-down list
 
 struct MenuItem {
   const char* label;
@@ -34,6 +40,19 @@ using MenuTable = std::span<const MenuEntry>;
 char run_menu(MenuTable table, int background, int normal, int highlight, int disabled, int xmin,
               int xmax, int ymin, int ymax, int return_row, int return_col, std::int16_t& menu_row,
               std::int16_t& menu_col, int scale);
+
+// What ends the bar at once besides its buttons: the main map's own keys and the host's
+// wheel. Such a key is returned as itself, the wheel as MENU_WHEEL, with the picture put
+// back as for a chosen command; the caller acts on it and shows the menu again.
+struct MenuShortcuts {
+  std::span<const char> keys;
+  bool wheel = false;
+};
+constexpr char MENU_WHEEL = 1;
+
+char run_menu(MenuTable table, int background, int normal, int highlight, int disabled, int xmin,
+              int xmax, int ymin, int ymax, int return_row, int return_col, std::int16_t& menu_row,
+              std::int16_t& menu_col, int scale, const MenuShortcuts& shortcuts);
 
 // Allocation of the drop-down save rows (malloc by default; memory is freed with free).
 // Tests replace it to reach the allocation-failure path.

@@ -22,8 +22,15 @@ bool stderr_is_terminal();
 // SIGINT, SIGTERM, SIGHUP: put the terminal back, then die of the same signal.
 void install_signal_handlers();
 
-// Flushes every stream, puts the terminal back and runs `program` (looked up on PATH
-// only, execvp) with argv. Returns only when that failed.
-void replace_program(const std::string& program, const std::vector<std::string>& argv);
+// The file to run for `name`: a name holding '/' as given; else NAME in the first
+// absolute directory of path_list (PATH's form, ':' between directories) that holds an
+// executable regular file of that name. Empty and relative entries are skipped, so the
+// current directory is searched only where the list names it by its absolute path.
+// path_list nullptr (PATH unset): the system's default path. Empty when none is found.
+std::string find_program(const std::string& name, const char* path_list);
+
+// Flushes every stream, puts the terminal back and runs the file at `path` (no search)
+// with argv. Returns only when that failed.
+void replace_program(const std::string& path, const std::vector<std::string>& argv);
 
 }  // namespace platform

@@ -44,4 +44,56 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
+namespace {
+
+// Bytes of the well-formed UTF-8 sequence at the start of s whose code point is not a
+// C1 control; 0 when there is none.
+std::size_t printable_sequence(std::string_view s) {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char lead = at(0);
+  std::size_t length = 0;
+  char32_t min = 0;
+  char32_t c = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, min = 0x80, c = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, min = 0x800, c = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, min = 0x10000, c = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (s.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((at(i) & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (at(i) & 0x3F);
+  }
+  const bool well_formed = c >= min && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+  return well_formed && (c < 0x80 || c > 0x9F) ? length : 0;
+}
+
+}  // namespace
+
+std::string terminal_safe(std::string_view name) {
+  static constexpr char HEX[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(name.size());
+  while (!name.empty()) {
+    const auto b = static_cast<unsigned char>(name.front());
+    std::size_t keep = 0;
+    if (b >= 0x20 && b < 0x7F) keep = 1;
+    if (b >= 0x80) keep = printable_sequence(name);
+    if (keep == 0) {
+      out += "\\x";
+      out += HEX[b >> 4];
+      out += HEX[b & 0x0F];
+      keep = 1;
+    } else {
+      out.append(name.substr(0, keep));
+    }
+    name.remove_prefix(keep);
+  }
+  return out;
+}
+
 }  // namespace platform

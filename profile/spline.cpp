@@ -7,10 +7,39 @@
 #include "profile/spline.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "graphics/video.h"
 
 float spline_flex = 1.0f;
+
+namespace {
+
+// The forward sweep for a factor f, each step as written, with what the next step
+// needs kept in registers: each step waits for the one before, so the chain of
+// dependent operations is the time. The pivot is summed in float (a float sum taken in
+// double and rounded back is the float sum itself); each interval's slope is worked out
+// once and serves both of its nodes; with f = 1 the product by f is exact and left out.
+template <bool SCALED>
+void sweep(const float* xa, const float* ya, int n, float f, float* y2, float* u) {
+  if (n < 3) return;
+  float y2_prev = 0.0f, u_prev = 0.0f;
+  float slope_prev = (ya[1] - ya[0]) / (xa[1] - xa[0]);
+  for (int i = 1; i < n - 1; ++i) {
+    const float sig = (xa[i] - xa[i - 1]) / (xa[i + 1] - xa[i - 1]);
+    const float p = sig * y2_prev + 2.0f;
+    y2_prev = static_cast<float>((sig - 1.0) / p);
+    const float slope = (ya[i + 1] - ya[i]) / (xa[i + 1] - xa[i]);
+    const float d = slope - slope_prev;
+    slope_prev = slope;
+    const double q = ((6.0 * d / (xa[i + 1] - xa[i - 1])) - sig * u_prev) / p;
+    u_prev = static_cast<float>(SCALED ? q * f : q);
+    y2[i] = y2_prev;
+    u[i] = u_prev;
+  }
+}
+
+}  // namespace
 
 void spline(const float* xa, const float* ya, std::int16_t n, float* y2, float* work) {
   if (n < 1) return;
@@ -18,16 +47,14 @@ void spline(const float* xa, const float* ya, std::int16_t n, float* y2, float* 
   float* u = work;
   y2[0] = 0.0f;
   u[0] = 0.0f;
-  for (int i = 1; i < n - 1; ++i) {
-    const float sig = (xa[i] - xa[i - 1]) / (xa[i + 1] - xa[i - 1]);
-    const float p = static_cast<float>(sig * y2[i - 1] + 2.0);
-    y2[i] = static_cast<float>((sig - 1.0) / p);
-    const float d =
-        (ya[i + 1] - ya[i]) / (xa[i + 1] - xa[i]) - (ya[i] - ya[i - 1]) / (xa[i] - xa[i - 1]);
-    u[i] = static_cast<float>(((6.0 * d / (xa[i + 1] - xa[i - 1])) - sig * u[i - 1]) / p * f);
+  if (f == 1.0f) {
+    sweep<false>(xa, ya, n, f, y2, u);
+  } else {
+    sweep<true>(xa, ya, n, f, y2, u);
   }
   y2[n - 1] = 0.0f;
-  for (int k = n - 2; k >= 0; --k) y2[k] = y2[k] * y2[k + 1] + u[k];
+  float next = 0.0f;
+  for (int k = n - 2; k >= 0; --k) next = y2[k] = y2[k] * next + u[k];
 }
 
 namespace {
@@ -37,18 +64,46 @@ struct Bracket {
   float h, a, b;
 };
 
+// The bisection's probes of the last search and which way each went. A search over as
+// many nodes takes the same steps as long as every probe goes the same way for its own
+// x, and bisects on from the first that goes the other way: the same walk, without
+// waiting on one load after another. The curve's samples come in order, so they part
+// near the end. The result is the plain bisection's, whatever the nodes.
+struct BisectionPath {
+  int n = -1;
+  int levels = 0;
+  int probe[16] = {};   // 15 levels bisect 32767 nodes
+  bool above[16] = {};  // the probed node lay above x
+};
+thread_local BisectionPath last_path;
+
 // Bisection for the nodes around x, then the weights of the two ends.
 Bracket find_bracket(const float* xa, std::int16_t n, float x) {
+  BisectionPath& path = last_path;
   int klo = 0;
   int khi = n - 1;
+  int level = 0;
+  if (path.n == n) {
+    for (; level < path.levels; ++level) {
+      const bool above = xa[path.probe[level]] > x;
+      if (above != path.above[level]) break;
+      (above ? khi : klo) = path.probe[level];
+    }
+  }
+  path.n = n;
   while (khi - klo > 1) {
     const int k = (khi + klo) / 2;
-    if (xa[k] > x) {
+    const bool above = xa[k] > x;
+    path.probe[level] = k;
+    path.above[level] = above;
+    ++level;
+    if (above) {
       khi = k;
     } else {
       klo = k;
     }
   }
+  path.levels = level;
   // n < 1 has no nodes at all: as bad an input as two nodes at one position.
   if (khi < 0) fail_in_text_mode("Bad XA input to routine 'splint()'\n\n");
   const float h = xa[khi] - xa[klo];

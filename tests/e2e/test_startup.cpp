@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "dataset/dataset_files.h"
 #include "dataset/map_display.h"
@@ -110,6 +111,24 @@ TEST_F(Startup, VideoSwitchLastOneWins) {
                                    {.cwd = dir, .args = {"/x", "/A", "-B", "/Z"}});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(read_indexed_png(snap).width, 800);
+}
+
+// Installed as /bin/isocheck or /archive/isocheck, the program's own path is no switch.
+TEST_F(Startup, TheProgramsOwnPathIsNoVideoSwitch) {
+  write_dataset(dir + "/SITE", small_survey());
+  const std::string snap = dir + "/map.png";
+  const std::string script = dir + "/input.script";
+  std::ofstream(script) << CHOOSE_FIRST_AND_GO_ON + "snap " + snap + "\n" + EXIT_FROM_MENU;
+  for (const char* own_path : {"/bin/isocheck", "/archive/isocheck", "/Y"}) {
+    std::filesystem::remove(snap);
+    const RunResult r = run_command(
+        {"bash", "-c", "exec -a \"$0\" \"$1\" --script \"$2\"", own_path, ISOCHECK_BINARY, script},
+        {.cwd = dir});
+    EXPECT_EQ(r.status, 0) << own_path << ": " << r.err;
+    const IndexedImage shown = read_indexed_png(snap);
+    EXPECT_EQ(shown.width, 640) << own_path;
+    EXPECT_EQ(shown.height, 480) << own_path;
+  }
 }
 
 // The first map is the whole dataset drawn for the mode in force, inside the screen.

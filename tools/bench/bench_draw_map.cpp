@@ -96,12 +96,15 @@ int main(int argc, char** argv) {
   const std::string bin = base + ".bin";
   read_file(bin);  // into the page cache
   // Interleaved, so that a change in the machine's load touches all three alike.
-  double read = 1e300, draw_whole = 1e300, draw_deep = 1e300;
+  double read = 1e300, draw_whole = 1e300, draw_deep = 1e300, snapped = 1e300;
   for (int i = 0; i < repeat; ++i) {
     read = std::min(read, ms([&] { read_file(bin); }));
     draw_whole = std::min(draw_whole, ms([&] { draw_map(whole, base); }));
-    if (i == 0 && snap && !platform::write_snapshot(snap)) {
-      std::fprintf(stderr, "cannot write '%s'\n", snap);
+    if (snap) {
+      bool ok = true;
+      std::string error;
+      snapped = std::min(snapped, ms([&] { ok = platform::write_snapshot(snap, error); }));
+      if (!ok) std::fprintf(stderr, "%s\n", error.c_str());
     }
     draw_deep = std::min(draw_deep, ms([&] { draw_map(deep, base); }));
   }
@@ -112,6 +115,7 @@ int main(int argc, char** argv) {
   std::printf("read            %8.2f ms\n", read);
   std::printf("draw whole view %8.2f ms   draw/read %.2f\n", draw_whole, draw_whole / read);
   std::printf("draw zoom 1/%-4g%8.2f ms   draw/read %.2f\n", zoom, draw_deep, draw_deep / read);
+  if (snap) std::printf("snapshot        %8.2f ms   (whole view, %s)\n", snapped, snap);
   std::printf("peak memory     %8ld kB\n", peak_kb());
   return 0;
 }

@@ -1,9 +1,18 @@
 #include <gtest/gtest.h>
+#include <stdio_ext.h>
 
+#include <cmath>
+#include <cstdio>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "gridrun/console_answers.h"
 #include "gridrun/grid_dialogue.h"
+#include "gridrun/gridder_launch.h"
+#include "platform/backend.h"
+#include "tests/support/run_child.h"
 #include "tests/unit/gridrun/gridrun_fixture.h"
 
 namespace {
@@ -241,6 +250,23 @@ TEST(GridQuestions, RefusedAnswersAreAskedAgain) {
   }
 }
 
+// 400 digits kept as 255 would read as 1.1e254; a word with spaces after it as the word.
+TEST(ConsoleAnswers, AnOverLongLineIsRefusedNotCut) {
+  const std::string digits(400, '1');
+  start_text("type " + digits + "\nkey Enter\ntype 7\nkey Enter\n");
+  StdoutCapture numbers;
+  EXPECT_EQ(ask_real("Give UPPER LEFT lat\n", [](double) { return nullptr; }), 7);
+  EXPECT_EQ(numbers.text(), "Give UPPER LEFT lat\n" + digits.substr(0, 255) +
+                                "\nThat line is too long -- give it again\n"
+                                "Give UPPER LEFT lat\n7\n");
+
+  start_text("type out" + std::string(300, ' ') + "x\nkey Enter\ntype kept\nkey Enter\n");
+  StdoutCapture words;
+  EXPECT_EQ(ask_word("Give name\n", 99), "kept");
+  EXPECT_EQ(words.text(), "Give name\nout" + std::string(252, ' ') +
+                              "\nThat line is too long -- give it again\nGive name\nkept\n");
+}
+
 TEST(GridQuestions, RefusedDeltaInDegreesKeepsTheOldValue) {
   GridParameters p = round_grid(2, 2);
   start_text("type nnnnnny\ntype 0\nkey Enter\ntype 3\nkey Enter\nkey n\n");
@@ -278,6 +304,93 @@ TEST(GridDialogue, ChangingNumLatToElevenGivesElevenLinesOverTheSpan) {
             "\nDo you want to change them?  (y or n)\n\n");
 }
 
+TEST(GridFault, OnlyAGridThatGridderCanTakePasses) {
+  struct Case {
+    void (*damage)(GridParameters&);
+    const char* fault;  // nullptr: sound
+  } cases[] = {
+      {[](GridParameters&) {}, nullptr},
+      {[](GridParameters& p) { p.ul_lat = 90; }, nullptr},
+      {[](GridParameters& p) { p.del_lat = 0; }, "DELTA lat and DELTA lon must be more than 0"},
+      {[](GridParameters& p) { p.del_lon = -358; }, "DELTA lat and DELTA lon must be more than 0"},
+      {[](GridParameters& p) { p.del_lon = INFINITY; },
+       "DELTA lat and DELTA lon must be more than 0"},
+      {[](GridParameters& p) { p.del_lat = NAN; }, "DELTA lat and DELTA lon must be more than 0"},
+      {[](GridParameters& p) { p.num_lat = 1; }, "Num Lat and Num Lon must be 2 to 32767"},
+      {[](GridParameters& p) { p.num_lon = -32768; }, "Num Lat and Num Lon must be 2 to 32767"},
+      {[](GridParameters& p) { p.lr_lat = p.ul_lat; },
+       "UPPER LEFT must lie above and left of LOWER RIGHT"},
+      {[](GridParameters& p) { p.ul_lon = 179, p.lr_lon = -179; },
+       "UPPER LEFT must lie above and left of LOWER RIGHT"},
+      {[](GridParameters& p) { p.ul_lat = 90.5; }, "every lat line must lie within -90 and 90"},
+      // 11 lines 0.5 apart: the last one lies at ul_lat - 5, which may be the layout's
+      // thousandth of a spacing beyond the pole.
+      {[](GridParameters& p) { p.ul_lat = -85, p.lr_lat = -91; }, nullptr},
+      {[](GridParameters& p) { p.ul_lat = -85.0004, p.lr_lat = -91; }, nullptr},
+      {[](GridParameters& p) { p.ul_lat = -85.01, p.lr_lat = -91; },
+       "every lat line must lie within -90 and 90"},
+  };
+  for (const Case& c : cases) {
+    GridParameters p = round_grid(0.5, 0.5);
+    c.damage(p);
+    const char* fault = grid_fault(p);
+    EXPECT_STREQ(fault, c.fault) << p.ul_lat << " " << p.ul_lon << " " << p.del_lat << " "
+                                 << p.del_lon << " " << p.num_lat << " " << p.num_lon;
+  }
+}
+
+// Grids from hostile datasets: the dialogue says why, asks the questions at once, and
+// ends only once the answers have mended the grid.
+TEST(GridDialogue, AGridGridderCannotTakeIsAskedAgainUntilMended) {
+  struct Case {
+    const char* name;
+    GridParameters p;
+    const char* keys;  // the eight answers, then no at the summary of the mended grid
+    const char* fault;
+  } cases[] = {
+      {"zero area",
+       {45, 10, 45, 10, 0, 0},
+       "type nny\ntype 46\nkey Enter\ntype nny\ntype 11\nkey Enter\ntype nnn\n",
+       "UPPER LEFT must lie above and left of LOWER RIGHT"},
+      {"across 180 degrees",
+       {46, 179, 44, -179, 0.2, 0.2},
+       "type nnnnny\ntype 181\nkey Enter\ntype nnn\n",
+       "UPPER LEFT must lie above and left of LOWER RIGHT"},
+      {"beyond the pole",
+       {95, 10, 80, 20, 0.5, 0.5},
+       "type nny\ntype 90\nkey Enter\ntype nnnnnn\n",
+       "every lat line must lie within -90 and 90"},
+  };
+  for (const Case& c : cases) {
+    GridParameters p = c.p;
+    start_text(c.keys);
+    StdoutCapture out;
+    run_grid_dialogue(p);
+    const std::string text = out.text();
+    const std::string said =
+        std::string("\nThis grid cannot go to gridder: ") + c.fault + " -- change it\n\nNum Lat = ";
+    EXPECT_NE(text.find(said), std::string::npos) << c.name << "\n" << text;
+    EXPECT_TRUE(text.ends_with("\nDo you want to change them?  (y or n)\n\n")) << c.name;
+    EXPECT_EQ(text.find("Do you want to change them?"), text.rfind("Do you want")) << c.name;
+    EXPECT_EQ(grid_fault(p), nullptr) << c.name;
+  }
+}
+
+TEST(GridDialogue, CornersThatAreNoNumbersEndTheProgram) {
+  for (double bad : {-INFINITY, INFINITY, NAN}) {
+    const ChildResult r = run_child([bad] {
+      GridParameters p = round_grid(0.5, 0.5);
+      p.ul_lon = bad;
+      start_text("type nnnnnnnnn\n");
+      run_grid_dialogue(p);
+    });
+    EXPECT_EQ(r.status, 1) << bad;
+    EXPECT_TRUE(r.out.starts_with("The dataset's extent gives no grid: lat = 0.000000 .. 5.000000"))
+        << r.out;
+    EXPECT_EQ(r.out.find("Upper Left"), std::string::npos) << r.out;
+  }
+}
+
 TEST(GridDialogue, OnlyLowerCaseYAsksTheQuestions) {
   for (const char* key : {"key n\n", "key Y\n", "key Enter\n", "key F1\n", "key Esc\n"}) {
     GridParameters p = first_parameters();
@@ -297,6 +410,51 @@ TEST(AnswerYes, AnExtendedKeyAnswersOneQuestion) {
   EXPECT_FALSE(answer_yes());
   EXPECT_FALSE(answer_yes());
   EXPECT_TRUE(answer_yes());
+}
+
+// The headless machine, noting at every wait for a key how many bytes of stdout were
+// still held in the stream's buffer.
+class PendingAtWait final : public platform::Backend {
+ public:
+  PendingAtWait(std::unique_ptr<platform::Backend> inner, std::vector<std::size_t>& pending)
+      : inner_(std::move(inner)), pending_(pending) {}
+  bool has_mouse() override { return inner_->has_mouse(); }
+  int adapter_start() override { return inner_->adapter_start(); }
+  bool mode_available(int mode) override { return inner_->mode_available(mode); }
+  void mode_changed() override { inner_->mode_changed(); }
+  void input_step(bool blocking) override {
+    if (blocking) pending_.push_back(__fpending(stdout));
+    inner_->input_step(blocking);
+  }
+  void pointer_placed() override { inner_->pointer_placed(); }
+  void restore() override { inner_->restore(); }
+  void console_echo(std::string_view text) override { inner_->console_echo(text); }
+
+ private:
+  std::unique_ptr<platform::Backend> inner_;
+  std::vector<std::size_t>& pending_;
+};
+
+// On a pipe stdout is buffered whole; the question must be out before the wait.
+TEST(AnswerYes, TheQuestionIsWrittenOutBeforeTheKeyWait) {
+  const ChildResult r = run_child([] {
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+    std::vector<std::size_t> pending;
+    std::string error;
+    auto headless = platform::make_headless_backend("idle 1\nkey n\nidle 1\nkey n\n", error);
+    platform::set_backend(std::make_unique<PendingAtWait>(std::move(headless), pending));
+    platform::reset_machine();
+    kit::set_mode(3);
+    GridParameters p = first_parameters();
+    run_grid_dialogue(p);
+    ask_flexibility(p);
+    std::printf("held at the waits:");
+    for (std::size_t n : pending) std::printf(" %zu", n);
+  });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("Do you want to change them?  (y or n)\n\n"), std::string::npos) << r.out;
+  EXPECT_TRUE(r.out.ends_with("Do you want to change it?  (y or n)\n\nheld at the waits: 0 0"))
+      << r.out;
 }
 
 }  // namespace

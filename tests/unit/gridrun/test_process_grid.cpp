@@ -189,7 +189,7 @@ TEST_F(ProcessGrid, IsocheckGridderNamesTheProgram) {
   }
 }
 
-TEST_F(ProcessGrid, GridderBesideTheDataRunsOnlyWherePathNamesIt) {
+TEST_F(ProcessGrid, GridderBesideTheDataRunsOnlyWherePathNamesItsFolder) {
   const std::string data = stand_in_folder("data", "gridder");
   const std::filesystem::path empty = dir.path() / "empty";
   std::filesystem::create_directories(empty);
@@ -199,7 +199,12 @@ TEST_F(ProcessGrid, GridderBesideTheDataRunsOnlyWherePathNamesIt) {
   EXPECT_EQ(not_named.args, "");
   EXPECT_TRUE(not_named.out.ends_with("\n\nCOULD NOT FIND PROGRAM 'GRIDDER'\n\n\n"));
 
-  const Outcome named = run({ALL_NO, empty.string() + ":.", "", data});
+  // "." is relative, so it names no folder; the data's folder by its absolute path does.
+  const Outcome dot = run({ALL_NO, empty.string() + ":.", "", data});
+  EXPECT_EQ(dot.status, 1);
+  EXPECT_EQ(dot.args, "");
+
+  const Outcome named = run({ALL_NO, empty.string() + ":" + data, "", data});
   EXPECT_EQ(named.status, STAND_IN_STATUS);
   EXPECT_NE(named.args, "");
 }

@@ -245,6 +245,27 @@ TEST_F(MenuRun, DownOpensAnalyzeDownAgainLightsCheckLatEnterChoosesIt) {
   EXPECT_EQ(col, 100);
 }
 
+// Keys typed ahead, one a step: each arrow's position counts in the pass that reads it.
+TEST_F(MenuRun, KeysTypedAheadChooseWhatTheyPointAt) {
+  struct Case {
+    const char* script;
+    char key;
+  } cases[] = {
+      {"key Right\nkey Down\nkey Down\nkey Enter\n", 'T'},  // Analyze, Check Lat
+      {"key Right\nkey Down\nkey Enter\n", 'm'},            // Analyze, Valid Area
+      {"key Right\nkey Down\nkey Down\nkey Down\nkey Down\nkey Enter\n", 'M'},
+      {"key Right\nkey Right\nkey Enter\n", 'r'},
+      {"key Right\nkey Right\nkey Right\nkey Right\nkey Left\nkey Enter\n", 'p'},
+  };
+  for (const Case& c : cases) {
+    row = 5, col = 0;
+    // Should the keys go astray, pushing up out of a list and Esc end the menu.
+    start(std::string(c.script) + "idle 10\nmove 100 0\nidle 10\nkey Esc\n");
+    EXPECT_EQ(run(), c.key) << c.script;
+    EXPECT_EQ(frame(), before) << c.script;
+  }
+}
+
 TEST_F(MenuRun, NextCallStartsOnTheListsButtonWithTheListClosed) {
   col = 100;
   start(
@@ -309,7 +330,9 @@ TEST_F(MenuRun, ClicksActOnRelease) {
       {"idle 4\nmove 200 5\nidle 10\npress right\nidle 10\nrelease right\n", 27},
   };
   for (const Case& c : cases) {
-    start(c.script);
+    row = 5, col = 0;
+    // Should the keys go astray, pushing up out of a list and Esc end the menu.
+    start(std::string(c.script) + "idle 10\nmove 100 0\nidle 10\nkey Esc\n");
     EXPECT_EQ(run(), c.key) << c.script;
     EXPECT_EQ(platform::pointer_state().buttons, 0) << "returned before the release";
     EXPECT_EQ(col, 200);

@@ -69,5 +69,24 @@ TEST(TerminalRender, Utf8Encoding) {
   EXPECT_EQ(s, "A\xc3\xa9\xe2\x95\x90\xf0\x9f\x98\x80");
 }
 
+TEST(TerminalSafe, ControlCharactersAndBrokenUtf8AreEscaped) {
+  struct Case {
+    std::string name, shown;
+  } cases[] = {
+      {"SITE", "SITE"},
+      {"C:\\MAPS\\a b~", "C:\\MAPS\\a b~"},
+      {"a\x1b[31mred\x1b[0m", "a\\x1b[31mred\\x1b[0m"},
+      {"t\x1b]0;title\x07", "t\\x1b]0;title\\x07"},
+      {std::string("\n\r\b\t\x7f\0z", 7), "\\x0a\\x0d\\x08\\x09\\x7f\\x00z"},
+      {"caf\xc3\xa9 \xe2\x95\x94 \xf0\x9f\x97\xba", "caf\xc3\xa9 \xe2\x95\x94 \xf0\x9f\x97\xba"},
+      {"\xc2\x9b[2J", "\\xc2\\x9b[2J"},     // C1 CSI as UTF-8
+      {"\x9b[2J", "\\x9b[2J"},              // C1 CSI as a raw byte
+      {"\xc3", "\\xc3"},                    // a sequence cut short
+      {"\xc0\xaf", "\\xc0\\xaf"},           // an overlong '/'
+      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},  // a surrogate
+  };
+  for (const Case& c : cases) EXPECT_EQ(terminal_safe(c.name), c.shown) << c.shown;
+}
+
 }  // namespace
 }  // namespace platform

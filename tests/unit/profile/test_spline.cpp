@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include "profile/spline.h"
@@ -174,6 +179,116 @@ TEST(Spline, OvershootOnlyWhereTheCurveLeavesItsBracket) {
     EXPECT_EQ(f.bracket(c.x, 1000.0f).r, c.r);
   }
   EXPECT_NEAR(f.at(1.5f), 11.7875f, 1e-4f);
+}
+
+// The sweep and the bisection exactly as first written, step by step through memory.
+void spline_as_written(const float* xa, const float* ya, int n, float f, float* y2, float* u) {
+  y2[0] = 0.0f;
+  u[0] = 0.0f;
+  for (int i = 1; i < n - 1; ++i) {
+    const float sig = (xa[i] - xa[i - 1]) / (xa[i + 1] - xa[i - 1]);
+    const float p = static_cast<float>(sig * y2[i - 1] + 2.0);
+    y2[i] = static_cast<float>((sig - 1.0) / p);
+    const float d =
+        (ya[i + 1] - ya[i]) / (xa[i + 1] - xa[i]) - (ya[i] - ya[i - 1]) / (xa[i] - xa[i - 1]);
+    u[i] = static_cast<float>(((6.0 * d / (xa[i + 1] - xa[i - 1])) - sig * u[i - 1]) / p * f);
+  }
+  y2[n - 1] = 0.0f;
+  for (int k = n - 2; k >= 0; --k) y2[k] = y2[k] * y2[k + 1] + u[k];
+}
+
+int bisect_as_written(const float* xa, int n, float x) {
+  int klo = 0, khi = n - 1;
+  while (khi - klo > 1) {
+    const int k = (khi + klo) / 2;
+    if (xa[k] > x) {
+      khi = k;
+    } else {
+      klo = k;
+    }
+  }
+  return klo;
+}
+
+bool same_bits(float a, float b) {
+  return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+}
+
+// Nodes as a profile gives them (increasing, Z a level up or down), and also shuffled
+// positions, which the bisection walks just the same.
+std::vector<float> positions(std::mt19937& rng, int n, bool increasing) {
+  std::uniform_real_distribution<float> gap(0.01f, 3.0f);
+  std::vector<float> x(n);
+  float at = -50.0f;
+  for (float& v : x) v = at += gap(rng);
+  if (!increasing) std::shuffle(x.begin(), x.end(), rng);
+  return x;
+}
+
+TEST(Spline, SweepIsTheWrittenOneToTheBit) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> level(-40, 40);
+  for (const int n : {3, 4, 7, 100, 2000}) {
+    for (const float flex : {1.0f, 0.5f, 0.37f, 0.0f}) {
+      SCOPED_TRACE(testing::Message() << n << " nodes, flex " << flex);
+      const std::vector<float> x = positions(rng, n, true);
+      std::vector<float> y(n);
+      for (float& v : y) v = 25.0f * static_cast<float>(level(rng));
+      const Fit fit(x, y, flex);
+      std::vector<float> y2(n), u(n);
+      spline_as_written(x.data(), y.data(), n, flex, y2.data(), u.data());
+      for (int i = 0; i < n; ++i) {
+        ASSERT_TRUE(same_bits(fit.y2[i], y2[i])) << i << ": " << fit.y2[i] << " " << y2[i];
+        if (i < n - 1) {
+          ASSERT_TRUE(same_bits(fit.work[i], u[i])) << i;
+        }
+      }
+    }
+  }
+}
+
+TEST(Spline, BracketIsThePlainBisectionInAnyOrder) {
+  std::mt19937 rng(5);
+  std::vector<Fit> fits;
+  for (const int n : {3, 5, 64, 2000}) {
+    for (const bool increasing : {true, false}) {
+      std::vector<float> y(n);
+      for (float& v : y) v = std::uniform_real_distribution<float>(0, 100)(rng);
+      fits.emplace_back(positions(rng, n, increasing), y);
+    }
+  }
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (int order = 0; order < 3; ++order) {
+    // A curve's samples from one fit after another; then the fits at random, so that a
+    // search starts from the steps of another fit's search over as many nodes.
+    std::vector<int> which;
+    for (int s = 0; s < 577 * 16; ++s) which.push_back(s / 577 % static_cast<int>(fits.size()));
+    if (order == 2) std::shuffle(which.begin(), which.end(), rng);
+    for (int s = 0; s < static_cast<int>(which.size()); ++s) {
+      const Fit& f = fits[which[s]];
+      const float lo = *std::min_element(f.xa.begin(), f.xa.end());
+      const float hi = *std::max_element(f.xa.begin(), f.xa.end());
+      // Increasing, decreasing or scattered samples, the nodes themselves and a NaN.
+      float x = order == 0   ? lo + (hi - lo) * static_cast<float>(s % 577) / 576
+                : order == 1 ? hi - (hi - lo) * static_cast<float>(s % 577) / 576
+                             : std::uniform_real_distribution<float>(lo, hi)(rng);
+      if (s % 97 == 0) x = f.xa[s % f.xa.size()];
+      if (s % 211 == 0) x = nan;
+      SCOPED_TRACE(testing::Message() << "order " << order << ", sample " << s << ", x " << x);
+      const int k = bisect_as_written(f.xa.data(), f.n(), x);
+      const float h = f.xa[k + 1] - f.xa[k];
+      const float a = (f.xa[k + 1] - x) / h, b = (x - f.xa[k]) / h;
+      const auto want =
+          static_cast<float>(a * f.ya[k] + b * f.ya[k + 1] +
+                             ((a * a - 1.0) * a * f.y2[k] + (b * b - 1.0) * b * f.y2[k + 1]) *
+                                 (h * h) * 0.16666666666666666);
+      ASSERT_TRUE(same_bits(f.at(x), want)) << f.at(x) << " " << want;
+      if (x >= f.xa[0] && x <= f.xa[f.n() - 1]) {
+        const float out = f.bracket(x, 1.0f).out;
+        ASSERT_TRUE(same_bits(out, want)) << out << " " << want;
+      }
+    }
+  }
 }
 
 TEST(Spline, ZeroWidthBracketEndsTheProgram) {
