@@ -148,7 +148,7 @@ def contour_vertices(csv_path):
 
 
 def write_dataset(base, lines):
-    """BASE.hdr/.atr/.bin from contour lines (a stand-in until the importer exists)."""
+    """BASE.hdr/.atr/.bin from contour lines, for a build without isocheck-import."""
     segs = []
     for z, pts in lines:
         for s in range(0, max(len(pts) - 1, 1), 32766):
@@ -230,8 +230,9 @@ def main():
         run(["ogr2ogr", "-f", "CSV", csv_path, gpkg, "-lco", "GEOMETRY=AS_WKT"])
         lines = contour_vertices(csv_path)
         base = os.path.join(folder, dem.name.upper())
-        if importer:
-            run([importer, "-q", "-a", "elev", gpkg, base])
+        import_cmd = [importer, "-q", "--overwrite", "-a", "elev", gpkg, base] if importer else None
+        if import_cmd:
+            import_time, import_peak = measured([import_cmd], folder)
         else:
             write_dataset(base, lines)
         xyz = os.path.join(folder, dem.name + ".xyz")
@@ -285,6 +286,9 @@ def main():
         print("%-22s %8s %8s %8s %9s %9s %9s %8s" % ("method", "RMSE m", "max m", "bias m",
                                                      "terrace%", "covered%", "time s", "peak MB"))
         print("%-22s %8s %8s %8s %9.2f" % ("DEM itself", "", "", "", truth_terr))
+        if import_cmd:
+            print("%-22s %8s %8s %8s %9s %9s %9.4f %8.1f" % ("isocheck-import", "", "", "", "", "",
+                                                           import_time, import_peak))
         for label, _, _ in methods:
             g = grids[label]
             rmse, mx, bias, terr = scores(dem, g, mask)
