@@ -9,8 +9,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/process.h"
-#include "profile/duplicates.h"
+#include "profile/line_profile.h"
 
 namespace {
 
@@ -32,24 +31,12 @@ void on_all_cores(int count, const F& f) {
   for (std::thread& t : pool) t.join();
 }
 
-// The fit nodes of one line as the profile views take them: sorted by position, a
-// crossing seen twice once, crossings of different levels at one position left out.
-// The line's crossings are released.
+// The fit nodes of one line as the profile views take them; the line's crossings are
+// released.
 std::pair<std::vector<float>, std::vector<float>> fit_nodes(std::vector<Crossing>& line) {
-  std::sort(line.begin(), line.end(),
-            [](const Crossing& a, const Crossing& b) { return a.pos < b.pos; });
-  const auto n = static_cast<std::int16_t>(line.size());
-  std::vector<float> pos(n), z(n), fit_pos(n), fit_z(n);
-  for (std::int16_t k = 0; k < n; ++k) {
-    pos[k] = line[k].pos;
-    z[k] = line[k].z;
-  }
-  const ProfileNodes nodes =
-      separate_duplicates(pos.data(), z.data(), n, fit_pos.data(), fit_z.data());
-  fit_pos.resize(nodes.fitted);
-  fit_z.resize(nodes.fitted);
+  LineProfile p = order_line(std::move(line));
   std::vector<Crossing>().swap(line);
-  return {std::move(fit_pos), std::move(fit_z)};
+  return {std::move(p.fit_pos), std::move(p.fit_z)};
 }
 
 // The contour interval: the greatest common divisor of the differences between levels.
@@ -68,15 +55,6 @@ double contour_interval(const CrossingBundle& b) {
   return gcd > 0 ? static_cast<double>(gcd) : 1.0;
 }
 
-// A profile holds at most INT16_MAX crossings; so does a grid line here.
-void check_counts(const std::vector<std::vector<Crossing>>& lines, const char* kind) {
-  for (std::size_t k = 0; k < lines.size(); ++k) {
-    if (lines[k].size() > static_cast<std::size_t>(INT16_MAX)) {
-      platform::fail("Grid %s line %zu crosses more than %d contours.\n\n", kind, k + 1, INT16_MAX);
-    }
-  }
-}
-
 void tell(const ProgressSink& progress, double share) {
   if (progress) progress(share);
 }
@@ -92,8 +70,6 @@ ContourGrid::ContourGrid(const std::string& base, const GridGeometry& g, float f
   BundleOptions options;
   options.progress = [&](double f) { tell(progress, 0.75 * PREPARED * f); };
   crossings_ = find_bundle_crossings(base, lats, lons, options);
-  check_counts(crossings_.lat, "latitude");
-  check_counts(crossings_.lon, "longitude");
   interval_ = contour_interval(crossings_);
 
   // Longitude lines: node i at position i, latitudes falling as i grows.

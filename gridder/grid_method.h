@@ -30,8 +30,7 @@ using ProgressSink = std::function<void(double)>;
 class ContourGrid {
  public:
   // Reads the crossings of every grid line of base and fits every longitude line. Ends
-  // the program with the readers' message when a dataset file cannot be read, and with
-  // its own when a line crosses more contours than a profile can hold.
+  // the program with the readers' message when a dataset file cannot be read.
   ContourGrid(const std::string& base, const GridGeometry& g, float flex,
               const ProgressSink& progress = {});
 
