@@ -16,21 +16,6 @@ std::deque<int>& queue() {
 
 }  // namespace
 
-int letter_scan_code(char letter) {
-  // Scan codes of the letter keys in QWERTY order of the PC keyboard's rows.
-  static constexpr struct {
-    const char* row;
-    int first;
-  } rows[] = {{"qwertyuiop", 0x10}, {"asdfghjkl", 0x1E}, {"zxcvbnm", 0x2C}};
-  const char c = (letter >= 'A' && letter <= 'Z') ? static_cast<char>(letter - 'A' + 'a') : letter;
-  for (const auto& r : rows) {
-    for (int i = 0; r.row[i]; ++i) {
-      if (r.row[i] == c) return r.first + i;
-    }
-  }
-  return 0;
-}
-
 bool key_waiting() {
   backend().key_test_step();
   return !queue().empty();

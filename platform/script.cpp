@@ -43,10 +43,10 @@ int key_code(const std::string& name) {
     const char* name;
     int code;
   } named[] = {
-      {"Enter", 13},
-      {"Esc", 27},
-      {"Backspace", 8},
-      {"Tab", 9},
+      {"Enter", CHAR_ENTER},
+      {"Esc", CHAR_ESC},
+      {"Backspace", CHAR_BACKSPACE},
+      {"Tab", CHAR_TAB},
       {"Space", ' '},
       {"Up", EXTENDED + SCAN_UP},
       {"Down", EXTENDED + SCAN_DOWN},

@@ -265,8 +265,9 @@ void profile_editor(std::int16_t n, float* pos, float* z, const char* title) {
   int last_row = screen_height / 2;
   int last_col = screen_width / 2;
   for (;;) {
-    const char key = run_menu(ProfileMenu, 1, 3, 4, 0, 0, screen_width - 1, 0, screen_height - 1,
-                              last_row, last_col, menu_row, menu_col, has_mouse);
+    const char key = run_menu(ProfileMenu, MENU_BACKGROUND, MENU_NORMAL, MENU_HIGHLIGHT,
+                              MENU_DISABLED, 0, screen_width - 1, 0, screen_height - 1, last_row,
+                              last_col, menu_row, menu_col, has_mouse);
     switch (key) {
       case 'Z':
         mark_z(plot);

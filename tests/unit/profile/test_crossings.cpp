@@ -283,16 +283,26 @@ TEST_F(Crossings, ShortFileEndsTheScanWithTheCrossingsSoFar) {
   }
 }
 
-TEST_F(Crossings, OffsetOutsideThePointFileEndsTheScan) {
+TEST_F(Crossings, OffsetOutsideThePointFileIsADamagedFile) {
   for (const std::int32_t offset : {-1, 1 << 30}) {
     SCOPED_TRACE(offset);
     DatasetBytes d = encode(three_crossing_segments());
     std::string bytes;
     put_i32(bytes, offset);
-    d.hdr.replace(2 + 20, 4, bytes);  // segment 1's offset
+    d.hdr.replace(2 + 20 * 2, 4, bytes);  // segment 3's offset
     write(d);
-    EXPECT_EQ(lat(5.0f).pos, std::vector<float>{1});
+    const ChildResult r = run_child([&] { lat(5.0f); });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Point file '" + base_ + ".bin' is damaged: segment 3 starts at byte " +
+                         std::to_string(offset) + ", outside the file.\n\n");
   }
+  // An offset at the very end is a short file: the scan ends with the crossings so far.
+  DatasetBytes d = encode(three_crossing_segments());
+  std::string end;
+  put_i32(end, static_cast<std::int32_t>(d.bin.size()));
+  d.hdr.replace(2 + 20 * 2, 4, end);
+  write(d);
+  EXPECT_EQ(lat(5.0f).pos, (std::vector<float>{1, 2}));
 }
 
 // A zigzag across latitude 5 whose edges cross at longitudes 0.5, 1.5, 2.5, ...
