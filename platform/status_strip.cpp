@@ -17,8 +17,10 @@ struct StripState {
   std::string base;
 };
 
+// Never destroyed: views registered for the whole run end with the process, after
+// every static destructor.
 StripState& state() {
-  static StripState s;
+  static StripState& s = *new StripState;
   return s;
 }
 
