@@ -22,7 +22,11 @@ bool key_waiting() {
 }
 
 int read_key() {
-  backend().input_step(false);
+  if (queue().empty()) {
+    backend().input_step(false);
+  } else {
+    backend().key_read_step();
+  }
   // A question written to a pipe sits in stdout's buffer: put it out before the wait.
   if (queue().empty()) std::fflush(stdout);
   while (queue().empty()) backend().input_step(true);

@@ -44,7 +44,7 @@ constexpr int letter_scan_code(char letter) {
   return 0;
 }
 
-bool key_waiting();  // one input step; true when a key code is queued
+bool key_waiting();  // a key test (never waits); true when a key code is queued
 // Waits (stepping input) until a code is queued and takes it; stdout is flushed before
 // the wait, so that a question is seen however stdout is buffered.
 int read_key();

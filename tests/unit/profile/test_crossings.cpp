@@ -348,8 +348,10 @@ TEST_F(Crossings, EscapeBetweenSegmentsCancels) {
     std::int16_t expected;
   } cases[] = {
       {"key Esc\nidle 10\n", SCAN_CANCELLED},
-      {"idle 2\nkey Esc\nidle 10\n", SCAN_CANCELLED},  // at the third segment's poll
-      {"idle 3\nkey Esc\nidle 10\n", 3},               // after the last segment's poll
+      // Each key read steps the script once, so the third segment's test sees the Esc.
+      {"key a\nkey b\nkey Esc\nidle 10\n", SCAN_CANCELLED},
+      {"key a\nkey b\nkey c\nkey Esc\nidle 10\n", 3},  // after the last segment's test
+      {"idle 1\nkey Esc\nidle 10\n", 3},               // a key test takes no step: the idle holds
       {"key a\nkey Up\nkey Alt+Q\nkey Enter\nidle 10\n", 3},
   };
   for (const Case& c : cases) {
