@@ -17,8 +17,7 @@ struct StripState {
   std::string base;
 };
 
-// Never destroyed: views registered for the whole run end with the process, after
-// every static destructor.
+// Never destroyed: a view held in a static ends at exit, after any static made later.
 StripState& state() {
   static StripState& s = *new StripState;
   return s;
