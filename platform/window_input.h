@@ -20,6 +20,7 @@ struct WindowInputState {
   bool help_open = false;
   bool swallow_text = false;
   bool screenshot = false;
+  bool drop_text = false;  // the last key-down held Ctrl or Alt: its text is no character
 };
 
 // Applies one event; true when it was input for the program (a key, motion, a button).

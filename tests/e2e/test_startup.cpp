@@ -86,12 +86,25 @@ TEST_F(Startup, FailuresEndWithTheirMessageAndStatus1) {
        "Bad latitude -- cannot scale longitude.\n\nmidlat = 90.000000\nminlat = 89.000000\n"
        "maxlat = 91.000000\n"},
       // Opened without blocking and refused: no regular file.
-      {"fifo hdr", small_survey(), {}, CHOOSE_FIRST_AND_GO_ON,
-       "Could not open 'SITE.hdr' to read.\n\n", "SITE.hdr"},
-      {"fifo bin", small_survey(), {}, CHOOSE_FIRST_AND_GO_ON,
-       "Could no open 'SITE.bin' to read.\n\n", "SITE.bin"},
-      {"folder bin", small_survey(), {}, CHOOSE_FIRST_AND_GO_ON,
-       "Could no open 'SITE.bin' to read.\n\n", nullptr, "SITE.bin"},
+      {"fifo hdr",
+       small_survey(),
+       {},
+       CHOOSE_FIRST_AND_GO_ON,
+       "Could not open 'SITE.hdr' to read.\n\n",
+       "SITE.hdr"},
+      {"fifo bin",
+       small_survey(),
+       {},
+       CHOOSE_FIRST_AND_GO_ON,
+       "Could no open 'SITE.bin' to read.\n\n",
+       "SITE.bin"},
+      {"folder bin",
+       small_survey(),
+       {},
+       CHOOSE_FIRST_AND_GO_ON,
+       "Could no open 'SITE.bin' to read.\n\n",
+       nullptr,
+       "SITE.bin"},
   };
   for (const Case& c : cases) {
     const std::string folder = fixture_folder(std::string("startup-") + c.name);
