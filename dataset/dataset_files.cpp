@@ -11,7 +11,6 @@ std::int32_t DelZ = 0;
 
 namespace {
 
-constexpr std::int32_t NO_INTERVAL = 1000000000;
 
 }  // namespace
 

@@ -11,6 +11,9 @@
 
 extern std::int32_t DelZ;  // contour interval from the last read_atr
 
+// read_atr's interval when no two Z values differ.
+constexpr std::int32_t NO_INTERVAL = 1000000000;
+
 // Extents of the header file into the frame, then project_frame. Returns 1.
 int read_hdr(const std::string& base, MapFrame& frame);
 // Z extremes into the frame; returns the contour interval.

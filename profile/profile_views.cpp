@@ -30,8 +30,7 @@ std::int16_t keep_finite(float* pos, float* z, std::int16_t n) {
 
 int show_profile(MapFrame frame, const std::string& base, bool latitude) {
   const int picked = latitude ? pick_lat_row() : pick_lon_col();
-  const float at = static_cast<float>(picked);
-  const float value = latitude ? frame.a0 + frame.a1 * at : frame.b0 + frame.b1 * at;
+  const float value = latitude ? lat_line_at(frame, picked) : lon_line_at(frame, picked);
   DelZ = read_atr(base, frame);
   const std::int16_t found =
       latitude ? find_lat_crossings(base, value, profile_pos.data(), profile_z.data(), MAX_HITS)
@@ -66,6 +65,14 @@ int lat_profile(MapFrame frame, const std::string& base) {
 
 int lon_profile(MapFrame frame, const std::string& base) {
   return show_profile(frame, base, false);
+}
+
+float lat_line_at(const MapFrame& frame, int row) {
+  return frame.a0 + frame.a1 * static_cast<float>(row);
+}
+
+float lon_line_at(const MapFrame& frame, int column) {
+  return frame.b0 + frame.b1 * static_cast<float>(column);
 }
 
 int compare_pos(int i, int j) {
