@@ -51,13 +51,16 @@ char start_failure[512];
 volatile sig_atomic_t start_failure_pending = 0;
 
 // Xlib ends the process with exit(1) when the display goes away: put the terminal back
-// on that path too, and say what happened in our own words.
+// on that path too, and say what happened in our own words. Then end at once: the
+// destructors still to run would close the window over the dead connection and spin.
 void on_foreign_exit() {
   if (exit_is_ours()) return;
+  std::fflush(nullptr);
   terminal_restore();
   constexpr char LOST[] = "isocheck: the connection to the display was lost\n";
   ssize_t ignored = write(STDERR_FILENO, LOST, sizeof LOST - 1);
   (void)ignored;
+  _exit(EXIT_FAILURE_MESSAGE);
 }
 
 long long now_ms() {
