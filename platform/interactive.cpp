@@ -5,7 +5,6 @@
 // line that follows the mouse still moves at the display's rate.
 #include "platform/interactive.h"
 
-#include <SDL.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -29,8 +28,7 @@
 #include "platform/terminal_render.h"
 #include "platform/terminal_session.h"
 #include "platform/window_arrow.h"
-#include "platform/window_input.h"
-#include "platform/window_sdl.h"
+#include "platform/window_device.h"
 
 namespace platform {
 
@@ -80,7 +78,8 @@ class InteractiveBackend final : public Backend {
 
   int adapter_start() override {
     std::string error;
-    if (window_.start(error)) return 0;
+    if (!window_) window_ = load_window_device(error);
+    if (window_ && window_->start(error)) return 0;
     std::string line = "isocheck: no display for the graphics window: " + error + "\n";
     line.copy(start_failure, sizeof start_failure - 1);
     start_failure[std::min(line.size(), sizeof start_failure - 1)] = '\0';
@@ -92,7 +91,7 @@ class InteractiveBackend final : public Backend {
 
   bool mode_available(int mode) override {
     const AdapterMode* m = adapter_mode(mode);
-    return m && window_.fits_desktop(m->width, m->height);
+    return m && window_ && window_->fits_desktop(m->width, m->height);
   }
 
   void mode_changed() override {
@@ -100,10 +99,10 @@ class InteractiveBackend final : public Backend {
     if (s.graphics()) {
       terminal_mouse_reporting(false);
       strip_rows_ = status_strip_wanted() ? STRIP_ROWS : 0;
-      window_.show_mode(s.width, s.height, strip_rows_);
+      if (window_) window_->show_mode(s.width, s.height, strip_rows_);
       force_present_ = true;
     } else {
-      window_.close();
+      if (window_) window_->close();
       // A mode set clears the text screen, and with it the terminal.
       terminal_write(TERMINAL_CLEAR);
       shown_ = TextGrid{};
@@ -137,10 +136,9 @@ class InteractiveBackend final : public Backend {
   }
 
   void pointer_placed() override {
-    if (!screen().graphics() || !window_.is_open()) return;
+    if (!screen().graphics() || !window_open()) return;
     const PointerState& p = pointer_state();
-    if (!p.warp_wanted) return;
-    if (window_.warp(p.x, p.y, input_.skip_x, input_.skip_y)) input_.skip_motion = true;
+    if (p.warp_wanted) window_->pointer_placed(p.x, p.y);
   }
 
   void restore() override {
@@ -157,39 +155,68 @@ class InteractiveBackend final : public Backend {
  private:
   // Takes in what is pending, waiting up to wait_ms for something when nothing is.
   void pump(int wait_ms) {
-    bool got = window_.is_open() && take_window_events(0);
+    bool got = window_open() && take_window_events(0);
     const int esc_wait = decoder_.wait_ms(now_ms());
     if (esc_wait >= 0 && esc_wait < wait_ms) wait_ms = esc_wait;
     if (!got && wait_ms > 0) {
-      if (!window_.is_open()) {
+      if (!window_open()) {
         pump_terminal(wait_ms);
         return;
       }
-      if (window_.event_fd() < 0) {
+      if (window_->event_fd() < 0) {
         take_window_events(wait_ms);
       } else {
         // One wait for the display and the terminal, so either wakes us at once; the
         // display is asked again only when it has something to say.
-        pollfd fds[2] = {{window_.event_fd(), POLLIN, 0}, {terminal_input_fd(), POLLIN, 0}};
+        pollfd fds[2] = {{window_->event_fd(), POLLIN, 0}, {terminal_input_fd(), POLLIN, 0}};
         if (poll(fds, 2, wait_ms) > 0 && fds[0].revents != 0) take_window_events(0);
       }
     }
     pump_terminal(0);
   }
 
-  // SDL's events; true when any arrived.
+  bool window_open() const { return window_ && window_->is_open(); }
+
+  // The window's events; true when any arrived.
   bool take_window_events(int wait_ms) {
-    SDL_Event e;
-    bool have = (wait_ms > 0 ? SDL_WaitEventTimeout(&e, wait_ms) : SDL_PollEvent(&e)) != 0;
-    const bool any = have;
-    while (have) {
-      if (window_handle_event(window_, e, input_)) {
-        last_activity_ = std::chrono::steady_clock::now();
+    window_events_.clear();
+    const bool any = window_->take_events(wait_ms, window_events_);
+    bool quit = false, shot = false;
+    for (const WindowEvent& e : window_events_) {
+      switch (e.kind) {
+        case WindowEvent::MOTION:
+          mouse_event_motion(e.a, e.b);
+          break;
+        case WindowEvent::BUTTON:
+          mouse_event_button(e.a, e.b != 0);
+          break;
+        case WindowEvent::KEY_CHAR:
+          key_push_char(e.a);
+          break;
+        case WindowEvent::KEY_EXTENDED:
+          key_push_extended(e.a);
+          break;
+        case WindowEvent::WHEEL:
+          mouse_event_wheel(e.a);
+          break;
+        case WindowEvent::REDRAW:
+          redraw_ = true;
+          continue;
+        case WindowEvent::QUIT:
+          quit = true;
+          continue;
+        case WindowEvent::HELP:
+          help_open_ = e.a != 0;
+          redraw_ = true;
+          continue;
+        case WindowEvent::SCREENSHOT:
+          shot = true;
+          continue;
       }
-      have = SDL_PollEvent(&e) != 0;
+      last_activity_ = std::chrono::steady_clock::now();  // input for the program
     }
-    if (input_.quit) close_requested();
-    if (input_.screenshot) take_screenshot();
+    if (quit) close_requested();
+    if (shot) take_screenshot();
     return any;
   }
 
@@ -242,7 +269,6 @@ class InteractiveBackend final : public Backend {
   }
 
   void take_screenshot() {
-    input_.screenshot = false;
     if (!screen().graphics()) return;
     std::string error;
     const std::string path = save_screenshot(screenshot_base(), error);
@@ -280,7 +306,7 @@ class InteractiveBackend final : public Backend {
     image_.resize(static_cast<std::size_t>(s.width) * (s.height + strip_rows_));
     for (std::size_t i = 0; i < count; ++i) image_[i] = lut[s.fb[i]];
     if (p.visible) draw_arrow(image_.data(), s.width, s.height, p.x, p.y);
-    if (input_.help_open) {
+    if (help_open_) {
       std::vector<std::string> lines = strip_.help;
       lines.insert(lines.begin(), {"Keys that work here:", ""});
       lines.insert(lines.end(), {"", "F12  save a picture of the screen", "F1   this help", "",
@@ -295,13 +321,12 @@ class InteractiveBackend final : public Backend {
     PointerState& p = pointer_state();
     // The moves of a pointer that is not drawn change nothing on the screen.
     if (p.dirty && (!s.graphics() || (!p.visible && !overlay_shown_))) p.dirty = false;
-    if (s.graphics() && window_.is_open()) {
+    if (s.graphics() && window_open()) {
       if (strip_rows_ == 0 && status_strip_wanted()) mode_changed();  // a view came later
       if (strip_changed()) strip_pending_ = true;
     }
-    bool window_dirty =
-        s.graphics() && window_.is_open() &&
-        (s.fb_dirty || p.dirty || input_.redraw || force_present_ || strip_pending_);
+    bool window_dirty = s.graphics() && window_open() &&
+                        (s.fb_dirty || p.dirty || redraw_ || force_present_ || strip_pending_);
     bool text_dirty = !s.graphics() && s.text_dirty;
     if (!window_dirty && !text_dirty) return;
     auto t = std::chrono::steady_clock::now();
@@ -310,11 +335,11 @@ class InteractiveBackend final : public Backend {
     last_activity_ = t;
     if (window_dirty) {
       compose(s, p);
-      window_.present(image_.data());
+      window_->present(image_.data());
       overlay_shown_ = p.visible;
       s.fb_dirty = false;
       p.dirty = false;
-      input_.redraw = false;
+      redraw_ = false;
       force_present_ = false;
       strip_pending_ = false;
     } else {
@@ -348,13 +373,15 @@ class InteractiveBackend final : public Backend {
   // Closing the window ends the program as the menu's Exit does: back in text mode
   // (the terminal cleared, as the mode set clears it), status 0.
   [[noreturn]] void close_requested() {
-    window_.close();
+    window_->close();
     terminal_write(TERMINAL_CLEAR);
     exit_program(0);
   }
 
-  SdlWindow window_;
-  WindowInputState input_;
+  std::unique_ptr<WindowDevice> window_;  // loaded when graphics first start
+  std::vector<WindowEvent> window_events_;
+  bool redraw_ = false;               // the window was exposed or resized
+  bool help_open_ = false;            // the help overlay is shown
   std::vector<std::uint32_t> image_;  // what the window shows, 0xAARRGGBB
   int strip_rows_ = 0;
   StatusText strip_;  // the strip's text as the window shows it

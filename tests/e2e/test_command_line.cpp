@@ -50,4 +50,16 @@ TEST(CommandLine, ScriptThatRunsOutEndsWithStatus3) {
   EXPECT_EQ(ended.err, "input script ended\n");
 }
 
+TEST(CommandLine, AHeadlessRunNeverLoadsSdl) {
+  TempDir dir;
+  dir.write("A.atr", "");
+  // The dynamic loader names every object it opens.
+  const RunResult r =
+      run_isocheck("idle 2\n", {.cwd = dir.path().string(), .env = {{"LD_DEBUG", "files"}}});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.err.find("libc.so"), std::string::npos) << "the loader's own report";
+  EXPECT_EQ(r.err.find("SDL"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("isocheck-window"), std::string::npos);
+}
+
 }  // namespace

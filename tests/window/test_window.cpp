@@ -91,6 +91,18 @@ TEST(WindowStart, TheChooserEndsWhenStandardInputEnds) {
   EXPECT_EQ(read_file(dir.file("err")), "isocheck: standard input ended: no more keys can come\n");
 }
 
+TEST(WindowStart, WithoutTheWindowModuleTheVideoBoardFailsAndSaysWhy) {
+  TempDir dir;
+  Background driver({WINDOW_DRIVER, "graphics", dir.file("log")},
+                    {"ISOCHECK_WINDOW_MODULE=" + dir.file("missing.so")}, dir.file("out"),
+                    dir.file("err"));
+  ASSERT_EQ(driver.wait(20s), 1);
+  EXPECT_EQ(read_file(dir.file("out")), "Could not Boot Video Board.\n\n");
+  const std::string err = read_file(dir.file("err"));
+  EXPECT_EQ(err, "isocheck: no display for the graphics window: no window module (looked for " +
+                     dir.file("missing.so") + ")\n");
+}
+
 class Window : public testing::Test {
  protected:
   static void SetUpTestSuite() {
