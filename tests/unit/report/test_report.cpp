@@ -111,6 +111,8 @@ TEST_F(Report, OvershootDatasetShowsItsSwingAboveThePlateau) {
   }
   // Every row across the lines, from 45.0 to 45.5 at the view's scale, shows it.
   EXPECT_GT(above, 300);
+  // A spline with no flexibility runs straight between the crossings: nothing to report.
+  EXPECT_TRUE(findings({base_, "--flex", "0"}, 0).empty());
 }
 
 TEST_F(Report, MislabelledRingIsOneLevelJump) {
