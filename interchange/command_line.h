@@ -7,12 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/process.h"
+#include "platform/interrupt_hold.h"
 
 // Thrown between two steps of the work when a signal asked to stop (see run()).
-struct Interrupted {
-  int signal;
-};
+struct Interrupted {};
 // Throws Interrupted when SIGINT, SIGTERM or SIGHUP came since the program started.
 void stop_if_interrupted();
 
@@ -38,11 +36,12 @@ struct CommandLine {
   // ends with status 1; an interrupt ends by its signal. Staged outputs are gone by then.
   template <class Work>
   int run(Work work) const {
-    platform::catch_interrupts();
+    platform::install_interrupt_hold();
+    platform::hold_interrupts(true);
     try {
       work();
-    } catch (const Interrupted& i) {
-      platform::die_of_signal(i.signal);
+    } catch (const Interrupted&) {
+      platform::die_of_interrupt();
     } catch (const std::exception& e) {
       fail(e.what());
     }

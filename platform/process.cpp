@@ -16,12 +16,6 @@ namespace platform {
 
 namespace {
 
-volatile std::sig_atomic_t interrupt_received = 0;
-
-extern "C" void on_interrupt(int sig) {
-  interrupt_received = sig;
-}
-
 extern "C" void on_fatal_signal(int sig) {
   backend().restore();
   std::signal(sig, SIG_DFL);
@@ -50,21 +44,6 @@ bool stderr_is_terminal() {
 
 void install_signal_handlers() {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, on_fatal_signal);
-}
-
-void catch_interrupts() {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, on_interrupt);
-}
-
-int interrupt_signal() {
-  return interrupt_received;
-}
-
-void die_of_signal(int sig) {
-  std::fflush(nullptr);
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
-  std::_Exit(128 + sig);
 }
 
 std::string find_program(const std::string& name, const char* path_list) {

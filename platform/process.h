@@ -22,14 +22,6 @@ bool stderr_is_terminal();
 // SIGINT, SIGTERM, SIGHUP: put the terminal back, then die of the same signal.
 void install_signal_handlers();
 
-// For the batch programs instead: SIGINT, SIGTERM and SIGHUP only record the signal, which
-// their loops read between two steps, so that they stop and remove what they staged.
-void catch_interrupts();
-// The signal that asked to stop, or 0.
-int interrupt_signal();
-// Dies of sig by its default action (status 128 + sig), once the caller has cleaned up.
-[[noreturn]] void die_of_signal(int sig);
-
 // The file to run for `name`: a name holding '/' as given; else NAME in the first
 // absolute directory of path_list (PATH's form, ':' between directories) that holds an
 // executable regular file of that name. Empty and relative entries are skipped, so the
