@@ -1,5 +1,6 @@
 #include "control/command_loop.h"
 
+#include "control/map_view.h"
 #include "control/program_state.h"
 #include "control/zoom_box.h"
 #include "dataset/map_display.h"
@@ -30,25 +31,36 @@ void zoom() {
   next.maxlon = w.b0 + w.b1 * static_cast<float>(left + width);
   next.minlon = w.b0 + w.b1 * static_cast<float>(left);
   project_frame(next);
-  draw_map(next, base_name);
-  working_frame = next;
+  map_zoom_to(next);
 }
+
+constexpr char MAP_KEYS[] = {MAP_KEY_LEVELS, MAP_KEY_BACK};
 
 }  // namespace
 
 void run_command_loop() {
   for (;;) {
-    const char key = run_menu(MainMenu, 1, 3, 4, 0, 0, screen_width - 1, 0, screen_height - 1,
-                              return_row, return_col, menu_row, menu_col, has_mouse);
+    const char key =
+        run_menu(MainMenu, 1, 3, 4, 0, 0, screen_width - 1, 0, screen_height - 1, return_row,
+                 return_col, menu_row, menu_col, has_mouse, MenuShortcuts{MAP_KEYS, true});
     switch (key) {
       case 'z':
         zoom();
         break;
       case 'r':
-        working_frame = dataset_frame;
-        draw_map(working_frame, base_name);
+        map_reset();
+        break;
+      case MENU_WHEEL:
+        map_wheel();
+        break;
+      case MAP_KEY_BACK:
+        map_back();
+        break;
+      case MAP_KEY_LEVELS:
+        map_toggle_levels();
         break;
       case 'm':
+        map_single_colour();  // the painter finds the contours by their one colour
         valid_area();
         break;
       case 'M':

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "control/command_loop.h"
+#include "control/map_view.h"
 #include "control/program_state.h"
 #include "dataset/dataset_files.h"
 #include "dataset/map_display.h"
@@ -90,6 +91,7 @@ void isocheck_main(int argc, char** argv) {
   return_row = static_cast<std::int16_t>(y);
   return_col = static_cast<std::int16_t>(x);
 
+  start_map_status();
   current_video_type = boot_video(current_video_type);
   load_system_palette();
 

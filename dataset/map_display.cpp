@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dataset/dataset_reader.h"
+#include "dataset/level_colours.h"
 #include "dataset/map_raster.h"
 #include "graphics/draw.h"
 #include "graphics/kit.h"
@@ -17,9 +18,15 @@ namespace {
 constexpr int MAP_BACKGROUND = 15;
 constexpr int CONTOUR_COLOUR = 7;
 
+MapRaster raster;  // its buffers kept for the next redraw
+
 }  // namespace
 
 int draw_map(MapFrame frame, const std::string& base) {
+  if (level_colours_on()) {
+    draw_map_by_level(frame, base);
+    return 1;
+  }
   DatasetReader in;
   const std::string name = base + ".bin";
   if (!in.open(name, DatasetReader::Mode::graphics)) {
@@ -27,7 +34,7 @@ int draw_map(MapFrame frame, const std::string& base) {
   }
   fill_rect(MAP_BACKGROUND, 0, 0, screen_width, screen_height);
   std::vector<std::uint8_t> mask;
-  raster_point_file(in, frame, screen_width, screen_height, mask);
+  raster.draw(in, frame, screen_width, screen_height, mask);
   // The lines' pixels over the background, a row at a time: the same screen as putting
   // them one by one.
   std::vector<std::uint8_t> row(static_cast<std::size_t>(screen_width));

@@ -83,6 +83,15 @@ void load_dac(int first, int count, const std::uint8_t* rgb) {
   s.fb_dirty = true;
 }
 
+void read_dac(int first, int count, std::uint8_t* rgb) {
+  const platform::ScreenState& s = platform::screen();
+  for (int i = 0; i < count; ++i) {
+    for (int c = 0; c < 3; ++c) {
+      rgb[3 * i + c] = first + i >= 0 && first + i < 256 ? s.dac[first + i][c] : 0;
+    }
+  }
+}
+
 void set_colour(int colour) {
   draw_state().colour = static_cast<std::uint8_t>(colour & platform::screen().colour_mask);
 }

@@ -20,6 +20,7 @@ void reset();                         // text screen cleared, cursor top left
 bool mode_size(int mode, int& width, int& height);
 
 void load_dac(int first, int count, const std::uint8_t* rgb);  // 3 bytes each, 6-bit
+void read_dac(int first, int count, std::uint8_t* rgb);        // the same, back
 
 void set_colour(int colour);
 void point(int x, int y);

@@ -14,13 +14,19 @@ const char* const OUT_OF_RANGE = "That value is out of range -- give it again\n"
 
 namespace {
 
-// Long enough that a refused over-long word is still seen to be over-long.
-constexpr std::size_t LINE_SIZE = 256;
+constexpr std::size_t LINE_SIZE = 256;  // bytes of a typed line, the terminator included
 
-std::string read_answer_line() {
-  char line[LINE_SIZE];
-  platform::console_read_line(line, sizeof line);
-  return line;
+const char* const LINE_TOO_LONG = "That line is too long -- give it again\n";
+
+// Prints the prompt and reads lines until one fits the line buffer whole: a line cut
+// short could still read as a number or a word, but not the one typed.
+std::string read_answer_line(const char* prompt) {
+  for (;;) {
+    platform::console_write(prompt);
+    char line[LINE_SIZE];
+    if (platform::console_read_line(line, sizeof line)) return line;
+    platform::console_write(LINE_TOO_LONG);
+  }
 }
 
 std::string_view trimmed(std::string_view s) {
@@ -57,9 +63,8 @@ const char* parse_real(const std::string& line, double& value) {
 template <typename T, typename Parse>
 T ask_value(const char* prompt, const AnswerCheck<T>& check, Parse parse) {
   for (;;) {
-    platform::console_write(prompt);
     T value{};
-    const char* refusal = parse(read_answer_line(), value);
+    const char* refusal = parse(read_answer_line(prompt), value);
     if (!refusal) refusal = check(value);
     if (!refusal) return value;
     platform::console_write(refusal);
@@ -84,8 +89,7 @@ double ask_real(const char* prompt, const AnswerCheck<double>& check) {
 
 std::string ask_word(const char* prompt, std::size_t max_length) {
   for (;;) {
-    platform::console_write(prompt);
-    const std::string line = read_answer_line();
+    const std::string line = read_answer_line(prompt);
     const std::string_view word = trimmed(line);
     bool one_word = !word.empty() && word.size() <= max_length;
     for (char c : word) one_word = one_word && !std::isspace(static_cast<unsigned char>(c));

@@ -10,6 +10,7 @@
 
 #include "gridrun/console_answers.h"
 #include "platform/console.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -180,6 +181,18 @@ void print_grid_summary(const GridParameters& p, LastLines last) {
   platform::console_printf("Num Lat =%d  Num Lon = %d\n", p.num_lat, p.num_lon);
 }
 
+const char* grid_fault(const GridParameters& p) {
+  if (!(p.ul_lat > p.lr_lat && p.ul_lon < p.lr_lon))
+    return "UPPER LEFT must lie above and left of LOWER RIGHT";
+  if (!(p.del_lat > 0 && p.del_lon > 0 && std::isfinite(p.del_lat) && std::isfinite(p.del_lon)))
+    return "DELTA lat and DELTA lon must be more than 0";
+  if (p.num_lat < 2 || p.num_lon < 2) return "Num Lat and Num Lon must be 2 to 32767";
+  const double last_lat = p.ul_lat - (p.num_lat - 1) * p.del_lat;
+  if (p.ul_lat > 90 || last_lat < -90 - LIMIT_MARGIN * p.del_lat)
+    return "every lat line must lie within -90 and 90";
+  return nullptr;
+}
+
 void ask_grid_changes(GridParameters& p) {
   ask_num_lat(p);
   ask_num_lon(p);
@@ -189,10 +202,19 @@ void ask_grid_changes(GridParameters& p) {
 
 void run_grid_dialogue(GridParameters& p) {
   for (;;) {
+    if (!std::isfinite(p.ul_lat) || !std::isfinite(p.ul_lon) || !std::isfinite(p.lr_lat) ||
+        !std::isfinite(p.lr_lon)) {
+      platform::fail("The dataset's extent gives no grid: lat = %lf .. %lf  lon = %lf .. %lf\n\n",
+                     p.lr_lat, p.ul_lat, p.ul_lon, p.lr_lon);
+    }
     const LastLines last = lay_grid_lines(p);
     print_grid_summary(p, last);
-    platform::console_write("\nDo you want to change them?  (y or n)\n\n");
-    if (!answer_yes()) return;
+    if (const char* fault = grid_fault(p)) {
+      platform::console_printf("\nThis grid cannot go to gridder: %s -- change it\n\n", fault);
+    } else {
+      platform::console_write("\nDo you want to change them?  (y or n)\n\n");
+      if (!answer_yes()) return;
+    }
     ask_grid_changes(p);
   }
 }

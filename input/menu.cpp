@@ -18,6 +18,7 @@
 #include "graphics/pointer.h"
 #include "graphics/screen_save.h"
 #include "graphics/video.h"
+#include "platform/mouse_driver.h"
 
 void* (*menu_row_allocate)(std::size_t bytes) = std::malloc;
 
@@ -30,6 +31,7 @@ constexpr char CANCEL = 27;
 struct Outcome {
   bool chosen;  // false: cancelled
   char key;
+  bool shortcut = false;  // a key or the wheel of MenuShortcuts
 };
 
 std::array<std::array<std::uint8_t, 1024>, BAR_ROWS> bar_save;
@@ -83,8 +85,9 @@ enum class ListEnd { chosen, cancel, bar };
 class Menu {
  public:
   Menu(MenuTable table, int m, int background, int normal, int highlight, int disabled,
-       std::int16_t& menu_row, std::int16_t& menu_col)
+       std::int16_t& menu_row, std::int16_t& menu_col, const MenuShortcuts& shortcuts)
       : table_(table),
+        shortcuts_(shortcuts),
         m_(m),
         bw_((screen_width - 1) / 8),
         bh_(current_video_type == 'S' ? 10 : 16),
@@ -123,6 +126,12 @@ class Menu {
     for (;;) {
       const int key = pointer_poll(right, left, y, x);
       const bool by_key = key != 0;
+      if (key > 0 && key < 256 &&
+          std::find(shortcuts_.keys.begin(), shortcuts_.keys.end(), static_cast<char>(key)) !=
+              shortcuts_.keys.end()) {
+        return {true, static_cast<char>(key), true};
+      }
+      if (shortcuts_.wheel && platform::pointer_state().wheel != 0) return {true, MENU_WHEEL, true};
       if (key > 255) {
         // The position an arrow sets counts in this pass, so keys typed ahead choose
         // what they point at.
@@ -263,6 +272,7 @@ class Menu {
   }
 
   MenuTable table_;
+  const MenuShortcuts& shortcuts_;
   int m_;   // entries
   int bw_;  // button width, pixels
   int bh_;  // button height, pixels
@@ -278,13 +288,20 @@ class Menu {
 char run_menu(MenuTable table, int background, int normal, int highlight, int disabled, int xmin,
               int xmax, int ymin, int ymax, int return_row, int return_col, std::int16_t& menu_row,
               std::int16_t& menu_col, int scale) {
+  return run_menu(table, background, normal, highlight, disabled, xmin, xmax, ymin, ymax,
+                  return_row, return_col, menu_row, menu_col, scale, MenuShortcuts{});
+}
+
+char run_menu(MenuTable table, int background, int normal, int highlight, int disabled, int xmin,
+              int xmax, int ymin, int ymax, int return_row, int return_col, std::int16_t& menu_row,
+              std::int16_t& menu_col, int scale, const MenuShortcuts& shortcuts) {
   if (has_mouse != 0) {
     int flushed = 0;
     pointer_releases(0, flushed);
     pointer_releases(1, flushed);
   }
   const int m = count_entries(table);
-  Menu menu(table, m, background, normal, highlight, disabled, menu_row, menu_col);
+  Menu menu(table, m, background, normal, highlight, disabled, menu_row, menu_col, shortcuts);
   DropSave drop(menu.bw() + 1);
   pointer_scale = 2;
   if (m == 0) {
@@ -311,6 +328,7 @@ char run_menu(MenuTable table, int background, int normal, int highlight, int di
   menu_row = static_cast<std::int16_t>(y);
   menu_col = static_cast<std::int16_t>(x);
   if (!outcome.chosen) kit::mouse_limits(0, screen_width, 0, screen_height);
-  if (has_mouse != 0) pointer_place(return_row, return_col);
+  // A shortcut leaves the pointer where the user has it: the menu comes straight back.
+  if (has_mouse != 0 && !outcome.shortcut) pointer_place(return_row, return_col);
   return outcome.chosen ? outcome.key : CANCEL;
 }

@@ -35,6 +35,19 @@ char run_menu(MenuTable table, int background, int normal, int highlight, int di
               int xmax, int ymin, int ymax, int return_row, int return_col, std::int16_t& menu_row,
               std::int16_t& menu_col, int scale);
 
+// What ends the bar at once besides its buttons: the main map's own keys and the host's
+// wheel. Such a key is returned as itself, the wheel as MENU_WHEEL, with the picture put
+// back as for a chosen command; the caller acts on it and shows the menu again.
+struct MenuShortcuts {
+  std::span<const char> keys;
+  bool wheel = false;
+};
+constexpr char MENU_WHEEL = 1;
+
+char run_menu(MenuTable table, int background, int normal, int highlight, int disabled, int xmin,
+              int xmax, int ymin, int ymax, int return_row, int return_col, std::int16_t& menu_row,
+              std::int16_t& menu_col, int scale, const MenuShortcuts& shortcuts);
+
 // Allocation of the drop-down save rows (malloc by default; memory is freed with free).
 // Tests replace it to reach the allocation-failure path.
 extern void* (*menu_row_allocate)(std::size_t bytes);

@@ -43,8 +43,9 @@ void console_vprintf(const char* format, std::va_list args) {
   console_write(big);
 }
 
-void console_read_line(char* buffer, std::size_t size) {
+bool console_read_line(char* buffer, std::size_t size) {
   std::size_t count = 0;
+  bool whole = true;
   std::fflush(stdout);
   for (;;) {
     const int key = read_key();
@@ -58,16 +59,21 @@ void console_read_line(char* buffer, std::size_t size) {
         --count;
         console_write("\b \b");
       }
-    } else if (key >= 32 && key != 127 && count + 1 < size) {
-      buffer[count++] = static_cast<char>(key);
-      const char c = static_cast<char>(key);
-      console_write(std::string_view(&c, 1));
+    } else if (key >= 32 && key != 127) {
+      if (count + 1 >= size) {
+        whole = false;
+      } else {
+        buffer[count++] = static_cast<char>(key);
+        const char c = static_cast<char>(key);
+        console_write(std::string_view(&c, 1));
+      }
     }
     std::fflush(stdout);
   }
   console_write("\n");
   std::fflush(stdout);
   if (size > 0) buffer[count] = '\0';
+  return whole;
 }
 
 }  // namespace platform

@@ -13,7 +13,8 @@ void console_printf(const char* format, ...) __attribute__((format(printf, 1, 2)
 void console_vprintf(const char* format, std::va_list args) __attribute__((format(printf, 1, 0)));
 
 // Reads keys up to Enter, echoing them; Backspace removes the last character. Keeps at
-// most size - 1 characters and a terminator. Extended keys are ignored.
-void console_read_line(char* buffer, std::size_t size);
+// most size - 1 characters and a terminator; characters beyond are neither kept nor
+// echoed. Extended keys are ignored. False when characters were left out.
+bool console_read_line(char* buffer, std::size_t size);
 
 }  // namespace platform

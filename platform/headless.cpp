@@ -12,6 +12,7 @@
 #include "platform/screen_state.h"
 #include "platform/script.h"
 #include "platform/snapshot.h"
+#include "platform/status_strip.h"
 
 namespace platform {
 
@@ -55,9 +56,15 @@ class HeadlessBackend final : public Backend {
 
  private:
   void take_snapshots() {
-    while (next_ < script_.events.size() && script_.events[next_].kind == ScriptEvent::SNAP) {
-      const std::string& path = script_.events[next_++].text;
-      if (!write_snapshot(path)) std::fprintf(stderr, "snap: cannot write '%s'\n", path.c_str());
+    while (next_ < script_.events.size() && (script_.events[next_].kind == ScriptEvent::SNAP ||
+                                             script_.events[next_].kind == ScriptEvent::STATUS)) {
+      const ScriptEvent& e = script_.events[next_++];
+      if (e.kind == ScriptEvent::STATUS) {
+        if (!write_status(e.text))
+          std::fprintf(stderr, "status: cannot write '%s'\n", e.text.c_str());
+      } else if (!write_snapshot(e.text)) {
+        std::fprintf(stderr, "snap: cannot write '%s'\n", e.text.c_str());
+      }
     }
   }
 
@@ -90,9 +97,22 @@ class HeadlessBackend final : public Backend {
       case ScriptEvent::IDLE:
         idle_left_ = std::max(0, e.a - 1);
         break;
+      case ScriptEvent::WHEEL:
+        mouse_event_wheel(e.a);
+        break;
       case ScriptEvent::SNAP:
+      case ScriptEvent::STATUS:
         break;
     }
+  }
+
+  // The text the window's status strip would show now.
+  static bool write_status(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const std::string text = status_lines(status_now());
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && ok;
   }
 
   static void echo_char(ScreenState& s, unsigned char c) {

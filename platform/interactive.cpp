@@ -117,6 +117,7 @@ class InteractiveBackend final : public Backend {
   void pointer_placed() override {
     if (!screen().graphics() || !window_.is_open()) return;
     const PointerState& p = pointer_state();
+    if (!p.warp_wanted) return;
     if (window_.warp(p.x, p.y, input_.skip_x, input_.skip_y)) input_.skip_motion = true;
   }
 

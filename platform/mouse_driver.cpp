@@ -84,8 +84,15 @@ void mouse_move(int x, int y) {
   p.x = x;
   p.y = y;
   clamp_position(p);
-  p.host_x = p.x;
-  p.host_y = p.y;
+  // A placement where the host's pointer already is, as the limits see it, leaves the
+  // host's pointer where the user has it (over the map while a menu waits, say).
+  const int hx = std::clamp(p.host_x, p.xmin, std::max(p.xmin, p.xmax));
+  const int hy = std::clamp(p.host_y, p.ymin, std::max(p.ymin, p.ymax));
+  p.warp_wanted = hx != p.x || hy != p.y;
+  if (p.warp_wanted) {
+    p.host_x = p.x;
+    p.host_y = p.y;
+  }
   p.dirty = true;
   backend().pointer_placed();
 }
@@ -156,12 +163,17 @@ void mouse_event_button(int button, bool pressed) {
 }
 
 void mouse_event_wheel(int steps) {
-  pointer_state().wheel += steps;
+  PointerState& p = pointer_state();
+  p.wheel += steps;
+  p.wheel_x = p.host_x;
+  p.wheel_y = p.host_y;
 }
 
-int mouse_wheel_take() {
+int mouse_wheel_take(int& x, int& y) {
   PointerState& p = pointer_state();
   const int steps = p.wheel;
+  x = p.wheel_x;
+  y = p.wheel_y;
   p.wheel = 0;
   return steps;
 }

@@ -24,6 +24,8 @@ struct PointerState {
   int held_releases = 0;         // releases kept back until a read has seen their press
   int host_x = 0, host_y = 0;    // under the host's pointer, before the limits (pixels/cells)
   int wheel = 0;                 // wheel steps not yet taken: away from the user positive
+  int wheel_x = 0, wheel_y = 0;  // the host's position at the last of them
+  bool warp_wanted = false;      // the last placement moved off the host's pointer
 };
 
 PointerState& pointer_state();
@@ -46,8 +48,9 @@ void mouse_event_motion(int x, int y);
 void mouse_event_button(int button, bool pressed);
 void mouse_event_wheel(int steps);
 
-// Wheel steps since the last call (away from the user positive), without an input step:
-// the host's own wheel, which the PC's driver never had.
-int mouse_wheel_take();
+// Wheel steps since the last call (away from the user positive) and the host's pointer at
+// the last of them, without an input step: the host's own wheel, which the PC's driver
+// never had.
+int mouse_wheel_take(int& x, int& y);
 
 }  // namespace platform

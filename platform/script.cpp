@@ -154,6 +154,14 @@ std::optional<Script> parse_script(const std::string& text, std::string& error) 
     } else if (verb == "snap") {
       if (args.size() != 1) return bad("expected 'snap FILE'");
       script.events.push_back({ScriptEvent::SNAP, 0, 0, args[0]});
+    } else if (verb == "status") {
+      if (args.size() != 1) return bad("expected 'status FILE'");
+      script.events.push_back({ScriptEvent::STATUS, 0, 0, args[0]});
+    } else if (verb == "wheel") {
+      if (args.size() != 1 || (args[0] != "up" && args[0] != "down")) {
+        return bad("expected 'wheel up|down'");
+      }
+      script.events.push_back({ScriptEvent::WHEEL, args[0] == "up" ? 1 : -1, 0, {}});
     } else {
       return bad("unknown event '" + verb + "'");
     }

@@ -8,10 +8,10 @@
 namespace platform {
 
 struct ScriptEvent {
-  enum Kind { MOVE, PRESS, RELEASE, CLICK, KEY, TYPE, IDLE, SNAP } kind;
+  enum Kind { MOVE, PRESS, RELEASE, CLICK, KEY, TYPE, IDLE, SNAP, STATUS, WHEEL } kind;
   int a = 0, b = 0;  // MOVE: x, y. PRESS/RELEASE/CLICK: button. KEY: code (extended:
-                     // 0x100 + scan). IDLE: steps.
-  std::string text;  // TYPE: the characters. SNAP: the file.
+                     // 0x100 + scan). IDLE: steps. WHEEL: steps, away from the user positive.
+  std::string text;  // TYPE: the characters. SNAP, STATUS: the file.
 };
 
 struct Script {

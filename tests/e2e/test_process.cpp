@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -156,6 +157,40 @@ TEST_F(Process, GridderBesideTheDataIsNotRun) {
     EXPECT_FALSE(std::filesystem::exists(args_file)) << "PATH=" << path;
     EXPECT_TRUE(r.out.ends_with("\n\nCOULD NOT FIND PROGRAM 'GRIDDER'\n\n\n")) << r.out;
   }
+}
+
+// A dataset of one point has no area: the grid it gives is refused until mended, and
+// one whose extent is not a number ends the run. gridder never sees either.
+TEST_F(Process, GridsFromDegenerateDatasetsNeverReachGridder) {
+  const std::string one_point = dir + "/point";
+  std::filesystem::create_directories(one_point);
+  write_dataset(one_point + "/SITE", {{100, {{45.0f, 10.0f}, {45.0f, 10.0f}}}});
+  const std::string mend =
+      "key Esc\nidle 5\ntype nny\ntype 46\nkey Enter\ntype nny\ntype 11\n"
+      "key Enter\ntype nnn\nkey n\nkey n\nkey n\n";
+  RunResult r = run_isocheck(CHOOSE_FIRST_AND_GO_ON + PROCESS_FROM_MENU + mend,
+                             {.cwd = one_point, .env = {{"PATH", bin}}});
+  EXPECT_EQ(r.status, STAND_IN_STATUS) << r.out << r.err;
+  EXPECT_NE(r.out.find("This grid cannot go to gridder: UPPER LEFT must lie above and left of "
+                       "LOWER RIGHT -- change it\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(read_file(args_file),
+            "SITE\nSITE\n46\n10\n3.05194e-05\n3.05194e-05\n32767\n32767\n0.300000\n");
+
+  const std::string no_number = dir + "/nan";
+  std::filesystem::create_directories(no_number);
+  write_dataset(no_number + "/SITE", small_survey(),
+                {.boxes = {{0, {-INFINITY, 11.5f, 44.5f, 45.5f}}}});
+  std::filesystem::remove(args_file);
+  r = run_isocheck(CHOOSE_FIRST_AND_GO_ON + PROCESS_FROM_MENU + KEEP_EVERYTHING,
+                   {.cwd = no_number, .env = {{"PATH", bin}}});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_TRUE(
+      r.out.ends_with("The dataset's extent gives no grid: lat = 44.000000 .. 46.000000  "
+                      "lon = -inf .. 12.000000\n\n"))
+      << r.out;
+  EXPECT_FALSE(std::filesystem::exists(args_file));
 }
 
 // A dataset whose name would retitle the terminal, turn it red and clear it: every line

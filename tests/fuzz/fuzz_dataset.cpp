@@ -115,8 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DatasetReader in;
     if (in.open(base + ".bin", DatasetReader::Mode::graphics)) {
       std::vector<std::uint8_t> mask;
-      raster_point_file(in, zoom, 320, 200, mask,
-                        {static_cast<std::size_t>(1 + (options >> 5) * 9), options & 1});
+      MapRaster().draw(in, zoom, 320, 200, mask,
+                       {static_cast<std::size_t>(1 + (options >> 5) * 9), options & 1});
     }
     walk_by_header(base);
   } catch (const ProgramEnded&) {

@@ -175,12 +175,13 @@ TEST_F(MapDisplay, RasterIsTheSameForAnyBlocksAndWorkers) {
   const auto segs = random_segments(4, 40, 120);
   write_dataset(base_, segs);
   const Screen expected = reference(segs);
+  MapRaster raster;  // one for all, as the display keeps it
   for (const std::size_t block : {1u, 7u, 17u, 18u, 19u, 64u, 1000u, 1u << 20}) {
     for (const int workers : {0, 1, 3}) {
       DatasetReader in;
       ASSERT_TRUE(in.open(base_ + ".bin", DatasetReader::Mode::graphics));
       std::vector<std::uint8_t> mask;
-      raster_point_file(in, frame_, 640, 480, mask, {block, workers});
+      raster.draw(in, frame_, 640, 480, mask, {block, workers});
       Screen drawn(mask.size());
       for (std::size_t i = 0; i < mask.size(); ++i) drawn[i] = mask[i] ? 7 : 15;
       ASSERT_EQ(drawn, expected) << "block " << block << ", workers " << workers;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdio_ext.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -249,6 +250,23 @@ TEST(GridQuestions, RefusedAnswersAreAskedAgain) {
   }
 }
 
+// 400 digits kept as 255 would read as 1.1e254; a word with spaces after it as the word.
+TEST(ConsoleAnswers, AnOverLongLineIsRefusedNotCut) {
+  const std::string digits(400, '1');
+  start_text("type " + digits + "\nkey Enter\ntype 7\nkey Enter\n");
+  StdoutCapture numbers;
+  EXPECT_EQ(ask_real("Give UPPER LEFT lat\n", [](double) { return nullptr; }), 7);
+  EXPECT_EQ(numbers.text(), "Give UPPER LEFT lat\n" + digits.substr(0, 255) +
+                                "\nThat line is too long -- give it again\n"
+                                "Give UPPER LEFT lat\n7\n");
+
+  start_text("type out" + std::string(300, ' ') + "x\nkey Enter\ntype kept\nkey Enter\n");
+  StdoutCapture words;
+  EXPECT_EQ(ask_word("Give name\n", 99), "kept");
+  EXPECT_EQ(words.text(), "Give name\nout" + std::string(252, ' ') +
+                              "\nThat line is too long -- give it again\nGive name\nkept\n");
+}
+
 TEST(GridQuestions, RefusedDeltaInDegreesKeepsTheOldValue) {
   GridParameters p = round_grid(2, 2);
   start_text("type nnnnnny\ntype 0\nkey Enter\ntype 3\nkey Enter\nkey n\n");
@@ -284,6 +302,93 @@ TEST(GridDialogue, ChangingNumLatToElevenGivesElevenLinesOverTheSpan) {
             "Del Lat = 1.999720 points/deg Del Lon = 2.499800 points/deg\n"
             "Num Lat =11  Num Lon = 26\n"
             "\nDo you want to change them?  (y or n)\n\n");
+}
+
+TEST(GridFault, OnlyAGridThatGridderCanTakePasses) {
+  struct Case {
+    void (*damage)(GridParameters&);
+    const char* fault;  // nullptr: sound
+  } cases[] = {
+      {[](GridParameters&) {}, nullptr},
+      {[](GridParameters& p) { p.ul_lat = 90; }, nullptr},
+      {[](GridParameters& p) { p.del_lat = 0; }, "DELTA lat and DELTA lon must be more than 0"},
+      {[](GridParameters& p) { p.del_lon = -358; }, "DELTA lat and DELTA lon must be more than 0"},
+      {[](GridParameters& p) { p.del_lon = INFINITY; },
+       "DELTA lat and DELTA lon must be more than 0"},
+      {[](GridParameters& p) { p.del_lat = NAN; }, "DELTA lat and DELTA lon must be more than 0"},
+      {[](GridParameters& p) { p.num_lat = 1; }, "Num Lat and Num Lon must be 2 to 32767"},
+      {[](GridParameters& p) { p.num_lon = -32768; }, "Num Lat and Num Lon must be 2 to 32767"},
+      {[](GridParameters& p) { p.lr_lat = p.ul_lat; },
+       "UPPER LEFT must lie above and left of LOWER RIGHT"},
+      {[](GridParameters& p) { p.ul_lon = 179, p.lr_lon = -179; },
+       "UPPER LEFT must lie above and left of LOWER RIGHT"},
+      {[](GridParameters& p) { p.ul_lat = 90.5; }, "every lat line must lie within -90 and 90"},
+      // 11 lines 0.5 apart: the last one lies at ul_lat - 5, which may be the layout's
+      // thousandth of a spacing beyond the pole.
+      {[](GridParameters& p) { p.ul_lat = -85, p.lr_lat = -91; }, nullptr},
+      {[](GridParameters& p) { p.ul_lat = -85.0004, p.lr_lat = -91; }, nullptr},
+      {[](GridParameters& p) { p.ul_lat = -85.01, p.lr_lat = -91; },
+       "every lat line must lie within -90 and 90"},
+  };
+  for (const Case& c : cases) {
+    GridParameters p = round_grid(0.5, 0.5);
+    c.damage(p);
+    const char* fault = grid_fault(p);
+    EXPECT_STREQ(fault, c.fault) << p.ul_lat << " " << p.ul_lon << " " << p.del_lat << " "
+                                 << p.del_lon << " " << p.num_lat << " " << p.num_lon;
+  }
+}
+
+// Grids from hostile datasets: the dialogue says why, asks the questions at once, and
+// ends only once the answers have mended the grid.
+TEST(GridDialogue, AGridGridderCannotTakeIsAskedAgainUntilMended) {
+  struct Case {
+    const char* name;
+    GridParameters p;
+    const char* keys;  // the eight answers, then no at the summary of the mended grid
+    const char* fault;
+  } cases[] = {
+      {"zero area",
+       {45, 10, 45, 10, 0, 0},
+       "type nny\ntype 46\nkey Enter\ntype nny\ntype 11\nkey Enter\ntype nnn\n",
+       "UPPER LEFT must lie above and left of LOWER RIGHT"},
+      {"across 180 degrees",
+       {46, 179, 44, -179, 0.2, 0.2},
+       "type nnnnny\ntype 181\nkey Enter\ntype nnn\n",
+       "UPPER LEFT must lie above and left of LOWER RIGHT"},
+      {"beyond the pole",
+       {95, 10, 80, 20, 0.5, 0.5},
+       "type nny\ntype 90\nkey Enter\ntype nnnnnn\n",
+       "every lat line must lie within -90 and 90"},
+  };
+  for (const Case& c : cases) {
+    GridParameters p = c.p;
+    start_text(c.keys);
+    StdoutCapture out;
+    run_grid_dialogue(p);
+    const std::string text = out.text();
+    const std::string said =
+        std::string("\nThis grid cannot go to gridder: ") + c.fault + " -- change it\n\nNum Lat = ";
+    EXPECT_NE(text.find(said), std::string::npos) << c.name << "\n" << text;
+    EXPECT_TRUE(text.ends_with("\nDo you want to change them?  (y or n)\n\n")) << c.name;
+    EXPECT_EQ(text.find("Do you want to change them?"), text.rfind("Do you want")) << c.name;
+    EXPECT_EQ(grid_fault(p), nullptr) << c.name;
+  }
+}
+
+TEST(GridDialogue, CornersThatAreNoNumbersEndTheProgram) {
+  for (double bad : {-INFINITY, INFINITY, NAN}) {
+    const ChildResult r = run_child([bad] {
+      GridParameters p = round_grid(0.5, 0.5);
+      p.ul_lon = bad;
+      start_text("type nnnnnnnnn\n");
+      run_grid_dialogue(p);
+    });
+    EXPECT_EQ(r.status, 1) << bad;
+    EXPECT_TRUE(r.out.starts_with("The dataset's extent gives no grid: lat = 0.000000 .. 5.000000"))
+        << r.out;
+    EXPECT_EQ(r.out.find("Upper Left"), std::string::npos) << r.out;
+  }
 }
 
 TEST(GridDialogue, OnlyLowerCaseYAsksTheQuestions) {
