@@ -6,7 +6,6 @@
 #include <string>
 #include <thread>
 
-#include "dataset/mask_painter.h"
 
 namespace {
 
@@ -129,7 +128,7 @@ class Pipeline {
 
 }  // namespace
 
-void MapRaster::fit(int threads, std::size_t size, std::size_t pixels) {
+void MapRaster::fit(int threads, std::size_t size, std::size_t mask_bytes) {
   if (size != block_size_) blocks_.clear();
   block_size_ = size;
   while (blocks_.size() < static_cast<std::size_t>(2 * threads)) {
@@ -137,30 +136,31 @@ void MapRaster::fit(int threads, std::size_t size, std::size_t pixels) {
     blocks_.back().bytes = std::make_unique<std::uint8_t[]>(BlockParser::FRONT + size);
   }
   blocks_.resize(static_cast<std::size_t>(2 * threads));
-  masks_.resize(static_cast<std::size_t>(threads - 1));
-  for (std::vector<std::uint8_t>& m : masks_) m.resize(pixels);
+  masks_.resize(static_cast<std::size_t>(threads));
+  for (std::vector<std::uint8_t>& m : masks_) m.assign(mask_bytes, 0);
 }
 
 void MapRaster::draw(const DatasetReader& in, const MapFrame& frame, int width, int height,
                      std::vector<std::uint8_t>& mask, const MapRasterOptions& options) {
   const std::size_t pixels = static_cast<std::size_t>(std::max(width, 0)) * std::max(height, 0);
-  mask.assign(pixels, 0);
   const int threads = thread_count(in, options);
-  fit(threads, options.block_size, pixels);
+  fit(threads, options.block_size, MaskPainter::mask_bytes(width, height));
   Pipeline pipeline(in, options.block_size, blocks_);
   std::vector<std::thread> workers;
-  for (int t = 0; t + 1 < threads; ++t) {
+  for (int t = 1; t < threads; ++t) {
     workers.emplace_back([&, t] {
-      std::vector<std::uint8_t>& m = masks_[t];
-      std::fill(m.begin(), m.end(), std::uint8_t{0});
-      pipeline.run(in.name(), MaskPainter(frame, width, height, m.data()));
+      pipeline.run(in.name(), MaskPainter(frame, width, height, masks_[t].data(), options.path));
     });
   }
-  pipeline.run(in.name(), MaskPainter(frame, width, height, mask.data()));
+  pipeline.run(in.name(), MaskPainter(frame, width, height, masks_[0].data(), options.path));
   for (std::thread& t : workers) t.join();
   if (pipeline.parser().damaged()) pipeline.parser().report();
-  for (int t = 0; t + 1 < threads; ++t) {
+  // The union of the threads' bits, a byte per pixel.
+  std::vector<std::uint8_t>& bits = masks_[0];
+  for (int t = 1; t < threads; ++t) {
     const std::uint8_t* m = masks_[t].data();
-    for (std::size_t p = 0; p < pixels; ++p) mask[p] |= m[p];
+    for (std::size_t i = 0; i < bits.size(); ++i) bits[i] |= m[i];
   }
+  mask.resize(pixels);
+  for (std::size_t i = 0; i < pixels; ++i) mask[i] = (bits[i >> 3] >> (i & 7)) & 1;
 }
