@@ -6,19 +6,18 @@
 #include <string>
 #include <thread>
 
+#include "platform/cpu_cores.h"
 
 namespace {
 
-constexpr int MAX_THREADS = 8;
 constexpr std::int64_t BYTES_PER_THREAD = 2 << 20;
 
-// One thread for every few megabytes, as many as the machine has cores up to a few: a
-// thread costs its start and a mask to merge.
+// One thread for every few megabytes of the file, up to the processors this process may
+// run on: a thread costs its start, two block buffers and a mask to merge.
 int thread_count(const DatasetReader& in, const MapRasterOptions& options) {
   if (options.workers >= 0) return options.workers + 1;
   const std::int64_t by_size = in.size() / BYTES_PER_THREAD;
-  const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  return static_cast<int>(std::clamp<std::int64_t>(by_size, 1, std::clamp(cores, 1, MAX_THREADS)));
+  return static_cast<int>(std::clamp<std::int64_t>(by_size, 1, platform::usable_cores()));
 }
 
 // The blocks in flight and the threads' common state. A thread reads a block into a free
