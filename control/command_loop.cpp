@@ -40,9 +40,9 @@ constexpr char MAP_KEYS[] = {MAP_KEY_LEVELS, MAP_KEY_BACK};
 
 void run_command_loop() {
   for (;;) {
-    const char key =
-        run_menu(MainMenu, 1, 3, 4, 0, 0, screen_width - 1, 0, screen_height - 1, return_row,
-                 return_col, menu_row, menu_col, has_mouse, MenuShortcuts{MAP_KEYS, true});
+    const char key = run_menu(MainMenu, MENU_BACKGROUND, MENU_NORMAL, MENU_HIGHLIGHT, MENU_DISABLED,
+                              0, screen_width - 1, 0, screen_height - 1, return_row, return_col,
+                              menu_row, menu_col, has_mouse, MenuShortcuts{MAP_KEYS, true});
     switch (key) {
       case 'z':
         zoom();

@@ -8,6 +8,7 @@
 namespace {
 
 constexpr int ARM = 5;
+constexpr int MIN_SIDE = 2;  // pixels: stretching never makes the box narrower or lower
 
 // The band as drawn, so that it is erased with the place and size it was drawn with.
 struct Band {
@@ -15,7 +16,56 @@ struct Band {
 
   void draw() { draw_band(left, top, width, height, scan_buffer.data()); }
   void erase() const { erase_band(left, top, width, height, scan_buffer.data()); }
+  bool operator==(const Band&) const = default;
 };
+
+// The corner the pointer holds: the upper-left one moves the box, the lower-right one
+// stretches it.
+enum class Corner { upper_left, lower_right };
+
+// The band that the pointer at (x, y) asks for while it holds the corner.
+Band asked(Band b, Corner corner, int x, int y) {
+  if (corner == Corner::upper_left) {
+    b.left = x;
+    b.top = y;
+  } else {
+    b.width = x - b.left;
+    b.height = y - b.top;
+  }
+  return b;
+}
+
+// The band kept inside the screen: a moved one keeps its size, a stretched one its place.
+Band clamped(Band b, Corner corner) {
+  const int right_limit = screen_width - 1, bottom_limit = screen_height - 1;
+  if (corner == Corner::upper_left) {
+    if (b.left < 0) b.left = 0;
+    if (b.top < 0) b.top = 0;
+    if (b.left + b.width > right_limit) b.left = right_limit - b.width;
+    if (b.top + b.height > bottom_limit) b.top = bottom_limit - b.height;
+  } else {
+    if (b.width < MIN_SIDE) b.width = MIN_SIDE;
+    if (b.height < MIN_SIDE) b.height = MIN_SIDE;
+    if (b.left + b.width > right_limit) b.width = right_limit - b.left;
+    if (b.top + b.height > bottom_limit) b.height = bottom_limit - b.top;
+  }
+  return b;
+}
+
+// Redraws the band at every poll that asks for another one, until the button is up;
+// y, x are left at the last poll's position.
+void drag(Band& band, Corner corner, int& y, int& x) {
+  int right = 0, pressed = 0;
+  do {
+    pointer_poll(right, pressed, y, x);
+    const Band wanted = asked(band, corner, x, y);
+    if (wanted != band) {
+      band.erase();
+      band = clamped(wanted, corner);
+      band.draw();
+    }
+  } while (pressed);
+}
 
 }  // namespace
 
@@ -52,53 +102,24 @@ int zoom_box(MapFrame, std::int16_t& left, std::int16_t& top, std::int16_t& widt
     }
     if (pressed) {
       erase_crosshair(hair_x, hair_y, ARM, crosshair_buffer.data());
-      if (y <= cy && x <= cx) {
-        pointer_place(top, left);
+      const bool upper_left = y <= cy && x <= cx;
+      if (upper_left || (y > cy && x > cx)) {
+        const Corner corner = upper_left ? Corner::upper_left : Corner::lower_right;
+        if (upper_left) {
+          pointer_place(top, left);
+        } else {
+          pointer_place(top + height, left + width);
+        }
         band.erase();
         band = Band{left, top, width, height};
         band.draw();
-        do {
-          pointer_poll(right, pressed, y, x);
-          top = static_cast<std::int16_t>(y);
-          left = static_cast<std::int16_t>(x);
-          if (left != band.left || top != band.top) {
-            band.erase();
-            if (left < 0) left = 0;
-            if (top < 0) top = 0;
-            if (left + width > screen_width - 1)
-              left = static_cast<std::int16_t>(screen_width - width - 1);
-            if (top + height > screen_height - 1)
-              top = static_cast<std::int16_t>(screen_height - height - 1);
-            band = Band{left, top, width, height};
-            band.draw();
-          }
-        } while (pressed);
+        drag(band, corner, y, x);
+        left = static_cast<std::int16_t>(band.left);
+        top = static_cast<std::int16_t>(band.top);
+        width = static_cast<std::int16_t>(band.width);
+        height = static_cast<std::int16_t>(band.height);
         cx = left + width / 2;
         cy = top + height / 2;
-        draw_crosshair(x, y, ARM, crosshair_buffer.data());
-      } else if (y > cy && x > cx) {
-        pointer_place(top + height, left + width);
-        band.erase();
-        band = Band{left, top, width, height};
-        band.draw();
-        do {
-          pointer_poll(right, pressed, y, x);
-          height = static_cast<std::int16_t>(y - top);
-          width = static_cast<std::int16_t>(x - left);
-          if (width != band.width || height != band.height) {
-            band.erase();
-            if (width < 2) width = 2;
-            if (height < 2) height = 2;
-            if (left + width > screen_width - 1)
-              width = static_cast<std::int16_t>(screen_width - left - 1);
-            if (top + height > screen_height - 1)
-              height = static_cast<std::int16_t>(screen_height - top - 1);
-            band = Band{left, top, width, height};
-            band.draw();
-            cx = left + width / 2;
-            cy = top + height / 2;
-          }
-        } while (pressed);
         draw_crosshair(x, y, ARM, crosshair_buffer.data());
       }
     }

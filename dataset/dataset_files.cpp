@@ -11,7 +11,6 @@ std::int32_t DelZ = 0;
 
 namespace {
 
-constexpr std::int32_t NO_INTERVAL = 1000000000;
 
 }  // namespace
 
@@ -76,13 +75,17 @@ std::int16_t PointFile::next_record() {
 }
 
 std::int16_t PointFile::record_at(std::int32_t offset, int segment) {
+  seek_record(offset, segment);
+  return read_record(-(segment + 1));
+}
+
+void PointFile::seek_record(std::int32_t offset, int segment) {
   walked_ = 0;
   if (!in_.seek(offset)) {
     in_.damaged("Point file '%s' is damaged: segment %d starts at byte %" PRId32
                 ", outside the file.\n\n",
                 platform::terminal_safe(name()).c_str(), segment + 1, offset);
   }
-  return read_record(-(segment + 1));
 }
 
 // segment: 1-based number in the sequential walk, or minus the number in a walk by header.

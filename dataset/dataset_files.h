@@ -11,6 +11,9 @@
 
 extern std::int32_t DelZ;  // contour interval from the last read_atr
 
+// read_atr's interval when no two Z values differ.
+constexpr std::int32_t NO_INTERVAL = 1000000000;
+
 // Extents of the header file into the frame, then project_frame. Returns 1.
 int read_hdr(const std::string& base, MapFrame& frame);
 // Z extremes into the frame; returns the contour interval.
@@ -54,8 +57,11 @@ class PointFile {
   std::int16_t count();  // N at the start of the file; the sequential walk begins after it
   // Reads the next record's point count and skips its box.
   std::int16_t next_record();
-  // Reads the point count of the record at offset (segment names it in messages).
+  // Reads the point count of the record at offset (segment, from 0, names it in messages).
   std::int16_t record_at(std::int32_t offset, int segment);
+  // Places the reader at the record at offset, for a caller that reads the record
+  // itself; an offset outside the file ends the program as record_at does.
+  void seek_record(std::int32_t offset, int segment);
   // The next point of the current record; call it exactly the record's count times.
   void next_point(float& lat, float& lon) {
     if (!in_.want(POINT_BYTES)) short_record();

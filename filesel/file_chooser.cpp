@@ -52,6 +52,31 @@ std::string padded(std::string text, std::size_t width) {
   return text;
 }
 
+// The lines the list box shows: `visible` of them from position `first`, the one at
+// `selected` highlighted.
+struct ListWindow {
+  int first = 0, visible = 0, selected = 0;
+
+  // Opens on `selected`, as near the middle as the ends of a list of `count` allow.
+  static ListWindow opened_on(int selected, int visible, int count) {
+    ListWindow w{std::max(selected - visible / 2, 0), visible, selected};
+    if (w.last() > count - 1) w.first = count - visible;
+    return w;
+  }
+
+  int last() const { return first + visible - 1; }
+
+  // Brings position p into the window; returns the rows its lines moved up (negative:
+  // down), 0 when p was shown already. The selection stays the caller's to move.
+  int scroll_to(int p) {
+    int moved = 0;
+    if (p > last()) moved = p - last();
+    if (p < first) moved = p - first;
+    first += moved;
+    return moved;
+  }
+};
+
 void wait_for_any_key() {
   if (platform::read_key() == 0) platform::read_key();  // an extended key is one press
 }
@@ -101,24 +126,16 @@ int select_from_list(int left, int top, int width, int height, int count, std::s
   int bottom = top + height - 1;
   int visible = height - 2;
   // A remembered choice beyond a list that has since shrunk opens on its last line.
-  int sel = std::clamp<int>(last_choice, 0, count - 1);
+  const int opened_on = std::clamp<int>(last_choice, 0, count - 1);
 
-  const std::int16_t saved_scale = pointer_scale;
-  pointer_scale = LIST_POINTER_SCALE;
-  int releases = 0;
-  pointer_releases(0, releases);
-  pointer_releases(1, releases);
+  const ScopedPointerScale list_scale(LIST_POINTER_SCALE);
+  clear_releases();
 
   if (count < visible) {
     visible = count;
     bottom = top + count + 1;
   }
-  int first = std::max(sel - visible / 2, 0);
-  int last = first + visible - 1;
-  if (last > count - 1) {
-    last = count - 1;
-    first = count - visible;
-  }
+  ListWindow list = ListWindow::opened_on(opened_on, visible, count);
 
   clear_text_window(left, right, top + 1, bottom + 2, LIST_ATTR);
   draw_double_frame(left, right, top, bottom, FRAME_ATTR);
@@ -131,11 +148,14 @@ int select_from_list(int left, int top, int width, int height, int count, std::s
   pointer_poll(right_button, left_button, row, column);
 
   auto show_line = [&](int position, std::uint8_t attribute) {
-    put_text(left + 1, top + 1 + position - first, width - 2, attribute, display_lines[position]);
+    put_text(left + 1, top + 1 + position - list.first, width - 2, attribute,
+             display_lines[position]);
   };
-  for (int k = 0; k < visible; ++k)
-    show_line(first + k, first + k == sel ? HIGHLIGHT_ATTR : LIST_ATTR);
-  int last_row = top + 1 + sel - first;
+  for (int k = 0; k < visible; ++k) {
+    const int position = list.first + k;
+    show_line(position, position == list.selected ? HIGHLIGHT_ATTR : LIST_ATTR);
+  }
+  int last_row = top + 1 + list.selected - list.first;
   pointer_place(last_row, column);
 
   for (;;) {
@@ -146,43 +166,32 @@ int select_from_list(int left, int top, int width, int height, int count, std::s
       row = std::clamp(row, top, bottom);  // where the driver keeps the pointer
       pointer_place(row, column);
     } else {
-      if (left_button) do
-          pointer_releases(0, releases);
-        while (releases == 0);
-      if (right_button) do
-          pointer_releases(1, releases);
-        while (releases == 0);
+      if (left_button) wait_release(0);
+      if (right_button) wait_release(1);
     }
 
     if (row != last_row || row == top || row == bottom) {
       last_row = row;
-      const int p = std::clamp(row - top - 1 + first, 0, count - 1);
-      if (p != sel) {
-        show_line(sel, LIST_ATTR);
-        if (p > last) {
-          last = p;
-          first = p - visible + 1;
-          scroll_text_window(ScrollDirection::up, 1, left + 1, right - 1, top + 1, bottom - 1,
-                             FREED_ATTR);
-          pointer_place(row - 1, column);
-        } else if (p < first) {
-          first = p;
-          last = p + visible - 1;
-          scroll_text_window(ScrollDirection::down, 1, left + 1, right - 1, top + 1, bottom - 1,
-                             FREED_ATTR);
-          pointer_place(row + 1, column);
+      const int p = std::clamp(row - top - 1 + list.first, 0, count - 1);
+      if (p != list.selected) {
+        show_line(list.selected, LIST_ATTR);
+        const int scrolled = list.scroll_to(p);
+        if (scrolled != 0) {
+          // The lines move one row; the pointer goes back onto the list.
+          scroll_text_window(scrolled > 0 ? ScrollDirection::up : ScrollDirection::down, 1,
+                             left + 1, right - 1, top + 1, bottom - 1, FREED_ATTR);
+          pointer_place(row - scrolled, column);
         }
         show_line(p, HIGHLIGHT_ATTR);
-        sel = p;
+        list.selected = p;
       }
     }
 
     if (left_button || right_button) {
       clear_text_window(left, right, top - 1, bottom + 2, FREED_ATTR);
-      pointer_scale = saved_scale;
       if (right_button) return -1;
-      result = display_lines[sel];
-      return sel;
+      result = display_lines[list.selected];
+      return list.selected;
     }
   }
 }

@@ -19,10 +19,7 @@ constexpr int DIVISOR = 2;
 constexpr int PITCH = 7;  // pixels per character at half size
 constexpr int CELL_HEIGHT = 15;
 constexpr int MAX_TYPED = TEXT_ENTRY_SIZE - 1;
-constexpr int ALT_F = 0x21;
-constexpr int KEY_BACKSPACE = 8;
-constexpr int KEY_ENTER = 13;
-constexpr int KEY_ESC = 27;
+constexpr int ALT_F = platform::letter_scan_code('f');
 
 void start_graphics_again() {
   boot_video(current_video_type);
@@ -59,7 +56,7 @@ int enter_text(char* text, std::uint8_t* save_area, const char* label1, const ch
   text[0] = '\0';
   for (;;) {
     int key = platform::read_key();
-    if (key == KEY_ESC) {
+    if (key == platform::CHAR_ESC) {
       text[count] = '\0';
       if (restore == 1) restore_rect(save_area, x, y, width, height);
       return 0;
@@ -80,11 +77,11 @@ int enter_text(char* text, std::uint8_t* save_area, const char* label1, const ch
         ++count;
         cursor += PITCH;
       }
-    } else if (key == KEY_BACKSPACE && count > 0) {
+    } else if (key == platform::CHAR_BACKSPACE && count > 0) {
       --count;
       cursor -= PITCH;
       fill_rect(0, cursor, y + 31, PITCH, CELL_HEIGHT);
-    } else if (key == KEY_ENTER) {
+    } else if (key == platform::CHAR_ENTER) {
       text[count] = '\0';
       if (restore == 1) restore_rect(save_area, x, y, width, height);
       return count;

@@ -58,3 +58,31 @@ void pointer_releases(int button, int& count) {
   int x = 0, y = 0;
   count = kit::mouse_releases(-(button + 1), x, y);
 }
+
+void clear_releases() {
+  int count = 0;
+  pointer_releases(0, count);
+  pointer_releases(1, count);
+}
+
+void wait_release(int button) {
+  int count = 0;
+  do {
+    pointer_releases(button, count);
+  } while (count == 0);
+}
+
+ScopedPointerVisibility::ScopedPointerVisibility(bool shown) : shown_(shown) {
+  kit::mouse_visible(shown ? 1 : 0);
+}
+ScopedPointerVisibility::~ScopedPointerVisibility() {
+  kit::mouse_visible(shown_ ? 0 : 1);
+}
+
+ScopedPointerScale::ScopedPointerScale(int scale, int restore)
+    : restore_(static_cast<std::int16_t>(restore)) {
+  pointer_scale = static_cast<std::int16_t>(scale);
+}
+ScopedPointerScale::~ScopedPointerScale() {
+  pointer_scale = restore_;
+}

@@ -34,6 +34,19 @@ char force_mode = 0;
 std::int16_t palette_floor = 0;
 std::int16_t palette_headroom = 0;
 
+void reset_video() {
+  screen_width = 1024;
+  screen_height = 768;
+  current_video_type = 0;
+  current_mode_number = -1;
+  previous_video_mode = 3;
+  adapter_started = 0;
+  svga_method = 0;
+  force_mode = 0;
+  palette_floor = 0;
+  palette_headroom = 0;
+}
+
 namespace {
 
 void read_boot_files() {

@@ -27,6 +27,10 @@ extern char force_mode;
 extern std::int16_t palette_floor;
 extern std::int16_t palette_headroom;
 
+// Puts every value above back as the program starts with them: a fresh start-up in the
+// same process.
+void reset_video();
+
 // Sets the graphics mode for the letter (0: from givvideo.typ) and returns the letter
 // in force. Ends the program on failure.
 char boot_video(char type);

@@ -26,7 +26,16 @@ namespace {
 
 constexpr int DROP_ROWS = MENU_MAX_ITEMS * 16;  // rows under the longest list
 constexpr int BAR_ROWS = 16;
-constexpr char CANCEL = 27;
+constexpr int MENU_POINTER_SCALE = 2;
+
+// The colours of one call (palette indices).
+struct MenuColours {
+  int background, normal, highlight, disabled;
+};
+constexpr char CANCEL = KEY_ESC;
+// The bar row a closed list leaves the pointer on: inside the bar, clear of its lower
+// limit, so that the list does not open again at once.
+constexpr int BAR_RETURN_ROW = 7;
 
 struct Outcome {
   bool chosen;  // false: cancelled
@@ -72,30 +81,20 @@ int item_count(const MenuEntry& entry) {
   return std::clamp<int>(entry.count, 0, MENU_MAX_ITEMS);
 }
 
-void wait_release(int button) {
-  int count = 0;
-  do {
-    pointer_releases(button, count);
-  } while (count == 0);
-}
-
 enum class ListEnd { chosen, cancel, bar };
 
 // One call of run_menu: the geometry of the screen at the call and the drawing colours.
 class Menu {
  public:
-  Menu(MenuTable table, int m, int background, int normal, int highlight, int disabled,
-       std::int16_t& menu_row, std::int16_t& menu_col, const MenuShortcuts& shortcuts)
+  Menu(MenuTable table, int m, MenuColours colours, std::int16_t& menu_row, std::int16_t& menu_col,
+       const MenuShortcuts& shortcuts)
       : table_(table),
         shortcuts_(shortcuts),
         m_(m),
         bw_((screen_width - 1) / 8),
         bh_(current_video_type == 'S' ? 10 : 16),
         d_(current_video_type == 'S' ? 4 : 2),
-        background_(background),
-        normal_(normal),
-        highlight_(highlight),
-        disabled_(disabled),
+        colours_(colours),
         menu_row_(menu_row),
         menu_col_(menu_col) {}
 
@@ -112,10 +111,10 @@ class Menu {
   }
 
   void draw_bar() const {
-    fill_rect(background_, 0, 0, m_ * bw_, bh_);
+    fill_rect(colours_.background, 0, 0, m_ * bw_, bh_);
     for (int i = 0; i < m_; ++i) {
-      draw_frame(i, normal_);
-      draw_label(i, table_[i].enabled > 0 ? normal_ : disabled_);
+      draw_frame(i, colours_.normal);
+      draw_label(i, plain_colour(table_[i].enabled));
     }
   }
 
@@ -165,6 +164,14 @@ class Menu {
   }
 
  private:
+  // Label colours of an entry or item, drawn plain or lit.
+  int plain_colour(std::int8_t enabled) const {
+    return enabled > 0 ? colours_.normal : colours_.disabled;
+  }
+  int lit_colour(std::int8_t enabled) const {
+    return enabled > 0 ? colours_.highlight : colours_.normal;
+  }
+
   void draw_frame(int e, int colour) const {
     draw_box(e * bw_, 0, colour, bw_, bh_ - 1);
     if (table_[e].count > 0) draw_line(e * bw_, bh_ - 2, (e + 1) * bw_ - 1, bh_ - 2, colour);
@@ -191,15 +198,14 @@ class Menu {
   }
 
   void move_bar_highlight(int e) {
-    kit::mouse_visible(0);
+    const HiddenPointer hidden;
     if (highlighted_ >= 0) {
-      draw_label(highlighted_, table_[highlighted_].enabled > 0 ? normal_ : disabled_);
-      draw_frame(highlighted_, normal_);
+      draw_label(highlighted_, plain_colour(table_[highlighted_].enabled));
+      draw_frame(highlighted_, colours_.normal);
     }
-    draw_label(e, table_[e].enabled > 0 ? highlight_ : normal_);
-    draw_frame(e, highlight_);
+    draw_label(e, lit_colour(table_[e].enabled));
+    draw_frame(e, colours_.highlight);
     highlighted_ = e;
-    kit::mouse_visible(1);
   }
 
   ListEnd run_list(DropSave& drop, int e, int& y, int& x, char& key_chosen) {
@@ -209,28 +215,30 @@ class Menu {
     const int right_col = (e + 1) * bw_ - 1;
     const int last_row = (n + 1) * bh_ - 1;
 
-    kit::mouse_visible(0);
-    for (int r = bh_; r <= last_row; ++r) read_row(left_col, right_col, r, drop.row(r - bh_));
-    draw_label(e, highlight_);
-    draw_frame(e, normal_);
-    fill_rect(background_, left_col, bh_, bw_, n * bh_);
-    draw_box(left_col, bh_, normal_, bw_ - 1, n * bh_ - 1);
-    for (int k = 0; k < n; ++k) draw_item(e, k, entry.items[k].enabled > 0 ? normal_ : disabled_);
+    {
+      const HiddenPointer hidden;
+      for (int r = bh_; r <= last_row; ++r) read_row(left_col, right_col, r, drop.row(r - bh_));
+      draw_label(e, colours_.highlight);
+      draw_frame(e, colours_.normal);
+      fill_rect(colours_.background, left_col, bh_, bw_, n * bh_);
+      draw_box(left_col, bh_, colours_.normal, bw_ - 1, n * bh_ - 1);
+      for (int k = 0; k < n; ++k) draw_item(e, k, plain_colour(entry.items[k].enabled));
 
-    y = bh_ + bh_ / 2;
-    menu_row_ = static_cast<std::int16_t>(y);
-    menu_col_ = static_cast<std::int16_t>(x);
-    kit::mouse_limits(left_col, right_col, bh_, last_row);
-    kit::mouse_visible(1);
+      y = bh_ + bh_ / 2;
+      menu_row_ = static_cast<std::int16_t>(y);
+      menu_col_ = static_cast<std::int16_t>(x);
+      kit::mouse_limits(left_col, right_col, bh_, last_row);
+    }
     pointer_place(y, x);
 
     int right = 0;
     int left = 0;
     int lit = -1;
     bool chosen = false;
+    bool by_key = false;
     for (;;) {
       const int key = pointer_poll(right, left, y, x);
-      const bool by_key = key != 0;
+      by_key = key != 0;
       if (by_key) {
         int row = menu_row_;
         if (key == KEY_UP) row -= bh_;
@@ -244,28 +252,30 @@ class Menu {
       // typed right after the list opens, or a click on a new item, takes that item.
       const int k = std::clamp(y / bh_ - 1, 0, n - 1);
       if (k != lit) {
-        kit::mouse_visible(0);
-        if (lit >= 0) draw_item(e, lit, entry.items[lit].enabled > 0 ? normal_ : disabled_);
-        draw_item(e, k, entry.items[k].enabled > 0 ? highlight_ : normal_);
+        const HiddenPointer hidden;
+        if (lit >= 0) draw_item(e, lit, plain_colour(entry.items[lit].enabled));
+        draw_item(e, k, lit_colour(entry.items[k].enabled));
         lit = k;
-        kit::mouse_visible(1);
       }
       if (left != 0 && entry.items[lit].enabled > 0) {
         chosen = true;
         key_chosen = entry.items[lit].key;
-        kit::mouse_visible(0);
+        break;
       }
       if (left != 0 && !by_key) wait_release(0);
-      if (chosen || y == bh_) break;
+      if (y == bh_) break;
     }
 
-    kit::mouse_visible(0);
-    confine_to_bar();
-    y = 7;
-    menu_row_ = 7;
-    pointer_place(y, x);
-    for (int r = bh_; r <= last_row; ++r) write_row(left_col, right_col, r, drop.row(r - bh_));
-    kit::mouse_visible(1);
+    {
+      // A choice hides the pointer before its click's release is awaited.
+      const HiddenPointer hidden;
+      if (chosen && !by_key) wait_release(0);
+      confine_to_bar();
+      y = BAR_RETURN_ROW;
+      menu_row_ = BAR_RETURN_ROW;
+      pointer_place(y, x);
+      for (int r = bh_; r <= last_row; ++r) write_row(left_col, right_col, r, drop.row(r - bh_));
+    }
     if (chosen) return ListEnd::chosen;
     if (right != 0) return ListEnd::cancel;
     return ListEnd::bar;
@@ -277,7 +287,7 @@ class Menu {
   int bw_;  // button width, pixels
   int bh_;  // button height, pixels
   int d_;   // text divisor
-  int background_, normal_, highlight_, disabled_;
+  MenuColours colours_;
   std::int16_t& menu_row_;  // the menu's own position, pixels
   std::int16_t& menu_col_;
   int highlighted_ = -1;  // entry drawn highlighted, -1 for none
@@ -295,35 +305,28 @@ char run_menu(MenuTable table, int background, int normal, int highlight, int di
 char run_menu(MenuTable table, int background, int normal, int highlight, int disabled, int xmin,
               int xmax, int ymin, int ymax, int return_row, int return_col, std::int16_t& menu_row,
               std::int16_t& menu_col, int scale, const MenuShortcuts& shortcuts) {
-  if (has_mouse != 0) {
-    int flushed = 0;
-    pointer_releases(0, flushed);
-    pointer_releases(1, flushed);
-  }
+  if (has_mouse != 0) clear_releases();
   const int m = count_entries(table);
-  Menu menu(table, m, background, normal, highlight, disabled, menu_row, menu_col, shortcuts);
+  Menu menu(table, m, {background, normal, highlight, disabled}, menu_row, menu_col, shortcuts);
   DropSave drop(menu.bw() + 1);
-  pointer_scale = 2;
-  if (m == 0) {
-    pointer_scale = static_cast<std::int16_t>(scale);
-    return CANCEL;
-  }
+  const ScopedPointerScale menu_scale(MENU_POINTER_SCALE, scale);
+  if (m == 0) return CANCEL;
   if (has_mouse != 0) {
     menu.confine_to_bar();
     pointer_place(menu_row, menu_col);
   }
   menu.save_bar();
   menu.draw_bar();
-  kit::mouse_visible(1);
-  pointer_place(menu_row, menu_col);
 
   int y = menu_row;
   int x = menu_col;
-  const Outcome outcome = menu.run_bar(drop, y, x);
-
-  kit::mouse_visible(0);
+  Outcome outcome{};
+  {
+    const ShownPointer shown;
+    pointer_place(menu_row, menu_col);
+    outcome = menu.run_bar(drop, y, x);
+  }
   menu.restore_bar();
-  pointer_scale = static_cast<std::int16_t>(scale);
   if (has_mouse != 0) kit::mouse_limits(xmin, xmax, ymin, ymax);
   menu_row = static_cast<std::int16_t>(y);
   menu_col = static_cast<std::int16_t>(x);

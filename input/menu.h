@@ -9,7 +9,13 @@
 #include <span>
 
 constexpr int MENU_MAX_ENTRIES = 8;  // entries looked at in a table
-constexpr int MENU_MAX_ITEMS = 10;   // items of one drop-down list
+
+// The colours the program's menus are drawn in (palette indices).
+constexpr int MENU_BACKGROUND = 1;  // the bar and open lists
+constexpr int MENU_NORMAL = 3;      // frames, marks and labels
+constexpr int MENU_HIGHLIGHT = 4;   // the entry or item under the pointer
+constexpr int MENU_DISABLED = 0;    // labels of entries and items that cannot be chosen
+constexpr int MENU_MAX_ITEMS = 10;  // items of one drop-down list
 
 struct MenuItem {
   const char* label;

@@ -20,6 +20,8 @@ class Backend {
   // The step of a key test. Long scans test for a key between pieces of work, so this
   // step takes in what is pending but never waits.
   virtual void key_test_step() { input_step(false); }
+  // The step of a key read that finds a code already queued.
+  virtual void key_read_step() { input_step(false); }
   virtual void pointer_placed() = 0;  // the program moved the pointer: warp the host's
   virtual void restore() = 0;         // put the user's terminal back; safe to call twice
   // Console output is about to be written to stdout: show what was written to the text

@@ -53,8 +53,8 @@ bool console_read_line(char* buffer, std::size_t size) {
       read_key();  // an extended key's scan code: nothing to type
       continue;
     }
-    if (key == '\r' || key == '\n') break;
-    if (key == 8) {
+    if (key == CHAR_ENTER || key == '\n') break;
+    if (key == CHAR_BACKSPACE) {
       if (count > 0) {
         --count;
         console_write("\b \b");

@@ -32,18 +32,36 @@ class HeadlessBackend final : public Backend {
   void pointer_placed() override {}
   void restore() override {}
 
+  // Pointer polls, key reads and waits: one step each.
   void input_step(bool) override {
     if (idle_left_ > 0) {
       --idle_left_;
       return;
     }
     take_snapshots();
-    if (next_ >= script_.events.size()) {
-      if (keys_queued()) return;  // typed keys are still to be read
-      std::fflush(stdout);
-      std::fputs("input script ended\n", stderr);
-      exit_program(EXIT_SCRIPT_ENDED);
+    if (next_ >= script_.events.size()) script_ended();
+    apply(script_.events[next_++]);
+  }
+
+  // A key read that finds a code queued by the script takes it even after the end.
+  void key_read_step() override {
+    if (next_ >= script_.events.size() && idle_left_ == 0) return;
+    input_step(false);
+  }
+
+  // A key test takes no step, so long work (one test per segment of a scan) costs no
+  // script lines: it sees the next event only when that event is a key.
+  void key_test_step() override {
+    if (keys_queued() || idle_left_ > 0) return;
+    std::size_t n = next_;
+    while (n < script_.events.size() && writes_file(script_.events[n])) ++n;
+    if (n == script_.events.size()) {
+      if (n != next_) return;  // the snapshots wait for the next step
+      script_ended();
     }
+    const ScriptEvent::Kind kind = script_.events[n].kind;
+    if (kind != ScriptEvent::KEY && kind != ScriptEvent::TYPE) return;
+    take_snapshots();
     apply(script_.events[next_++]);
   }
 
@@ -55,17 +73,31 @@ class HeadlessBackend final : public Backend {
   }
 
  private:
+  // Lines that write the screen, or what is shown of it, to a file: they take no step.
+  static bool writes_file(const ScriptEvent& e) {
+    return e.kind == ScriptEvent::SNAP || e.kind == ScriptEvent::STATUS;
+  }
+
   void take_snapshots() {
-    while (next_ < script_.events.size() && (script_.events[next_].kind == ScriptEvent::SNAP ||
-                                             script_.events[next_].kind == ScriptEvent::STATUS)) {
+    while (next_ < script_.events.size() && writes_file(script_.events[next_])) {
       const ScriptEvent& e = script_.events[next_++];
-      if (e.kind == ScriptEvent::STATUS) {
-        if (!write_status(e.text))
-          std::fprintf(stderr, "status: cannot write '%s'\n", e.text.c_str());
-      } else if (!write_snapshot(e.text)) {
-        std::fprintf(stderr, "snap: cannot write '%s'\n", e.text.c_str());
+      std::string error;
+      const bool ok = e.kind == ScriptEvent::STATUS ? write_status(e.text, error)
+                                                    : write_snapshot(e.text, error);
+      if (!ok) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "script line %d: %s\n", e.line, error.c_str());
+        exit_program(EXIT_USAGE);
       }
     }
+  }
+
+  // Every input query after the last line ends the run, whatever it asks, so no
+  // script can leave the program waiting.
+  [[noreturn]] void script_ended() {
+    std::fflush(stdout);
+    std::fputs("input script ended\n", stderr);
+    exit_program(EXIT_SCRIPT_ENDED);
   }
 
   void apply(const ScriptEvent& e) {
@@ -107,12 +139,10 @@ class HeadlessBackend final : public Backend {
   }
 
   // The text the window's status strip would show now.
-  static bool write_status(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const std::string text = status_lines(status_now());
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return std::fclose(f) == 0 && ok;
+  static bool write_status(const std::string& path, std::string& error) {
+    if (write_text_file(path, status_lines(status_now()))) return true;
+    error = "cannot write '" + path + "'";
+    return false;
   }
 
   static void echo_char(ScreenState& s, unsigned char c) {

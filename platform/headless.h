@@ -1,6 +1,7 @@
 // The headless backend: no window, no terminal; input comes from a script, screens are
-// written to files on request. Time moves in steps: every input query is one step and
-// applies at most one event line ('snap' lines take no step).
+// written to files on request. Time moves in steps: every pointer poll, key read and wait
+// is one step and applies at most one event line ('snap' lines take no step); a key test
+// takes no step and sees the next line only when it is a key.
 #pragma once
 
 #include <memory>

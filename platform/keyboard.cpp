@@ -16,28 +16,17 @@ std::deque<int>& queue() {
 
 }  // namespace
 
-int letter_scan_code(char letter) {
-  // Scan codes of the letter keys in QWERTY order of the PC keyboard's rows.
-  static constexpr struct {
-    const char* row;
-    int first;
-  } rows[] = {{"qwertyuiop", 0x10}, {"asdfghjkl", 0x1E}, {"zxcvbnm", 0x2C}};
-  const char c = (letter >= 'A' && letter <= 'Z') ? static_cast<char>(letter - 'A' + 'a') : letter;
-  for (const auto& r : rows) {
-    for (int i = 0; r.row[i]; ++i) {
-      if (r.row[i] == c) return r.first + i;
-    }
-  }
-  return 0;
-}
-
 bool key_waiting() {
   backend().key_test_step();
   return !queue().empty();
 }
 
 int read_key() {
-  backend().input_step(false);
+  if (queue().empty()) {
+    backend().input_step(false);
+  } else {
+    backend().key_read_step();
+  }
   // A question written to a pipe sits in stdout's buffer: put it out before the wait.
   if (queue().empty()) std::fflush(stdout);
   while (queue().empty()) backend().input_step(true);

@@ -20,10 +20,31 @@ enum ScanCode : int {
   SCAN_F10 = 0x44,
 };
 
-// PC scan code of a letter key (Alt+letter gives 0 then this), 0 for a non-letter.
-int letter_scan_code(char letter);
+// Codes of the keys that deliver a control character of their own.
+enum KeyChar : int {
+  CHAR_BACKSPACE = 8,
+  CHAR_TAB = 9,
+  CHAR_ENTER = 13,
+  CHAR_ESC = 27,
+};
 
-bool key_waiting();  // one input step; true when a key code is queued
+// PC scan code of a letter key (Alt+letter gives 0 then this), 0 for a non-letter.
+constexpr int letter_scan_code(char letter) {
+  // The letter keys in QWERTY order of the PC keyboard's rows, with each row's first code.
+  constexpr struct {
+    const char* row;
+    int first;
+  } rows[] = {{"qwertyuiop", 0x10}, {"asdfghjkl", 0x1E}, {"zxcvbnm", 0x2C}};
+  const char c = (letter >= 'A' && letter <= 'Z') ? static_cast<char>(letter - 'A' + 'a') : letter;
+  for (const auto& r : rows) {
+    for (int i = 0; r.row[i]; ++i) {
+      if (r.row[i] == c) return r.first + i;
+    }
+  }
+  return 0;
+}
+
+bool key_waiting();  // a key test (never waits); true when a key code is queued
 // Waits (stepping input) until a code is queued and takes it; stdout is flushed before
 // the wait, so that a question is seen however stdout is buffered.
 int read_key();

@@ -69,7 +69,7 @@ std::string screenshot_name(const std::string& base, std::time_t t) {
 std::string save_screenshot(const std::string& base, std::string& error) {
   const std::string path = pictures_folder() + "/" + screenshot_name(base, std::time(nullptr));
   const std::string temporary = path + ".part";
-  if (!write_snapshot(temporary)) {
+  if (std::string why; !write_snapshot(temporary, why)) {
     error = "cannot write " + temporary + ": " + std::strerror(errno);
     std::remove(temporary.c_str());
     return {};

@@ -43,10 +43,10 @@ int key_code(const std::string& name) {
     const char* name;
     int code;
   } named[] = {
-      {"Enter", 13},
-      {"Esc", 27},
-      {"Backspace", 8},
-      {"Tab", 9},
+      {"Enter", CHAR_ENTER},
+      {"Esc", CHAR_ESC},
+      {"Backspace", CHAR_BACKSPACE},
+      {"Tab", CHAR_TAB},
       {"Space", ' '},
       {"Up", EXTENDED + SCAN_UP},
       {"Down", EXTENDED + SCAN_DOWN},
@@ -126,7 +126,7 @@ std::optional<Script> parse_script(const std::string& text, std::string& error) 
       if (args.size() != 2 || !parse_int(args[0], x) || !parse_int(args[1], y)) {
         return bad("expected 'move X Y'");
       }
-      script.events.push_back({ScriptEvent::MOVE, x, y, {}});
+      script.events.push_back({ScriptEvent::MOVE, x, y, {}, number});
     } else if (verb == "press" || verb == "release" || verb == "click") {
       const std::string which =
           args.empty() && verb == "click" ? "left" : (args.empty() ? "" : args[0]);
@@ -135,33 +135,33 @@ std::optional<Script> parse_script(const std::string& text, std::string& error) 
       const auto kind = verb == "press"     ? ScriptEvent::PRESS
                         : verb == "release" ? ScriptEvent::RELEASE
                                             : ScriptEvent::CLICK;
-      script.events.push_back({kind, b, 0, {}});
+      script.events.push_back({kind, b, 0, {}, number});
     } else if (verb == "key") {
       const std::string name = trim(line.substr(3));
       const int code = key_code(name);
       if (code < 0) return bad("unknown key '" + name + "'");
-      script.events.push_back({ScriptEvent::KEY, code, 0, {}});
+      script.events.push_back({ScriptEvent::KEY, code, 0, {}, number});
     } else if (verb == "type") {
       const std::string rest = raw.substr(raw.find("type") + 4);
       std::string chars = rest.empty() ? rest : rest.substr(1);
       while (!chars.empty() && (chars.back() == '\r' || chars.back() == '\n')) chars.pop_back();
       if (chars.empty()) return bad("expected 'type TEXT'");
-      script.events.push_back({ScriptEvent::TYPE, 0, 0, chars});
+      script.events.push_back({ScriptEvent::TYPE, 0, 0, chars, number});
     } else if (verb == "idle") {
       int n = 0;
       if (args.size() != 1 || !parse_int(args[0], n) || n < 0) return bad("expected 'idle N'");
-      script.events.push_back({ScriptEvent::IDLE, n, 0, {}});
+      script.events.push_back({ScriptEvent::IDLE, n, 0, {}, number});
     } else if (verb == "snap") {
       if (args.size() != 1) return bad("expected 'snap FILE'");
-      script.events.push_back({ScriptEvent::SNAP, 0, 0, args[0]});
+      script.events.push_back({ScriptEvent::SNAP, 0, 0, args[0], number});
     } else if (verb == "status") {
       if (args.size() != 1) return bad("expected 'status FILE'");
-      script.events.push_back({ScriptEvent::STATUS, 0, 0, args[0]});
+      script.events.push_back({ScriptEvent::STATUS, 0, 0, args[0], number});
     } else if (verb == "wheel") {
       if (args.size() != 1 || (args[0] != "up" && args[0] != "down")) {
         return bad("expected 'wheel up|down'");
       }
-      script.events.push_back({ScriptEvent::WHEEL, args[0] == "up" ? 1 : -1, 0, {}});
+      script.events.push_back({ScriptEvent::WHEEL, args[0] == "up" ? 1 : -1, 0, {}, number});
     } else {
       return bad("unknown event '" + verb + "'");
     }

@@ -12,6 +12,7 @@ struct ScriptEvent {
   int a = 0, b = 0;  // MOVE: x, y. PRESS/RELEASE/CLICK: button. KEY: code (extended:
                      // 0x100 + scan). IDLE: steps. WHEEL: steps, away from the user positive.
   std::string text;  // TYPE: the characters. SNAP, STATUS: the file.
+  int line = 0;      // in the script, for messages
 };
 
 struct Script {

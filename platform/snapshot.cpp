@@ -1,8 +1,10 @@
 #include "platform/snapshot.h"
 
 #include <png.h>
+#include <strings.h>
 #include <zlib.h>
 
+#include <array>
 #include <cstdio>
 #include <vector>
 
@@ -13,8 +15,24 @@ namespace platform {
 
 namespace {
 
-bool write_png(const std::string& path) {
-  const ScreenState& s = screen();
+using Palette = std::vector<std::array<std::uint8_t, 3>>;
+
+// The 16 colours of a CGA text attribute, in attribute order.
+constexpr std::uint8_t CGA[16][3] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+};
+
+bool ends_with(const std::string& path, const char* suffix) {
+  const std::size_t n = std::char_traits<char>::length(suffix);
+  return path.size() >= n && ::strcasecmp(path.c_str() + path.size() - n, suffix) == 0;
+}
+
+// An indexed PNG with no time chunk, so equal screens give equal files.
+bool write_indexed_png(const std::string& path, int width, int height, const std::uint8_t* pixels,
+                       const Palette& palette) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -29,26 +47,68 @@ bool write_png(const std::string& path) {
   // them to a few tens of kilobytes in a fraction of the default level's time.
   png_set_compression_level(png, Z_BEST_SPEED);
   png_set_compression_strategy(png, Z_RLE);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(s.width), static_cast<png_uint_32>(s.height), 8,
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  png_color colours[256];
-  for (int i = 0; i < 256; ++i) {
-    colours[i].red = dac_to_8bit(s.dac[i][0]);
-    colours[i].green = dac_to_8bit(s.dac[i][1]);
-    colours[i].blue = dac_to_8bit(s.dac[i][2]);
+  std::vector<png_color> colours(palette.size());
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    colours[i] = {palette[i][0], palette[i][1], palette[i][2]};
   }
-  png_set_PLTE(png, info, colours, 256);
+  png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
   png_write_info(png, info);
-  for (int y = 0; y < s.height; ++y) {
-    png_write_row(png, s.fb.data() + static_cast<std::size_t>(y) * s.width);
+  for (int y = 0; y < height; ++y) {
+    png_write_row(png, pixels + static_cast<std::size_t>(y) * width);
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return std::fclose(f) == 0;
 }
 
+bool write_graphics_png(const std::string& path) {
+  const ScreenState& s = screen();
+  Palette palette(256);
+  for (int i = 0; i < 256; ++i) {
+    for (int c = 0; c < 3; ++c) palette[i][c] = dac_to_8bit(s.dac[i][c]);
+  }
+  return write_indexed_png(path, s.width, s.height, s.fb.data(), palette);
+}
+
+// Blank characters show only their background; a full block fills its cell.
+bool blank(std::uint8_t ch) {
+  return ch == 0 || ch == ' ' || ch == 0xFF;
+}
+
+bool write_text_png(const std::string& path) {
+  constexpr int W = TEXT_COLS * CELL_WIDTH, H = TEXT_ROWS * CELL_HEIGHT;
+  std::vector<std::uint8_t> px(static_cast<std::size_t>(W) * H);
+  const ScreenState& s = screen();
+  for (int row = 0; row < TEXT_ROWS; ++row) {
+    for (int col = 0; col < TEXT_COLS; ++col) {
+      const TextCell cell = s.text[row][col];
+      const std::uint8_t fg = cell.attr & 0x0F, bg = cell.attr >> 4;
+      for (int y = 0; y < CELL_HEIGHT; ++y) {
+        for (int x = 0; x < CELL_WIDTH; ++x) {
+          const bool ink =
+              cell.ch == 0xDB || (!blank(cell.ch) && x >= 1 && x <= 6 && y >= 3 && y <= 12);
+          px[static_cast<std::size_t>(row * CELL_HEIGHT + y) * W + col * CELL_WIDTH + x] =
+              ink ? fg : bg;
+        }
+      }
+    }
+  }
+  Palette palette(16);
+  for (int i = 0; i < 16; ++i) palette[i] = {CGA[i][0], CGA[i][1], CGA[i][2]};
+  return write_indexed_png(path, W, H, px.data(), palette);
+}
+
 }  // namespace
+
+bool write_text_file(const std::string& path, const std::string& text) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  return std::fclose(f) == 0 && ok;
+}
 
 std::string text_snapshot() {
   const ScreenState& s = screen();
@@ -68,13 +128,19 @@ std::string text_snapshot() {
   return out;
 }
 
-bool write_snapshot(const std::string& path) {
-  if (screen().graphics()) return write_png(path);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const std::string text = text_snapshot();
-  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  return std::fclose(f) == 0 && ok;
+bool write_snapshot(const std::string& path, std::string& error) {
+  bool ok = false;
+  if (screen().graphics()) {
+    if (ends_with(path, ".txt")) {
+      error = "cannot write '" + path + "': a graphics screen is written as a .png";
+      return false;
+    }
+    ok = write_graphics_png(path);
+  } else {
+    ok = ends_with(path, ".png") ? write_text_png(path) : write_text_file(path, text_snapshot());
+  }
+  if (!ok) error = "cannot write '" + path + "'";
+  return ok;
 }
 
 }  // namespace platform

@@ -1,13 +1,22 @@
-// Screen snapshots: in a graphics mode an indexed-colour PNG whose pixel values are the
-// colour indices and whose palette is the DAC; in text mode a UTF-8 file of the 25 rows
-// of characters followed by 25 rows of attribute bytes, two hex digits a cell.
+// Screen snapshots. A graphics screen is written as an indexed-colour PNG whose pixel
+// values are the colour indices and whose palette is the DAC. The text screen is written
+// as a PNG of its cells (name ending in .png: each cell an 8x16 box, the character shown
+// as a block in the foreground colour on the background colour, 16 CGA colours), or else
+// as a UTF-8 file of the 25 rows of characters followed by 25 rows of attribute bytes,
+// two hex digits a cell.
 #pragma once
 
 #include <string>
 
 namespace platform {
 
-bool write_snapshot(const std::string& path);  // false when the file cannot be written
-std::string text_snapshot();                   // the text form of the text screen
+constexpr int CELL_WIDTH = 8;    // pixels of a text cell in a text-screen PNG
+constexpr int CELL_HEIGHT = 16;  // pixels
+
+// False with error set when the file cannot be written, or when a graphics screen is
+// asked for under a .txt name (a text dump has nothing to show of pixels).
+bool write_snapshot(const std::string& path, std::string& error);
+std::string text_snapshot();  // the text form of the text screen
+bool write_text_file(const std::string& path, const std::string& text);
 
 }  // namespace platform

@@ -33,7 +33,8 @@ void forget(const fs::path& folder) {
 }  // namespace
 
 StagedOutput::StagedOutput(const fs::path& target) {
-  static const bool registered = std::atexit(remove_live_folders) == 0;
+  // The list is made before the handler is registered, so it outlives the handler's run.
+  static const bool registered = (live_folders(), std::atexit(remove_live_folders) == 0);
   (void)registered;
   target_dir_ = target.parent_path();
   if (target_dir_.empty()) target_dir_ = ".";

@@ -17,8 +17,9 @@ struct StripState {
   std::string base;
 };
 
+// Never destroyed: a view held in a static ends at exit, after any static made later.
 StripState& state() {
-  static StripState s;
+  static StripState& s = *new StripState;
   return s;
 }
 

@@ -119,7 +119,8 @@ constexpr std::array<std::array<std::uint8_t, STRIP_GLYPH_ROWS>, 128> build() {
     for (int r = 0; r < STRIP_GLYPH_ROWS; ++r) {
       std::uint8_t bits = 0;
       for (int c = 0; c < STRIP_GLYPH_COLUMNS; ++c) {
-        if (g.rows[r * (STRIP_GLYPH_COLUMNS + 1) + c] == '#') bits |= 1u << (4 - c);
+        if (g.rows[r * (STRIP_GLYPH_COLUMNS + 1) + c] == '#')
+          bits = static_cast<std::uint8_t>(bits | (1u << (4 - c)));
       }
       table[static_cast<unsigned char>(g.code)][r] = bits;
     }

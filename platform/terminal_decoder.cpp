@@ -126,14 +126,14 @@ void TerminalDecoder::feed(unsigned char byte, long long now_ms, std::vector<Ter
       } else if (byte == 'O') {
         state_ = SS3;
       } else if (byte == 0x1B) {
-        push_char(out, 27);
+        push_char(out, CHAR_ESC);
         esc_time_ = now_ms;
       } else if (std::isalpha(byte)) {
         state_ = GROUND;
         push_extended(out, letter_scan_code(static_cast<char>(byte)));
       } else {
         state_ = GROUND;
-        push_char(out, 27);
+        push_char(out, CHAR_ESC);
         feed(byte, now_ms, out);
       }
       return;
@@ -163,7 +163,7 @@ void TerminalDecoder::feed(unsigned char byte, long long now_ms, std::vector<Ter
       if ((byte >= '0' && byte <= '9') || byte == ';') return;  // modifiers, ignored
       state_ = GROUND;
       if (byte == 'M') {
-        push_char(out, 13);  // keypad Enter
+        push_char(out, CHAR_ENTER);  // keypad Enter
       } else if (int scan = letter_key(byte)) {
         push_extended(out, scan);
       }
@@ -193,9 +193,9 @@ void TerminalDecoder::feed(unsigned char byte, long long now_ms, std::vector<Ter
 
 void TerminalDecoder::ground(unsigned char byte, std::vector<TerminalEvent>& out) {
   if (byte == '\r' || byte == '\n') {
-    push_char(out, 13);
+    push_char(out, CHAR_ENTER);
   } else if (byte == 0x7F) {
-    push_char(out, 8);  // terminals send DEL for the Backspace key
+    push_char(out, CHAR_BACKSPACE);  // terminals send DEL for the Backspace key
   } else if (byte >= 1 && byte < 0x80) {
     push_char(out, byte);
   } else if ((byte & 0xE0) == 0xC0 || (byte & 0xF0) == 0xE0 || (byte & 0xF8) == 0xF0) {
@@ -248,7 +248,7 @@ void TerminalDecoder::mouse(int b, int x, int y, bool release, std::vector<Termi
 void TerminalDecoder::expire(long long now_ms, std::vector<TerminalEvent>& out) {
   if (state_ == ESCAPE && now_ms - esc_time_ >= ESC_TIMEOUT_MS) {
     state_ = GROUND;
-    push_char(out, 27);
+    push_char(out, CHAR_ESC);
   }
 }
 

@@ -11,7 +11,7 @@
 
 #include "dataset/dataset_files.h"
 #include "dataset/dataset_layout.h"
-#include "platform/process.h"
+#include "dataset/dataset_open.h"
 #include "profile/crossing_position.h"
 
 namespace {
@@ -135,14 +135,9 @@ std::vector<Entry> read_entries(const std::string& base, DatasetReader::Mode mod
                                 std::int64_t& bin_size) {
   PointFile bin;
   DatasetReader hdr, atr;
-  if (!bin.open(base, mode))
-    platform::fail("Could not open '%s' to read.\n\n", (base + ".bin").c_str());
-  if (!hdr.open(base + ".hdr", mode)) {
-    platform::fail("Could not open '%s' to read.\n\n", (base + ".hdr").c_str());
-  }
-  if (!atr.open(base + ".atr", mode)) {
-    platform::fail("Could not open '%s' to read.\n\n", (base + ".atr").c_str());
-  }
+  open_or_fail(bin, base, mode);
+  open_or_fail(hdr, base + ".hdr", mode);
+  open_or_fail(atr, base + ".atr", mode);
   bin_size = bin.reader().size();
   std::vector<Entry> entries;
   if (!hdr.want(2) || bin.reader().size() < 2) return entries;
@@ -177,9 +172,7 @@ class BundleScan {
     AxisWalk<lat_line_position> lat(lats_, share.lat);
     AxisWalk<lon_line_position> lon(lons_, share.lon);
     PointFile bin;
-    if (!bin.open(base_, mode_)) {
-      platform::fail("Could not open '%s' to read.\n\n", (base_ + ".bin").c_str());
-    }
+    open_or_fail(bin, base_, mode_);
     DatasetReader& in = bin.reader();
     for (std::size_t j = share.first; j < share.end; ++j) {
       const Entry& e = entries_[j];

@@ -4,7 +4,7 @@
 // the edges at either side of it from counting it again. Interpolated positions come
 // from crossing_position.h.
 //
-// The three files are read through the dataset reader's buffers: the header and
+// The three files are read through the dataset readers' buffers: the header and
 // attribute files in step, the point file only at the offsets of segments whose header
 // box reaches the line.
 #include "profile/crossings.h"
@@ -21,8 +21,6 @@
 namespace {
 
 enum class Line { latitude, longitude };
-
-constexpr int KEY_ESCAPE = 27;
 
 [[noreturn]] void cannot_open(const std::string& name) {
   fail_in_text_mode("could not open '%s'\n", platform::terminal_safe(name).c_str());
@@ -48,7 +46,7 @@ bool escape_pressed() {
     platform::read_key();
     return false;
   }
-  return key == KEY_ESCAPE;
+  return key == platform::CHAR_ESC;
 }
 
 template <Line L>
@@ -104,12 +102,11 @@ class HitList {
   std::int16_t hits_ = 0;
 };
 
-// Reads the record at offset and adds its crossings. False at a failed seek or short read
+// Reads the record at the reader's place and adds its crossings. False at a short read
 // (the crossings of its whole points are kept).
 template <Line L>
-bool scan_record(DatasetReader& bin, std::int32_t offset, float x, float z, HitList& hits) {
+bool scan_record(DatasetReader& bin, float x, float z, HitList& hits) {
   using Axis = LineAxis<L>;
-  if (!bin.seek(offset)) return false;
   const std::uint8_t* head = take(bin, RECORD_HEAD_BYTES);
   if (head == nullptr) return false;
   const int count = load_i16le(head + RECORD_COUNT);
@@ -144,15 +141,17 @@ bool scan_record(DatasetReader& bin, std::int32_t offset, float x, float z, HitL
 template <Line L>
 std::int16_t find_crossings(const std::string& base, float x, float* pos, float* z,
                             std::int16_t cap) {
-  DatasetReader bin, headers;
+  PointFile points;
+  DatasetReader headers;
   AttributeFile values;
-  open_dataset_file(bin, base + ".bin");
+  if (!points.open(base, DatasetReader::Mode::graphics)) cannot_open(points.name());
   open_dataset_file(headers, base + ".hdr");
   if (!values.open(base, DatasetReader::Mode::graphics)) cannot_open(values.name());
   HitList hits(pos, z, cap);
 
   // The header file's count is read past; the point file's decides.
   if (take(headers, COUNT_BYTES) == nullptr) return 0;
+  DatasetReader& bin = points.reader();
   const std::uint8_t* count = take(bin, COUNT_BYTES);
   if (count == nullptr) return 0;
   const int segments = load_i16le(count);
@@ -165,7 +164,8 @@ std::int16_t find_crossings(const std::string& base, float x, float* pos, float*
     const SegmentHeader h = load_header_entry(entry);
     if (!LineAxis<L>::box_reaches(h, x)) continue;
     const float segment_z = static_cast<float>(value);
-    if (!scan_record<L>(bin, h.offset, x, segment_z, hits)) break;
+    points.seek_record(h.offset, j);
+    if (!scan_record<L>(bin, x, segment_z, hits)) break;
   }
   return hits.count();
 }

@@ -10,8 +10,9 @@ constexpr std::int16_t SCAN_CANCELLED = -2;  // Escape was pressed during the sc
 
 // Crossings with the latitude x (degrees): pos receives their longitudes, z the segments'
 // Z. Returns the count, or SCAN_CANCELLED. Ends the program when a dataset file cannot be
-// opened or the count reaches cap ("Too many hits"). A file shorter than its counts ends
-// the scan at its first short read, with the crossings found so far.
+// opened, the count reaches cap ("Too many hits") or a header offset lies outside the
+// point file (the damaged-file message). A file shorter than its counts ends the scan at
+// its first short read, with the crossings found so far.
 std::int16_t find_lat_crossings(const std::string& base, float x, float* pos, float* z,
                                 std::int16_t cap);
 

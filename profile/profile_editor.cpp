@@ -62,9 +62,9 @@ struct Plot {
   const float* pos = nullptr;
   const float* z = nullptr;
   std::int16_t fitted = 0;  // nodes in fit_pos, fit_z
-  float posmin = 1.0e30f, posmax = -1.0e30f;
+  float posmin = 0, posrange = 0;
   float zmin = 1.0e30f, zmax = -1.0e30f;
-  float posrange = 0, zrange = 0;
+  float zrange = 0;
   float tol = 0;
 
   int column(float p) const {
@@ -73,7 +73,7 @@ struct Plot {
   int row(float v) const {
     return saturating_cast<std::int16_t>((zmax - v) / zrange * 432.0 + PLOT_Y0);
   }
-  float sample(int j) const { return static_cast<float>(j) * SAMPLE_STEP * posrange + posmin; }
+  float sample(int j) const { return CurveSpan{posmin, posrange}.sample(j); }
 };
 
 // A range of width 0 becomes a fixed one around its single value.
@@ -93,15 +93,14 @@ Plot start_plot(const ProfileNodes& nodes, const float* pos, const float* z) {
   plot.z = z;
   plot.tol = static_cast<float>(DelZ);
   for (int i = 0; i < n; ++i) {
-    plot.posmin = std::min(plot.posmin, pos[i]);
-    plot.posmax = std::max(plot.posmax, pos[i]);
     plot.zmin = std::min(plot.zmin, z[i]);
     plot.zmax = std::max(plot.zmax, z[i]);
   }
   const bool flat_z = plot.zmax <= plot.zmin;
   spline(fit_pos.data(), fit_z.data(), plot.fitted, profile_y2.data(), spline_work.data());
-  widen_flat(plot.posmin, plot.posmax);
-  plot.posrange = plot.posmax - plot.posmin;
+  const CurveSpan span = curve_span(pos, nodes.shown);
+  plot.posmin = span.posmin;
+  plot.posrange = span.posrange;
   if (plot.fitted >= 2) {
     // Beyond the fit nodes the curve is not drawn, so it does not widen the range there;
     // where the nodes reach the ends every sample counts.
@@ -255,6 +254,20 @@ float flat_range_half(float value) {
   return std::max(1.0f, std::fabs(value) * 1.0e-3f);
 }
 
+float CurveSpan::sample(int j) const {
+  return static_cast<float>(j) * SAMPLE_STEP * posrange + posmin;
+}
+
+CurveSpan curve_span(const float* pos, std::int16_t n) {
+  float lo = 1.0e30f, hi = -1.0e30f;
+  for (int i = 0; i < n; ++i) {
+    lo = std::min(lo, pos[i]);
+    hi = std::max(hi, pos[i]);
+  }
+  widen_flat(lo, hi);
+  return {lo, hi - lo};
+}
+
 void profile_editor(std::int16_t n, float* pos, float* z, const char* title) {
   pointer_place(screen_height / 2, screen_width / 2);
   const ProfileNodes nodes = separate_duplicates(pos, z, n, fit_pos.data(), fit_z.data());
@@ -265,8 +278,9 @@ void profile_editor(std::int16_t n, float* pos, float* z, const char* title) {
   int last_row = screen_height / 2;
   int last_col = screen_width / 2;
   for (;;) {
-    const char key = run_menu(ProfileMenu, 1, 3, 4, 0, 0, screen_width - 1, 0, screen_height - 1,
-                              last_row, last_col, menu_row, menu_col, has_mouse);
+    const char key = run_menu(ProfileMenu, MENU_BACKGROUND, MENU_NORMAL, MENU_HIGHLIGHT,
+                              MENU_DISABLED, 0, screen_width - 1, 0, screen_height - 1, last_row,
+                              last_col, menu_row, menu_col, has_mouse);
     switch (key) {
       case 'Z':
         mark_z(plot);

@@ -18,6 +18,14 @@ constexpr int CURVE_SAMPLES = 577;  // spline positions of one drawn curve, both
 // so that the two ends stay apart in float.
 float flat_range_half(float value);
 
+// Where the curve's samples lie along the line: CURVE_SAMPLES positions from the lowest
+// shown crossing over the range of the shown ones (a range of width 0 widened as above).
+struct CurveSpan {
+  float posmin = 0, posrange = 0;  // degrees
+  float sample(int j) const;       // position of sample j, 0..CURVE_SAMPLES-1
+};
+CurveSpan curve_span(const float* pos, std::int16_t n);
+
 // Runs the view until Return. pos and z hold n crossings sorted by position; equal
 // crossings are merged in place (separate_duplicates), and the fit nodes go to fit_pos
 // and fit_z. Uses DelZ as the bracket tolerance and leaves profile_y2 with the last fit.

@@ -1,6 +1,7 @@
 #include "profile/profile_views.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "dataset/dataset_files.h"
@@ -13,14 +14,29 @@
 
 namespace {
 
+// A crossing whose position or Z is not a finite number (from a point without a
+// position) has no place in the profile: it is left out before the sort, which needs
+// an order among all of them.
+std::int16_t keep_finite(float* pos, float* z, std::int16_t n) {
+  std::int16_t kept = 0;
+  for (std::int16_t i = 0; i < n; ++i) {
+    if (!std::isfinite(pos[i]) || !std::isfinite(z[i])) continue;
+    pos[kept] = pos[i];
+    z[kept] = z[i];
+    ++kept;
+  }
+  return kept;
+}
+
 int show_profile(MapFrame frame, const std::string& base, bool latitude) {
   const int picked = latitude ? pick_lat_row() : pick_lon_col();
-  const float at = static_cast<float>(picked);
-  const float value = latitude ? frame.a0 + frame.a1 * at : frame.b0 + frame.b1 * at;
+  const float value = latitude ? lat_line_at(frame, picked) : lon_line_at(frame, picked);
   DelZ = read_atr(base, frame);
-  const std::int16_t n =
+  const std::int16_t found =
       latitude ? find_lat_crossings(base, value, profile_pos.data(), profile_z.data(), MAX_HITS)
                : find_lon_crossings(base, value, profile_pos.data(), profile_z.data(), MAX_HITS);
+  if (found < 3) return -1;
+  const std::int16_t n = keep_finite(profile_pos.data(), profile_z.data(), found);
   if (n < 3) return -1;
   for (std::int16_t i = 0; i < n; ++i) profile_order[i] = i;
   std::sort(profile_order.begin(), profile_order.begin() + n,
@@ -49,6 +65,14 @@ int lat_profile(MapFrame frame, const std::string& base) {
 
 int lon_profile(MapFrame frame, const std::string& base) {
   return show_profile(frame, base, false);
+}
+
+float lat_line_at(const MapFrame& frame, int row) {
+  return frame.a0 + frame.a1 * static_cast<float>(row);
+}
+
+float lon_line_at(const MapFrame& frame, int column) {
+  return frame.b0 + frame.b1 * static_cast<float>(column);
 }
 
 int compare_pos(int i, int j) {

@@ -16,14 +16,14 @@ TEST(ProfileLook, OvershootOfTheGeneratedSampleIsMarked) {
       run_command({ISOCHECK_GENERATOR, "--out", dir + "/OVER", "--profile", "overshoot"});
   ASSERT_EQ(made.status, 0) << made.err;
   const std::string plot = dir + "/plot.png";
-  // Check Lat on row 240; the scan polls the keyboard once a segment, so it waits long.
+  // Check Lat on row 240.
   const RunResult r = run_isocheck(
       CHOOSE_FIRST_AND_GO_ON +
           "idle 5\nkey Right\nidle 5\nkey Down\nidle 5\nkey Down\nidle 5\nkey Enter\n"
-          "idle 5\nclick\nidle 600\nsnap " +
+          "idle 5\nclick\nidle 5\nsnap " +
           plot + "\n" +
           "idle 5\nkey Right\nidle 5\nkey Right\nidle 5\nkey Right\nidle 5\nkey Right\nidle 5\n"
-          "key Enter\nidle 600\nkey Right\nidle 5\nkey Right\nidle 5\nkey Right\nidle 5\nkey "
+          "key Enter\nidle 5\nkey Right\nidle 5\nkey Right\nidle 5\nkey Right\nidle 5\nkey "
           "Enter\n",
       {.cwd = dir});
   ASSERT_EQ(r.status, 0) << r.err;

@@ -199,7 +199,7 @@ TEST_F(ProfileEditorRun, PlotIsTheSameInEveryModeAndTightenZeroIsStraight) {
     const std::string plot = dir + "/plot.png", tight = dir + "/tight.png",
                       point = dir + "/point.png";
     const RunResult r = run_isocheck(
-        CHOOSE_FIRST_AND_GO_ON + CHECK_LAT + "idle 5\nclick\nidle 60\nsnap " + plot + "\n" +
+        CHOOSE_FIRST_AND_GO_ON + CHECK_LAT + "idle 5\nclick\nidle 5\nsnap " + plot + "\n" +
             editor_button(0, 3) + "idle 10\ntype 0\nkey Enter\nidle 20\nsnap " + tight + "\n" +
             editor_button(3, 2) + "idle 5\nmove 20 300\nidle 5\nkey Enter\nidle 10\nkey Esc\n" +
             "idle 20\nsnap " + point + "\n" + editor_button(2, 4) + EXIT_FROM_ANALYZE,

@@ -42,7 +42,7 @@ std::string keys(std::initializer_list<const char*> names) {
   for (const char* n : names) s += KEY_PAUSE + "key " + n + "\n";
   return s + "idle 30\n";
 }
-constexpr int SCAN_STEPS = 800;  // one key test per segment while the crossings are found
+constexpr int SCAN_STEPS = 5;  // the scan's key tests take no step, whatever the dataset
 
 TEST(WholeRun, EveryCommandInOneSession) {
   const std::string dir = fixture_folder("whole");

@@ -76,21 +76,6 @@ void write_dataset(const std::string& base, const std::vector<FixtureSegment>& s
   if (!damage.no_bin) write_bytes(base + ".bin", bin.cut(damage.bin_size));
 }
 
-std::string fixture_folder(const std::string& name) {
-  // Named after the running test, so tests run side by side never share a folder and a
-  // rerun replaces its own.
-  std::string test = "none";
-  if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info()) {
-    test = std::string(info->test_suite_name()) + "." + info->name();
-  }
-  std::replace(test.begin(), test.end(), '/', '_');
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("isocheck-" + test + "-" + name);
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir.string();
-}
-
 void write_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),

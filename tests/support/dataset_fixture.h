@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 struct FixtureSegment {
   std::int32_t z = 0;
   std::vector<std::pair<float, float>> points;  // (lat, lon), degrees
@@ -30,9 +32,6 @@ struct FixtureDamage {
 // records carry the same box.
 void write_dataset(const std::string& base, const std::vector<FixtureSegment>& segments,
                    const FixtureDamage& damage = {});
-
-// A fresh, empty folder for the running test's files, under the system's temporary folder.
-std::string fixture_folder(const std::string& name);
 
 void write_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> read_bytes(const std::string& path);

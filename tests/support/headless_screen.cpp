@@ -1,5 +1,7 @@
 #include "tests/support/headless_screen.h"
 
+#include <gtest/gtest.h>
+
 #include "graphics/kit.h"
 #include "graphics/video.h"
 #include "platform/headless.h"
@@ -9,7 +11,7 @@ void start_headless_screen(int mode, const std::string& script) {
   platform::use_headless(script);
   kit::set_mode(mode);
   int w = 0, h = 0;
-  kit::mode_size(mode, w, h);
+  ASSERT_TRUE(kit::mode_size(mode, w, h)) << "mode " << mode;
   screen_width = static_cast<std::int16_t>(w);
   screen_height = static_cast<std::int16_t>(h);
 }

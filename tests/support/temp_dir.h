@@ -1,5 +1,8 @@
-// A temporary folder for one test, removed with everything in it afterwards.
+// Temporary folders for the tests: each is made fresh under the system's temporary folder
+// with a name no other process shares, and removed with everything in it afterwards.
 #pragma once
+
+#include <sys/types.h>
 
 #include <filesystem>
 #include <string>
@@ -7,7 +10,7 @@
 class TempDir {
  public:
   TempDir();
-  ~TempDir();
+  ~TempDir();  // in the process that made it only: a forked child leaves it alone
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
@@ -17,7 +20,13 @@ class TempDir {
 
  private:
   std::filesystem::path path_;
+  pid_t owner_;
 };
+
+// A fresh, empty folder named after the running test and name, for helpers whose paths
+// outlive their call: it lies in a TempDir of the test process, removed when the process
+// ends. A second call with the same name empties it again.
+std::string fixture_folder(const std::string& name);
 
 // Changes the working directory for the lifetime of the object.
 class ScopedCwd {

@@ -104,8 +104,9 @@ int main(int argc, char** argv) {
     draw_whole = std::min(draw_whole, ms([&] { draw_map(whole, base); }));
     if (snap) {
       bool ok = true;
-      snapped = std::min(snapped, ms([&] { ok = platform::write_snapshot(snap); }));
-      if (!ok) std::fprintf(stderr, "cannot write '%s'\n", snap);
+      std::string error;
+      snapped = std::min(snapped, ms([&] { ok = platform::write_snapshot(snap, error); }));
+      if (!ok) std::fprintf(stderr, "%s\n", error.c_str());
     }
     draw_deep = std::min(draw_deep, ms([&] { draw_map(deep, base); }));
   }

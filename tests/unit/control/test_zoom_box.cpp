@@ -11,6 +11,7 @@
 #include "platform/headless.h"
 #include "platform/mouse_driver.h"
 #include "platform/screen_state.h"
+#include "tests/support/headless_screen.h"
 #include "tests/support/png_read.h"
 #include "tests/support/temp_dir.h"
 
@@ -22,10 +23,7 @@ struct Box {
 
 // A 640x480 screen with a recognisable picture: stripes of every colour.
 std::vector<std::uint8_t> start(const std::string& script) {
-  platform::use_headless(script + "idle 100\n");
-  kit::set_mode(25);
-  screen_width = 640;
-  screen_height = 480;
+  start_headless_screen(25, script + "idle 100\n");
   has_mouse = 4;
   pointer_start(4);
   load_system_palette();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <set>
 #include <vector>
 
 #include "dataset/dataset_files.h"
@@ -126,6 +128,33 @@ TEST_F(MarkSegments, EndsMarkedOnceForClosedTwiceForOpen) {
   int white = 0;
   for (auto p : screen_pixels()) white += p == 4;
   EXPECT_EQ(white, 4);
+}
+
+TEST_F(MarkSegments, APointWithoutAPositionBreaksTheLineAsOnTheMap) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const MapFrame f = frame_of({{1, {{44.5f, 10.5f}, {nan, 11.0f}, {45.5f, 11.5f}, {45.5f, 10.5f}}},
+                               {2, {{44.2f, 10.2f}, {44.8f, nan}, {45.8f, 11.8f}, {45.0f, 11.0f}}},
+                               {3, {{nan, nan}, {44.1f, 11.9f}, {45.9f, 11.9f}, {nan, 10.0f}}}});
+  draw_map(f, base);
+  std::set<int> expected;
+  const auto map = screen_pixels();
+  for (std::size_t i = 0; i < map.size(); ++i)
+    if (map[i] == 7) expected.insert(static_cast<int>(i));
+  // The ends with a position get their marks, on the map's line or alone.
+  const std::set<int> ends = {frame_row(f, 44.5f) * 640 + frame_column(f, 10.5f),
+                              frame_row(f, 45.5f) * 640 + frame_column(f, 10.5f),
+                              frame_row(f, 44.2f) * 640 + frame_column(f, 10.2f),
+                              frame_row(f, 45.0f) * 640 + frame_column(f, 11.0f)};
+  expected.insert(ends.begin(), ends.end());
+  mark_segments(f, base);
+  std::set<int> marked, marks;
+  const auto shown = screen_pixels();
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (shown[i] == 4 || shown[i] == 5) marked.insert(static_cast<int>(i));
+    if (shown[i] == 4) marks.insert(static_cast<int>(i));
+  }
+  EXPECT_EQ(marked, expected);
+  EXPECT_EQ(marks, ends);
 }
 
 TEST_F(MarkSegments, MissingPointFileEndsInTextMode) {

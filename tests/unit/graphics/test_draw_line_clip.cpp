@@ -13,6 +13,7 @@
 #include "graphics/video.h"
 #include "platform/headless.h"
 #include "platform/screen_state.h"
+#include "tests/support/headless_screen.h"
 
 namespace {
 
@@ -112,10 +113,7 @@ TEST(LineClip, ShortStepsAndTies) {
 }
 
 TEST(LineClip, DrawLinePutsTheWalkOnTheScreen) {
-  platform::use_headless("idle 100000\n");
-  kit::set_mode(25);
-  screen_width = 640;
-  screen_height = 480;
+  start_headless_screen(25, "idle 100000\n");
   std::mt19937 rng(7);
   std::uniform_int_distribution<int> far(-200000, 200000);
   for (int i = 0; i < 40; ++i) {

@@ -9,14 +9,12 @@
 #include "graphics/video.h"
 #include "platform/headless.h"
 #include "platform/screen_state.h"
+#include "tests/support/headless_screen.h"
 
 namespace {
 
 void blank_640() {
-  platform::use_headless("");
-  kit::set_mode(25);
-  screen_width = 640;
-  screen_height = 480;
+  start_headless_screen(25, "");
 }
 
 // The w x h area at (x, y) as rows of '#' (any colour but 0) and '.'.

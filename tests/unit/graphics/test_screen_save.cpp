@@ -7,6 +7,7 @@
 #include "graphics/video.h"
 #include "platform/headless.h"
 #include "platform/screen_state.h"
+#include "tests/support/headless_screen.h"
 
 namespace {
 
@@ -16,10 +17,7 @@ std::uint8_t picture(int x, int y) {
 
 // A 640 x 480 screen holding a picture in which neighbouring pixels differ.
 void picture_640() {
-  platform::use_headless("");
-  kit::set_mode(25);
-  screen_width = 640;
-  screen_height = 480;
+  start_headless_screen(25, "");
   for (int y = 0; y < 480; ++y) {
     for (int x = 0; x < 640; ++x) platform::screen().row(y)[x] = picture(x, y);
   }

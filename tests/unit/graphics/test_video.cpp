@@ -19,15 +19,7 @@ class VideoStart : public ::testing::Test {
  protected:
   void start(const std::string& script) {
     platform::use_headless(script + "idle 1000\n");
-    screen_width = 1024;
-    screen_height = 768;
-    current_video_type = 0;
-    current_mode_number = -1;
-    previous_video_mode = 3;
-    adapter_started = 0;
-    svga_method = 0;
-    force_mode = 0;
-    palette_floor = palette_headroom = 0;
+    reset_video();
     setenv("ISOCHECK_CONFIG_DIR", config.path().c_str(), 1);
   }
   TempDir config;

@@ -15,6 +15,7 @@
 #include "graphics/pointer.h"
 #include "graphics/video.h"
 #include "platform/headless.h"
+#include "tests/support/headless_screen.h"
 
 // Latitude 0..5 and longitude 0..10 on the pixels x 100..300, y 200..400.
 inline MapFrame known_frame() {
@@ -39,10 +40,7 @@ constexpr int MAP_BACKGROUND = 15;
 // The machine driven by the script, in mode 640 x 480 with the mouse started and the
 // screen painted in the map background.
 inline void start_graphics(const std::string& script) {
-  platform::use_headless(script);
-  kit::set_mode(25);
-  screen_width = 640;
-  screen_height = 480;
+  start_headless_screen(25, script);
   previous_video_mode = 3;
   kit::mouse_init();
   has_mouse = 4;

@@ -7,15 +7,13 @@
 #include "graphics/video.h"
 #include "gridrun/grid_lattice.h"
 #include "platform/headless.h"
+#include "tests/support/headless_screen.h"
 
 namespace {
 
 // A 640 x 480 screen whose every pixel holds its own small pattern value.
 void start_screen() {
-  platform::use_headless("idle 1000\n");
-  kit::set_mode(25);
-  screen_width = 640;
-  screen_height = 480;
+  start_headless_screen(25, "idle 1000\n");
   for (int y = 0; y < screen_height; ++y) {
     for (int x = 0; x < screen_width; ++x) {
       kit::set_colour((x * 7 + y * 3) % 251);
@@ -110,12 +108,7 @@ TEST(XorGrid, RowRunsOffTheScreenAreLeftOutWholeColumnsClipped) {
 }
 
 TEST(XorGrid, SixteenColourModeInvertsWithinTheMask) {
-  platform::use_headless("idle 1000\n");
-  kit::set_mode(18);
-  int w = 0, h = 0;
-  ASSERT_TRUE(kit::mode_size(18, w, h));
-  screen_width = static_cast<std::int16_t>(w);
-  screen_height = static_cast<std::int16_t>(h);
+  start_headless_screen(18, "idle 1000\n");
   kit::set_colour(5);
   kit::point(3, 3);
   xor_grid(3, 3, 4, 4, 2, 2);  // (3,3) lies on a row and a column: left alone

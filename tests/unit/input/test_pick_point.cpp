@@ -11,6 +11,7 @@
 #include "platform/headless.h"
 #include "platform/mouse_driver.h"
 #include "platform/screen_state.h"
+#include "tests/support/headless_screen.h"
 #include "tests/support/png_read.h"
 #include "tests/support/temp_dir.h"
 
@@ -31,10 +32,7 @@ std::string steps(int n) {
 
 // A 640 x 480 screen of varied colours, the pointer at (x 100, y 50).
 void start(const std::string& script) {
-  platform::use_headless(script + "idle 1000\n");
-  kit::set_mode(25);
-  screen_width = 640;
-  screen_height = 480;
+  start_headless_screen(25, script + "idle 1000\n");
   has_mouse = 4;
   pointer_start(4);
   for (int y = 0; y < screen_height; ++y) {

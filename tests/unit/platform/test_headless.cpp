@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "graphics/kit.h"
@@ -18,18 +20,92 @@ namespace platform {
 namespace {
 
 TEST(Headless, OneEventPerStep) {
-  use_headless("move 5 6\nkey a\nidle 2\npress right\n");
+  use_headless(R"(move 5 6
+key a
+idle 2
+press right
+)");
   mouse_reset();
   int x = 0, y = 0, b = 0;
   mouse_read(x, y, b);  // step 1: move
   EXPECT_EQ(x, 5);
   EXPECT_EQ(y, 6);
-  EXPECT_TRUE(key_waiting());  // step 2: key a arrives
-  EXPECT_EQ(read_key(), 'a');  // step 3: idle
-  mouse_read(x, y, b);         // step 4: idle
+  EXPECT_TRUE(key_waiting());  // no step: the key is the next line
+  EXPECT_EQ(read_key(), 'a');  // step 2: idle
+  mouse_read(x, y, b);         // step 3: idle
   EXPECT_EQ(b, 0);
-  mouse_read(x, y, b);  // step 5: press right
+  mouse_read(x, y, b);  // step 4: press right
   EXPECT_EQ(b, 2);
+}
+
+// However often long work tests for a key, the script does not move on, so a script
+// does not depend on the size of the dataset.
+TEST(Headless, AKeyTestTakesNoStepAndSeesOnlyAKey) {
+  use_headless(R"(idle 2
+move 7 8
+snap unused.txt
+key b
+)");
+  mouse_reset();
+  for (int i = 0; i < 1000; ++i) ASSERT_FALSE(key_waiting()) << "idle holds";
+  int x = 0, y = 0, b = 0;
+  mouse_read(x, y, b);
+  mouse_read(x, y, b);
+  for (int i = 0; i < 1000; ++i) ASSERT_FALSE(key_waiting()) << "a move waits for a poll";
+  mouse_read(x, y, b);
+  EXPECT_EQ(x, 7);
+  TempDir dir;
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  EXPECT_TRUE(key_waiting()) << "the key behind the snapshot";
+  EXPECT_TRUE(std::filesystem::exists(dir.file("unused.txt")));
+  EXPECT_EQ(read_key(), 'b');
+}
+
+// Once the script has ended, the next input query of any kind ends the run, even with
+// keys still queued that nobody reads; the keys a key read takes are delivered first.
+TEST(Headless, AfterTheLastLineEveryQueryEndsWithStatus3) {
+  int x = 0, y = 0, b = 0;
+  const struct {
+    const char* script;
+    std::function<void()> loop;
+  } cases[] = {
+      {"",
+       [] {
+         for (;;) key_waiting();
+       }},
+      {"idle 2\n",
+       [&] {
+         for (;;) mouse_read(x, y, b);
+       }},
+      {"press right\nidle 5\nkey n\n",
+       [&] {
+         for (;;) mouse_release_count(1, x, y);
+       }},
+      {"key n\n",
+       [&] {
+         for (;;) mouse_read(x, y, b);
+       }},
+      {"type ab\n",
+       [] {
+         if (read_key() == 'a' && read_key() == 'b') read_key();
+       }},
+      {"snap x.txt\n",
+       [&] {
+         for (;;) key_waiting(), mouse_read(x, y, b);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    EXPECT_EXIT(
+        {
+          TempDir dir;
+          if (chdir(dir.path().c_str()) != 0) std::abort();
+          use_headless(c.script);
+          mouse_reset();
+          c.loop();
+        },
+        ::testing::ExitedWithCode(3), "input script ended");
+  }
 }
 
 TEST(Headless, ClickReleasesAfterThePressWasSeen) {
@@ -55,15 +131,6 @@ TEST(Headless, ExtendedKeysArriveAsZeroThenScanCode) {
   EXPECT_EQ(read_key(), 0x21);
 }
 
-TEST(Headless, ExhaustedScriptEndsWithStatus3) {
-  EXPECT_EXIT(
-      {
-        use_headless("idle 2\n");
-        for (;;) key_waiting();
-      },
-      ::testing::ExitedWithCode(3), "input script ended");
-}
-
 TEST(Headless, NoMouseAndAdapterLines) {
   use_headless("mouse none\nadapter modes 25\n");
   EXPECT_EQ(mouse_reset(), -1);
@@ -86,7 +153,8 @@ TEST(Headless, SnapWritesIndexedPngOfTheFramebufferAndDac) {
   kit::point(3, 4);
   kit::set_colour(8);
   kit::point(319, 199);
-  key_waiting();  // one step: the snapshot is written first
+  int x, y, b;
+  mouse_read(x, y, b);  // one step: the snapshot is written first
 
   const IndexedImage img = read_indexed_png(png);
   ASSERT_EQ(img.width, 320);
@@ -108,7 +176,8 @@ TEST(Headless, EqualScreensGiveEqualFiles) {
     kit::set_colour(9);
     kit::move_to(0, 10);
     kit::draw_to(100, 10);
-    key_waiting();
+    int x, y, b;
+    mouse_read(x, y, b);
     std::ifstream in(dir.file(name), std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -135,6 +204,47 @@ TEST(Headless, TextSnapshotHoldsCharactersThenAttributes) {
   std::string attrs = "711F";
   for (int i = 2; i < 80; ++i) attrs += "07";
   EXPECT_EQ(line, attrs);
+}
+
+// A text screen asked for as a .png is a picture of its cells: 8x16 each, the
+// background colour of the attribute, a block of the foreground colour where a
+// character stands (a full block fills the cell).
+TEST(Headless, TextScreenSnappedAsPngShowsCellsInTheirColours) {
+  TempDir dir;
+  use_headless("snap " + dir.file("text.png") + "\nidle 1\n");
+  ScreenState& s = screen();
+  s.text[0][0] = {'A', 0x1E};     // yellow on blue
+  s.text[0][1] = {' ', 0x40};     // red, blank
+  s.text[24][79] = {0xDB, 0x0C};  // full block, light red
+  int x, y, b;
+  mouse_read(x, y, b);
+  const IndexedImage img = read_indexed_png(dir.file("text.png"));
+  ASSERT_EQ(img.width, 640);
+  ASSERT_EQ(img.height, 400);
+  ASSERT_EQ(img.palette.size(), 16u);
+  EXPECT_EQ(img.palette[14], (std::array<std::uint8_t, 3>{255, 255, 85}));
+  EXPECT_EQ(img.palette[1], (std::array<std::uint8_t, 3>{0, 0, 170}));
+  EXPECT_EQ(img.at(0, 0), 1) << "the cell's edge is background";
+  EXPECT_EQ(img.at(3, 8), 14) << "the character's block";
+  EXPECT_EQ(img.at(11, 8), 4) << "a blank shows its background only";
+  EXPECT_EQ(img.at(16, 8), 0) << "an untouched cell is black";
+  EXPECT_EQ(img.at(632, 384), 12);
+  EXPECT_EQ(img.at(639, 399), 12);
+}
+
+TEST(Headless, AGraphicsScreenSnappedAsTxtFailsTheScript) {
+  EXPECT_EXIT(
+      {
+        TempDir dir;
+        use_headless("idle 1\n\nsnap " + dir.file("screen.txt") + "\nidle 1\n");
+        kit::set_mode(19);
+        int x = 0;
+        int y = 0;
+        int b = 0;
+        for (;;) mouse_read(x, y, b);
+      },
+      ::testing::ExitedWithCode(2),
+      "script line 3: cannot write '.*screen.txt': a graphics screen is written as a .png");
 }
 
 TEST(Headless, ConsoleScrollsAtTheBottomRow) {

@@ -283,16 +283,26 @@ TEST_F(Crossings, ShortFileEndsTheScanWithTheCrossingsSoFar) {
   }
 }
 
-TEST_F(Crossings, OffsetOutsideThePointFileEndsTheScan) {
+TEST_F(Crossings, OffsetOutsideThePointFileIsADamagedFile) {
   for (const std::int32_t offset : {-1, 1 << 30}) {
     SCOPED_TRACE(offset);
     DatasetBytes d = encode(three_crossing_segments());
     std::string bytes;
     put_i32(bytes, offset);
-    d.hdr.replace(2 + 20, 4, bytes);  // segment 1's offset
+    d.hdr.replace(2 + 20 * 2, 4, bytes);  // segment 3's offset
     write(d);
-    EXPECT_EQ(lat(5.0f).pos, std::vector<float>{1});
+    const ChildResult r = run_child([&] { lat(5.0f); });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Point file '" + base_ + ".bin' is damaged: segment 3 starts at byte " +
+                         std::to_string(offset) + ", outside the file.\n\n");
   }
+  // An offset at the very end is a short file: the scan ends with the crossings so far.
+  DatasetBytes d = encode(three_crossing_segments());
+  std::string end;
+  put_i32(end, static_cast<std::int32_t>(d.bin.size()));
+  d.hdr.replace(2 + 20 * 2, 4, end);
+  write(d);
+  EXPECT_EQ(lat(5.0f).pos, (std::vector<float>{1, 2}));
 }
 
 // A zigzag across latitude 5 whose edges cross at longitudes 0.5, 1.5, 2.5, ...
@@ -338,8 +348,10 @@ TEST_F(Crossings, EscapeBetweenSegmentsCancels) {
     std::int16_t expected;
   } cases[] = {
       {"key Esc\nidle 10\n", SCAN_CANCELLED},
-      {"idle 2\nkey Esc\nidle 10\n", SCAN_CANCELLED},  // at the third segment's poll
-      {"idle 3\nkey Esc\nidle 10\n", 3},               // after the last segment's poll
+      // Each key read steps the script once, so the third segment's test sees the Esc.
+      {"key a\nkey b\nkey Esc\nidle 10\n", SCAN_CANCELLED},
+      {"key a\nkey b\nkey c\nkey Esc\nidle 10\n", 3},  // after the last segment's test
+      {"idle 1\nkey Esc\nidle 10\n", 3},               // a key test takes no step: the idle holds
       {"key a\nkey Up\nkey Alt+Q\nkey Enter\nidle 10\n", 3},
   };
   for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <set>
 #include <string>
 #include <utility>
@@ -95,6 +96,18 @@ void expect_title(const IndexedImage& img, const char* title) {
   EXPECT_EQ(shown, want) << title;
 }
 
+// A latitude line picked from row 240 by the script gives no profile: lat_profile
+// returns -1 with the map on the screen as it was.
+void expect_no_profile(const std::string& base, const std::string& script) {
+  start(script);
+  last_lat_row = 240;
+  const MapFrame frame = exact_frame();
+  draw_map(frame, base);
+  const Screen map = framebuffer();
+  EXPECT_EQ(lat_profile(frame, base), -1);
+  EXPECT_EQ(framebuffer(), map);
+}
+
 TEST(XorLines, InvertAndRestore) {
   start("");
   Screen before = framebuffer();
@@ -165,17 +178,34 @@ TEST(LatProfile, SortsTheCrossingsAndTitlesTheLatitude) {
   expect_title(img, title);
 }
 
+TEST(LatProfile, CrossingsWithoutAPositionAreLeftOut) {
+  // Before the three lines of SortsTheCrossings: segments whose points have no longitude
+  // or an infinite one cross latitude 40.5 at positions that are not numbers.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::string base = fixture_folder("lat_nan") + "/survey";
+  write_dataset(base, {{40, {{40.0f, nan}, {41.0f, nan}}},
+                       {50, {{40.0f, 2.5f}, {41.0f, inf}}},
+                       {60, {{40.5f, nan}}},
+                       {30, {{40.0f, 3.0f}, {41.0f, 3.0f}}},
+                       {10, {{40.0f, 1.0f}, {41.0f, 1.0f}}},
+                       {70, {{40.0f, -inf}, {40.5f, -inf}, {41.0f, -inf}}},
+                       {20, {{40.0f, 2.0f}, {41.0f, 2.0f}}}});
+  start("click\n" + steps(8) + LEAVE_EDITOR);
+  last_lat_row = 240;
+  EXPECT_EQ(lat_profile(exact_frame(), base), 1);
+  EXPECT_EQ(std::vector<float>(profile_pos.begin(), profile_pos.begin() + 3),
+            (std::vector<float>{1, 2, 3}));
+  EXPECT_EQ(std::vector<float>(profile_z.begin(), profile_z.begin() + 3),
+            (std::vector<float>{10, 20, 30}));
+}
+
 TEST(LatProfile, FewCrossingsLeaveTheMapAsItWas) {
   // Two north-south lines cross every row of 40..41; the east-west one at 40.5 adds a
   // third only on row 240.
   const std::string base = write_lines("lat_few", {{1.0f, 10}, {2.0f, 20}}, {{40.5f, 30}});
-  start("move 0 100\nmove 0 300\nmove 0 200\nmove 0 244\n" + steps(2) + "click\n");
-  last_lat_row = 240;
-  const MapFrame frame = exact_frame();
-  draw_map(frame, base);
-  const Screen map = framebuffer();
-  EXPECT_EQ(lat_profile(frame, base), -1);
-  EXPECT_EQ(framebuffer(), map);
+  expect_no_profile(base,
+                    "move 0 100\nmove 0 300\nmove 0 200\nmove 0 244\n" + steps(2) + "click\n");
   EXPECT_EQ(last_lat_row, 244);
 }
 
@@ -249,19 +279,29 @@ TEST(LonProfile, StartsAtColumn320AndTitlesTheLongitude) {
   expect_title(profile, title);
 }
 
-TEST(LatProfile, ACrossingSeenTwiceCountsOnce) {
-  // Two segments joined on the line at longitude 1 and a third line: two crossings only.
-  const std::string base = fixture_folder("lat_twice") + "/survey";
-  write_dataset(base, {{10, {{40.0f, 1.0f}, {40.5f, 1.0f}}},
-                       {10, {{40.5f, 1.0f}, {41.0f, 1.0f}}},
-                       {20, {{40.0f, 2.0f}, {41.0f, 2.0f}}}});
-  start("click\n");
-  last_lat_row = 240;
-  const MapFrame frame = exact_frame();
-  draw_map(frame, base);
-  const Screen map = framebuffer();
-  EXPECT_EQ(lat_profile(frame, base), -1);
-  EXPECT_EQ(framebuffer(), map);
+TEST(LatProfile, FewerThanThreeCrossingsThatCountGiveNoProfile) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    const char* name;
+    std::vector<FixtureSegment> segments;
+  } cases[] = {
+      // Two segments joined on the line at longitude 1 and a third line: two crossings.
+      {"a crossing seen twice counts once",
+       {{10, {{40.0f, 1.0f}, {40.5f, 1.0f}}},
+        {10, {{40.5f, 1.0f}, {41.0f, 1.0f}}},
+        {20, {{40.0f, 2.0f}, {41.0f, 2.0f}}}}},
+      {"crossings without a position do not count",
+       {{10, {{40.0f, 1.0f}, {41.0f, 1.0f}}},
+        {20, {{40.0f, nan}, {41.0f, nan}}},
+        {30, {{40.5f, nan}}},
+        {40, {{40.0f, 4.0f}, {41.0f, 4.0f}}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string base = fixture_folder("lat_few_count") + "/survey";
+    write_dataset(base, c.segments);
+    expect_no_profile(base, "click\n");
+  }
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+// The command-line conventions the batch programs share, after GDAL's own tools: --help
+// and --version, options with values, numbers checked whole, usage errors with status 2,
+// failures with "program: message" on stderr and status 1.
+#pragma once
+
+#include <string>
+
+struct CommandLine {
+  static constexpr int EXIT_FAILED = 1;
+  static constexpr int EXIT_USAGE = 2;
+
+  const char* program;  // for messages
+  const char* usage;    // the --help text
+  int argc;
+  char** argv;
+
+  // --help and --version print and end the program with status 0; false otherwise.
+  bool standard_option(const std::string& arg) const;
+  // The value after option argv[i] (i moves past it); a usage error when there is none.
+  // option names it in messages when it is not argv[i] (the later values of --spat).
+  std::string value(int& i, const char* option = nullptr) const;
+  // That value as a finite number; a usage error when it is not one.
+  double number(int& i, const char* option = nullptr) const;
+  [[noreturn]] void usage_error(const std::string& message) const;
+  [[noreturn]] void fail(const std::string& message) const;
+};

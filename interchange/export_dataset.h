@@ -1,0 +1,19 @@
+// A dataset out to any vector format OGR writes: one LineString per segment, in the
+// dataset's order, with fields `segment` (its number, from 1, as the program's messages
+// count them) and `z`, in EPSG:4326 longitude/latitude.
+#pragma once
+
+#include <string>
+
+struct ExportOptions {
+  std::string base, output;
+  std::string format;  // OGR driver name, "" : from OUTPUT's extension
+  std::string layer;   // "" : OUTPUT's name without extension
+  bool overwrite = false;
+  bool quiet = false;
+};
+
+// Writes the output and prints a summary. A damaged dataset ends the program with the
+// readers' own message and status 1, its staged output removed; other failures throw
+// std::runtime_error with the message, leaving nothing behind.
+void export_dataset(const ExportOptions& options);

@@ -1,0 +1,170 @@
+#include "interchange/import_contours.h"
+
+#include <algorithm>
+#include <array>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+#include "dataset/dataset_files.h"
+#include "dataset/dataset_writer.h"
+#include "gis/progress.h"
+
+namespace {
+
+// Z scales suggested when rounding changed values: the first that makes every value whole.
+constexpr std::array<double, 3> SUGGESTED_SCALES{10, 100, 1000};
+
+std::string thousands(std::int64_t v) {
+  const std::string digits = std::to_string(v < 0 ? -v : v);
+  std::string s = v < 0 ? "-" : "";
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) s += ',';
+    s += digits[i];
+  }
+  return s;
+}
+
+std::string number_text(double v) {
+  char s[32];
+  std::snprintf(s, sizeof s, "%.10g", v);
+  return s;
+}
+
+bool is_whole(double v) {
+  return std::fabs(v - std::round(v)) <= 1e-9 * std::max(1.0, std::fabs(v));
+}
+
+void refuse_existing(const std::string& base, bool overwrite) {
+  if (overwrite) return;
+  for (const char* ext : {".hdr", ".atr", ".bin"}) {
+    std::error_code ec;
+    if (std::filesystem::exists(base + ext, ec)) {
+      throw std::runtime_error("dataset '" + base + "' already exists (" + base + ext +
+                               "): give --overwrite to replace it");
+    }
+  }
+}
+
+std::string skipped_text(const gis::LineSource& source) {
+  std::int64_t total = 0;
+  std::string why;
+  for (const auto& [reason, n] : source.skipped()) {
+    total += n;
+    why += (why.empty() ? "" : ", ") + thousands(n) + " " + reason;
+  }
+  if (total == 0) return "no features skipped";
+  return thousands(total) + (total == 1 ? " feature" : " features") + " skipped (" + why + ")";
+}
+
+// Counts of what the source makes, kept on after the dataset's limits are passed.
+struct Tally {
+  std::int64_t segments = 0, points = 0, point_file = COUNT_BYTES;
+  std::int64_t rounded = 0;
+  std::array<bool, SUGGESTED_SCALES.size()> whole_at{};
+  std::int32_t zmin = 0, zmax = 0;
+};
+
+}  // namespace
+
+void import_contours(const ImportOptions& o) {
+  std::string base = o.outbase;
+  for (const char* ext : {".hdr", ".atr", ".bin"}) {
+    if (base.size() > 4 && base.ends_with(ext)) base.resize(base.size() - 4);
+  }
+  refuse_existing(base, o.overwrite);
+  gis::LineSource source(o.source, o.lines);
+  if (!o.quiet && o.lines.layer.empty() && source.layer_count() > 1) {
+    std::printf("Layer '%s' taken, of %d (name another after SOURCE to take it).\n",
+                source.layer_name().c_str(), source.layer_count());
+  }
+  DatasetWriter writer(base);
+  gis::Progress progress(o.quiet);
+  Tally t;
+  t.whole_at.fill(true);
+  bool over = false;
+  gis::SourceLine line;
+  std::vector<DatasetPoint> points;
+  while (source.next(line)) {
+    const double scaled = line.z * o.z_scale;
+    const double z = std::round(scaled);
+    if (!(z >= std::numeric_limits<std::int32_t>::min() &&
+          z <= std::numeric_limits<std::int32_t>::max())) {
+      throw std::runtime_error("Z " + number_text(line.z) + " of feature " +
+                               std::to_string(line.fid) + (o.z_scale != 1 ? " (scaled)" : "") +
+                               " does not fit in a 32-bit whole number");
+    }
+    if (z != scaled) {
+      ++t.rounded;
+      for (std::size_t k = 0; k < SUGGESTED_SCALES.size(); ++k) {
+        t.whole_at[k] = t.whole_at[k] && is_whole(scaled * SUGGESTED_SCALES[k]);
+      }
+    }
+    const auto zi = static_cast<std::int32_t>(z);
+    if (t.segments == 0 || zi < t.zmin) t.zmin = zi;
+    if (t.segments == 0 || zi > t.zmax) t.zmax = zi;
+
+    points.resize(line.points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      points[i] = {static_cast<float>(line.points[i].y), static_cast<float>(line.points[i].x)};
+    }
+    // Pieces of at most MAX_POINTS, each starting on the last point of the one before.
+    const auto n = static_cast<std::int64_t>(points.size());
+    for (std::int64_t start = 0;;) {
+      const std::int64_t count = std::min(n - start, DatasetWriter::MAX_POINTS);
+      if (!over && writer.fits(count)) {
+        writer.add(zi, std::span(points).subspan(static_cast<std::size_t>(start),
+                                                 static_cast<std::size_t>(count)));
+      } else {
+        over = true;
+      }
+      ++t.segments;
+      t.points += count;
+      t.point_file += record_size(count);
+      if (start + count >= n) break;
+      start += count - 1;
+    }
+    if (source.feature_count() > 0) {
+      progress.update(static_cast<double>(source.features_read()) /
+                      static_cast<double>(source.feature_count()));
+    }
+  }
+  progress.done();
+  if (t.segments == 0) {
+    throw std::runtime_error("layer '" + source.layer_name() + "' of '" + o.source +
+                             "' holds no lines (" + skipped_text(source) + ")");
+  }
+  if (over) {
+    throw std::runtime_error(
+        "the lines make " + thousands(t.segments) + " segments of " + thousands(t.points) +
+        " points, a point file of " + thousands(t.point_file) + " bytes; a dataset holds at most " +
+        thousands(DatasetWriter::MAX_SEGMENTS) + " segments and " +
+        thousands(DatasetWriter::MAX_POINT_FILE) +
+        " bytes: take fewer lines with --where or --spat, or thin them with --simplify TOL");
+  }
+  if (t.rounded > 0) {
+    std::string hint = "a --z-scale that makes them whole";
+    for (std::size_t k = 0; k < SUGGESTED_SCALES.size(); ++k) {
+      if (t.whole_at[k]) {
+        hint = "--z-scale " + number_text(o.z_scale * SUGGESTED_SCALES[k]) + " to keep them whole";
+        break;
+      }
+    }
+    std::fprintf(stderr,
+                 "isocheck-import: warning: rounding changed %s Z %s to whole numbers; give %s\n",
+                 thousands(t.rounded).c_str(), t.rounded == 1 ? "value" : "values", hint.c_str());
+  }
+  writer.commit();
+  if (o.quiet) return;
+  MapFrame frame;
+  const std::int32_t interval = read_atr(base, frame);
+  std::printf("%s: %s segments, %s points, Z %" PRId32 " to %" PRId32
+              ", contour interval %s (Z from %s), %s.\n",
+              base.c_str(), thousands(t.segments).c_str(), thousands(t.points).c_str(), t.zmin,
+              t.zmax, interval == NO_INTERVAL ? "none (one Z only)" : thousands(interval).c_str(),
+              source.z_origin().c_str(), skipped_text(source).c_str());
+}

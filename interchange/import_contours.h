@@ -1,0 +1,21 @@
+// Contour lines of any vector source into a dataset: Z scaled and rounded to whole
+// numbers, points as float latitude/longitude, lines longer than a segment holds split
+// into pieces that share their end points, the format's limits checked with the whole
+// source's counts before anything is kept.
+#pragma once
+
+#include <string>
+
+#include "gis/line_source.h"
+
+struct ImportOptions {
+  std::string source, outbase;
+  gis::LineSourceOptions lines;
+  double z_scale = 1;
+  bool overwrite = false;  // replace an existing dataset
+  bool quiet = false;      // no progress, no notes, no summary
+};
+
+// Writes the dataset and prints its summary; throws std::runtime_error (gis::Error among
+// them) with the message for the user, leaving nothing behind.
+void import_contours(const ImportOptions& options);

@@ -1,0 +1,253 @@
+#include "report/contour_crossings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <thread>
+
+#include "dataset/dataset_files.h"
+#include "dataset/dataset_layout.h"
+#include "dataset/dataset_open.h"
+
+namespace {
+
+constexpr int MAX_THREADS = 8;
+
+struct Segment {
+  SegmentHeader h;
+  float z;
+  std::int32_t index;
+};
+
+struct Edge {
+  float x1, y1, x2, y2;  // longitude, latitude of both ends, degrees
+  float z;
+  std::int32_t segment;
+};
+
+struct Meeting {
+  std::int32_t a, b;  // segments, a < b
+  double lat, lon;
+  float za, zb;
+  bool operator<(const Meeting& o) const {
+    if (a != o.a) return a < o.a;
+    if (b != o.b) return b < o.b;
+    if (lat != o.lat) return lat < o.lat;
+    return lon < o.lon;
+  }
+  bool operator==(const Meeting& o) const {
+    return a == o.a && b == o.b && lat == o.lat && lon == o.lon;
+  }
+};
+
+double cross(double ax, double ay, double bx, double by) {
+  return ax * by - ay * bx;
+}
+
+bool within(double a, double b, double v) {
+  return std::min(a, b) <= v && v <= std::max(a, b);
+}
+
+// Where the edges meet, touching included; false when they do not.
+bool meet(const Edge& pe, const Edge& qe, double& x, double& y) {
+  struct Ends {
+    double x1, y1, x2, y2;
+  };
+  const Ends p{pe.x1, pe.y1, pe.x2, pe.y2}, q{qe.x1, qe.y1, qe.x2, qe.y2};
+  const double d1 = cross(q.x2 - q.x1, q.y2 - q.y1, p.x1 - q.x1, p.y1 - q.y1);
+  const double d2 = cross(q.x2 - q.x1, q.y2 - q.y1, p.x2 - q.x1, p.y2 - q.y1);
+  const double d3 = cross(p.x2 - p.x1, p.y2 - p.y1, q.x1 - p.x1, q.y1 - p.y1);
+  const double d4 = cross(p.x2 - p.x1, p.y2 - p.y1, q.x2 - p.x1, q.y2 - p.y1);
+  if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) {
+    const double t = d3 / (d3 - d4);
+    x = q.x1 + t * (q.x2 - q.x1);
+    y = q.y1 + t * (q.y2 - q.y1);
+    return true;
+  }
+  auto on = [](const Ends& e, double px, double py) {
+    return within(e.x1, e.x2, px) && within(e.y1, e.y2, py);
+  };
+  const struct {
+    double d, px, py;
+    const Ends& e;
+  } ends[] = {{d1, p.x1, p.y1, q}, {d2, p.x2, p.y2, q}, {d3, q.x1, q.y1, p}, {d4, q.x2, q.y2, p}};
+  for (const auto& c : ends) {
+    if (c.d == 0 && on(c.e, c.px, c.py)) {
+      x = c.px;
+      y = c.py;
+      return true;
+    }
+  }
+  return false;
+}
+
+// A band's edges in cells: the cells an edge's box covers list it.
+class EdgeGrid {
+ public:
+  EdgeGrid(const std::vector<Edge>& edges, double y0, double y1, double x0, double x1,
+           const ReportView& view)
+      : edges_(edges), y0_(y0), x0_(x0) {
+    // About two edges a cell, cells square on the screen.
+    const double h = std::max((y1 - y0) / view.lat_per_pixel, 1e-9);
+    const double w = std::max((x1 - x0) / view.lon_per_pixel, 1e-9);
+    const double cells = std::max(1.0, static_cast<double>(edges.size()) / 2.0);
+    const double side = std::sqrt(h * w / cells);  // pixels
+    rows_ = static_cast<int>(std::clamp(std::ceil(h / side), 1.0, 1.0e4));
+    cols_ = static_cast<int>(std::clamp(std::ceil(w / side), 1.0, 1.0e4));
+    dy_ = (y1 - y0) / rows_;
+    dx_ = (x1 - x0) / cols_;
+    if (!(dy_ > 0)) dy_ = 1;
+    if (!(dx_ > 0)) dx_ = 1;
+    start_.assign(static_cast<std::size_t>(rows_) * cols_ + 1, 0);
+    for (int pass = 0; pass < 2; ++pass) {
+      std::vector<std::size_t> fill;
+      if (pass == 1) {
+        for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
+        fill.assign(start_.begin(), start_.end() - 1);
+        list_.resize(start_.back());
+      }
+      for (std::size_t i = 0; i < edges.size(); ++i) {
+        const Edge& e = edges[i];
+        const int r0 = row(std::min(e.y1, e.y2)), r1 = row(std::max(e.y1, e.y2));
+        const int c0 = col(std::min(e.x1, e.x2)), c1 = col(std::max(e.x1, e.x2));
+        for (int r = r0; r <= r1; ++r) {
+          for (int c = c0; c <= c1; ++c) {
+            const std::size_t cell = static_cast<std::size_t>(r) * cols_ + c;
+            if (pass == 0) {
+              ++start_[cell + 1];
+            } else {
+              list_[fill[cell]++] = static_cast<std::uint32_t>(i);
+            }
+          }
+        }
+      }
+    }
+  }
+
+  int rows() const { return rows_; }
+  int row(double y) const {
+    return std::clamp(static_cast<int>(std::floor((y - y0_) / dy_)), 0, rows_ - 1);
+  }
+  int col(double x) const {
+    return std::clamp(static_cast<int>(std::floor((x - x0_) / dx_)), 0, cols_ - 1);
+  }
+
+  // The meetings whose point lies in the cells of rows r0..r1-1 and passes keep.
+  template <typename Keep>
+  void meetings(int r0, int r1, Keep&& keep, std::vector<Meeting>& out) const {
+    for (int r = r0; r < r1; ++r) {
+      for (int c = 0; c < cols_; ++c) {
+        const std::size_t cell = static_cast<std::size_t>(r) * cols_ + c;
+        for (std::size_t i = start_[cell]; i < start_[cell + 1]; ++i) {
+          const Edge& p = edges_[list_[i]];
+          for (std::size_t j = i + 1; j < start_[cell + 1]; ++j) {
+            const Edge& q = edges_[list_[j]];
+            if (p.z == q.z) continue;
+            if (std::max(p.x1, p.x2) < std::min(q.x1, q.x2) ||
+                std::max(q.x1, q.x2) < std::min(p.x1, p.x2) ||
+                std::max(p.y1, p.y2) < std::min(q.y1, q.y2) ||
+                std::max(q.y1, q.y2) < std::min(p.y1, p.y2))
+              continue;
+            double x = 0, y = 0;
+            if (!meet(p, q, x, y) || row(y) != r || col(x) != c || !keep(y, x)) continue;
+            const bool first = p.segment < q.segment;
+            out.push_back({first ? p.segment : q.segment, first ? q.segment : p.segment, y, x,
+                           first ? p.z : q.z, first ? q.z : p.z});
+          }
+        }
+      }
+    }
+  }
+
+ private:
+  const std::vector<Edge>& edges_;
+  double y0_, x0_, dy_ = 1, dx_ = 1;
+  int rows_ = 1, cols_ = 1;
+  std::vector<std::size_t> start_;
+  std::vector<std::uint32_t> list_;
+};
+
+std::vector<Segment> read_segments(const std::string& base) {
+  HeaderFile hdr;
+  AttributeFile atr;
+  open_or_fail(hdr, base, DatasetReader::Mode::text);
+  open_or_fail(atr, base, DatasetReader::Mode::text);
+  std::vector<Segment> segments;
+  for (int j = 0; j < hdr.count(); ++j) {
+    const SegmentHeader h = hdr.next();
+    std::int32_t z = 0;
+    if (!atr.next(z)) break;
+    segments.push_back({h, static_cast<float>(z), j});
+  }
+  return segments;
+}
+
+int thread_count() {
+  return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, MAX_THREADS);
+}
+
+}  // namespace
+
+void find_contour_crossings(const std::string& base, const ReportView& view,
+                            std::vector<Finding>& out, const std::function<void(double)>& progress,
+                            long band_points) {
+  const std::vector<Segment> segments = read_segments(base);
+  PointFile points;
+  open_or_fail(points, base, DatasetReader::Mode::text);
+  const std::int64_t total_points = std::max<std::int64_t>(0, points.reader().size() - 2) /
+                                    static_cast<std::int64_t>(POINT_BYTES);
+  const int bands = static_cast<int>(
+      std::max<std::int64_t>(1, (total_points + band_points - 1) / std::max(band_points, 1L)));
+  const double span = (view.lat_hi - view.lat_lo) / bands;
+  std::vector<Meeting> found;
+  for (int b = 0; b < bands; ++b) {
+    const double y0 = view.lat_lo + span * b;
+    const double y1 = b + 1 == bands ? view.lat_hi : y0 + span;
+    std::vector<Edge> edges;
+    for (const Segment& s : segments) {
+      if (!(s.h.lat_hi >= y0 && s.h.lat_lo <= y1 && s.h.lon_hi >= view.lon_lo &&
+            s.h.lon_lo <= view.lon_hi))
+        continue;
+      const int n = points.record_at(s.h.offset, s.index);
+      float px = 0, py = 0;
+      bool have = false;
+      for (int k = 0; k < n; ++k) {
+        float lat = 0, lon = 0;
+        points.next_point(lat, lon);
+        if (std::isnan(lat) || std::isnan(lon)) {
+          have = false;
+          continue;
+        }
+        if (have && std::max(py, lat) >= y0 && std::min(py, lat) <= y1 &&
+            std::max(px, lon) >= view.lon_lo && std::min(px, lon) <= view.lon_hi) {
+          edges.push_back({px, py, lon, lat, s.z, s.index});
+        }
+        px = lon;
+        py = lat;
+        have = true;
+      }
+    }
+    const EdgeGrid grid(edges, y0, y1, view.lon_lo, view.lon_hi, view);
+    const bool last = b + 1 == bands;
+    const auto keep = [&](double y, double x) {
+      return y >= y0 && (last ? y <= y1 : y < y1) && view.shows(y, x);
+    };
+    const int threads = std::min(thread_count(), grid.rows());
+    std::vector<std::vector<Meeting>> parts(static_cast<std::size_t>(threads));
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+      workers.emplace_back([&, t] {
+        grid.meetings(grid.rows() * t / threads, grid.rows() * (t + 1) / threads, keep,
+                      parts[static_cast<std::size_t>(t)]);
+      });
+    }
+    for (std::thread& w : workers) w.join();
+    for (const auto& p : parts) found.insert(found.end(), p.begin(), p.end());
+    if (progress) progress(static_cast<double>(b + 1) / bands);
+  }
+  // A meeting at a vertex is found by the edges on either side of it.
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  for (const Meeting& m : found)
+    out.push_back(finding_at(FindingKind::crossing, m.lat, m.lon, m.a, m.za, m.b, m.zb));
+}

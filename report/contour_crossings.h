@@ -1,0 +1,21 @@
+// Contours that cross: two segments of different Z with edges that meet. The view is
+// taken in latitude bands small enough that a band's edges fit a bounded memory; in a
+// band the edges are hashed into a grid of cells by their boxes and only edges sharing a
+// cell are tested, each meeting reported once, by the cell and band that hold its point.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "report/findings.h"
+#include "report/report_view.h"
+
+constexpr long CROSSING_BAND_POINTS = 1 << 20;  // points of the dataset to a band, about
+
+// Reads the records whose header box reaches the view (once for each band they reach).
+// progress receives the part done, 0 to 1.
+void find_contour_crossings(const std::string& base, const ReportView& view,
+                            std::vector<Finding>& out,
+                            const std::function<void(double)>& progress = {},
+                            long band_points = CROSSING_BAND_POINTS);

@@ -1,0 +1,108 @@
+#include "report/open_ends.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <unordered_map>
+
+#include "dataset/dataset_files.h"
+#include "dataset/dataset_layout.h"
+#include "dataset/dataset_open.h"
+
+namespace {
+
+struct End {
+  double lat, lon;
+  float z;
+  std::int32_t segment;
+};
+
+// Ends in pixels of the view, hashed by Z and by cell, so each end meets only its
+// neighbours: a cell is at least the join distance.
+class EndGrid {
+ public:
+  EndGrid(const std::vector<End>& ends, const ReportView& view, double cell)
+      : ends_(ends), lat_px_(view.lat_per_pixel), lon_px_(view.lon_per_pixel), cell_(cell) {
+    for (std::size_t i = 0; i < ends.size(); ++i) cells_[key(ends[i], 0, 0)].push_back(i);
+  }
+
+  // Pixels to the nearest end of another segment with the same Z in the cells around;
+  // infinity when there is none.
+  double nearest(const End& e) const {
+    double best = std::numeric_limits<double>::infinity();
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        const auto it = cells_.find(key(e, dy, dx));
+        if (it == cells_.end()) continue;
+        for (std::size_t i : it->second) {
+          const End& o = ends_[i];
+          if (o.segment == e.segment || o.z != e.z) continue;
+          best = std::min(best, std::hypot((o.lat - e.lat) / lat_px_, (o.lon - e.lon) / lon_px_));
+        }
+      }
+    }
+    return best;
+  }
+
+ private:
+  std::uint64_t key(const End& e, int dy, int dx) const {
+    const auto cy = static_cast<std::int64_t>(std::floor(e.lat / lat_px_ / cell_)) + dy;
+    const auto cx = static_cast<std::int64_t>(std::floor(e.lon / lon_px_ / cell_)) + dx;
+    const std::uint64_t h = std::hash<float>{}(e.z);
+    return (h * 0x9E3779B97F4A7C15ull) ^ (static_cast<std::uint64_t>(cy) * 0xC2B2AE3D27D4EB4Full) ^
+           static_cast<std::uint64_t>(cx);
+  }
+
+  const std::vector<End>& ends_;
+  double lat_px_, lon_px_, cell_;  // degrees per pixel; pixels per cell
+  std::unordered_map<std::uint64_t, std::vector<std::size_t>> cells_;
+};
+
+bool on_edge(const End& e, const MapFrame& box, const ReportView& view, double pixels) {
+  const double lat = pixels * view.lat_per_pixel, lon = pixels * view.lon_per_pixel;
+  return std::fabs(e.lat - box.minlat) <= lat || std::fabs(e.lat - box.maxlat) <= lat ||
+         std::fabs(e.lon - box.minlon) <= lon || std::fabs(e.lon - box.maxlon) <= lon;
+}
+
+}  // namespace
+
+void find_open_ends(const std::string& base, const ReportView& view, const EndTolerances& tol,
+                    std::vector<Finding>& out) {
+  MapFrame dataset_box;
+  read_hdr(base, dataset_box);
+  PointFile points;
+  AttributeFile atr;
+  open_or_fail(points, base, DatasetReader::Mode::text);
+  open_or_fail(atr, base, DatasetReader::Mode::text);
+  std::vector<End> ends;
+  const int count = points.count();
+  DatasetReader& in = points.reader();
+  for (int j = 0; j < count; ++j) {
+    const std::int16_t n = points.next_record();
+    std::int32_t z = 0;
+    const bool have_z = atr.next(z);
+    if (n <= 0) continue;
+    float lat0 = 0, lon0 = 0, lat1 = 0, lon1 = 0;
+    points.next_point(lat0, lon0);
+    lat1 = lat0;
+    lon1 = lon0;
+    if (n > 1) {
+      // next_record checked that the whole record lies inside the file.
+      in.seek(in.position() + static_cast<std::int64_t>(POINT_BYTES) * (n - 2));
+      points.next_point(lat1, lon1);
+    }
+    if (!have_z || (lat0 == lat1 && lon0 == lon1)) continue;
+    ends.push_back({lat0, lon0, static_cast<float>(z), j});
+    ends.push_back({lat1, lon1, static_cast<float>(z), j});
+  }
+  const EndGrid grid(ends, view, std::max(tol.join, 1.0));
+  for (const End& e : ends) {
+    if (std::isnan(e.lat) || std::isnan(e.lon) || !view.shows(e.lat, e.lon)) continue;
+    if (on_edge(e, dataset_box, view, tol.edge)) continue;
+    const double d = grid.nearest(e);
+    if (d <= tol.join) continue;
+    Finding f = finding_at(FindingKind::open_end, e.lat, e.lon, e.segment, e.z);
+    f.size = std::isinf(d) ? -1.0f : static_cast<float>(d);
+    out.push_back(f);
+  }
+}

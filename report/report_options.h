@@ -1,0 +1,27 @@
+// The command line of isocheck-report.
+#pragma once
+
+#include <optional>
+#include <string>
+
+extern const char* const REPORT_USAGE;
+
+struct ReportOptions {
+  std::string base;               // the dataset: base.hdr, base.atr, base.bin
+  int width = 640, height = 480;  // pixels of the view's screen, one of the program's modes
+  bool have_box = false;          // the view's frame from box instead of the whole dataset
+  float box[4] = {};              // lat1, lon1, lat2, lon2 (degrees, corners in any order)
+  int every = 1;                  // every K-th row and column is cut
+  float flex = 1.0f;              // the spline's flexibility
+  double edge_tol = 1.0;          // pixels of the view
+  double join_tol = 1.0;          // pixels of the view
+  std::string csv, gpkg, png;     // outputs; "" for none
+  bool exit_zero = false;         // status 0 even with findings
+  bool quiet = false;             // no progress
+  int worst = 10;                 // overshoots listed in the summary
+};
+
+// Parses argv into options. Returns the status to end with at once (--help and
+// --version: 0, after printing; a usage error: 2, after a message on stderr), or nothing
+// to go on.
+std::optional<int> parse_report_options(int argc, char** argv, ReportOptions& options);

@@ -1,0 +1,82 @@
+#include "report/report_png.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+
+#include "dataset/map_display.h"
+#include "graphics/draw.h"
+#include "graphics/font.h"
+#include "graphics/kit.h"
+#include "graphics/palette.h"
+#include "platform/snapshot.h"
+#include "platform/staged_output.h"
+
+namespace {
+
+constexpr int LEGEND_BACKGROUND = 0;
+constexpr int DIVISOR = 2;  // half-size text, 12 rows high
+constexpr int LEGEND_ROW = 15;
+
+// Marks about 11 pixels across, two pixels thick, so they show over the contours.
+void mark(FindingKind kind, int x, int y) {
+  const int c = MARK_COLOURS[static_cast<int>(kind)];
+  switch (kind) {
+    case FindingKind::overshoot:
+      draw_box(x - 5, y - 5, c, 11, 11);
+      draw_box(x - 4, y - 4, c, 9, 9);
+      break;
+    case FindingKind::level_jump:
+      fill_rect(c, x - 5, y - 1, 11, 2);
+      fill_rect(c, x - 1, y - 5, 2, 11);
+      break;
+    case FindingKind::open_end:
+      fill_rect(c, x - 3, y - 3, 7, 7);
+      break;
+    case FindingKind::crossing:
+      for (int d = 0; d < 2; ++d) {
+        draw_line(x - 5 + d, y - 5, x + 5 + d, y + 5, c);
+        draw_line(x - 5 + d, y + 5, x + 5 + d, y - 5, c);
+      }
+      break;
+  }
+}
+
+void legend(const FindingList& found) {
+  static constexpr const char* NAMES[FINDING_KINDS] = {"overshoot", "level jump", "open end",
+                                                       "crossing"};
+  fill_rect(LEGEND_BACKGROUND, 2, 2, 156, 6 + LEGEND_ROW * FINDING_KINDS);
+  for (int k = 0; k < FINDING_KINDS; ++k) {
+    const auto kind = static_cast<FindingKind>(k);
+    const int y = 5 + LEGEND_ROW * k;
+    mark(kind, 12, y + 6);
+    char text[48];
+    std::snprintf(text, sizeof text, "%-10s %d", NAMES[k], found.count(kind));
+    draw_text(MARK_COLOURS[k], 26, y, text, DIVISOR, GlyphTable);
+  }
+}
+
+}  // namespace
+
+bool write_report_png(const std::string& path, const std::string& base, const ReportView& view,
+                      const FindingList& found, std::string& error) {
+  kit::set_mode(view.mode);
+  load_system_palette();
+  draw_map(view.frame, base);
+  for (const Finding& f : found.items) {
+    std::int32_t x = 0, y = 0;
+    if (frame_pixel(view.frame, static_cast<float>(f.lat), static_cast<float>(f.lon), x, y))
+      mark(f.kind, x, y);
+  }
+  legend(found);
+  try {
+    platform::StagedOutput staged(path);
+    const std::filesystem::path file = staged.path(std::filesystem::path(path).filename().string());
+    if (!platform::write_snapshot(file.string(), error)) return false;
+    staged.commit();
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,16 @@
+// The map of the view as the program draws it, with every finding marked in a colour of
+// its kind and a legend in the upper left corner, as an indexed PNG like a snapshot.
+#pragma once
+
+#include <string>
+
+#include "report/findings.h"
+#include "report/report_view.h"
+
+// Colour indices of the marks (the program's palette).
+constexpr int MARK_COLOURS[FINDING_KINDS] = {5, 11, 8, 4};  // red, violet, green, white
+
+// Draws on the emulated screen (the headless backend must be in force) and writes the
+// file under a temporary name, renamed when whole; false with error set on failure.
+bool write_report_png(const std::string& path, const std::string& base, const ReportView& view,
+                      const FindingList& found, std::string& error);

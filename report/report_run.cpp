@@ -1,0 +1,90 @@
+#include "report/report_run.h"
+
+#include <cstdio>
+
+#include "dataset/dataset_files.h"
+#include "gis/progress.h"
+#include "profile/crossing_bundle.h"
+#include "profile/line_profile.h"
+#include "profile/spline.h"
+#include "report/contour_crossings.h"
+#include "report/open_ends.h"
+#include "report/profile_checks.h"
+#include "report/report_gpkg.h"
+#include "report/report_outputs.h"
+#include "report/report_png.h"
+
+namespace {
+
+// Shares of the progress line: the profiles' pass, the open ends, the crossing contours.
+constexpr double PROFILES_PART = 0.5;
+constexpr double ENDS_PART = 0.05;
+
+}  // namespace
+
+FindingList check_dataset(const ReportOptions& o, const ReportView& view,
+                          const std::function<void(double)>& progress) {
+  auto tell = [&progress](double f) {
+    if (progress) progress(f);
+  };
+  MapFrame z_range = view.frame;
+  const double interval = read_atr(o.base, z_range);
+  spline_flex = o.flex;
+
+  FindingList found;
+  BundleOptions bundle_options;
+  bundle_options.progress = [&tell](double f) { tell(f * PROFILES_PART * 0.9); };
+  CrossingBundle bundle = find_bundle_crossings(o.base, view.lats, view.lons, bundle_options);
+  LevelJumps jumps;
+  std::vector<Finding> overshoots;
+  for (std::size_t i = 0; i < view.lats.size(); ++i) {
+    const LineProfile p = order_line(std::move(bundle.lat[i]));
+    if (!check_line(p, true, view.lats[i], interval, overshoots, jumps))
+      found.cut_lat.push_back(view.lats[i]);
+  }
+  for (std::size_t i = 0; i < view.lons.size(); ++i) {
+    const LineProfile p = order_line(std::move(bundle.lon[i]));
+    if (!check_line(p, false, view.lons[i], interval, overshoots, jumps))
+      found.cut_lon.push_back(view.lons[i]);
+  }
+  found.lat_lines = static_cast<int>(view.lats.size());
+  found.lon_lines = static_cast<int>(view.lons.size());
+  found.items = std::move(overshoots);
+  jumps.append_to(found.items);
+  tell(PROFILES_PART);
+
+  find_open_ends(o.base, view, {o.edge_tol, o.join_tol}, found.items);
+  tell(PROFILES_PART + ENDS_PART);
+  find_contour_crossings(o.base, view, found.items, [&tell](double f) {
+    tell(PROFILES_PART + ENDS_PART + f * (1.0 - PROFILES_PART - ENDS_PART));
+  });
+  return found;
+}
+
+int run_report(const ReportOptions& o) {
+  gis::Progress progress(o.quiet);
+  const ReportView view = make_view(o);
+  const FindingList found = check_dataset(o, view, [&progress](double f) { progress.update(f); });
+  progress.done();
+  print_summary(stdout, o.base, view, found, o.worst);
+  std::fflush(stdout);
+
+  std::string error;
+  bool written = true;
+  if (!o.csv.empty() && !write_csv(o.csv, found, error)) {
+    std::fprintf(stderr, "isocheck-report: %s\n", error.c_str());
+    written = false;
+  }
+  if (!o.gpkg.empty() && !write_findings_layer(o.gpkg, found, error)) {
+    std::fprintf(stderr, "isocheck-report: %s\n", error.c_str());
+    written = false;
+  }
+  if (!o.png.empty() && !write_report_png(o.png, o.base, view, found, error)) {
+    std::fprintf(stderr, "isocheck-report: %s\n", error.c_str());
+    written = false;
+  }
+  if (!written) return REPORT_FAILED;
+  if (found.items.empty() && found.cut_lat.empty() && found.cut_lon.empty())
+    return REPORT_NOTHING_FOUND;
+  return o.exit_zero ? REPORT_NOTHING_FOUND : REPORT_FINDINGS;
+}

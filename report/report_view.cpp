@@ -1,0 +1,57 @@
+#include "report/report_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "dataset/dataset_files.h"
+#include "graphics/video.h"
+#include "profile/profile_views.h"
+
+namespace {
+
+// The 256-colour mode of the size, else the 16-colour one.
+int mode_for(int width, int height) {
+  int found = 0;
+  for (const VideoModeEntry& m : VideoModeTable) {
+    if (m.width == width && m.height == height && (found == 0 || m.colours == 256))
+      found = m.kit_mode;
+  }
+  return found;
+}
+
+}  // namespace
+
+ReportView make_view(const ReportOptions& o) {
+  ReportView v;
+  v.width = o.width;
+  v.height = o.height;
+  v.mode = mode_for(o.width, o.height);
+  screen_width = static_cast<std::int16_t>(o.width);
+  screen_height = static_cast<std::int16_t>(o.height);
+  read_hdr(o.base, v.frame);
+  if (o.have_box) {
+    MapFrame& f = v.frame;
+    f.maxlat = std::max(o.box[0], o.box[2]);
+    f.minlat = std::min(o.box[0], o.box[2]);
+    f.maxlon = std::max(o.box[1], o.box[3]);
+    f.minlon = std::min(o.box[1], o.box[3]);
+    project_frame(f);
+  }
+  for (int r = 0; r < v.height; r += o.every) {
+    v.rows.push_back(r);
+    v.lats.push_back(lat_line_at(v.frame, r));
+  }
+  for (int c = 0; c < v.width; c += o.every) {
+    v.columns.push_back(c);
+    v.lons.push_back(lon_line_at(v.frame, c));
+  }
+  const double top = frame_lat(v.frame, 0), bottom = frame_lat(v.frame, v.height - 1);
+  const double left = frame_lon(v.frame, 0), right = frame_lon(v.frame, v.width - 1);
+  v.lat_lo = std::min(top, bottom);
+  v.lat_hi = std::max(top, bottom);
+  v.lon_lo = std::min(left, right);
+  v.lon_hi = std::max(left, right);
+  v.lat_per_pixel = std::fabs(static_cast<double>(v.frame.a1));
+  v.lon_per_pixel = std::fabs(static_cast<double>(v.frame.b1));
+  return v;
+}

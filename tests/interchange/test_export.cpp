@@ -1,0 +1,142 @@
+#include <gdal_priv.h>
+#include <gtest/gtest.h>
+#include <ogrsf_frmts.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/interchange/interchange_fixture.h"
+#include "tests/support/dataset_fixture.h"
+
+namespace {
+
+class Export : public ::testing::Test {
+ protected:
+  void SetUp() override { dir = fixture_folder("export"); }
+  std::string file(const std::string& name) const { return dir + "/" + name; }
+  std::string dir;
+};
+
+// Export then import gives back the same three files, byte for byte, in every format.
+TEST_F(Export, RoundTripIsByteIdentical) {
+  const RunResult made = run_command({ISOCHECK_GENERATOR, "--out", file("GEN"), "--points", "40000",
+                                      "--segment-points", "700", "--seed", "7"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  for (const char* out : {"gen.gpkg", "gen.geojson", "gen.json", "gen.shp", "gen.fgb", "gen.csv"}) {
+    RunResult r = run_export({"-q", file("GEN"), file(out)});
+    ASSERT_EQ(r.status, 0) << out << r.err << r.out;
+    const std::string back = file(std::string("BACK_") + out);
+    r = run_import({"-q", file(out), back});
+    ASSERT_EQ(r.status, 0) << out << r.err;
+    for (const char* ext : {".hdr", ".atr", ".bin"}) {
+      EXPECT_EQ(read_bytes(back + ext), read_bytes(file("GEN") + ext)) << out << ext;
+    }
+  }
+}
+
+// One LineString per segment in the dataset's order, fields segment (from 1) and z,
+// EPSG:4326 with x the longitude; -f and --layer as asked.
+TEST_F(Export, FeaturesFieldsAndCrs) {
+  write_dataset(file("SET"), {{100, {{44.5f, 10.5f}, {44.75f, 11.5f}}},
+                              {-20, {{45.0f, 10.25f}, {45.5f, 11.0f}, {45.25f, 11.75f}}}});
+  RunResult r = run_export({"-f", "GPKG", "--layer", "lines", file("SET"), file("out.data")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, file("out.data") + ": 2 segments written as GPKG.\n");
+  GDALAllRegister();
+  GDALDataset* ds = GDALDataset::Open(file("out.data").c_str(), GDAL_OF_VECTOR);
+  ASSERT_TRUE(ds);
+  OGRLayer* layer = ds->GetLayerByName("lines");
+  ASSERT_TRUE(layer);
+  EXPECT_STREQ(layer->GetSpatialRef()->GetAuthorityCode(nullptr), "4326");
+  std::vector<std::string> got;
+  for (OGRFeatureUniquePtr f(layer->GetNextFeature()); f; f.reset(layer->GetNextFeature())) {
+    char* wkt = nullptr;
+    f->GetGeometryRef()->exportToWkt(&wkt);
+    got.push_back(std::to_string(f->GetFieldAsInteger64("segment")) + " " +
+                  std::to_string(f->GetFieldAsInteger64("z")) + " " + wkt);
+    CPLFree(wkt);
+  }
+  GDALClose(ds);
+  EXPECT_EQ(got, (std::vector<std::string>{"1 100 LINESTRING (10.5 44.5,11.5 44.75)",
+                                           "2 -20 LINESTRING (10.25 45.0,11.0 45.5,11.75 45.25)"}));
+}
+
+// A damaged dataset ends with the readers' own message and status 1; no failure leaves
+// anything in the target folder.
+TEST_F(Export, FailuresLeaveNothingBehind) {
+  const std::vector<FixtureSegment> two{{100, {{44.5f, 10.5f}, {44.75f, 11.5f}}},
+                                        {120, {{45.0f, 10.25f}, {45.5f, 11.0f}}}};
+  write_dataset(file("CUT"), two, {.bin_size = 2 + 34 + 20});
+  write_dataset(file("SHORTATR"), two, {.atr_size = 4});
+  write_dataset(file("NOHDR"), two, {.no_hdr = true});
+  write_dataset(file("OFFSET"), two, {.offsets = {{1, 5000}}});
+  write_dataset(file("GOOD"), two);
+  const std::string out = dir + "/out";
+  std::filesystem::create_directory(out);
+  write_bytes(out + "/old.gpkg", {1, 2, 3});
+  const struct {
+    std::vector<std::string> args;
+    std::string out, err;
+  } cases[] = {
+      {{file("CUT"), out + "/x.gpkg"},
+       "Point file '" + file("CUT.bin") +
+           "' is damaged: segment 2 runs past the end of the file.\n\n",
+       ""},
+      {{file("SHORTATR"), out + "/x.gpkg"},
+       "Attribute file '" + file("SHORTATR.atr") +
+           "' is damaged: it holds no Z value for segment 2.\n\n",
+       ""},
+      {{file("NOHDR"), out + "/x.gpkg"},
+       "Could not open '" + file("NOHDR.hdr") + "' to read.\n\n",
+       ""},
+      {{file("OFFSET"), out + "/x.shp"},
+       "Point file '" + file("OFFSET.bin") +
+           "' is damaged: segment 2 starts at byte 5000, outside the file.\n\n",
+       ""},
+      {{file("GOOD"), out + "/old.gpkg"},
+       "",
+       "isocheck-export: '" + out + "/old.gpkg' already exists (give --overwrite to replace it)\n"},
+      {{file("GOOD"), out + "/x.unknown"},
+       "",
+       "isocheck-export: cannot tell the format of '" + out +
+           "/x.unknown' from its extension: give it with -f\n"},
+      {{"-f", "Nope", file("GOOD"), out + "/x.gpkg"},
+       "",
+       "isocheck-export: GDAL has no driver 'Nope' to write vectors\n"},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = run_export(c.args);
+    EXPECT_EQ(r.status, 1) << c.args[0];
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(folder_names(out), std::vector<std::string>{"old.gpkg"}) << c.args[0];
+  }
+  const RunResult r = run_export({"-q", "--overwrite", file("GOOD"), out + "/old.gpkg"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_GT(read_bytes(out + "/old.gpkg").size(), 3u);
+}
+
+TEST_F(Export, UsageErrorsHelpAndVersion) {
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{}, "needs BASE and OUTPUT"},
+      {{"a", "b", "c"}, "too many arguments"},
+      {{"-x", "a", "b"}, "unknown option '-x'"},
+      {{"a", "b", "-f"}, "-f needs a value"},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = run_export(c.args);
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_EQ(r.err, "isocheck-export: " + c.message + "\nTry 'isocheck-export --help'.\n");
+  }
+  RunResult r = run_export({"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("Usage: isocheck-export [-f FORMAT] [--layer NAME] BASE OUTPUT\n", 0), 0u);
+  r = run_export({"--version"});
+  EXPECT_EQ(r.out, "isocheck-export 0.1.0\n");
+}
+
+}  // namespace

@@ -1,0 +1,268 @@
+// isocheck-report end to end: each kind of finding on a dataset made to show exactly it,
+// the options that choose the view, the outputs and the exit statuses.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/dataset_fixture.h"
+#include "tests/support/png_read.h"
+#include "tests/support/run_binary.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Row = std::map<std::string, std::string>;
+
+// The CSV's rows by column name.
+std::vector<Row> read_csv(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::vector<std::string> names;
+  std::vector<Row> rows;
+  while (std::getline(in, line)) {
+    std::vector<std::string> cells;
+    std::stringstream s(line);
+    std::string cell;
+    while (std::getline(s, cell, ',')) cells.push_back(cell);
+    if (!line.empty() && line.back() == ',') cells.emplace_back();
+    if (names.empty()) {
+      names = cells;
+      continue;
+    }
+    EXPECT_EQ(cells.size(), names.size()) << line;
+    Row r;
+    for (std::size_t i = 0; i < names.size() && i < cells.size(); ++i) r[names[i]] = cells[i];
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+std::vector<Row> of_kind(const std::vector<Row>& rows, const std::string& kind) {
+  std::vector<Row> out;
+  for (const Row& r : rows) {
+    if (r.at("kind") == kind) out.push_back(r);
+  }
+  return out;
+}
+
+double num(const Row& r, const std::string& name) {
+  return std::stod(r.at(name));
+}
+
+class Report : public ::testing::Test {
+ protected:
+  RunResult report(std::vector<std::string> args) {
+    args.insert(args.begin(), ISOCHECK_REPORT);
+    return run_command(args);
+  }
+  // Runs the report with a CSV and returns its rows.
+  std::vector<Row> findings(std::vector<std::string> args, int status = 4) {
+    args.push_back("--csv");
+    args.push_back(csv_);
+    const RunResult r = report(args);
+    EXPECT_EQ(r.status, status) << r.out << r.err;
+    return read_csv(csv_);
+  }
+
+  std::string dir_ = fixture_folder("report");
+  std::string base_ = dir_ + "/SET";
+  std::string csv_ = dir_ + "/found.csv";
+};
+
+// Closed square rings about (45, 11), Z 100 outermost, one Z step a ring inwards.
+std::vector<FixtureSegment> nested_rings(const std::vector<std::int32_t>& zs) {
+  std::vector<FixtureSegment> out;
+  for (std::size_t k = 0; k < zs.size(); ++k) {
+    const float h = 0.8f - 0.15f * static_cast<float>(k);
+    out.push_back({zs[k],
+                   {{45 - h, 11 - h},
+                    {45 - h, 11 + h},
+                    {45 + h, 11 + h},
+                    {45 + h, 11 - h},
+                    {45 - h, 11 - h}}});
+  }
+  return out;
+}
+
+TEST_F(Report, OvershootDatasetShowsItsSwingAboveThePlateau) {
+  ASSERT_EQ(run_command({ISOCHECK_GENERATOR, "--out", base_, "--profile", "overshoot"}).status, 0);
+  const std::vector<Row> over = of_kind(findings({base_}), "overshoot");
+  // The steps end near u = 0.516 of the area's width, the plateau begins at u = 0.67
+  // (wobbling by 0.004): longitudes 10.361 and 10.469, at Z 300.
+  int above = 0;
+  for (const Row& r : over) {
+    if (r.at("line") != "lat" || num(r, "z_a") != 300 || num(r, "z_b") != 300) continue;
+    EXPECT_GT(num(r, "from"), 10.358) << r.at("line_at");
+    EXPECT_LT(num(r, "to"), 10.472) << r.at("line_at");
+    EXPECT_GT(num(r, "pos_a"), 10.358);
+    EXPECT_LT(num(r, "pos_b"), 10.472);
+    EXPECT_GT(num(r, "extreme"), 300 + 25);  // beyond the flat bracket and its tolerance
+    EXPECT_NEAR(num(r, "size"), num(r, "extreme") - 325, 1e-3);
+    EXPECT_NEAR(num(r, "lat"), num(r, "line_at"), 1e-6);
+    ++above;
+  }
+  // Every row across the lines, from 45.0 to 45.5 at the view's scale, shows it.
+  EXPECT_GT(above, 300);
+}
+
+TEST_F(Report, MislabelledRingIsOneLevelJump) {
+  // The third ring should be 300: 200 then 500 is a jump, 500 then 400 is one interval.
+  write_dataset(base_, nested_rings({100, 200, 500, 400}));
+  const std::vector<Row> rows = findings({base_});
+  const std::vector<Row> jumps = of_kind(rows, "level_jump");
+  ASSERT_EQ(jumps.size(), 1u);
+  EXPECT_EQ(jumps[0].at("segment_a"), "2");
+  EXPECT_EQ(jumps[0].at("segment_b"), "3");
+  EXPECT_EQ(num(jumps[0], "size"), 300);
+  EXPECT_GT(num(jumps[0], "profiles"), 100);  // every row and column through both rings
+  EXPECT_TRUE(of_kind(rows, "open_end").empty());
+  EXPECT_TRUE(of_kind(rows, "crossing").empty());
+}
+
+TEST_F(Report, DanglingEndIsTheOnlyOpenEnd) {
+  write_dataset(base_, {
+                           // Along the west edge, and across from the north to the south edge.
+                           {100, {{44.0f, 10.0f}, {46.0f, 10.0f}}},
+                           {100, {{46.0f, 10.5f}, {45.0f, 11.0f}, {44.0f, 12.0f}}},
+                           // A ring in two segments that meet end to end.
+                           {150, {{44.6f, 10.3f}, {44.9f, 10.6f}, {44.6f, 10.9f}}},
+                           {150, {{44.6f, 10.9f}, {44.3f, 10.6f}, {44.6f, 10.3f}}},
+                           // From the east edge inwards, cut off inside the box.
+                           {200, {{45.5f, 12.0f}, {45.6f, 11.6f}, {45.3f, 11.5f}}},
+                       });
+  const std::vector<Row> rows = findings({base_});
+  const std::vector<Row> ends = of_kind(rows, "open_end");
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0].at("segment_a"), "5");
+  EXPECT_NEAR(num(ends[0], "lat"), 45.3, 1e-6);
+  EXPECT_NEAR(num(ends[0], "lon"), 11.5, 1e-6);
+  EXPECT_EQ(num(ends[0], "size"), -1);  // no end of Z 200 anywhere near
+  EXPECT_TRUE(of_kind(rows, "crossing").empty());
+
+  // A wider join tolerance does not excuse an end of another Z; a far edge tolerance
+  // takes every end in.
+  EXPECT_EQ(of_kind(findings({base_, "--join-tol", "400"}), "open_end").size(), 1u);
+  EXPECT_TRUE(of_kind(findings({base_, "--edge-tol", "400"}), "open_end").empty());
+}
+
+TEST_F(Report, CrossingLinesOfDifferentZ) {
+  write_dataset(base_, {{100, {{44.0f, 10.0f}, {46.0f, 12.0f}}},
+                        {200, {{44.0f, 12.0f}, {46.0f, 10.0f}}},
+                        {100, {{44.0f, 10.5f}, {46.0f, 12.0f}}}});  // touches the first
+  const std::vector<Row> rows = findings({base_});
+  const std::vector<Row> cross = of_kind(rows, "crossing");
+  ASSERT_EQ(cross.size(), 2u);
+  EXPECT_EQ(cross[0].at("segment_a"), "1");
+  EXPECT_EQ(cross[0].at("segment_b"), "2");
+  EXPECT_NEAR(num(cross[0], "lat"), 45.0, 1e-6);
+  EXPECT_NEAR(num(cross[0], "lon"), 11.0, 1e-6);
+  EXPECT_EQ(cross[1].at("segment_a"), "2");
+  EXPECT_EQ(cross[1].at("segment_b"), "3");
+  EXPECT_TRUE(of_kind(rows, "open_end").empty()) << "the ends lie on the box's edge";
+  EXPECT_TRUE(of_kind(rows, "level_jump").empty());
+}
+
+TEST_F(Report, BoxAndEveryChooseTheView) {
+  write_dataset(base_,
+                {{100, {{44.0f, 10.0f}, {46.0f, 12.0f}}}, {200, {{44.0f, 12.0f}, {46.0f, 10.0f}}}});
+  // A view away from the crossing: nothing to report.
+  const RunResult quiet = report({base_, "--box", "44.1", "10.1", "44.5", "10.5"});
+  EXPECT_EQ(quiet.status, 0) << quiet.out << quiet.err;
+  EXPECT_NE(quiet.out.find("crossings       0"), std::string::npos) << quiet.out;
+  EXPECT_EQ(of_kind(findings({base_, "--box", "44.8", "10.8", "45.2", "11.2"}), "crossing").size(),
+            1u);
+
+  const RunResult every = report({base_, "--every", "3", "--size", "320x200"});
+  EXPECT_NE(every.out.find("view 320x200, 67 latitude and 107 longitude profiles"),
+            std::string::npos)
+      << every.out;
+}
+
+TEST_F(Report, EveryKthLineIsTheSameCut) {
+  ASSERT_EQ(run_command({ISOCHECK_GENERATOR, "--out", base_, "--profile", "overshoot"}).status, 0);
+  auto lat_lines = [](const std::vector<Row>& rows) {
+    std::map<std::string, std::string> by_line;  // line_at -> from
+    for (const Row& r : of_kind(rows, "overshoot")) {
+      if (r.at("line") == "lat") by_line[r.at("line_at") + " " + r.at("from")] = r.at("to");
+    }
+    return by_line;
+  };
+  const auto all = lat_lines(findings({base_}));
+  const auto some = lat_lines(findings({base_, "--every", "4"}));
+  ASSERT_FALSE(some.empty());
+  EXPECT_LT(some.size() * 3, all.size());
+  for (const auto& [key, to] : some) {
+    ASSERT_TRUE(all.count(key)) << key;
+    EXPECT_EQ(all.at(key), to);
+  }
+}
+
+TEST_F(Report, OutputsAndStatuses) {
+  write_dataset(base_,
+                {{100, {{44.0f, 10.0f}, {46.0f, 12.0f}}}, {200, {{44.0f, 12.0f}, {46.0f, 10.0f}}}});
+  const std::string png = dir_ + "/map.png", gpkg = dir_ + "/found.gpkg";
+  const RunResult r = report({base_ + ".atr", "--png", png, "--gpkg", gpkg, "--exit-zero"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("crossings       1"), std::string::npos) << r.out;
+  const IndexedImage image = read_indexed_png(png);
+  ASSERT_EQ(image.width, 640);
+  ASSERT_EQ(image.height, 480);
+  // The map in the program's colours, the crossing marked white at the screen's middle
+  // (the dataset's middle), the legend in the corner.
+  EXPECT_EQ(image.at(600, 470), 15);
+  EXPECT_EQ(image.at(3, 3), 0);
+  int near = 0, elsewhere = 0;
+  for (int y = 80; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      if (image.at(x, y) != 4) continue;
+      (std::abs(x - 320) <= 6 && std::abs(y - 240) <= 6 ? near : elsewhere) += 1;
+    }
+  }
+  EXPECT_GE(near, 30);
+  EXPECT_EQ(elsewhere, 0);
+  EXPECT_TRUE(fs::exists(gpkg));
+  for (const auto& e : fs::directory_iterator(dir_))
+    EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* says;  // on stdout for 0 and 1, on stderr for 2
+  } cases[] = {
+      {"help", {"--help"}, 0, "Usage: isocheck-report"},
+      {"version", {"--version"}, 0, "isocheck-report 0."},
+      {"no dataset", {}, 2, "no dataset named"},
+      {"unknown option", {base_, "--colour"}, 2, "unknown option '--colour'"},
+      {"size not a screen", {base_, "--size", "700x500"}, 2, "not one of the program's screens"},
+      {"every zero", {base_, "--every", "0"}, 2, "--every needs"},
+      {"box short", {base_, "--box", "1", "2", "3"}, 2, "--box needs"},
+      {"no such dataset", {dir_ + "/NONE"}, 1, "Could not open"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult x = report(c.args);
+    EXPECT_EQ(x.status, c.status);
+    EXPECT_NE((c.status == 2 ? x.err : x.out).find(c.says), std::string::npos) << x.out << x.err;
+  }
+}
+
+TEST_F(Report, DamagedPointFileFailsWithTheReadersMessage) {
+  FixtureDamage damage;
+  damage.bin_size = 40;
+  write_dataset(base_, nested_rings({100, 200, 300}), damage);
+  const RunResult r = report({base_, "--csv", csv_});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("is damaged"), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(csv_));
+}
+
+}  // namespace

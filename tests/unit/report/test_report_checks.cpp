@@ -1,0 +1,134 @@
+// The report's checks held against the program itself: the overshoots of a row are the
+// samples the profile editor colours for that row; the crossing contours are the same
+// however many bands the view is taken in.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "dataset/dataset_files.h"
+#include "graphics/saturating_cast.h"
+#include "platform/headless.h"
+#include "profile/crossing_bundle.h"
+#include "profile/line_profile.h"
+#include "profile/profile_editor.h"
+#include "profile/profile_views.h"
+#include "profile/spline.h"
+#include "report/contour_crossings.h"
+#include "report/profile_checks.h"
+#include "report/report_view.h"
+#include "tests/e2e/e2e_common.h"
+#include "tests/support/png_read.h"
+#include "tests/support/run_binary.h"
+
+namespace {
+
+constexpr int ROW = 240;  // the row Check Lat starts on
+
+TEST(ReportChecks, OvershootsOfARowAreWhatTheEditorColours) {
+  const std::string dir = fixture_folder("report_editor");
+  const std::string base = dir + "/OVER";
+  ASSERT_EQ(run_command({ISOCHECK_GENERATOR, "--out", base, "--profile", "overshoot"}).status, 0);
+  // The program: Check Lat on the row it starts on, the editor's screen snapped.
+  const std::string plot = dir + "/plot.png";
+  const RunResult r =
+      run_isocheck(CHOOSE_FIRST_AND_GO_ON +
+                       "idle 5\nkey Right\nidle 5\nkey Down\nidle 5\nkey Down\nidle 5\nkey Enter\n"
+                       "idle 5\nclick\nidle 600\nsnap " +
+                       plot + "\n",
+                   {.cwd = dir});
+  ASSERT_EQ(r.status, 3) << r.err;  // the script ran out in the editor
+  const IndexedImage shown = read_indexed_png(plot);
+  ASSERT_EQ(shown.width, 640);
+  ASSERT_EQ(shown.height, 480);
+
+  // The report's cut of the same row.
+  platform::use_headless("idle 10\n");
+  ReportOptions options;
+  options.base = base;
+  const ReportView view = make_view(options);
+  const float line = lat_line_at(view.frame, ROW);
+  CrossingBundle bundle = find_bundle_crossings(base, std::vector<float>{line}, {});
+  const LineProfile p = order_line(std::move(bundle.lat[0]));
+  MapFrame z_range;
+  const auto tol = static_cast<float>(read_atr(base, z_range));
+  spline_flex = 1.0f;
+  const std::vector<OvershootRun> runs = overshoot_runs(p, tol);
+  ASSERT_FALSE(runs.empty());
+
+  // Each line of the drawn curve, from sample j - 1 to sample j, spans the columns of its
+  // ends; it is drawn when both samples lie within the fit's nodes, in the warning colour
+  // when sample j is in a run.
+  const CurveSpan span = curve_span(p.pos.data(), static_cast<std::int16_t>(p.pos.size()));
+  auto column = [&](float x) {
+    return static_cast<int>(
+        saturating_cast<std::int16_t>((x - span.posmin) / span.posrange * 576.0 + PLOT_X0));
+  };
+  auto evaluable = [&](int j) {
+    const float x = span.sample(j);
+    return x >= p.fit_pos.front() && x <= p.fit_pos.back();
+  };
+  std::vector<bool> over(CURVE_SAMPLES, false);
+  for (const OvershootRun& run : runs) {
+    for (int j = run.first; j <= run.last; ++j) over[j] = true;
+  }
+  std::vector<int> by_over(640, 0), by_inside(640, 0);
+  for (int j = 1; j < CURVE_SAMPLES; ++j) {
+    if (!evaluable(j - 1) || !evaluable(j)) continue;
+    const int a = column(span.sample(j - 1)), b = column(span.sample(j));
+    for (int x = std::min(a, b); x <= std::max(a, b); ++x) (over[j] ? by_over : by_inside)[x]++;
+  }
+  // The crossings' markers, drawn in the same colour, cover columns -2..+3 about them.
+  std::vector<bool> marker(640, false);
+  for (float pos : p.pos) {
+    for (int d = -2; d <= 3; ++d) marker[std::clamp(column(pos) + d, 0, 639)] = true;
+  }
+  int warned = 0, clear = 0;
+  for (int x = PLOT_X0 + 1; x < PLOT_X0 + PLOT_W; ++x) {
+    if (marker[x]) continue;
+    bool has_warning = false;
+    for (int y = PLOT_Y0; y <= PLOT_Y0 + PLOT_H; ++y) has_warning |= shown.at(x, y) == 4;
+    if (by_over[x] > 0 && by_inside[x] == 0) {
+      EXPECT_TRUE(has_warning) << "column " << x;
+      ++warned;
+    } else if (by_over[x] == 0) {
+      EXPECT_FALSE(has_warning) << "column " << x;
+      ++clear;
+    }
+  }
+  EXPECT_GT(warned, 20);
+  EXPECT_GT(clear, 200);
+}
+
+TEST(ReportChecks, CrossingsAreTheSameInAnyNumberOfBands) {
+  const std::string dir = fixture_folder("report_bands");
+  const std::string base = dir + "/GRID";
+  // Five east-west lines of Z 100 and five north-south ones of Z 200: 25 crossings.
+  std::vector<FixtureSegment> segments;
+  for (int k = 0; k < 5; ++k) {
+    const float at = 0.2f + 0.15f * static_cast<float>(k);
+    segments.push_back({100, {{44.0f + at * 2, 10.0f}, {44.0f + at * 2 + 0.01f, 12.0f}}});
+    segments.push_back({200, {{44.0f, 10.0f + at * 2}, {46.0f, 10.0f + at * 2 - 0.03f}}});
+  }
+  write_dataset(base, segments);
+  platform::use_headless("idle 10\n");
+  ReportOptions options;
+  options.base = base;
+  const ReportView view = make_view(options);
+  std::vector<Finding> one, many;
+  find_contour_crossings(base, view, one);
+  find_contour_crossings(base, view, many, {}, 1);  // a band for every point
+  ASSERT_EQ(one.size(), 25u);
+  ASSERT_EQ(many.size(), 25u);
+  for (std::size_t i = 0; i < one.size(); ++i) {
+    EXPECT_EQ(one[i].lat, many[i].lat);
+    EXPECT_EQ(one[i].lon, many[i].lon);
+    EXPECT_EQ(one[i].z_a + one[i].z_b, 300);
+    EXPECT_LT(one[i].segment_a, one[i].segment_b);
+    EXPECT_EQ((one[i].segment_a + one[i].segment_b) % 2, 1);
+  }
+}
+
+}  // namespace
