@@ -1,7 +1,9 @@
 #include "dataset/map_raster.h"
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -12,8 +14,17 @@ namespace {
 
 constexpr std::int64_t BYTES_PER_THREAD = 2 << 20;
 
+// Each byte of bits as the eight bytes of 0 and 1 it stands for, lowest bit first.
+constexpr auto SPREAD = [] {
+  std::array<std::array<std::uint8_t, 8>, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    for (int j = 0; j < 8; ++j) table[b][j] = static_cast<std::uint8_t>((b >> j) & 1);
+  }
+  return table;
+}();
+
 // One thread for every few megabytes of the file, up to the processors this process may
-// run on: a thread costs its start, two block buffers and a mask to merge.
+// run on: a thread costs its start, block buffers and a mask to merge.
 int thread_count(const DatasetReader& in, const MapRasterOptions& options) {
   if (options.workers >= 0) return options.workers + 1;
   const std::int64_t by_size = in.size() / BYTES_PER_THREAD;
@@ -130,11 +141,14 @@ class Pipeline {
 void MapRaster::fit(int threads, std::size_t size, std::size_t mask_bytes) {
   if (size != block_size_) blocks_.clear();
   block_size_ = size;
-  while (blocks_.size() < static_cast<std::size_t>(2 * threads)) {
+  // A block and a half a thread: one being painted or read, and room to read ahead while
+  // the block before waits to be parsed.
+  const auto slots = static_cast<std::size_t>(threads + threads / 2 + 1);
+  while (blocks_.size() < slots) {
     blocks_.emplace_back();
     blocks_.back().bytes = std::make_unique<std::uint8_t[]>(BlockParser::FRONT + size);
   }
-  blocks_.resize(static_cast<std::size_t>(2 * threads));
+  blocks_.resize(slots);
   masks_.resize(static_cast<std::size_t>(threads));
   for (std::vector<std::uint8_t>& m : masks_) m.assign(mask_bytes, 0);
 }
@@ -161,5 +175,7 @@ void MapRaster::draw(const DatasetReader& in, const MapFrame& frame, int width, 
     for (std::size_t i = 0; i < bits.size(); ++i) bits[i] |= m[i];
   }
   mask.resize(pixels);
-  for (std::size_t i = 0; i < pixels; ++i) mask[i] = (bits[i >> 3] >> (i & 7)) & 1;
+  std::size_t i = 0;
+  for (; i + 8 <= pixels; i += 8) std::memcpy(&mask[i], SPREAD[bits[i >> 3]].data(), 8);
+  for (; i < pixels; ++i) mask[i] = (bits[i >> 3] >> (i & 7)) & 1;
 }
