@@ -37,9 +37,10 @@ function(isocheck_layer name)
   set_property(GLOBAL PROPERTY ISOCHECK_OWNS_${name} "${L_OWNS}")
 endfunction()
 
-# After every layer: a build step that fails when a file of a layer includes a folder
-# outside the layers it links (directly or through them), or a system header another
-# layer owns. A layer that reaches itself through its DEPENDS stops the configuration.
+# Called by itself once the whole project is read, so it sees every layer: a build step
+# that fails when a file of a layer includes a folder outside the layers it links
+# (directly or through them), or a system header another layer owns. A layer that
+# reaches itself through its DEPENDS stops the configuration.
 function(isocheck_layer_check)
   get_property(_layers GLOBAL PROPERTY ISOCHECK_LAYERS)
   set(_rules "")
@@ -88,3 +89,4 @@ function(isocheck_layer_check)
     add_dependencies(${_l} layer_includes)
   endforeach()
 endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL isocheck_layer_check)

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 
 #include "control/program_state.h"
 #include "control/view_history.h"
@@ -32,9 +31,9 @@ void show(const MapFrame& next) {
 }  // namespace
 
 void start_map_status() {
-  static std::unique_ptr<platform::StatusView> view;
+  static const platform::StatusView* view = nullptr;  // for the whole run
   platform::set_screenshot_base(base_name);
-  if (!view) view = std::make_unique<platform::StatusView>(describe_map);
+  if (!view) view = new platform::StatusView(describe_map);
 }
 
 void map_wheel() {

@@ -1,9 +1,12 @@
 #include "control/zoom_box.h"
 
+#include <cstdio>
+
 #include "graphics/draw.h"
 #include "graphics/pointer.h"
 #include "graphics/scan_buffer.h"
 #include "graphics/video.h"
+#include "platform/status_strip.h"
 
 namespace {
 
@@ -67,9 +70,26 @@ void drag(Band& band, Corner corner, int& y, int& x) {
   } while (pressed);
 }
 
+// The strip while the box is edited: its corners.
+platform::StatusText describe_box(const MapFrame& frame, const Band& b) {
+  char where[160];
+  std::snprintf(where, sizeof where, "box from %.5f, %.5f to %.5f, %.5f (lat, lon)",
+                static_cast<double>(frame_lat(frame, b.top)),
+                static_cast<double>(frame_lon(frame, b.left)),
+                static_cast<double>(frame_lat(frame, b.top + b.height)),
+                static_cast<double>(frame_lon(frame, b.left + b.width)));
+  platform::StatusText t;
+  t.where = where;
+  t.hint = "hold left: upper-left quarter moves, lower-right stretches   right/Esc: zoom to it";
+  t.help = {"left held   in the box's upper-left quarter moves it,",
+            "            in its lower-right quarter stretches it", "Enter       moves it one step",
+            "right/Esc   makes the box the new view"};
+  return t;
+}
+
 }  // namespace
 
-int zoom_box(MapFrame, std::int16_t& left, std::int16_t& top, std::int16_t& width,
+int zoom_box(MapFrame frame, std::int16_t& left, std::int16_t& top, std::int16_t& width,
              std::int16_t& height) {
   pointer_yrange(0, screen_height - 1);
   pointer_xrange(0, screen_width - 1);
@@ -86,6 +106,7 @@ int zoom_box(MapFrame, std::int16_t& left, std::int16_t& top, std::int16_t& widt
 
   Band band{left, top, width, height};
   band.draw();
+  const platform::StatusView view([&](int, int) { return describe_box(frame, band); });
 
   int released = 0;
   pointer_releases(0, released);

@@ -2,18 +2,37 @@
 
 #include <cpl_error.h>
 #include <gdal.h>
+#include <gdal_frmts.h>
 
 namespace gis {
 
-void use_gdal() {
-  static const bool started = [] {
+void quiet_gdal() {
+  static const bool quiet = [] {
     // Errors come back to the caller as our own messages; the quiet handler still keeps
     // the last one for CPLGetLastErrorMsg.
     CPLSetErrorHandler(CPLQuietErrorHandler);
+    return true;
+  }();
+  (void)quiet;
+}
+
+void use_gdal() {
+  static const bool started = [] {
+    quiet_gdal();
     GDALAllRegister();
     return true;
   }();
   (void)started;
+}
+
+void use_gdal_driver(const std::string& name) {
+  quiet_gdal();
+  if (GDALGetDriverByName(name.c_str()) != nullptr) return;
+  if (name == "GTiff") {
+    GDALRegister_GTiff();
+  } else {
+    use_gdal();
+  }
 }
 
 std::string gdal_message() {

@@ -6,8 +6,16 @@
 
 namespace gis {
 
+// GDAL's messages kept for ours instead of printed; both calls below do it too.
+void quiet_gdal();
+
 // Registers every driver on first use; later calls do nothing.
 void use_gdal();
+
+// Makes the driver of this name available. GTiff alone is registered by itself, which
+// spares a program that writes only rasters most of GDAL's start-up (loading and
+// registering every driver); any other name registers them all.
+void use_gdal_driver(const std::string& name);
 
 // GDAL's last error message, or "" when it gave none; cleared by the call.
 std::string gdal_message();

@@ -11,7 +11,8 @@ namespace fs = std::filesystem;
 
 StagedDataset::StagedDataset(const std::string& output, bool overwrite, const std::string& srs)
     : output_(output) {
-  use_gdal();
+  // The driver is registered when create() names it.
+  quiet_gdal();
   std::error_code ec;
   if (fs::exists(output, ec) && !overwrite) {
     throw Error("'" + output + "' already exists (give --overwrite to replace it)");
@@ -33,6 +34,7 @@ StagedDataset::~StagedDataset() {
 
 GDALDataset* StagedDataset::create(const std::string& driver, int width, int height, int bands,
                                    GDALDataType type, CSLConstList options) {
+  use_gdal_driver(driver);
   GDALDriver* d = GetGDALDriverManager()->GetDriverByName(driver.c_str());
   if (!d) throw Error("GDAL has no driver '" + driver + "'");
   const std::string name = fs::path(output_).filename().string();

@@ -4,16 +4,24 @@
 #include <cstdio>
 #include <cstdlib>
 
-bool CommandLine::standard_option(const std::string& arg) const {
-  if (arg == "--help") {
+void CommandLine::common_argument(int i, bool& overwrite, bool& quiet,
+                                  std::vector<std::string>& names) const {
+  const std::string a = argv[i];
+  if (a == "--help") {
     std::fputs(usage, stdout);
     std::exit(0);
-  }
-  if (arg == "--version") {
+  } else if (a == "--version") {
     std::printf("%s %s\n", program, ISOCHECK_VERSION);
     std::exit(0);
+  } else if (a == "--overwrite" || a == "-overwrite") {
+    overwrite = true;
+  } else if (a == "-q" || a == "--quiet") {
+    quiet = true;
+  } else if (a.size() > 1 && a[0] == '-') {
+    usage_error("unknown option '" + a + "'");
+  } else {
+    names.push_back(a);
   }
-  return false;
 }
 
 std::string CommandLine::value(int& i, const char* option) const {

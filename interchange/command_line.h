@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct CommandLine {
   static constexpr int EXIT_FAILED = 1;
@@ -14,8 +15,10 @@ struct CommandLine {
   int argc;
   char** argv;
 
-  // --help and --version print and end the program with status 0; false otherwise.
-  bool standard_option(const std::string& arg) const;
+  // What every program takes besides its own options: --help and --version (which print
+  // and end the program with status 0), --overwrite, -q, a name (kept in names), or else
+  // an unknown option (a usage error).
+  void common_argument(int i, bool& overwrite, bool& quiet, std::vector<std::string>& names) const;
   // The value after option argv[i] (i moves past it); a usage error when there is none.
   // option names it in messages when it is not argv[i] (the later values of --spat).
   std::string value(int& i, const char* option = nullptr) const;

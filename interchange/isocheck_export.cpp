@@ -32,19 +32,12 @@ int main(int argc, char** argv) {
   std::vector<std::string> names;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (cl.standard_option(a)) continue;
     if (a == "-f" || a == "--format") {
       o.format = cl.value(i);
     } else if (a == "--layer" || a == "-nln") {
       o.layer = cl.value(i);
-    } else if (a == "--overwrite" || a == "-overwrite") {
-      o.overwrite = true;
-    } else if (a == "-q" || a == "--quiet") {
-      o.quiet = true;
-    } else if (a.size() > 1 && a[0] == '-') {
-      cl.usage_error("unknown option '" + a + "'");
     } else {
-      names.push_back(a);
+      cl.common_argument(i, o.overwrite, o.quiet, names);
     }
   }
   if (names.size() != 2) {

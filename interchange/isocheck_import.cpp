@@ -45,7 +45,6 @@ int main(int argc, char** argv) {
   std::vector<std::string> names;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (cl.standard_option(a)) continue;
     if (a == "-a" || a == "--z-field") {
       o.lines.z_field = cl.value(i);
     } else if (a == "--z-scale") {
@@ -65,14 +64,8 @@ int main(int argc, char** argv) {
       if (o.lines.simplify < 0) cl.usage_error("--simplify needs a tolerance of 0 or more");
     } else if (a == "-s_srs" || a == "--s_srs") {
       o.lines.s_srs = cl.value(i);
-    } else if (a == "--overwrite" || a == "-overwrite") {
-      o.overwrite = true;
-    } else if (a == "-q" || a == "--quiet") {
-      o.quiet = true;
-    } else if (a.size() > 1 && a[0] == '-') {
-      cl.usage_error("unknown option '" + a + "'");
     } else {
-      names.push_back(a);
+      cl.common_argument(i, o.overwrite, o.quiet, names);
     }
   }
   if (names.size() < 2 || names.size() > 3) {

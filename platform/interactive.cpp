@@ -5,7 +5,6 @@
 // line that follows the mouse still moves at the display's rate.
 #include "platform/interactive.h"
 
-#include <SDL.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -28,8 +28,7 @@
 #include "platform/terminal_render.h"
 #include "platform/terminal_session.h"
 #include "platform/window_arrow.h"
-#include "platform/window_input.h"
-#include "platform/window_sdl.h"
+#include "platform/window_device.h"
 
 namespace platform {
 
@@ -49,6 +48,19 @@ constexpr int BLOCKING_WAIT_MS = 20;  // one wait of a blocking step, then the c
 char start_failure[512];
 volatile sig_atomic_t start_failure_pending = 0;
 
+// Xlib ends the process with exit(1) when the display goes away: put the terminal back
+// on that path too, and say what happened in our own words. Then end at once: the
+// destructors still to run would close the window over the dead connection and spin.
+void on_foreign_exit() {
+  if (exit_is_ours()) return;
+  std::fflush(nullptr);
+  terminal_restore();
+  constexpr char LOST[] = "isocheck: the connection to the display was lost\n";
+  ssize_t ignored = write(STDERR_FILENO, LOST, sizeof LOST - 1);
+  (void)ignored;
+  _exit(EXIT_FAILURE_MESSAGE);
+}
+
 long long now_ms() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -56,13 +68,18 @@ long long now_ms() {
 
 class InteractiveBackend final : public Backend {
  public:
-  InteractiveBackend() { terminal_enter(); }
+  InteractiveBackend() {
+    terminal_enter();
+    static const bool hooked = std::atexit(on_foreign_exit) == 0;
+    (void)hooked;
+  }
 
   bool has_mouse() override { return true; }
 
   int adapter_start() override {
     std::string error;
-    if (window_.start(error)) return 0;
+    if (!window_) window_ = load_window_device(error);
+    if (window_ && window_->start(error)) return 0;
     std::string line = "isocheck: no display for the graphics window: " + error + "\n";
     line.copy(start_failure, sizeof start_failure - 1);
     start_failure[std::min(line.size(), sizeof start_failure - 1)] = '\0';
@@ -70,9 +87,11 @@ class InteractiveBackend final : public Backend {
     return -1;
   }
 
+  bool display_reachable() override { return adapter_start() >= 0; }
+
   bool mode_available(int mode) override {
     const AdapterMode* m = adapter_mode(mode);
-    return m && window_.fits_desktop(m->width, m->height);
+    return m && window_ && window_->fits_desktop(m->width, m->height);
   }
 
   void mode_changed() override {
@@ -80,10 +99,10 @@ class InteractiveBackend final : public Backend {
     if (s.graphics()) {
       terminal_mouse_reporting(false);
       strip_rows_ = status_strip_wanted() ? STRIP_ROWS : 0;
-      window_.show_mode(s.width, s.height, strip_rows_);
+      if (window_) window_->show_mode(s.width, s.height, strip_rows_);
       force_present_ = true;
     } else {
-      window_.close();
+      if (window_) window_->close();
       // A mode set clears the text screen, and with it the terminal.
       terminal_write(TERMINAL_CLEAR);
       shown_ = TextGrid{};
@@ -91,11 +110,13 @@ class InteractiveBackend final : public Backend {
   }
 
   void input_step(bool blocking) override {
+    if (terminal_take_repaint()) forget_shown_text();
     terminal_mouse_reporting(!screen().graphics() && !blocking);
     // Present first: a blocking step must show the screen before it waits, and a
     // polling step shows what was drawn before it sleeps.
     present(blocking);
     pump(blocking ? BLOCKING_WAIT_MS : idle_wait_ms());
+    if (!screen().graphics() && terminal_input_ended() && !keys_queued()) input_ended();
   }
 
   void before_console_output() override {
@@ -115,10 +136,9 @@ class InteractiveBackend final : public Backend {
   }
 
   void pointer_placed() override {
-    if (!screen().graphics() || !window_.is_open()) return;
+    if (!screen().graphics() || !window_open()) return;
     const PointerState& p = pointer_state();
-    if (!p.warp_wanted) return;
-    if (window_.warp(p.x, p.y, input_.skip_x, input_.skip_y)) input_.skip_motion = true;
+    if (p.warp_wanted) window_->pointer_placed(p.x, p.y);
   }
 
   void restore() override {
@@ -135,39 +155,68 @@ class InteractiveBackend final : public Backend {
  private:
   // Takes in what is pending, waiting up to wait_ms for something when nothing is.
   void pump(int wait_ms) {
-    bool got = window_.is_open() && take_window_events(0);
+    bool got = window_open() && take_window_events(0);
     const int esc_wait = decoder_.wait_ms(now_ms());
     if (esc_wait >= 0 && esc_wait < wait_ms) wait_ms = esc_wait;
     if (!got && wait_ms > 0) {
-      if (!window_.is_open()) {
+      if (!window_open()) {
         pump_terminal(wait_ms);
         return;
       }
-      if (window_.event_fd() < 0) {
+      if (window_->event_fd() < 0) {
         take_window_events(wait_ms);
       } else {
         // One wait for the display and the terminal, so either wakes us at once; the
         // display is asked again only when it has something to say.
-        pollfd fds[2] = {{window_.event_fd(), POLLIN, 0}, {terminal_input_fd(), POLLIN, 0}};
+        pollfd fds[2] = {{window_->event_fd(), POLLIN, 0}, {terminal_input_fd(), POLLIN, 0}};
         if (poll(fds, 2, wait_ms) > 0 && fds[0].revents != 0) take_window_events(0);
       }
     }
     pump_terminal(0);
   }
 
-  // SDL's events; true when any arrived.
+  bool window_open() const { return window_ && window_->is_open(); }
+
+  // The window's events; true when any arrived.
   bool take_window_events(int wait_ms) {
-    SDL_Event e;
-    bool have = (wait_ms > 0 ? SDL_WaitEventTimeout(&e, wait_ms) : SDL_PollEvent(&e)) != 0;
-    const bool any = have;
-    while (have) {
-      if (window_handle_event(window_, e, input_)) {
-        last_activity_ = std::chrono::steady_clock::now();
+    window_events_.clear();
+    const bool any = window_->take_events(wait_ms, window_events_);
+    bool quit = false, shot = false;
+    for (const WindowEvent& e : window_events_) {
+      switch (e.kind) {
+        case WindowEvent::MOTION:
+          mouse_event_motion(e.a, e.b);
+          break;
+        case WindowEvent::BUTTON:
+          mouse_event_button(e.a, e.b != 0);
+          break;
+        case WindowEvent::KEY_CHAR:
+          key_push_char(e.a);
+          break;
+        case WindowEvent::KEY_EXTENDED:
+          key_push_extended(e.a);
+          break;
+        case WindowEvent::WHEEL:
+          mouse_event_wheel(e.a);
+          break;
+        case WindowEvent::REDRAW:
+          redraw_ = true;
+          continue;
+        case WindowEvent::QUIT:
+          quit = true;
+          continue;
+        case WindowEvent::HELP:
+          help_open_ = e.a != 0;
+          redraw_ = true;
+          continue;
+        case WindowEvent::SCREENSHOT:
+          shot = true;
+          continue;
       }
-      have = SDL_PollEvent(&e) != 0;
+      last_activity_ = std::chrono::steady_clock::now();  // input for the program
     }
-    if (input_.quit) close_requested();
-    if (input_.screenshot) take_screenshot();
+    if (quit) close_requested();
+    if (shot) take_screenshot();
     return any;
   }
 
@@ -220,7 +269,6 @@ class InteractiveBackend final : public Backend {
   }
 
   void take_screenshot() {
-    input_.screenshot = false;
     if (!screen().graphics()) return;
     std::string error;
     const std::string path = save_screenshot(screenshot_base(), error);
@@ -258,7 +306,7 @@ class InteractiveBackend final : public Backend {
     image_.resize(static_cast<std::size_t>(s.width) * (s.height + strip_rows_));
     for (std::size_t i = 0; i < count; ++i) image_[i] = lut[s.fb[i]];
     if (p.visible) draw_arrow(image_.data(), s.width, s.height, p.x, p.y);
-    if (input_.help_open) {
+    if (help_open_) {
       std::vector<std::string> lines = strip_.help;
       lines.insert(lines.begin(), {"Keys that work here:", ""});
       lines.insert(lines.end(), {"", "F12  save a picture of the screen", "F1   this help", "",
@@ -273,13 +321,12 @@ class InteractiveBackend final : public Backend {
     PointerState& p = pointer_state();
     // The moves of a pointer that is not drawn change nothing on the screen.
     if (p.dirty && (!s.graphics() || (!p.visible && !overlay_shown_))) p.dirty = false;
-    if (s.graphics() && window_.is_open()) {
+    if (s.graphics() && window_open()) {
       if (strip_rows_ == 0 && status_strip_wanted()) mode_changed();  // a view came later
       if (strip_changed()) strip_pending_ = true;
     }
-    bool window_dirty =
-        s.graphics() && window_.is_open() &&
-        (s.fb_dirty || p.dirty || input_.redraw || force_present_ || strip_pending_);
+    bool window_dirty = s.graphics() && window_open() &&
+                        (s.fb_dirty || p.dirty || redraw_ || force_present_ || strip_pending_);
     bool text_dirty = !s.graphics() && s.text_dirty;
     if (!window_dirty && !text_dirty) return;
     auto t = std::chrono::steady_clock::now();
@@ -288,11 +335,11 @@ class InteractiveBackend final : public Backend {
     last_activity_ = t;
     if (window_dirty) {
       compose(s, p);
-      window_.present(image_.data());
+      window_->present(image_.data());
       overlay_shown_ = p.visible;
       s.fb_dirty = false;
       p.dirty = false;
-      input_.redraw = false;
+      redraw_ = false;
       force_present_ = false;
       strip_pending_ = false;
     } else {
@@ -303,16 +350,38 @@ class InteractiveBackend final : public Backend {
     }
   }
 
+  // Back from a stop the shell may have written over the terminal: every cell the
+  // program put there is drawn again (blank cells are left to the console's own output).
+  void forget_shown_text() {
+    const ScreenState& s = screen();
+    for (int r = 0; r < TEXT_ROWS; ++r) {
+      for (int c = 0; c < TEXT_COLS; ++c) {
+        if (!(s.text[r][c] == TextCell{})) shown_[r][c] = TextCell{0, 0};
+      }
+    }
+    screen().text_dirty = true;
+  }
+
+  // In text mode every key and click comes from stdin: once it has ended (a closed
+  // pipe, </dev/null) no answer can ever come, so waiting would be for ever.
+  [[noreturn]] void input_ended() {
+    std::fflush(stdout);
+    std::fputs("isocheck: standard input ended: no more keys can come\n", stderr);
+    exit_program(EXIT_FAILURE_MESSAGE);
+  }
+
   // Closing the window ends the program as the menu's Exit does: back in text mode
   // (the terminal cleared, as the mode set clears it), status 0.
   [[noreturn]] void close_requested() {
-    window_.close();
+    window_->close();
     terminal_write(TERMINAL_CLEAR);
     exit_program(0);
   }
 
-  SdlWindow window_;
-  WindowInputState input_;
+  std::unique_ptr<WindowDevice> window_;  // loaded when graphics first start
+  std::vector<WindowEvent> window_events_;
+  bool redraw_ = false;               // the window was exposed or resized
+  bool help_open_ = false;            // the help overlay is shown
   std::vector<std::uint32_t> image_;  // what the window shows, 0xAARRGGBB
   int strip_rows_ = 0;
   StatusText strip_;  // the strip's text as the window shows it

@@ -2,9 +2,9 @@
 
 #include <SDL.h>
 
-#include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 #include "platform/window_keys.h"
+#include "platform/window_sdl.h"
 
 namespace platform {
 
@@ -31,51 +31,55 @@ int driver_button(Uint8 sdl_button) {
   }
 }
 
-void move_to(const SdlWindow& window, int wx, int wy) {
+void move_to(const SdlWindow& window, int wx, int wy, std::vector<WindowEvent>& out) {
   int mx = 0, my = 0;
   window.to_mode(wx, wy, mx, my);
-  mouse_event_motion(mx, my);
+  out.push_back({WindowEvent::MOTION, mx, my});
 }
 
-void text_input(const char* utf8) {
-  SDL_Keymod mod = SDL_GetModState();
-  if ((mod & (KMOD_CTRL | KMOD_ALT)) && !(mod & KMOD_MODE)) return;
+// Ctrl or Alt (but not AltGr's Mode) on a key: SDL's text for it is not typed text.
+bool text_dropped(Uint16 mod) {
+  return (mod & (KMOD_CTRL | KMOD_ALT)) && !(mod & KMOD_MODE);
+}
+
+void text_input(const char* utf8, std::vector<WindowEvent>& out) {
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8); *p; ++p) {
-    if (*p >= 32 && *p <= 126) key_push_char(*p);
+    if (*p >= 32 && *p <= 126) out.push_back({WindowEvent::KEY_CHAR, *p});
   }
 }
 
 }  // namespace
 
-bool window_handle_event(const SdlWindow& window, const SDL_Event& e, WindowInputState& st) {
+void window_translate_event(const SdlWindow& window, const SDL_Event& e, WindowInputState& st,
+                            std::vector<WindowEvent>& out) {
   switch (e.type) {
     case SDL_QUIT:
-      st.quit = true;
-      return false;
+      out.push_back({WindowEvent::QUIT});
+      return;
     case SDL_WINDOWEVENT:
-      if (e.window.windowID != window.id()) return false;
-      if (e.window.event == SDL_WINDOWEVENT_CLOSE) st.quit = true;
+      if (e.window.windowID != window.id()) return;
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) out.push_back({WindowEvent::QUIT});
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
           e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
           e.window.event == SDL_WINDOWEVENT_RESTORED) {
-        st.redraw = true;
+        out.push_back({WindowEvent::REDRAW});
       }
-      return false;
+      return;
     case SDL_MOUSEMOTION:
       if (st.skip_motion && e.motion.x == st.skip_x && e.motion.y == st.skip_y) {
         st.skip_motion = false;
-        return false;
+        return;
       }
       st.skip_motion = false;
-      move_to(window, e.motion.x, e.motion.y);
-      return true;
+      move_to(window, e.motion.x, e.motion.y, out);
+      return;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       int b = driver_button(e.button.button);
-      if (b < 0) return false;
-      move_to(window, e.button.x, e.button.y);
-      mouse_event_button(b, e.type == SDL_MOUSEBUTTONDOWN);
-      return true;
+      if (b < 0) return;
+      move_to(window, e.button.x, e.button.y, out);
+      out.push_back({WindowEvent::BUTTON, b, e.type == SDL_MOUSEBUTTONDOWN ? 1 : 0});
+      return;
     }
     case SDL_KEYDOWN: {
       const SDL_Scancode code = e.key.keysym.scancode;
@@ -83,34 +87,38 @@ bool window_handle_event(const SdlWindow& window, const SDL_Event& e, WindowInpu
       if (st.help_open || code == SDL_SCANCODE_F1) {
         st.help_open = !st.help_open;
         st.swallow_text = !st.help_open;
-        st.redraw = true;
-        return false;
+        out.push_back({WindowEvent::HELP, st.help_open ? 1 : 0});
+        return;
       }
       if (code == SDL_SCANCODE_F12) {
-        st.screenshot = true;
-        return false;
+        out.push_back({WindowEvent::SCREENSHOT});
+        return;
       }
       Uint16 mod = e.key.keysym.mod;
+      // The text event that follows belongs to this key: judge it by this key's
+      // modifiers, not by the keyboard's state when it is taken in, which under load
+      // can already be that of a later key in the same pump.
+      st.drop_text = text_dropped(mod);
       PcKey k = pc_key_for_scancode(e.key.keysym.scancode, alt_held(mod), ctrl_held(mod));
-      if (k.kind == PcKey::CHAR) key_push_char(k.code);
-      if (k.kind == PcKey::EXTENDED) key_push_extended(k.code);
-      return k.kind != PcKey::NONE;
+      if (k.kind == PcKey::CHAR) out.push_back({WindowEvent::KEY_CHAR, k.code});
+      if (k.kind == PcKey::EXTENDED) out.push_back({WindowEvent::KEY_EXTENDED, k.code});
+      return;
     }
     case SDL_TEXTINPUT:
       if (st.help_open || st.swallow_text) {
         st.swallow_text = false;
-        return false;
+        return;
       }
-      text_input(e.text.text);
-      return true;
+      if (st.drop_text) return;
+      text_input(e.text.text, out);
+      return;
     case SDL_MOUSEWHEEL: {
       const int steps = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
-      if (steps == 0) return false;
-      mouse_event_wheel(steps);
-      return true;
+      if (steps != 0) out.push_back({WindowEvent::WHEEL, steps});
+      return;
     }
     default:
-      return false;
+      return;
   }
 }
 

@@ -1,28 +1,31 @@
-// SDL events to the emulated PC: motion and buttons to the mouse driver (window points
-// mapped back to mode pixels), keys through the scancode table, characters from text
-// input (dropped while Ctrl or Alt is held, since SDL also sends "f" for Alt+F).
+// SDL events to the emulated PC's events (window module): motion and buttons as mode
+// pixels (window points mapped back through the letter-box), keys through the scancode
+// table, characters from text input (dropped while Ctrl or Alt is held, since SDL also
+// sends "f" for Alt+F). F1 and F12 are the window's own keys and never reach the program.
 #pragma once
 
-#include "platform/window_sdl.h"
+#include <vector>
+
+#include "platform/window_device.h"
 
 union SDL_Event;
 
 namespace platform {
 
+class SdlWindow;
+
 struct WindowInputState {
   bool skip_motion = false;  // the next motion at (skip_x, skip_y) is our own warp's echo
   int skip_x = 0, skip_y = 0;
-  bool redraw = false;  // the window was exposed or resized
-  bool quit = false;    // the user closed the window
-  // The window's own keys, never passed to the program: F1 opens the help overlay and
-  // any key closes it again (that key and its character go nowhere else); F12 asks for
-  // a screenshot.
+  // F1 opens the help overlay and any key closes it again (that key and its character go
+  // nowhere else).
   bool help_open = false;
   bool swallow_text = false;
-  bool screenshot = false;
+  bool drop_text = false;  // the last key-down held Ctrl or Alt: its text is no character
 };
 
-// Applies one event; true when it was input for the program (a key, motion, a button).
-bool window_handle_event(const SdlWindow& window, const SDL_Event& e, WindowInputState& st);
+// Appends what one SDL event means, if anything.
+void window_translate_event(const SdlWindow& window, const SDL_Event& e, WindowInputState& st,
+                            std::vector<WindowEvent>& out);
 
 }  // namespace platform

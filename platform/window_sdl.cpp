@@ -118,6 +118,7 @@ void SdlWindow::close() {
   window_ = nullptr;
   mode_w_ = mode_h_ = strip_rows_ = 0;
   event_fd_ = -1;
+  input_ = WindowInputState{};
 }
 
 std::uint32_t SdlWindow::id() const {
@@ -151,24 +152,48 @@ void SdlWindow::present(const std::uint32_t* argb) {
   SDL_UpdateWindowSurface(window_);
 }
 
+Viewport SdlWindow::picture(int& out_w, int& out_h, int& win_w, int& win_h) const {
+  Viewport v = layout(out_w, out_h, win_w, win_h);
+  // The picture is the image's top mode_h_ rows; the strip below maps to its last row.
+  v.h = static_cast<int>(static_cast<long long>(v.h) * mode_h_ / (mode_h_ + strip_rows_));
+  return v;
+}
+
 void SdlWindow::to_mode(int wx, int wy, int& mx, int& my) const {
   mx = my = 0;
   if (!window_ || mode_h_ <= 0) return;
   int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
-  Viewport v = layout(out_w, out_h, win_w, win_h);
-  // The picture is the image's top mode_h_ rows; the strip below maps to its last row.
-  v.h = static_cast<int>(static_cast<long long>(v.h) * mode_h_ / (mode_h_ + strip_rows_));
+  const Viewport v = picture(out_w, out_h, win_w, win_h);
   window_to_mode(v, mode_w_, mode_h_, win_w, win_h, out_w, out_h, wx, wy, mx, my);
 }
 
-bool SdlWindow::warp(int mx, int my, int& wx, int& wy) {
-  if (!window_ || SDL_GetMouseFocus() != window_) return false;
+void SdlWindow::pointer_placed(int x, int y) {
+  if (!window_ || SDL_GetMouseFocus() != window_) return;
   int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
-  Viewport v = layout(out_w, out_h, win_w, win_h);
-  v.h = static_cast<int>(static_cast<long long>(v.h) * mode_h_ / (mode_h_ + strip_rows_));
-  mode_to_window(v, mode_w_, mode_h_, win_w, win_h, out_w, out_h, mx, my, wx, wy);
+  const Viewport v = picture(out_w, out_h, win_w, win_h);
+  int wx = 0, wy = 0;
+  mode_to_window(v, mode_w_, mode_h_, win_w, win_h, out_w, out_h, x, y, wx, wy);
   SDL_WarpMouseInWindow(window_, wx, wy);
-  return true;
+  input_.skip_motion = true;
+  input_.skip_x = wx;
+  input_.skip_y = wy;
+}
+
+bool SdlWindow::take_events(int wait_ms, std::vector<WindowEvent>& out) {
+  SDL_Event e;
+  bool have = (wait_ms > 0 ? SDL_WaitEventTimeout(&e, wait_ms) : SDL_PollEvent(&e)) != 0;
+  const bool any = have;
+  while (have) {
+    window_translate_event(*this, e, input_, out);
+    have = SDL_PollEvent(&e) != 0;
+  }
+  return any;
 }
 
 }  // namespace platform
+
+// The module's one entry: the loader finds it by this name.
+extern "C" __attribute__((visibility("default"))) platform::WindowDevice*
+isocheck_window_device_create() {
+  return new platform::SdlWindow();
+}

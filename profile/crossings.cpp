@@ -10,6 +10,7 @@
 #include "profile/crossings.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 #include "dataset/dataset_files.h"
@@ -21,6 +22,8 @@
 namespace {
 
 enum class Line { latitude, longitude };
+
+constexpr std::size_t POINTS_PER_READ = 8192;
 
 [[noreturn]] void cannot_open(const std::string& name) {
   fail_in_text_mode("could not open '%s'\n", platform::terminal_safe(name).c_str());
@@ -103,14 +106,16 @@ class HitList {
 };
 
 // Reads the record at the reader's place and adds its crossings. False at a short read
-// (the crossings of its whole points are kept).
+// (the crossings of its whole points are kept). The record is copied straight out of the
+// file in large reads, as only the few records whose box reaches the line are read.
 template <Line L>
 bool scan_record(DatasetReader& bin, float x, float z, HitList& hits) {
   using Axis = LineAxis<L>;
-  const std::uint8_t* head = take(bin, RECORD_HEAD_BYTES);
-  if (head == nullptr) return false;
-  const int count = load_i16le(head + RECORD_COUNT);
+  std::array<std::uint8_t, RECORD_HEAD_BYTES> head;
+  if (bin.read_into(head.data(), head.size()) != head.size()) return false;
+  const int count = load_i16le(head.data() + RECORD_COUNT);
 
+  std::array<std::uint8_t, POINTS_PER_READ * POINT_BYTES> points;
   // The room check after every point only fails after a crossing, or at the first point
   // when there was no room to begin with.
   if (count > 0) hits.check_room();
@@ -118,10 +123,10 @@ bool scan_record(DatasetReader& bin, float x, float z, HitList& hits) {
   float pa = std::numeric_limits<float>::quiet_NaN();
   float pb = 0.0f;
   for (int k = 0; k < count;) {
-    if (!bin.want(POINT_BYTES)) return false;
-    const std::size_t n = std::min<std::size_t>(count - k, bin.available() / POINT_BYTES);
-    const std::uint8_t* p = bin.data();
-    for (std::size_t i = 0; i < n; ++i, p += POINT_BYTES) {
+    const std::size_t want = std::min<std::size_t>(count - k, POINTS_PER_READ);
+    const std::size_t got = bin.read_into(points.data(), want * POINT_BYTES) / POINT_BYTES;
+    const std::uint8_t* p = points.data();
+    for (std::size_t i = 0; i < got; ++i, p += POINT_BYTES) {
       const float a = load_f32le(p + Axis::compared);
       const float b = load_f32le(p + Axis::returned);
       if (a == x) [[unlikely]] {
@@ -132,8 +137,8 @@ bool scan_record(DatasetReader& bin, float x, float z, HitList& hits) {
       pa = a;
       pb = b;
     }
-    bin.consume(n * POINT_BYTES);
-    k += static_cast<int>(n);
+    if (got < want) return false;
+    k += static_cast<int>(got);
   }
   return true;
 }
@@ -152,9 +157,9 @@ std::int16_t find_crossings(const std::string& base, float x, float* pos, float*
   // The header file's count is read past; the point file's decides.
   if (take(headers, COUNT_BYTES) == nullptr) return 0;
   DatasetReader& bin = points.reader();
-  const std::uint8_t* count = take(bin, COUNT_BYTES);
-  if (count == nullptr) return 0;
-  const int segments = load_i16le(count);
+  std::array<std::uint8_t, COUNT_BYTES> count;
+  if (bin.read_into(count.data(), count.size()) != count.size()) return 0;
+  const int segments = load_i16le(count.data());
 
   for (int j = 0; j < segments; ++j) {
     if (escape_pressed()) return SCAN_CANCELLED;

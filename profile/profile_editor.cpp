@@ -21,6 +21,7 @@
 #include "input/menu.h"
 #include "input/menu_tables.h"
 #include "input/pick_point.h"
+#include "platform/status_strip.h"
 #include "profile/duplicates.h"
 #include "profile/profile_arrays.h"
 #include "profile/spline.h"
@@ -151,6 +152,45 @@ void draw_curve(const Plot& plot, int inside, int overshoot) {
   }
 }
 
+// Stretches of the curve drawn in the overshoot colour: runs of consecutive lines from
+// one sample to the next whose end overshoots its bracket.
+int count_overshoots(const Plot& plot) {
+  int count = 0;
+  bool have_prev = false, in_run = false;
+  for (int j = 0; j < CURVE_SAMPLES; ++j) {
+    float value = 0, dist = 0;
+    const int r = splint_bracket(fit_pos.data(), fit_z.data(), profile_y2.data(), plot.fitted,
+                                 plot.sample(j), value, dist, plot.tol);
+    if (r < 0 && have_prev && !in_run) ++count;
+    in_run = r < 0 && have_prev;
+    have_prev = r != 0;
+  }
+  return count;
+}
+
+// The strip over the profile: position and Z under the pointer, the line, and the fit.
+platform::StatusText describe_profile(const Plot& plot, const char* title, float flex,
+                                      int overshoots, int x, int y) {
+  const double pos = plot.posmin + static_cast<double>(x - PLOT_X0) / PLOT_W * plot.posrange;
+  const double z = plot.zmax - static_cast<double>(y - PLOT_Y0) / PLOT_H * plot.zrange;
+  char where[160], hint[160];
+  std::snprintf(where, sizeof where, "position %.5f  Z %.1f   %s", pos, z, title);
+  std::snprintf(hint, sizeof hint,
+                "%d crossings  flexibility %.2f  %d overshoot stretch%s   menu: left/Enter "
+                "choose  right/Esc cancel",
+                plot.n, static_cast<double>(flex), overshoots, overshoots == 1 ? "" : "es");
+  platform::StatusText t;
+  t.where = where;
+  t.hint = hint;
+  t.help = {"menu bar     left click or Enter chooses, right click or Esc cancels",
+            "Mark Z       label the crossings with their Z",
+            "Check X      left click near a crossing reads it; right/Esc ends",
+            "Check Point  left click reads the curve there; right/Esc ends",
+            "Tighten      type a flexibility from 0 to 1, then Enter",
+            "Return       back to the map"};
+  return t;
+}
+
 void draw_plot(const Plot& plot, const char* title) {
   fill_rect(BACKGROUND, 0, 0, screen_width, screen_height);
   fill_rect(SHADOW, 24, 32, 8, 434);
@@ -237,15 +277,18 @@ void pick_loop(int& last_row, int& last_col, Report&& report) {
   } while (!right);
 }
 
-void tighten(const Plot& plot) {
+// Returns the flexibility of the new fit.
+float tighten(const Plot& plot) {
   char text[TEXT_ENTRY_SIZE] = {};
   const int typed = enter_text(text, tighten_save.data(), "Scale", "0 to 1", 0, 0, BOX_W, BOX_H, 1,
                                1, GlyphTable, BOX_COLOUR);
   float flex = 0;
   if (typed != 0 && std::sscanf(text, "%f", &flex) == 1) spline_flex = flex;
+  const float used = spline_flex;
   spline(fit_pos.data(), fit_z.data(), plot.fitted, profile_y2.data(), spline_work.data());
   spline_flex = 1.0f;
   draw_curve(plot, TIGHT_INSIDE, TIGHT_OVERSHOOT);
+  return used;
 }
 
 }  // namespace
@@ -277,6 +320,10 @@ void profile_editor(std::int16_t n, float* pos, float* z, const char* title) {
   std::int16_t menu_row = 5, menu_col = 0;
   int last_row = screen_height / 2;
   int last_col = screen_width / 2;
+  float flex = spline_flex;
+  int overshoots = count_overshoots(plot);
+  const platform::StatusView view(
+      [&](int x, int y) { return describe_profile(plot, title, flex, overshoots, x, y); });
   for (;;) {
     const char key = run_menu(ProfileMenu, MENU_BACKGROUND, MENU_NORMAL, MENU_HIGHLIGHT,
                               MENU_DISABLED, 0, screen_width - 1, 0, screen_height - 1, last_row,
@@ -292,7 +339,8 @@ void profile_editor(std::int16_t n, float* pos, float* z, const char* title) {
         pick_loop(last_row, last_col, [&](int column) { report_point(plot, column); });
         break;
       case 's':
-        tighten(plot);
+        flex = tighten(plot);
+        overshoots = count_overshoots(plot);
         break;
       case 'x':
         return;

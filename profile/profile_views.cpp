@@ -6,6 +6,7 @@
 
 #include "dataset/dataset_files.h"
 #include "dataset/map_display.h"
+#include "platform/status_strip.h"
 #include "profile/crossings.h"
 #include "profile/duplicates.h"
 #include "profile/profile_arrays.h"
@@ -29,7 +30,24 @@ std::int16_t keep_finite(float* pos, float* z, std::int16_t n) {
 }
 
 int show_profile(MapFrame frame, const std::string& base, bool latitude) {
-  const int picked = latitude ? pick_lat_row() : pick_lon_col();
+  int picked = 0;
+  {
+    const platform::StatusView view([&](int x, int y) {
+      char where[96];
+      std::snprintf(
+          where, sizeof where, latitude ? "line at latitude %.5f %c" : "line at longitude %.5f %c",
+          std::fabs(static_cast<double>(latitude ? lat_line_at(frame, y) : lon_line_at(frame, x))),
+          latitude ? (lat_line_at(frame, y) < 0 ? 'S' : 'N')
+                   : (lon_line_at(frame, x) < 0 ? 'W' : 'E'));
+      platform::StatusText t;
+      t.where = where;
+      t.hint = latitude ? "left/Enter: pick this latitude" : "left/Enter: pick this longitude";
+      t.help = {"move     the line follows the pointer",
+                "left     (or Enter, or the middle button) picks the line"};
+      return t;
+    });
+    picked = latitude ? pick_lat_row() : pick_lon_col();
+  }
   const float value = latitude ? lat_line_at(frame, picked) : lon_line_at(frame, picked);
   DelZ = read_atr(base, frame);
   const std::int16_t found =

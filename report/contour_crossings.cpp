@@ -116,11 +116,18 @@ class EdgeGrid {
             if (pass == 0) {
               ++start_[cell + 1];
             } else {
-              list_[fill[cell]++] = static_cast<std::uint32_t>(i);
+              list_[fill[cell]++] = {e.z, static_cast<std::uint32_t>(i)};
             }
           }
         }
       }
+    }
+    // A contour of short edges leaves many of them in a cell, all of one Z: in Z order
+    // each edge meets only those of other levels.
+    for (std::size_t c = 0; c + 1 < start_.size(); ++c) {
+      std::sort(list_.begin() + static_cast<std::ptrdiff_t>(start_[c]),
+                list_.begin() + static_cast<std::ptrdiff_t>(start_[c + 1]),
+                [](const Entry& a, const Entry& b) { return a.z < b.z; });
     }
   }
 
@@ -138,11 +145,13 @@ class EdgeGrid {
     for (int r = r0; r < r1; ++r) {
       for (int c = 0; c < cols_; ++c) {
         const std::size_t cell = static_cast<std::size_t>(r) * cols_ + c;
-        for (std::size_t i = start_[cell]; i < start_[cell + 1]; ++i) {
-          const Edge& p = edges_[list_[i]];
-          for (std::size_t j = i + 1; j < start_[cell + 1]; ++j) {
-            const Edge& q = edges_[list_[j]];
-            if (p.z == q.z) continue;
+        const std::size_t end = start_[cell + 1];
+        std::size_t other = start_[cell];  // the first entry of a higher Z than entry i
+        for (std::size_t i = start_[cell]; i < end; ++i) {
+          while (other < end && !(list_[i].z < list_[other].z)) ++other;
+          const Edge& p = edges_[list_[i].edge];
+          for (std::size_t j = other; j < end; ++j) {
+            const Edge& q = edges_[list_[j].edge];
             if (std::max(p.x1, p.x2) < std::min(q.x1, q.x2) ||
                 std::max(q.x1, q.x2) < std::min(p.x1, p.x2) ||
                 std::max(p.y1, p.y2) < std::min(q.y1, q.y2) ||
@@ -163,8 +172,12 @@ class EdgeGrid {
   const std::vector<Edge>& edges_;
   double y0_, x0_, dy_ = 1, dx_ = 1;
   int rows_ = 1, cols_ = 1;
+  struct Entry {
+    float z;
+    std::uint32_t edge;
+  };
   std::vector<std::size_t> start_;
-  std::vector<std::uint32_t> list_;
+  std::vector<Entry> list_;
 };
 
 std::vector<Segment> read_segments(const std::string& base) {

@@ -2,7 +2,8 @@
 # The real program sitting in its main menu with nobody at the controls, in a window on a
 # private Xvfb, its chooser in a private tmux pane: resident memory, threads, CPU over a few
 # seconds, and whether SDL is mapped. Prints one line of figures.
-#   tools/bench_window_idle.sh [SECONDS]     BUILD_DIR selects the build (default build-rel)
+#   tools/bench_window_idle.sh [SECONDS]     BUILD_DIR selects the build (default build-rel),
+#                                            ISOCHECK another binary (an installed one)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-5}
@@ -11,6 +12,7 @@ for p in Xvfb tmux xdotool; do
   command -v $p >/dev/null || { echo "bench_window_idle: needs $p" >&2; exit 1; }
 done
 cmake --build "$build" --target isocheck sample_dataset >/dev/null
+binary=$(realpath "${ISOCHECK:-$build/control/isocheck}")
 work=$(mktemp -d)
 sock="bench-window-idle-$$"
 xvfb_pid=
@@ -29,7 +31,7 @@ display=":$(head -1 "$work/display")"
 cp "$build"/examples/SURVEY.* "$work/"
 mkdir -p "$work/config"
 tmux -L "$sock" -f /dev/null new-session -d -s s -x 100 -y 30 \
-  "cd $work && DISPLAY=$display ISOCHECK_CONFIG_DIR=$work/config $build/control/isocheck; sleep 600"
+  "cd $work && DISPLAY=$display ISOCHECK_CONFIG_DIR=$work/config $binary; sleep 600"
 pane_shows() {
   for _ in $(seq 250); do
     tmux -L "$sock" capture-pane -p -t s | grep -q "$1" && return 0
@@ -43,7 +45,7 @@ tmux -L "$sock" send-keys -t s Enter
 pane_shows "HIT ANY MOUSE BUTTON"
 tmux -L "$sock" send-keys -t s Enter
 DISPLAY=$display xdotool search --sync --onlyvisible --name '^isocheck$' >/dev/null
-pid=$(pgrep -n -f "^$build/control/isocheck$" || true)
+pid=$(pgrep -n -f "^$binary$" || true)
 [ -n "$pid" ] || { echo "bench_window_idle: no isocheck process" >&2; exit 1; }
 sleep 1  # the first map is drawn and the menu waits
 ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
@@ -56,8 +58,9 @@ hz=$(getconf CLK_TCK)
 rss=$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status")
 threads=$(awk '/^Threads/ {print $2}' "/proc/$pid/status")
 sdl=$(grep -c 'libSDL2' "/proc/$pid/maps" || true)
+module=$(awk '$6 ~ /isocheck-window/ {print $6; exit}' "/proc/$pid/maps")
 libs=$(awk '$6 ~ /\.so/ {print $6}' "/proc/$pid/maps" | sort -u | wc -l)
 awk -v a="$t0" -v b="$t1" -v s="$start" -v e="$end" -v hz="$hz" -v rss="$rss" -v th="$threads" \
-  -v sdl="$sdl" -v libs="$libs" 'BEGIN {
-  printf "main menu, idle %.1f s: %.1f%% of one core, %.1f MB resident, %d threads, %d shared objects mapped (SDL2: %s)\n",
-    e - s, 100 * (b - a) / hz / (e - s), rss / 1024, th, libs, (sdl > 0 ? "yes" : "no") }'
+  -v sdl="$sdl" -v libs="$libs" -v module="$module" 'BEGIN {
+  printf "main menu, idle %.1f s: %.1f%% of one core, %.1f MB resident, %d threads, %d shared objects mapped (SDL2: %s; window module %s)\n",
+    e - s, 100 * (b - a) / hz / (e - s), rss / 1024, th, libs, (sdl > 0 ? "yes" : "no"), module }'

@@ -14,12 +14,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "dataset/dataset_layout.h"
+#include "dataset/dataset_writer.h"
 
 namespace {
 
@@ -49,9 +49,7 @@ struct Options {
   bool overshoot = false;
 };
 
-struct LatLon {
-  float lat, lon;
-};
+using LatLon = DatasetPoint;
 
 struct Polyline {
   std::int32_t z;
@@ -255,62 +253,10 @@ std::vector<Polyline> overshoot_lines(const Options& o) {
   return out;
 }
 
-class LittleEndianFile {
- public:
-  explicit LittleEndianFile(const std::string& path)
-      : path_(path), out_(path, std::ios::binary | std::ios::trunc) {
-    if (!out_) fail("cannot write '" + path + "'");
-  }
-  void i16(std::int16_t v) {
-    std::uint8_t b[2];
-    store_i16le(b, v);
-    put(b, sizeof b);
-  }
-  void i32(std::int32_t v) {
-    std::uint8_t b[4];
-    store_i32le(b, v);
-    put(b, sizeof b);
-  }
-  void f32(float v) {
-    std::uint8_t b[4];
-    store_f32le(b, v);
-    put(b, sizeof b);
-  }
-  std::int64_t size() const { return size_; }
-  void patch_i16_at_start(std::int16_t v) {
-    flush();
-    out_.seekp(0);
-    std::uint8_t b[COUNT_BYTES];
-    store_i16le(b, v);
-    out_.write(reinterpret_cast<const char*>(b), sizeof b);
-    out_.seekp(0, std::ios::end);
-  }
-  void close() {
-    flush();
-    out_.close();
-    if (!out_) fail("cannot write '" + path_ + "'");
-  }
-  [[noreturn]] static void fail(const std::string& what) {
-    std::fprintf(stderr, "make_dataset: %s\n", what.c_str());
-    std::exit(1);
-  }
-
- private:
-  void put(const std::uint8_t* b, std::size_t n) {
-    buffer_.insert(buffer_.end(), b, b + n);
-    size_ += static_cast<std::int64_t>(n);
-    if (buffer_.size() >= (1 << 20)) flush();
-  }
-  void flush() {
-    out_.write(reinterpret_cast<const char*>(buffer_.data()),
-               static_cast<std::streamsize>(buffer_.size()));
-    buffer_.clear();
-  }
-  std::string path_;
-  std::ofstream out_;
-  std::vector<std::uint8_t> buffer_;
-  std::int64_t size_ = 0;
-};
+[[noreturn]] void fail(const std::string& what) {
+  std::fprintf(stderr, "make_dataset: %s\n", what.c_str());
+  std::exit(1);
+}
 
 // Writes the polylines, each subdivided so that the whole holds about `points` points,
 // cut into segments of at most segment_points points that share their cut points.
@@ -324,33 +270,18 @@ void write_dataset(const Options& o, const std::vector<Polyline>& lines) {
   const double extra_per_edge =
       o.points > traced && edges > 0 ? double(o.points - traced) / double(edges) : 0.0;
 
-  LittleEndianFile hdr(o.out + ".hdr"), atr(o.out + ".atr"), bin(o.out + ".bin");
-  hdr.i16(0);
-  bin.i16(0);
-  long long segments = 0, written = 0;
+  DatasetWriter out(o.out);
+  long long written = 0;
   double carry = 0;
   std::vector<LatLon> dense, seg;
   auto emit = [&](std::int32_t z) {
     if (seg.size() < 2) return;
-    if (++segments > 32767)
-      LittleEndianFile::fail("more than 32767 segments: raise --segment-points");
-    if (bin.size() > 0x7FFFFFFF) LittleEndianFile::fail("point file past 2 GiB");
-    std::array<float, 4> box{seg[0].lon, seg[0].lon, seg[0].lat, seg[0].lat};
-    for (const LatLon& p : seg) {
-      box[0] = std::min(box[0], p.lon);
-      box[1] = std::max(box[1], p.lon);
-      box[2] = std::min(box[2], p.lat);
-      box[3] = std::max(box[3], p.lat);
+    if (!out.fits(static_cast<std::int64_t>(seg.size()))) {
+      fail(out.segments() == DatasetWriter::MAX_SEGMENTS
+               ? "more than 32767 segments: raise --segment-points"
+               : "point file past 2 GiB");
     }
-    hdr.i32(static_cast<std::int32_t>(bin.size()));
-    for (float v : box) hdr.f32(v);
-    atr.i32(z);
-    bin.i16(static_cast<std::int16_t>(seg.size()));
-    for (float v : box) bin.f32(v);
-    for (const LatLon& p : seg) {
-      bin.f32(p.lat);
-      bin.f32(p.lon);
-    }
+    out.add(z, seg);
     written += static_cast<long long>(seg.size());
   };
   for (const Polyline& l : lines) {
@@ -377,12 +308,9 @@ void write_dataset(const Options& o, const std::vector<Polyline>& lines) {
       start = end - 1;
     }
   }
-  hdr.patch_i16_at_start(static_cast<std::int16_t>(segments));
-  bin.patch_i16_at_start(static_cast<std::int16_t>(segments));
-  hdr.close();
-  atr.close();
-  bin.close();
-  std::printf("%s: %lld segments, %lld points\n", o.out.c_str(), segments, written);
+  out.commit();
+  std::printf("%s: %lld segments, %lld points\n", o.out.c_str(),
+              static_cast<long long>(out.segments()), written);
 }
 
 bool parse(int argc, char** argv, Options& o) {
@@ -434,11 +362,15 @@ int main(int argc, char** argv) {
     std::fputs(USAGE, stderr);
     return 2;
   }
-  if (o.overshoot) {
-    write_dataset(o, overshoot_lines(o));
-  } else {
-    ContourTracer tracer(o, Terrain(o.seed));
-    write_dataset(o, tracer.trace());
+  try {
+    if (o.overshoot) {
+      write_dataset(o, overshoot_lines(o));
+    } else {
+      ContourTracer tracer(o, Terrain(o.seed));
+      write_dataset(o, tracer.trace());
+    }
+  } catch (const std::exception& e) {
+    fail(e.what());
   }
   return 0;
 }

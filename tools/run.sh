@@ -11,5 +11,7 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "or headless with an input script: build/control/isocheck --script FILE" >&2
   exit 1
 fi
+# Process hands over to the gridder built beside isocheck.
+export PATH="$PWD/build/control:$PATH"
 cd build/examples
 exec ../control/isocheck "$@"

@@ -23,12 +23,14 @@ TEST(CommandLine, UsageErrorsEndWithStatus2BeforeAnythingElse) {
   dir.write("bad.script", "idle 3\nmove 10\nkey Enter\n");
   const struct {
     std::vector<std::string> args;
-    const char* err;
+    std::string err;  // how stderr starts
   } cases[] = {
       {{"--bogus"}, "isocheck: unknown option '--bogus'\n"},
       {{"--script"}, "isocheck: --script needs a file name\n"},
       {{"--script", dir.file("missing.script")}, "isocheck: cannot read script '"},
       {{"--script", dir.file("bad.script")}, "script line 2: expected 'move X Y'\n"},
+      {{"--script", dir.path().string()},
+       "isocheck: script '" + dir.path().string() + "' is a folder, not a file\n"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> argv{ISOCHECK_BINARY};
@@ -46,6 +48,18 @@ TEST(CommandLine, ScriptThatRunsOutEndsWithStatus3) {
   const RunResult ended = run_isocheck("idle 2\n", {.cwd = dir.path().string()});
   EXPECT_EQ(ended.status, 3);
   EXPECT_EQ(ended.err, "input script ended\n");
+}
+
+TEST(CommandLine, AHeadlessRunNeverLoadsSdl) {
+  TempDir dir;
+  dir.write("A.atr", "");
+  // The dynamic loader names every object it opens.
+  const RunResult r =
+      run_isocheck("idle 2\n", {.cwd = dir.path().string(), .env = {{"LD_DEBUG", "files"}}});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.err.find("libc.so"), std::string::npos) << "the loader's own report";
+  EXPECT_EQ(r.err.find("SDL"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("isocheck-window"), std::string::npos);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "control/view_history.h"
 #include "dataset/map_display.h"
+#include "gridrun/grid_dialogue.h"
 #include "tests/e2e/e2e_common.h"
 #include "tests/support/map_snapshots.h"
 #include "tests/support/png_read.h"
@@ -140,6 +141,38 @@ TEST_F(MapView, TheStatusTextNamesThePointsLatitudeAndLongitude) {
   const std::string status = read_all(file("status.txt"));
   EXPECT_EQ(status.rfind(want, 0), 0u) << status << want;
   EXPECT_NE(status.find("   SITE\n"), std::string::npos) << status;
+}
+
+TEST_F(MapView, TheBoxAndTheLatticeSayTheirCornersAndSpacing) {
+  const RunResult box = run_isocheck(CHOOSE_FIRST_AND_GO_ON + "idle 5\nkey Enter\nidle 5\nstatus " +
+                                         file("box.txt") + "\nkey Esc\nidle 20\n" + EXIT_FROM_MENU,
+                                     {.cwd = dir});
+  ASSERT_EQ(box.status, 0) << box.err;
+  const MapFrame whole = start_map(file("SITE"), false);
+  char want[128];
+  std::snprintf(
+      want, sizeof want, "box from %.5f, %.5f to %.5f, %.5f (lat, lon)\n",
+      static_cast<double>(frame_lat(whole, 120)), static_cast<double>(frame_lon(whole, 160)),
+      static_cast<double>(frame_lat(whole, 360)), static_cast<double>(frame_lon(whole, 480)));
+  EXPECT_EQ(read_all(file("box.txt")).rfind(want, 0), 0u) << read_all(file("box.txt"));
+
+  // Process: three buttons right; the lattice starts at 8 x 8 pixels.
+  const RunResult lattice =
+      run_isocheck(CHOOSE_FIRST_AND_GO_ON +
+                       "idle 5\nkey Right\nidle 5\nkey Right\nidle 5\nkey Right\nidle "
+                       "5\nkey Enter\nidle 5\nmove 20 10\nidle 3\nstatus " +
+                       file("lattice.txt") + "\n",
+                   {.cwd = dir});
+  EXPECT_EQ(lattice.status, 3) << "the script ends in the lattice";
+  const std::string text = read_all(file("lattice.txt"));
+  // The spacing and counts Process lays for it (spread over the whole span).
+  GridParameters laid = start_parameters(whole, {20, 10});
+  lay_grid_lines(laid);
+  std::snprintf(want, sizeof want, "spacing 20 x 10 px: %.5f deg lon", laid.del_lon);
+  EXPECT_EQ(text.rfind(want, 0), 0u) << text << want;
+  std::snprintf(want, sizeof want, "   %d x %d lines\n", laid.num_lon, laid.num_lat);
+  EXPECT_NE(text.find(want), std::string::npos) << text << want;
+  EXPECT_NE(text.find(" lines\nleft/Enter: lay this spacing"), std::string::npos) << text;
 }
 
 }  // namespace

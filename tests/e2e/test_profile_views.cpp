@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -15,6 +17,7 @@
 #include "graphics/video.h"
 #include "platform/headless.h"
 #include "platform/screen_state.h"
+#include "profile/profile_views.h"
 #include "tests/e2e/e2e_common.h"
 #include "tests/support/map_snapshots.h"
 #include "tests/support/png_read.h"
@@ -247,6 +250,49 @@ TEST_F(ProfileEditorRun, PlotIsTheSameInEveryModeAndTightenZeroIsStraight) {
         if (platform::screen().row(y)[x] == 5) want_text.insert({x, y - 480});
     EXPECT_EQ(shown_text, want_text) << mode;
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::string status_file(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST_F(ProfileEditorRun, TheStatusTextFollowsTheLineThenNamesPositionZAndTheFit) {
+  const RunResult r =
+      run_isocheck(CHOOSE_FIRST_AND_GO_ON + CHECK_LAT + "idle 5\nmove 100 240\nidle 3\nstatus " +
+                       dir + "/line.txt\nclick\nidle 5\nmove 176 24\nidle 3\nstatus " + dir +
+                       "/top.txt\n" + "move 32 456\nidle 3\nstatus " + dir + "/bottom.txt\n" +
+                       editor_button(0, 3) + "idle 10\ntype 0\nkey Enter\nidle 20\nstatus " + dir +
+                       "/tight.txt\n" + editor_button(3, 4) + EXIT_FROM_ANALYZE,
+                   {.cwd = dir});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const MapFrame frame = start_map(dir + "/STEP", false);
+  char line[64];
+  std::snprintf(line, sizeof line, "line at latitude %.5f N\n",
+                static_cast<double>(lat_line_at(frame, 240)));
+  EXPECT_EQ(status_file(dir + "/line.txt").rfind(line, 0), 0u) << status_file(dir + "/line.txt");
+
+  double pos = 0, top_z = 0, bottom_z = 0;
+  const std::string top = status_file(dir + "/top.txt");
+  ASSERT_EQ(std::sscanf(top.c_str(), "position %lf  Z %lf", &pos, &top_z), 2) << top;
+  EXPECT_EQ(pos, 1.0) << "a quarter of the way along crossings 0 to 4";
+  EXPECT_GT(top_z, 100) << "the top row is above the highest crossing: the spline rises";
+  const std::string bottom = status_file(dir + "/bottom.txt");
+  ASSERT_EQ(std::sscanf(bottom.c_str(), "position %lf  Z %lf", &pos, &bottom_z), 2) << bottom;
+  EXPECT_EQ(pos, 0.0);
+  EXPECT_LT(bottom_z, 0) << "and the bottom row below the lowest: it dips";
+  EXPECT_NE(top.find("Looking North -- Latitude ="), std::string::npos) << top;
+  EXPECT_NE(top.find("\n5 crossings  flexibility 1.00  2 overshoot stretches"), std::string::npos)
+      << top;
+  const std::string tight = status_file(dir + "/tight.txt");
+  EXPECT_NE(tight.find("\n5 crossings  flexibility 0.00  0 overshoot stretches"), std::string::npos)
+      << tight;
 }
 
 }  // namespace

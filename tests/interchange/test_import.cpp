@@ -90,6 +90,43 @@ TEST_F(Import, SummaryLine) {
   EXPECT_EQ(r.err, "");  // no progress when stderr is not a terminal
 }
 
+// Progress in GDAL's style on stderr when it is a terminal (here a pseudo-terminal that
+// script(1) gives), none with -q.
+TEST_F(Import, ProgressOnATerminal) {
+  std::vector<VectorFeature> lines;
+  for (int i = 0; i < 50; ++i) {
+    lines.push_back({"LINESTRING (1 " + std::to_string(i) + ",2 " + std::to_string(i) + ")",
+                     {std::to_string(i), "10"}});
+  }
+  write_vector(file("p.gpkg"), "GPKG", "EPSG:4326", ELEV, lines);
+  RunResult r = run_command(
+      {"script", "-qec", std::string(ISOCHECK_IMPORT) + " p.gpkg P 2>&1 >/dev/null", "/dev/null"},
+      {.cwd = dir});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("0...10...20...30...40...50...60...70...80...90...100 - done."),
+            std::string::npos)
+      << r.out;
+  r = run_command({"script", "-qec", std::string(ISOCHECK_IMPORT) + " -q p.gpkg Q", "/dev/null"},
+                  {.cwd = dir});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+// --simplify thins lines before they are split, in the source's units.
+TEST_F(Import, SimplifyThinsTheLines) {
+  std::string wkt = "LINESTRING (";
+  for (int i = 0; i <= 100; ++i) wkt += (i ? "," : "") + std::to_string(i * 0.01) + " 45";
+  wkt += ",1 46)";
+  write_vector(file("s.gpkg"), "GPKG", "EPSG:4326", ELEV, {{wkt, {"1", "10"}}});
+  const RunResult r = run_import({"-q", "--simplify", "0.001", file("s.gpkg"), file("S")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto segs = read_back(file("S"));
+  ASSERT_EQ(segs.size(), 1u);
+  ASSERT_EQ(segs[0].points.size(), 3u);
+  EXPECT_EQ(segs[0].points[1].lon, 1.0f);
+  EXPECT_EQ(segs[0].points[1].lat, 45.0f);
+}
+
 // A UTM GeoPackage lands at the latitudes and longitudes an independent inverse gives.
 TEST_F(Import, UtmGeoPackageLandsAtTheRightPlace) {
   const double e[] = {480000, 512345.5, 560000}, n[] = {5000000, 5012000, 5080000};

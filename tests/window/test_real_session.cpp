@@ -6,7 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <thread>
+#include <functional>
 
 #include "tests/support/run_binary.h"
 #include "tests/support/temp_dir.h"
@@ -50,21 +50,18 @@ class RealSession : public testing::Test {
     args.insert(args.begin(), {"tmux", "-L", socket_, "-f", "/dev/null"});
     return run_command(args);
   }
-  bool pane_shows(const std::string& text) {
-    for (int i = 0; i < 250; ++i) {
-      if (tmux({"capture-pane", "-p", "-t", "s"}).out.find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(20ms);
-    }
-    return false;
+  testing::AssertionResult pane_shows(const std::string& text) {
+    return wait_until(
+        [&] {
+          return tmux({"capture-pane", "-p", "-t", "s"}).out.find(text) != std::string::npos;
+        },
+        "the pane to show \"" + text + "\"");
   }
   void x(const std::vector<std::string>& argv) { run_x(xvfb_->display(), argv); }
-  // Keys to the window, one at a time, as a person types them.
+  // Keys to the window, one at a time; typed ahead, since the program takes them in
+  // order whenever it next asks (the profile scan drops keys: wait for its end first).
   void keys(std::initializer_list<const char*> names) {
-    for (const char* k : names) {
-      x({"xdotool", "key", k});
-      std::this_thread::sleep_for(150ms);
-    }
-    std::this_thread::sleep_for(400ms);
+    for (const char* k : names) x({"xdotool", "key", k});
   }
   // How many window pixels show the palette colour (8-bit R, G, B as the DAC shows it).
   int count(const Rgb& colour) {
@@ -74,15 +71,6 @@ class RealSession : public testing::Test {
       for (int x = 0; x < shot.width; ++x) n += shot.at(x, y) == colour;
     }
     return n;
-  }
-  // Checks the window again until the condition holds (a loaded machine draws later).
-  template <typename Condition>
-  bool eventually(Condition condition) {
-    for (int i = 0; i < 50; ++i) {
-      if (condition()) return true;
-      std::this_thread::sleep_for(100ms);
-    }
-    return false;
   }
   Rgb at(int mx, int my) {
     return screenshot(xvfb_->display(), window_, dir_.path().string()).at(mx * SCALE, my * SCALE);
@@ -105,37 +93,32 @@ TEST_F(RealSession, ZoomValidAreaResetProfileAndProcess) {
   ASSERT_FALSE(window_.empty());
   // Keys go to the window under the pointer; put it on "Choose Box", where the menu starts.
   x({"xdotool", "mousemove", "--window", window_, "10", "10"});
-  std::this_thread::sleep_for(500ms);
 
   const Rgb contour{190, 190, 0}, inside{97, 28, 12};  // colours 7 and 13 through the DAC
-  EXPECT_TRUE(eventually([&] { return count(contour) > 5000 * SCALE; })) << "the map";
+  EXPECT_TRUE(wait_until([&] { return count(contour) > 5000 * SCALE; }, "the map"));
   EXPECT_EQ(count(inside), 0);
 
   keys({"Return"});                   // Choose Box
   keys({"Escape"});                   // keep the middle half
   keys({"Right", "Down", "Return"});  // Valid Area
-  EXPECT_TRUE(eventually([&] { return count(inside) > 10000; })) << "painted in the window";
+  EXPECT_TRUE(wait_until([&] { return count(inside) > 10000; }, "painted in the window"));
   keys({"Right", "Return"});  // Reset
-  EXPECT_TRUE(eventually([&] { return count(inside) == 0; })) << "the whole dataset drawn again";
+  EXPECT_TRUE(wait_until([&] { return count(inside) == 0; }, "the whole dataset drawn again"));
 
   keys({"Left", "Down", "Down", "Return"});  // Check Lat
   keys({"Return"});                          // the line where it starts
-  EXPECT_TRUE(eventually([&] { return at(31, 23) == Rgb{0, 0, 0}; })) << "the profile's frame";
+  EXPECT_TRUE(wait_until([&] { return at(31, 23) == Rgb{0, 0, 0}; }, "the profile's frame"));
   EXPECT_EQ(at(28, 300), (Rgb{0, 0, 0})) << "its shadow";
   EXPECT_GT(count(Rgb{0, 255, 0}), 100) << "the spline in colour 8";
   keys({"Right", "Right", "Right", "Right", "Return"});  // Return to the map
-  EXPECT_TRUE(eventually([&] { return count(contour) > 5000 * SCALE; })) << "the map again";
+  EXPECT_TRUE(wait_until([&] { return count(contour) > 5000 * SCALE; }, "the map again"));
 
   keys({"Right", "Right", "Return"});  // Process
   keys({"Escape"});                    // keep 8 x 8 pixels
   ASSERT_TRUE(pane_shows("Do you want to change them?"));
-  for (int i = 0; i < 3; ++i) {
-    tmux({"send-keys", "-t", "s", "n"});
-    std::this_thread::sleep_for(200ms);
-  }
+  for (int i = 0; i < 3; ++i) tmux({"send-keys", "-t", "s", "n"});
   ASSERT_TRUE(pane_shows("NULL"));
-  for (int i = 0; i < 250 && read_file(dir_.file("rc")).empty(); ++i)
-    std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(wait_until([&] { return !read_file(dir_.file("rc")).empty(); }, "the status file"));
   EXPECT_EQ(read_file(dir_.file("rc")), "7\n") << "gridder's own status";
   const auto args = lines_of(dir_.file("args"));
   ASSERT_EQ(args.size(), 9u);

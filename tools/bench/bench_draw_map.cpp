@@ -24,17 +24,9 @@
 #include "graphics/video.h"
 #include "platform/headless.h"
 #include "platform/snapshot.h"
+#include "tools/bench/bench_measure.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-template <typename F>
-double ms(F&& f) {
-  const auto t0 = Clock::now();
-  f();
-  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
 
 // Reads the whole file through a 1 MiB buffer; returns a checksum so nothing is skipped.
 unsigned read_file(const std::string& name) {
@@ -50,15 +42,6 @@ unsigned read_file(const std::string& name) {
   }
   std::fclose(f);
   return sum;
-}
-
-// Peak resident memory in kB (Linux), 0 when unknown.
-long peak_kb() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  }
-  return 0;
 }
 
 }  // namespace

@@ -36,8 +36,10 @@ int main(int argc, char** argv) {
       std::puts("Usage: bench_spline [--nodes N] [--runs N]");
       return 0;
     }
-    if (i + 1 < argc && !std::strcmp(argv[i], "--nodes")) nodes = std::atoi(argv[++i]);
-    else if (i + 1 < argc && !std::strcmp(argv[i], "--runs")) runs = std::atoi(argv[++i]);
+    if (i + 1 < argc && !std::strcmp(argv[i], "--nodes"))
+      nodes = std::atoi(argv[++i]);
+    else if (i + 1 < argc && !std::strcmp(argv[i], "--runs"))
+      runs = std::atoi(argv[++i]);
     else {
       std::fputs("Usage: bench_spline [--nodes N] [--runs N]\n", stderr);
       return 2;

@@ -13,6 +13,7 @@
 #include "platform/mouse_driver.h"
 #include "platform/screen_state.h"
 #include "platform/snapshot.h"
+#include "platform/status_strip.h"
 #include "tests/support/png_read.h"
 #include "tests/support/temp_dir.h"
 
@@ -166,6 +167,34 @@ TEST(Headless, SnapWritesIndexedPngOfTheFramebufferAndDac) {
   EXPECT_EQ(img.palette[7], (std::array<std::uint8_t, 3>{255, 0, 130}));
   EXPECT_EQ(img.palette[8], (std::array<std::uint8_t, 3>{4, 8, 12}));
   EXPECT_FALSE(img.has_time_chunk);
+}
+
+TEST(Headless, StatusWritesTheStripTextWithoutAStepAndNeverLoadsTheWindow) {
+  TempDir dir;
+  use_headless("move 30 40\nstatus " + dir.file("strip.txt") + "\nidle 1\n");
+  kit::set_mode(19);
+  {
+    const StatusView view([](int x, int y) {
+      StatusText t;
+      t.where = "at " + std::to_string(x) + " " + std::to_string(y);
+      t.hint = "left: pick";
+      t.legend = {{224, "100"}, {255, "250"}};
+      return t;
+    });
+    int x = 0, y = 0, b = 0;
+    mouse_read(x, y, b);  // the move
+    mouse_read(x, y, b);  // the status line, then the idle step
+    status_message("saved");
+  }
+  std::ifstream in(dir.file("strip.txt"));
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "at 30 40\nleft: pick\n100 250\n");
+
+  std::ifstream maps("/proc/self/maps");
+  std::stringstream mapped;
+  mapped << maps.rdbuf();
+  EXPECT_EQ(mapped.str().find("libSDL2"), std::string::npos) << "a run without a window";
 }
 
 TEST(Headless, EqualScreensGiveEqualFiles) {

@@ -34,6 +34,9 @@ TEST(ScriptParser, EveryEventKind) {
       {"type 0.5 # x", ScriptEvent::TYPE, 0, 0, "0.5 # x"},
       {"idle 7", ScriptEvent::IDLE, 7, 0, ""},
       {"snap out.png", ScriptEvent::SNAP, 0, 0, "out.png"},
+      {"status strip.txt", ScriptEvent::STATUS, 0, 0, "strip.txt"},
+      {"wheel up", ScriptEvent::WHEEL, 1, 0, ""},
+      {"wheel down", ScriptEvent::WHEEL, -1, 0, ""},
       {"  move 1 2   # trailing comment", ScriptEvent::MOVE, 1, 2, ""},
   };
   for (const GoodLine& c : cases) {
@@ -74,6 +77,8 @@ TEST(ScriptParser, BadLinesNameTheirNumber) {
       {"move 1 1\nadapter none\n", "script line 2: 'adapter' must come before every event"},
       {"adapter modes x\n", "script line 1: bad mode number 'x'"},
       {"snap\n", "script line 1: expected 'snap FILE'"},
+      {"status a b\n", "script line 1: expected 'status FILE'"},
+      {"wheel left\n", "script line 1: expected 'wheel up|down'"},
       {"type\n", "script line 1: expected 'type TEXT'"},
   };
   for (const auto& [text, message] : cases) {

@@ -1,0 +1,91 @@
+#include "gridder/grid_arguments.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+const char* const USAGE =
+    "Usage: gridder BASE OUTPUT UL_LAT UL_LON DEL_LAT DEL_LON NUM_LAT NUM_LON FLEX\n"
+    "Grids the contour dataset BASE (BASE.hdr, BASE.atr, BASE.bin) onto a latitude and\n"
+    "longitude grid and writes OUTPUT.tif (Float32 GeoTIFF, EPSG:4326) and OUTPUT.asc\n"
+    "(ESRI ASCII grid), both with nodata -9999; existing files of those names are replaced.\n"
+    "\n"
+    "  UL_LAT UL_LON     the upper-left grid node, degrees\n"
+    "  DEL_LAT DEL_LON   grid spacing, degrees, above 0: latitude lines run south from\n"
+    "                    UL_LAT, longitude lines east from UL_LON\n"
+    "  NUM_LAT NUM_LON   numbers of latitude and longitude lines, 2 to 32767\n"
+    "  FLEX              spline flexibility, 0 (straight lines between contours) to 1\n"
+    "                    (the natural cubic spline); isocheck sends 0.3 by default\n"
+    "\n"
+    "  --help            this text\n"
+    "  --version         the program's version\n";
+
+namespace {
+
+UsageError bad(const char* name, const char* what, std::string_view got) {
+  return {std::string(name) + " must be " + what + ", not '" + std::string(got) + "'"};
+}
+
+bool number(std::string_view text, double& out) {
+  if (text.empty()) return false;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end && std::isfinite(out);
+}
+
+bool count(std::string_view text, int& out) {
+  if (text.empty()) return false;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end;
+}
+
+}  // namespace
+
+ParsedArguments parse_arguments(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "--help" || a == "-h") return InfoRequest::help;
+    if (a == "--version") return InfoRequest::version;
+  }
+  if (argc != 10) {
+    return UsageError{"expected 9 arguments after the program name, got " +
+                      std::to_string(argc > 0 ? argc - 1 : 0)};
+  }
+  GridRequest r;
+  r.base = argv[1];
+  r.output = argv[2];
+  if (r.base.empty()) return UsageError{"BASE must not be empty"};
+  if (r.output.empty()) return UsageError{"OUTPUT must not be empty"};
+  GridGeometry& g = r.grid;
+  double flex = 0;
+  const struct {
+    const char* name;
+    double* out;
+  } reals[] = {{"UL_LAT", &g.ul_lat},
+               {"UL_LON", &g.ul_lon},
+               {"DEL_LAT", &g.del_lat},
+               {"DEL_LON", &g.del_lon},
+               {"FLEX", &flex}};
+  const int real_arg[] = {3, 4, 5, 6, 9};
+  for (int k = 0; k < 5; ++k) {
+    if (!number(argv[real_arg[k]], *reals[k].out))
+      return bad(reals[k].name, "a number", argv[real_arg[k]]);
+  }
+  if (!count(argv[7], g.num_lat) || g.num_lat < 2 || g.num_lat > 32767)
+    return bad("NUM_LAT", "a whole number from 2 to 32767", argv[7]);
+  if (!count(argv[8], g.num_lon) || g.num_lon < 2 || g.num_lon > 32767)
+    return bad("NUM_LON", "a whole number from 2 to 32767", argv[8]);
+  if (!(g.del_lat > 0)) return bad("DEL_LAT", "above 0", argv[5]);
+  if (!(g.del_lon > 0)) return bad("DEL_LON", "above 0", argv[6]);
+  if (std::fabs(g.ul_lat) > 90) return bad("UL_LAT", "within -90 to 90", argv[3]);
+  const double last_lat = g.ul_lat - (g.num_lat - 1) * g.del_lat;
+  if (last_lat < -90) {
+    return UsageError{"the last latitude line, UL_LAT - (NUM_LAT - 1) x DEL_LAT = " +
+                      std::to_string(last_lat) + ", lies beyond -90"};
+  }
+  if (!(flex >= 0 && flex <= 1)) return bad("FLEX", "from 0 to 1", argv[9]);
+  r.flex = static_cast<float>(flex);
+  return r;
+}

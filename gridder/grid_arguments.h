@@ -1,0 +1,27 @@
+// The ten-argument command line isocheck's Process hands over:
+//   gridder BASE OUTPUT UL_LAT UL_LON DEL_LAT DEL_LON NUM_LAT NUM_LON FLEX
+#pragma once
+
+#include <string>
+#include <variant>
+
+#include "gridder/grid_geometry.h"
+
+struct GridRequest {
+  std::string base;    // dataset base name, without extension
+  std::string output;  // output base name, without extension
+  GridGeometry grid;
+  float flex = 0.3f;  // 0 straight lines between crossings, 1 the full natural spline
+};
+
+enum class InfoRequest { help, version };
+
+// The request, a request for --help or --version, or the message of what is wrong.
+struct UsageError {
+  std::string message;
+};
+using ParsedArguments = std::variant<GridRequest, InfoRequest, UsageError>;
+
+ParsedArguments parse_arguments(int argc, const char* const* argv);
+
+extern const char* const USAGE;  // the usage text, ending in a newline

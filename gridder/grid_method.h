@@ -1,0 +1,49 @@
+// The grid from the contours: the crossings of every grid line in one pass over the
+// point file, a curve along every line (line_fit.h), and at every node the estimates of
+// its latitude line and its longitude line combined, each weighted by its trust, then
+// kept to the range both lines allow. Nodes that no line brackets get NODATA.
+//
+// Every longitude line is fitted first; the rows are then gridded in bands, each band's
+// rows in parallel, and handed out band by band, so memory is the crossings and one band.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "gridder/grid_geometry.h"
+#include "gridder/line_fit.h"
+#include "profile/crossing_bundle.h"
+
+constexpr float NODATA = -9999.0f;
+
+// Nodes a band holds: whole rows, about this many nodes.
+constexpr std::size_t BAND_NODES = std::size_t{1} << 20;
+
+// Receives first_row and the band's values, row by row from the west.
+using BandSink = std::function<void(int first_row, std::span<const float> values)>;
+// Hears the share of the work done, 0 to 1.
+using ProgressSink = std::function<void(double)>;
+
+class ContourGrid {
+ public:
+  // Reads the crossings of every grid line of base and fits every longitude line. Ends
+  // the program with the readers' message when a dataset file cannot be read.
+  ContourGrid(const std::string& base, const GridGeometry& g, float flex,
+              const ProgressSink& progress = {});
+
+  // Grids the rows, handing every band to sink in order.
+  void fill(const BandSink& sink, const ProgressSink& progress = {});
+
+ private:
+  GridGeometry g_;
+  float flex_;
+  double interval_;           // the contour interval
+  CrossingBundle crossings_;  // the latitude lines' crossings, until their row is gridded
+  std::vector<LineFit> columns_;
+};
+
+// Share of the work done once the crossings are found and the longitude lines fitted.
+constexpr double PREPARED = 0.4;

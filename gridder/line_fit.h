@@ -1,0 +1,50 @@
+// The curve along one grid line through its crossings, and what it says at a node.
+//
+// Positions are in node steps along the line (node j of a latitude line at j), so the
+// tension means the same on every line. What the prototypes and the benchmark taught:
+// - Tension in proportion to the mean spacing of the line's crossings, s = (1 - FLEX) /
+//   FLEX per mean interval: FLEX 1 the natural cubic spline, 0 straight lines, the
+//   default 0.3 the best of both test DEMs. Where a line enters and leaves one contour
+//   (a flat interval: a hilltop or valley floor between two crossings of one level)
+//   a sixth of that tension lets the curve bulge as the slopes beside it ask.
+// - Between two crossings of different levels the surface stays between them; in a flat
+//   interval it stays within one contour interval of the level. A curve that strays
+//   out of its interval is brought back: to the straight line between different levels,
+//   folded back inside in a flat interval.
+// - A node trusts a line by the inverse of its distance to the nearer crossing, and a
+//   flat interval a tenth as much (its shape is a guess).
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "gridder/tension_spline.h"
+
+struct NodeEstimate {
+  double value;
+  double weight;  // trust in this line's value: larger for nearer crossings
+  double lo, hi;  // range the surface keeps to between the bracketing crossings
+};
+
+class LineFit {
+ public:
+  // t: fit nodes in node steps, strictly increasing; z their levels; interval the
+  // contour interval; unit the length of one node step (the same unit on every line).
+  void fit(std::vector<double> t, std::vector<double> z, float flex, double interval, double unit);
+  bool empty() const { return spline_.t().size() < 2; }
+
+  // The estimate at position x when the crossings bracket it. k is the interval to start
+  // the search from; it is moved to x's interval (so a walk along the line costs little).
+  std::optional<NodeEstimate> at(double x, int& k) const;
+
+ private:
+  TensionSpline spline_;
+  double interval_ = 0;
+  double unit_ = 1;
+};
+
+// How far the curve and the combined value fold back when they stray out of a range.
+constexpr double FOLD_BACK = 0.3;
+
+// Folds v back into lo..hi: a value beyond a bound by e lands FOLD_BACK x e inside it.
+double fold_into(double v, double lo, double hi);

@@ -1,0 +1,133 @@
+// gridder: the program isocheck's Process hands over to. Grids a contour dataset onto
+// the latitude/longitude grid of its ten arguments and writes OUTPUT.tif and OUTPUT.asc,
+// both staged beside their targets and moved into place together at the end.
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "gis/gis_error.h"
+#include "gis/progress.h"
+#include "gis/raster_writer.h"
+#include "gridder/ascii_grid.h"
+#include "gridder/grid_arguments.h"
+#include "gridder/grid_method.h"
+#include "platform/interrupt_hold.h"
+#include "platform/process.h"
+#include "platform/staged_output.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Interrupted {};
+
+struct CloseFile {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+struct Summary {
+  std::size_t with_value = 0;
+  float zmin = std::numeric_limits<float>::max();
+  float zmax = std::numeric_limits<float>::lowest();
+};
+
+std::array<double, 6> geotransform(const GridGeometry& g) {
+  return {g.ul_lon - g.del_lon / 2, g.del_lon, 0.0, g.ul_lat + g.del_lat / 2, 0.0, -g.del_lat};
+}
+
+int run(const GridRequest& r) {
+  const auto start = std::chrono::steady_clock::now();
+  const GridGeometry& g = r.grid;
+  const fs::path tif_target = r.output + ".tif";
+  const fs::path asc_target = r.output + ".asc";
+  const bool replacing = fs::exists(tif_target) || fs::exists(asc_target);
+
+  gis::Progress progress(false);
+  const auto tell = [&](double f) { progress.update(f); };
+  // Before any output exists: a damaged dataset ends the program with nothing to undo.
+  ContourGrid grid(r.base, g, r.flex, tell);
+
+  platform::hold_interrupts(true);
+  platform::StagedOutput staged(tif_target);
+  gis::RasterLayout layout;
+  layout.width = g.num_lon;
+  layout.height = g.num_lat;
+  layout.geotransform = geotransform(g);
+  layout.nodata = NODATA;
+  gis::RasterWriter tif(staged.path(tif_target.filename()).string(), layout);
+  const fs::path asc_path = staged.path(asc_target.filename());
+  std::unique_ptr<std::FILE, CloseFile> asc(std::fopen(asc_path.c_str(), "wb"));
+  if (!asc || !write_ascii_header(asc.get(), g, NODATA)) {
+    throw std::runtime_error("cannot write '" + asc_target.string() + "'");
+  }
+
+  Summary sum;
+  grid.fill(
+      [&](int first_row, std::span<const float> values) {
+        if (platform::interrupt_noted()) throw Interrupted{};
+        tif.write_rows(first_row, values);
+        if (!write_ascii_rows(asc.get(), values, g.num_lon)) {
+          throw std::runtime_error("cannot write '" + asc_target.string() + "'");
+        }
+        for (float v : values) {
+          if (v == NODATA) continue;
+          ++sum.with_value;
+          sum.zmin = std::min(sum.zmin, v);
+          sum.zmax = std::max(sum.zmax, v);
+        }
+      },
+      tell);
+  if (std::fclose(asc.release()) != 0) {
+    throw std::runtime_error("cannot write '" + asc_target.string() + "'");
+  }
+  tif.commit();
+  if (platform::interrupt_noted()) throw Interrupted{};
+  staged.commit();
+  platform::hold_interrupts(false);
+  progress.done();
+
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("gridder: wrote %s and %s%s\n", tif_target.c_str(), asc_target.c_str(),
+              replacing ? " (replacing the earlier output)" : "");
+  std::printf("  grid %d x %d nodes (longitude x latitude), %zu with values", g.num_lon, g.num_lat,
+              sum.with_value);
+  if (sum.with_value > 0) {
+    std::printf(", Z %.6g to %.6g", static_cast<double>(sum.zmin), static_cast<double>(sum.zmax));
+  }
+  std::printf(", %.3f s\n", seconds);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const ParsedArguments parsed = parse_arguments(argc, argv);
+  if (const auto* e = std::get_if<UsageError>(&parsed)) {
+    std::fprintf(stderr, "gridder: %s\n\n%s", e->message.c_str(), USAGE);
+    return platform::EXIT_USAGE;
+  }
+  if (const auto* info = std::get_if<InfoRequest>(&parsed)) {
+    if (*info == InfoRequest::help) {
+      std::fputs(USAGE, stdout);
+    } else {
+      std::printf("gridder %s\n", ISOCHECK_VERSION);
+    }
+    return 0;
+  }
+  platform::install_interrupt_hold();
+  try {
+    return run(std::get<GridRequest>(parsed));
+  } catch (const Interrupted&) {
+    // The staged files are gone with the writers.
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "gridder: %s\n", e.what());
+    return platform::EXIT_FAILURE_MESSAGE;
+  }
+  platform::die_of_interrupt();
+}

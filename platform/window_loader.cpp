@@ -1,0 +1,55 @@
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+
+#include "platform/window_device.h"
+
+namespace platform {
+
+namespace {
+
+std::string executable_folder() {
+  char path[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return ".";
+  std::string exe(path, static_cast<std::size_t>(n));
+  const auto slash = exe.rfind('/');
+  return slash == std::string::npos ? "." : exe.substr(0, slash);
+}
+
+std::vector<std::string> candidates() {
+  if (const char* named = std::getenv("ISOCHECK_WINDOW_MODULE"); named && *named) return {named};
+  const std::string folder = executable_folder();
+  return {folder + "/../lib/isocheck/" + WINDOW_MODULE_NAME, folder + "/" + WINDOW_MODULE_NAME};
+}
+
+}  // namespace
+
+std::unique_ptr<WindowDevice> load_window_device(std::string& error) {
+  std::string tried;
+  for (const std::string& path : candidates()) {
+    if (access(path.c_str(), F_OK) != 0) {
+      tried += (tried.empty() ? "" : ", ") + path;
+      continue;
+    }
+    // Kept loaded for the rest of the run: SDL's threads and handlers may outlive a window.
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+      const char* why = dlerror();
+      error = "cannot load the window module " + path + ": " + (why ? why : "unknown error");
+      return nullptr;
+    }
+    using Create = WindowDevice* (*)();
+    auto create = reinterpret_cast<Create>(dlsym(module, WINDOW_MODULE_ENTRY));
+    if (!create) {
+      error = "the window module " + path + " has no " + WINDOW_MODULE_ENTRY;
+      return nullptr;
+    }
+    return std::unique_ptr<WindowDevice>(create());
+  }
+  error = "no window module (looked for " + tried + ")";
+  return nullptr;
+}
+
+}  // namespace platform

@@ -1,0 +1,205 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/e2e_common.h"
+#include "tests/support/run_binary.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const std::string& path) {
+  const std::vector<std::uint8_t> bytes = read_bytes(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+const std::vector<std::string> DATASET{"SITE.atr", "SITE.bin", "SITE.hdr"};
+
+class Gridder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fixture_folder("gridder");
+    write_dataset(dir + "/SITE", small_survey());
+  }
+
+  // gridder SITE OUT with the grid 46 N 10 E, 0.25 x 0.5 degrees, 9 x 5 lines, FLEX 0.3.
+  RunResult run(std::vector<std::string> args = {}) {
+    if (args.empty()) args = {"SITE", "OUT", "46", "10", "0.25", "0.5", "9", "5", "0.300000"};
+    args.insert(args.begin(), ISOCHECK_GRIDDER_BINARY);
+    return run_command(args, {.cwd = dir});
+  }
+
+  std::string dir;
+};
+
+TEST_F(Gridder, WritesTheTwoGridsAndSaysWhatItDid) {
+  const RunResult r = run();
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");  // progress only on a terminal
+  EXPECT_TRUE(
+      r.out.starts_with("gridder: wrote OUT.tif and OUT.asc\n"
+                        "  grid 5 x 9 nodes (longitude x latitude), "))
+      << r.out;
+  std::vector<std::string> files = DATASET;
+  files.insert(files.begin(), {"OUT.asc", "OUT.tif"});
+  EXPECT_EQ(names_in(dir), files);
+
+  // Nodes are cell centres: the corner lies half a spacing out.
+  const std::string asc = slurp(dir + "/OUT.asc");
+  EXPECT_TRUE(
+      asc.starts_with("ncols 5\nnrows 9\nxllcorner 9.75\nyllcorner 43.875\n"
+                      "dx 0.5\ndy 0.25\nNODATA_value -9999\n"))
+      << asc;
+  const std::size_t header_end = asc.find("-9999\n") + 6;
+  std::istringstream rows(asc.substr(header_end));
+  std::vector<float> values;
+  for (float v; rows >> v;) values.push_back(v);
+  ASSERT_EQ(values.size(), 45u);
+  // 45.5 N 11 E lies on the 100 ring's north side; 46 N 10 E is outside every bracket.
+  EXPECT_FLOAT_EQ(values[2 * 5 + 2], 100.0f);
+  EXPECT_EQ(values[0], -9999.0f);
+
+  const RunResult info = run_command({"gdalinfo", dir + "/OUT.tif"});
+  ASSERT_EQ(info.status, 0) << info.err;
+  for (const char* line : {"Size is 5, 9", "Origin = (9.750000000000000,46.125000000000000)",
+                           "Pixel Size = (0.500000000000000,-0.250000000000000)", "Type=Float32",
+                           "NoData Value=-9999", "ID[\"EPSG\",4326]"}) {
+    EXPECT_NE(info.out.find(line), std::string::npos) << line << "\n" << info.out;
+  }
+  const RunResult node =
+      run_command({"gdallocationinfo", "-valonly", "-geoloc", dir + "/OUT.tif", "11", "45.5"});
+  EXPECT_EQ(node.out, "100\n") << node.err;
+
+  const RunResult again = run();
+  EXPECT_EQ(again.status, 0);
+  EXPECT_TRUE(
+      again.out.starts_with("gridder: wrote OUT.tif and OUT.asc (replacing the earlier output)\n"))
+      << again.out;
+  EXPECT_EQ(slurp(dir + "/OUT.asc"), asc);
+}
+
+TEST_F(Gridder, BadArgumentsGiveTheUsageAndStatus2) {
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"SITE", "OUT", "46", "10"}, "expected 9 arguments after the program name, got 4"},
+      {{"SITE", "OUT", "46", "ten", "0.25", "0.5", "9", "5", "0.3"},
+       "UL_LON must be a number, not 'ten'"},
+      {{"SITE", "OUT", "46", "10", "0", "0.5", "9", "5", "0.3"},
+       "DEL_LAT must be above 0, not '0'"},
+      {{"SITE", "OUT", "46", "10", "0.25", "0.5", "9", "40000", "0.3"},
+       "NUM_LON must be a whole number from 2 to 32767, not '40000'"},
+      {{"SITE", "OUT", "-91", "10", "0.25", "0.5", "9", "5", "0.3"},
+       "UL_LAT must be within -90 to 90, not '-91'"},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = run(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.starts_with("gridder: " + c.message +
+                                  "\n\nUsage: gridder BASE OUTPUT UL_LAT UL_LON DEL_LAT DEL_LON "
+                                  "NUM_LAT NUM_LON FLEX\n"))
+        << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(names_in(dir), DATASET);
+}
+
+TEST_F(Gridder, HelpAndVersion) {
+  const RunResult help = run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("Usage: gridder BASE OUTPUT")) << help.out;
+  const RunResult version = run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "gridder 0.1.0\n");
+}
+
+TEST_F(Gridder, DamagedOrMissingDatasetEndsWithTheReadersMessage) {
+  fs::resize_file(dir + "/SITE.bin", 30);
+  const RunResult damaged = run();
+  EXPECT_EQ(damaged.status, 1);
+  EXPECT_NE(damaged.out.find("is damaged"), std::string::npos) << damaged.out;
+  EXPECT_EQ(names_in(dir), DATASET);
+
+  const RunResult missing = run({"NONE", "OUT", "46", "10", "0.25", "0.5", "9", "5", "0.3"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.out.find("Could not open 'NONE."), std::string::npos) << missing.out;
+  EXPECT_EQ(names_in(dir), DATASET);
+}
+
+// Stopped while its staged output exists, then interrupted: nothing is left behind.
+TEST_F(Gridder, InterruptedRunLeavesNoOutput) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    if (chdir(dir.c_str()) != 0 || null < 0 || dup2(null, 1) < 0) _exit(126);
+    execl(ISOCHECK_GRIDDER_BINARY, "gridder", "SITE", "BIG", "46", "10", "0.0008", "0.0008", "2500",
+          "2500", "0.3", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  bool staged = false;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!staged && std::chrono::steady_clock::now() < give_up) {
+    for (const std::string& name : names_in(dir)) staged = staged || name.starts_with(".BIG.tif");
+    if (!staged) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  kill(pid, SIGSTOP);
+  ASSERT_TRUE(staged);
+  // Still staged: the run had not finished when it was stopped.
+  ASSERT_FALSE(fs::exists(dir + "/BIG.asc"));
+  kill(pid, SIGINT);
+  kill(pid, SIGCONT);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGINT);
+  EXPECT_EQ(names_in(dir), DATASET);
+}
+
+// Process's ten arguments, from isocheck itself, with the real gridder on PATH.
+TEST_F(Gridder, ProcessHandsOverAndTheGridIsWritten) {
+  const std::string bin = fs::path(ISOCHECK_GRIDDER_BINARY).parent_path().string();
+  const RunResult r =
+      run_isocheck(CHOOSE_FIRST_AND_GO_ON +
+                       "idle 5\nkey Right\nidle 5\nkey Right\nidle 5\nkey Right\n"
+                       "idle 5\nkey Enter\nidle 5\nkey Esc\nidle 5\nkey n\nkey n\nkey n\n",
+                   {.cwd = dir, .env = {{"PATH", bin}}});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::size_t vector_at = r.out.find("gridder SITE SITE ");
+  ASSERT_NE(vector_at, std::string::npos) << r.out;
+  std::istringstream argv(r.out.substr(vector_at));
+  std::string program, base, output, ul_lat, ul_lon, del_lat, del_lon, num_lat, num_lon, flex;
+  argv >> program >> base >> output >> ul_lat >> ul_lon >> del_lat >> del_lon >> num_lat >>
+      num_lon >> flex;
+  EXPECT_EQ(flex, "0.300000");
+  EXPECT_NE(r.out.find("gridder: wrote SITE.tif and SITE.asc\n  grid " + num_lon + " x " + num_lat +
+                       " nodes"),
+            std::string::npos)
+      << r.out;
+  std::vector<std::string> files = DATASET;
+  files.insert(files.end(), {"SITE.asc", "SITE.tif", "input.script"});
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(names_in(dir), files);
+  EXPECT_TRUE(
+      slurp(dir + "/SITE.asc").starts_with("ncols " + num_lon + "\nnrows " + num_lat + "\n"));
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// bench_report: the report's profiles of every row and column of a view beside draw_map
+// for the same view, and beside the naive form that runs the interactive crossing scan
+// once per line; then the whole check (open ends and crossing contours too).
+//
+//   make_dataset --out /tmp/big --points 10000000 --segment-points 1000
+//   bench_report /tmp/big [--repeat N] [--naive-every K]
+//
+// Runs are interleaved so that a change in the machine's load touches each alike; each
+// figure is the median of N runs (default 7). The naive scan runs once over every K-th
+// line (default 1: all 1120) and is scaled to all of them when K > 1.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "dataset/dataset_files.h"
+#include "dataset/map_display.h"
+#include "graphics/kit.h"
+#include "graphics/palette.h"
+#include "graphics/video.h"
+#include "platform/headless.h"
+#include "profile/crossing_bundle.h"
+#include "profile/crossings.h"
+#include "profile/line_profile.h"
+#include "profile/profile_arrays.h"
+#include "profile/spline.h"
+#include "report/profile_checks.h"
+#include "report/report_run.h"
+#include "report/report_view.h"
+#include "tools/bench/bench_measure.h"
+
+namespace {
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// The report's profile part: the one-pass crossings, each line ordered and checked.
+std::size_t profiles(const ReportOptions& o, const ReportView& view, double interval) {
+  CrossingBundle bundle = find_bundle_crossings(o.base, view.lats, view.lons);
+  std::vector<Finding> found;
+  LevelJumps jumps;
+  for (std::size_t i = 0; i < view.lats.size(); ++i)
+    check_line(order_line(std::move(bundle.lat[i])), true, view.lats[i], interval, found, jumps);
+  for (std::size_t i = 0; i < view.lons.size(); ++i)
+    check_line(order_line(std::move(bundle.lon[i])), false, view.lons[i], interval, found, jumps);
+  return found.size();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argv[1][0] == '-') {
+    std::fprintf(stderr, "Usage: bench_report BASE [--repeat N] [--naive-every K]\n");
+    return 2;
+  }
+  ReportOptions o;
+  o.base = argv[1];
+  int repeat = 7, naive_every = 1;
+  for (int i = 2; i + 1 < argc; i += 2) {
+    if (!std::strcmp(argv[i], "--repeat")) repeat = std::max(1, std::atoi(argv[i + 1]));
+    if (!std::strcmp(argv[i], "--naive-every")) naive_every = std::max(1, std::atoi(argv[i + 1]));
+  }
+  platform::use_headless("idle 1000000\n");
+  const ReportView view = make_view(o);
+  kit::set_mode(view.mode);
+  load_system_palette();
+  MapFrame z_range;
+  const double interval = read_atr(o.base, z_range);
+
+  std::vector<double> draw, prof, whole;
+  std::size_t overshoots = 0;
+  draw_map(view.frame, o.base);  // the files into the page cache
+  for (int i = 0; i < repeat; ++i) {
+    draw.push_back(ms([&] { draw_map(view.frame, o.base); }));
+    prof.push_back(ms([&] { overshoots = profiles(o, view, interval); }));
+    whole.push_back(ms([&] { check_dataset(o, view); }));
+  }
+
+  // The naive form: one interactive scan per line, sorted as the profile view sorts.
+  std::size_t lines = 0;
+  const double naive = ms([&] {
+    for (std::size_t i = 0; i < view.lats.size() + view.lons.size(); i += naive_every) {
+      const bool lat = i < view.lats.size();
+      const float at = lat ? view.lats[i] : view.lons[i - view.lats.size()];
+      const std::int16_t n =
+          lat ? find_lat_crossings(o.base, at, profile_pos.data(), profile_z.data(), MAX_HITS)
+              : find_lon_crossings(o.base, at, profile_pos.data(), profile_z.data(), MAX_HITS);
+      std::vector<Crossing> c;
+      for (int k = 0; k < n; ++k) c.push_back({profile_pos[k], profile_z[k], 0});
+      const LineProfile p = order_line(std::move(c));
+      overshoot_runs(p, static_cast<float>(interval));
+      ++lines;
+    }
+  });
+  const double all_lines = static_cast<double>(view.lats.size() + view.lons.size());
+  const double naive_all = naive * all_lines / static_cast<double>(lines);
+
+  const double d = median(draw), p = median(prof), w = median(whole);
+  std::printf("dataset %s, view %dx%d: %zu latitude and %zu longitude lines, %zu overshoots\n",
+              o.base.c_str(), view.width, view.height, view.lats.size(), view.lons.size(),
+              overshoots);
+  std::printf("draw_map              %9.1f ms\n", d);
+  std::printf("profiles, all lines   %9.1f ms   %.2f x draw_map\n", p, p / d);
+  std::printf("whole check           %9.1f ms   %.2f x draw_map (with open ends, crossings)\n", w,
+              w / d);
+  std::printf("naive, a scan a line  %9.1f ms   %.1f x the profiles (%zu lines run%s)\n", naive_all,
+              naive_all / p, lines, static_cast<double>(lines) < all_lines ? ", scaled" : "");
+  std::printf("peak memory           %9ld kB\n", peak_kb());
+  return 0;
+}
