@@ -2,6 +2,7 @@
 // program proper with every other argument (the /A /B /X /Y switches among them).
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -55,6 +56,12 @@ int main(int argc, char** argv) {
   }
 
   if (script_path) {
+    // A folder opens as a stream that reads nothing, which would be an empty script.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(script_path, ignored)) {
+      std::fprintf(stderr, "isocheck: script '%s' is a folder, not a file\n", script_path);
+      return platform::EXIT_USAGE;
+    }
     std::ifstream in(script_path, std::ios::binary);
     if (!in) {
       std::fprintf(stderr, "isocheck: cannot read script '%s'\n", script_path);

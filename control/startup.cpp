@@ -13,6 +13,7 @@
 #include "graphics/palette.h"
 #include "graphics/pointer.h"
 #include "graphics/video.h"
+#include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/process.h"
 #include "platform/text_encoding.h"
@@ -64,6 +65,9 @@ void isocheck_main(int argc, char** argv) {
 
   pointer_yrange(0, screen_height - 1);
   pointer_xrange(0, screen_width - 1);
+
+  // Without a display the user would pick a dataset only to learn that no map can show.
+  if (!platform::backend().display_reachable()) platform::fail("Could not Boot Video Board.\n\n");
 
   std::string chosen;
   if (choose_file("*.atr", chosen) < 0) platform::fail("No files present or chosen.\n\n");

@@ -165,7 +165,7 @@ struct LineSource::Impl {
                   "and its lines are 2-D; give the field with -a (fields: " +
                   field_list(defn) + ")");
     }
-    z_origin = "the geometry's Z";
+    z_origin = "the geometry";
   }
 
   void prepare_transform(const std::string& s_srs) {

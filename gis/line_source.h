@@ -52,7 +52,7 @@ class LineSource {
 
   const std::string& layer_name() const;
   int layer_count() const;
-  const std::string& z_origin() const;  // "field 'elev'" or "the geometry's Z"
+  const std::string& z_origin() const;  // "field 'elev'" or "the geometry"
   std::int64_t feature_count() const;   // -1 when the source cannot tell cheaply
   std::int64_t features_read() const;
 

@@ -51,7 +51,7 @@ namespace {
 
 void read_boot_files() {
   svga_method = 0;
-  if (std::FILE* f = std::fopen(platform::config_file("boot.typ").c_str(), "r")) {
+  if (std::FILE* f = platform::open_config("boot.typ")) {
     char word[16] = {};
     if (std::fscanf(f, "%15s", word) == 1) {
       bool vesa = std::strlen(word) == 4;
@@ -63,7 +63,7 @@ void read_boot_files() {
     std::fclose(f);
   }
   palette_floor = 0;
-  if (std::FILE* f = std::fopen(platform::config_file("projectr.typ").c_str(), "r")) {
+  if (std::FILE* f = platform::open_config("projectr.typ")) {
     int floor = 0, headroom = 0;
     if (std::fscanf(f, "%d %d", &floor, &headroom) == 2) {
       palette_floor = static_cast<std::int16_t>(floor);
@@ -74,7 +74,7 @@ void read_boot_files() {
 }
 
 char read_video_type() {
-  std::FILE* f = std::fopen(platform::config_file("givvideo.typ").c_str(), "r");
+  std::FILE* f = platform::open_config("givvideo.typ");
   if (!f) {
     force_mode = 0;
     return 'X';

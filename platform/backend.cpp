@@ -6,9 +6,12 @@ namespace platform {
 
 namespace {
 
+// At namespace scope, so its destructor is registered before main and runs after every
+// exit hook registered later (the interactive backend's one must come first).
+std::unique_ptr<Backend> the_backend;
+
 std::unique_ptr<Backend>& current() {
-  static std::unique_ptr<Backend> b;
-  return b;
+  return the_backend;
 }
 
 }  // namespace

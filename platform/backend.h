@@ -10,8 +10,11 @@ namespace platform {
 class Backend {
  public:
   virtual ~Backend() = default;
-  virtual bool has_mouse() = 0;               // asked by mouse_reset
-  virtual int adapter_start() = 0;            // extended VGA start-up: negative on failure
+  virtual bool has_mouse() = 0;     // asked by mouse_reset
+  virtual int adapter_start() = 0;  // extended VGA start-up: negative on failure
+  // Asked at start-up, before any question to the user: false when no graphics screen
+  // can ever open. The emulated PC (headless) answers at the adapter start-up instead.
+  virtual bool display_reachable() { return true; }
   virtual bool mode_available(int mode) = 0;  // the kit's mode test
   virtual void mode_changed() = 0;            // screen().mode and size were just set
   // One input step, run by every input query. blocking: the caller waits for a key,

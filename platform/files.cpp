@@ -1,14 +1,43 @@
 #include "platform/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+
+#include "platform/process.h"
 
 namespace platform {
 
-std::FILE* open_read(const std::string& name) {
-  if (std::FILE* f = std::fopen(name.c_str(), "rb")) return f;
+namespace {
+
+// Opens without blocking, so a FIFO or a device cannot hold the open, then keeps only a
+// regular file. not_regular tells a file that is there but no regular file from one
+// that is missing.
+std::FILE* open_regular(const std::string& path, bool& not_regular) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    not_regular = true;
+    ::close(fd);
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* f = ::fdopen(fd, "rb");
+  if (!f) ::close(fd);
+  return f;
+}
+
+// The name as given, else the one name in its directory that equals it ignoring case.
+std::FILE* open_any_case(const std::string& name, bool& not_regular) {
+  not_regular = false;
+  if (std::FILE* f = open_regular(name, not_regular)) return f;
+  if (not_regular || errno != ENOENT) return nullptr;
   const auto slash = name.find_last_of('/');
   const std::string dir = slash == std::string::npos ? "." : name.substr(0, slash + 1);
   const std::string leaf = slash == std::string::npos ? name : name.substr(slash + 1);
@@ -23,7 +52,14 @@ std::FILE* open_read(const std::string& name) {
   }
   ::closedir(d);
   if (found.empty()) return nullptr;
-  return std::fopen((slash == std::string::npos ? found : dir + found).c_str(), "rb");
+  return open_regular(slash == std::string::npos ? found : dir + found, not_regular);
+}
+
+}  // namespace
+
+std::FILE* open_read(const std::string& name) {
+  bool not_regular = false;
+  return open_any_case(name, not_regular);
 }
 
 std::string config_file(const std::string& name) {
@@ -35,6 +71,14 @@ std::string config_file(const std::string& name) {
   }
   const char* home = std::getenv("HOME");
   return std::string(home ? home : ".") + "/.config/isocheck/" + name;
+}
+
+std::FILE* open_config(const std::string& name) {
+  const std::string path = config_file(name);
+  bool not_regular = false;
+  std::FILE* f = open_any_case(path, not_regular);
+  if (not_regular) fail("Configuration file '%s' is not a regular file.\n\n", path.c_str());
+  return f;
 }
 
 }  // namespace platform

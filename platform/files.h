@@ -6,12 +6,18 @@
 
 namespace platform {
 
-// fopen(name, "rb"); a name that does not exist is looked up again in its directory
-// ignoring letter case (datasets copied from DOS disks). nullptr when neither opens.
+// Opens name for reading when it is a regular file; a name that does not exist is
+// looked up again in its directory ignoring letter case (datasets copied from DOS
+// disks). The open never blocks: a FIFO, a device or a folder gives nullptr, as does a
+// name that is not there.
 std::FILE* open_read(const std::string& name);
 
 // The path of a configuration file: $ISOCHECK_CONFIG_DIR/name, else
 // $XDG_CONFIG_HOME/isocheck/name, else ~/.config/isocheck/name.
 std::string config_file(const std::string& name);
+
+// The configuration file opened as open_read does (in any case), nullptr when missing.
+// One that is there but no regular file ends the run with a message naming it.
+std::FILE* open_config(const std::string& name);
 
 }  // namespace platform

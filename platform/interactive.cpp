@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,19 @@ constexpr int BLOCKING_WAIT_MS = 20;  // one wait of a blocking step, then the c
 char start_failure[512];
 volatile sig_atomic_t start_failure_pending = 0;
 
+// Xlib ends the process with exit(1) when the display goes away: put the terminal back
+// on that path too, and say what happened in our own words. Then end at once: the
+// destructors still to run would close the window over the dead connection and spin.
+void on_foreign_exit() {
+  if (exit_is_ours()) return;
+  std::fflush(nullptr);
+  terminal_restore();
+  constexpr char LOST[] = "isocheck: the connection to the display was lost\n";
+  ssize_t ignored = write(STDERR_FILENO, LOST, sizeof LOST - 1);
+  (void)ignored;
+  _exit(EXIT_FAILURE_MESSAGE);
+}
+
 long long now_ms() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -54,7 +68,11 @@ long long now_ms() {
 
 class InteractiveBackend final : public Backend {
  public:
-  InteractiveBackend() { terminal_enter(); }
+  InteractiveBackend() {
+    terminal_enter();
+    static const bool hooked = std::atexit(on_foreign_exit) == 0;
+    (void)hooked;
+  }
 
   bool has_mouse() override { return true; }
 
@@ -68,6 +86,8 @@ class InteractiveBackend final : public Backend {
     start_failure_pending = 1;
     return -1;
   }
+
+  bool display_reachable() override { return adapter_start() >= 0; }
 
   bool mode_available(int mode) override {
     const AdapterMode* m = adapter_mode(mode);
@@ -90,11 +110,13 @@ class InteractiveBackend final : public Backend {
   }
 
   void input_step(bool blocking) override {
+    if (terminal_take_repaint()) forget_shown_text();
     terminal_mouse_reporting(!screen().graphics() && !blocking);
     // Present first: a blocking step must show the screen before it waits, and a
     // polling step shows what was drawn before it sleeps.
     present(blocking);
     pump(blocking ? BLOCKING_WAIT_MS : idle_wait_ms());
+    if (!screen().graphics() && terminal_input_ended() && !keys_queued()) input_ended();
   }
 
   void before_console_output() override {
@@ -326,6 +348,26 @@ class InteractiveBackend final : public Backend {
       terminal_write(render_text_changes(shown_, s.text, cols, rows));
       s.text_dirty = false;
     }
+  }
+
+  // Back from a stop the shell may have written over the terminal: every cell the
+  // program put there is drawn again (blank cells are left to the console's own output).
+  void forget_shown_text() {
+    const ScreenState& s = screen();
+    for (int r = 0; r < TEXT_ROWS; ++r) {
+      for (int c = 0; c < TEXT_COLS; ++c) {
+        if (!(s.text[r][c] == TextCell{})) shown_[r][c] = TextCell{0, 0};
+      }
+    }
+    screen().text_dirty = true;
+  }
+
+  // In text mode every key and click comes from stdin: once it has ended (a closed
+  // pipe, </dev/null) no answer can ever come, so waiting would be for ever.
+  [[noreturn]] void input_ended() {
+    std::fflush(stdout);
+    std::fputs("isocheck: standard input ended: no more keys can come\n", stderr);
+    exit_program(EXIT_FAILURE_MESSAGE);
   }
 
   // Closing the window ends the program as the menu's Exit does: back in text mode

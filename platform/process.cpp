@@ -16,6 +16,8 @@ namespace platform {
 
 namespace {
 
+volatile std::sig_atomic_t own_exit = 0;
+
 extern "C" void on_fatal_signal(int sig) {
   backend().restore();
   std::signal(sig, SIG_DFL);
@@ -25,6 +27,7 @@ extern "C" void on_fatal_signal(int sig) {
 }  // namespace
 
 void exit_program(int status) {
+  own_exit = 1;
   std::fflush(stdout);
   backend().restore();
   std::exit(status);
@@ -43,7 +46,11 @@ bool stderr_is_terminal() {
 }
 
 void install_signal_handlers() {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, on_fatal_signal);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(sig, on_fatal_signal);
+}
+
+bool exit_is_ours() {
+  return own_exit != 0;
 }
 
 std::string find_program(const std::string& name, const char* path_list) {

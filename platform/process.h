@@ -19,8 +19,12 @@ constexpr int EXIT_SCRIPT_ENDED = 3;     // headless input script ran out
 // Whether stderr is a terminal (the batch programs show progress only there).
 bool stderr_is_terminal();
 
-// SIGINT, SIGTERM, SIGHUP: put the terminal back, then die of the same signal.
+// SIGINT, SIGTERM, SIGHUP, SIGQUIT: put the terminal back, then die of the same signal.
 void install_signal_handlers();
+
+// True once exit_program runs: an exit that is not ours comes from a library (Xlib ends
+// the process when the display connection breaks).
+bool exit_is_ours();
 
 // The file to run for `name`: a name holding '/' as given; else NAME in the first
 // absolute directory of path_list (PATH's form, ':' between directories) that holds an

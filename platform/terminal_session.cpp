@@ -26,6 +26,7 @@ volatile sig_atomic_t raw_wanted = 0;
 volatile sig_atomic_t mouse_on = 0;
 volatile sig_atomic_t output_tty = -1;  // -1: not asked yet
 volatile sig_atomic_t input_open = 1;
+volatile sig_atomic_t repaint_wanted = 0;
 
 bool output_tty_now() {
   if (output_tty < 0) output_tty = isatty(STDOUT_FILENO) ? 1 : 0;
@@ -59,44 +60,53 @@ void put_terminal_back() {
   if (have_saved_modes) tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_modes);
 }
 
+bool in_foreground() {
+  return tcgetpgrp(STDIN_FILENO) == getpgrp();
+}
+
+// Under a wrapper (as xvfb-run starts us) the shell can take the terminal back before
+// this handler has put it back, and tcsetattr from the background draws SIGTTOU, which
+// would stop us before the stop: blocked, the restore goes through. SIGSTOP then stops
+// us at once whatever our handlers are.
 void on_stop(int) {
   int saved_errno = errno;
+  sigset_t ttou, old;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &old);
   put_terminal_back();
-  std::signal(SIGTSTP, SIG_DFL);
-  raise(SIGTSTP);  // delivered, and stops us, once this handler returns
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  raise(SIGSTOP);
   errno = saved_errno;
 }
 
-void install_stop_handler() {
-  struct sigaction sa {};
-  sa.sa_handler = on_stop;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  sigaction(SIGTSTP, &sa, nullptr);
-}
-
+// Continued: raw again when the terminal is ours (fg, not bg), and the whole text
+// screen drawn again over whatever the shell wrote meanwhile.
 void on_continue(int) {
   int saved_errno = errno;
-  install_stop_handler();
-  if (raw_wanted && have_saved_modes) apply_raw_modes();
+  if (raw_wanted && have_saved_modes && in_foreground()) apply_raw_modes();
+  repaint_wanted = 1;
   errno = saved_errno;
+}
+
+void install(int sig, void (*handler)(int)) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(sig, &sa, nullptr);
 }
 
 }  // namespace
 
 void terminal_enter() {
   output_tty_now();
-  if (isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp() &&
-      tcgetattr(STDIN_FILENO, &saved_modes) == 0) {
+  if (isatty(STDIN_FILENO) && in_foreground() && tcgetattr(STDIN_FILENO, &saved_modes) == 0) {
     have_saved_modes = 1;
     raw_wanted = 1;
     apply_raw_modes();
-    install_stop_handler();
-    struct sigaction sa {};
-    sa.sa_handler = on_continue;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGCONT, &sa, nullptr);
+    install(SIGTSTP, on_stop);
+    install(SIGCONT, on_continue);
   }
 }
 
@@ -151,6 +161,16 @@ int terminal_read(unsigned char* buffer, int size, int timeout_ms) {
     if (n == 0 || (errno != EINTR && errno != EAGAIN)) input_open = 0;
   }
   return 0;
+}
+
+bool terminal_input_ended() {
+  return !input_open;
+}
+
+bool terminal_take_repaint() {
+  if (!repaint_wanted) return false;
+  repaint_wanted = 0;
+  return true;
 }
 
 int terminal_input_fd() {

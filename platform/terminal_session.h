@@ -32,6 +32,12 @@ void terminal_size(int& cols, int& rows);
 // After end of input stdin is left alone (never polled again, so never busy).
 int terminal_read(unsigned char* buffer, int size, int timeout_ms);
 
+// True once stdin has reached its end (or failed): no key can come from it any more.
+bool terminal_input_ended();
+
+// True once after each continue from a stop: the terminal has to be drawn whole again.
+bool terminal_take_repaint();
+
 // The descriptor to wait on for keys, -1 once input has ended.
 int terminal_input_fd();
 

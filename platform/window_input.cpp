@@ -37,9 +37,12 @@ void move_to(const SdlWindow& window, int wx, int wy, std::vector<WindowEvent>& 
   out.push_back({WindowEvent::MOTION, mx, my});
 }
 
+// Ctrl or Alt (but not AltGr's Mode) on a key: SDL's text for it is not typed text.
+bool text_dropped(Uint16 mod) {
+  return (mod & (KMOD_CTRL | KMOD_ALT)) && !(mod & KMOD_MODE);
+}
+
 void text_input(const char* utf8, std::vector<WindowEvent>& out) {
-  SDL_Keymod mod = SDL_GetModState();
-  if ((mod & (KMOD_CTRL | KMOD_ALT)) && !(mod & KMOD_MODE)) return;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8); *p; ++p) {
     if (*p >= 32 && *p <= 126) out.push_back({WindowEvent::KEY_CHAR, *p});
   }
@@ -92,6 +95,10 @@ void window_translate_event(const SdlWindow& window, const SDL_Event& e, WindowI
         return;
       }
       Uint16 mod = e.key.keysym.mod;
+      // The text event that follows belongs to this key: judge it by this key's
+      // modifiers, not by the keyboard's state when it is taken in, which under load
+      // can already be that of a later key in the same pump.
+      st.drop_text = text_dropped(mod);
       PcKey k = pc_key_for_scancode(e.key.keysym.scancode, alt_held(mod), ctrl_held(mod));
       if (k.kind == PcKey::CHAR) out.push_back({WindowEvent::KEY_CHAR, k.code});
       if (k.kind == PcKey::EXTENDED) out.push_back({WindowEvent::KEY_EXTENDED, k.code});
@@ -102,6 +109,7 @@ void window_translate_event(const SdlWindow& window, const SDL_Event& e, WindowI
         st.swallow_text = false;
         return;
       }
+      if (st.drop_text) return;
       text_input(e.text.text, out);
       return;
     case SDL_MOUSEWHEEL: {

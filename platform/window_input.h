@@ -21,6 +21,7 @@ struct WindowInputState {
   // nowhere else).
   bool help_open = false;
   bool swallow_text = false;
+  bool drop_text = false;  // the last key-down held Ctrl or Alt: its text is no character
 };
 
 // Appends what one SDL event means, if anything.

@@ -122,13 +122,6 @@ class EdgeGrid {
         }
       }
     }
-    // A contour of short edges leaves many of them in a cell, all of one Z: in Z order
-    // each edge meets only those of other levels.
-    for (std::size_t c = 0; c + 1 < start_.size(); ++c) {
-      std::sort(list_.begin() + static_cast<std::ptrdiff_t>(start_[c]),
-                list_.begin() + static_cast<std::ptrdiff_t>(start_[c + 1]),
-                [](const Entry& a, const Entry& b) { return a.z < b.z; });
-    }
   }
 
   int rows() const { return rows_; }
@@ -146,11 +139,10 @@ class EdgeGrid {
       for (int c = 0; c < cols_; ++c) {
         const std::size_t cell = static_cast<std::size_t>(r) * cols_ + c;
         const std::size_t end = start_[cell + 1];
-        std::size_t other = start_[cell];  // the first entry of a higher Z than entry i
         for (std::size_t i = start_[cell]; i < end; ++i) {
-          while (other < end && !(list_[i].z < list_[other].z)) ++other;
           const Edge& p = edges_[list_[i].edge];
-          for (std::size_t j = other; j < end; ++j) {
+          for (std::size_t j = i + 1; j < end; ++j) {
+            if (list_[j].z == list_[i].z) continue;
             const Edge& q = edges_[list_[j].edge];
             if (std::max(p.x1, p.x2) < std::min(q.x1, q.x2) ||
                 std::max(q.x1, q.x2) < std::min(p.x1, p.x2) ||
@@ -172,6 +164,8 @@ class EdgeGrid {
   const std::vector<Edge>& edges_;
   double y0_, x0_, dy_ = 1, dx_ = 1;
   int rows_ = 1, cols_ = 1;
+  // The edge's Z beside its index: a contour of short edges leaves many of one Z in a
+  // cell, and they are passed over without a look at the edges themselves.
   struct Entry {
     float z;
     std::uint32_t edge;

@@ -23,12 +23,14 @@ TEST(CommandLine, UsageErrorsEndWithStatus2BeforeAnythingElse) {
   dir.write("bad.script", "idle 3\nmove 10\nkey Enter\n");
   const struct {
     std::vector<std::string> args;
-    const char* err;
+    std::string err;  // how stderr starts
   } cases[] = {
       {{"--bogus"}, "isocheck: unknown option '--bogus'\n"},
       {{"--script"}, "isocheck: --script needs a file name\n"},
       {{"--script", dir.file("missing.script")}, "isocheck: cannot read script '"},
       {{"--script", dir.file("bad.script")}, "script line 2: expected 'move X Y'\n"},
+      {{"--script", dir.path().string()},
+       "isocheck: script '" + dir.path().string() + "' is a folder, not a file\n"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> argv{ISOCHECK_BINARY};

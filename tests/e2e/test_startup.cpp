@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -69,6 +70,8 @@ TEST_F(Startup, FailuresEndWithTheirMessageAndStatus1) {
     FixtureDamage damage;
     std::string script;
     std::string message;
+    const char* fifo = nullptr;    // this file of the dataset replaced by a FIFO
+    const char* folder = nullptr;  // or by a folder
   } cases[] = {
       {"esc", small_survey(), {}, "idle 10\nkey Esc\n", "No files present or chosen.\n\n"},
       {"missing hdr",
@@ -82,10 +85,38 @@ TEST_F(Startup, FailuresEndWithTheirMessageAndStatus1) {
        CHOOSE_FIRST_AND_GO_ON,
        "Bad latitude -- cannot scale longitude.\n\nmidlat = 90.000000\nminlat = 89.000000\n"
        "maxlat = 91.000000\n"},
+      // Opened without blocking and refused: no regular file.
+      {"fifo hdr",
+       small_survey(),
+       {},
+       CHOOSE_FIRST_AND_GO_ON,
+       "Could not open 'SITE.hdr' to read.\n\n",
+       "SITE.hdr"},
+      {"fifo bin",
+       small_survey(),
+       {},
+       CHOOSE_FIRST_AND_GO_ON,
+       "Could no open 'SITE.bin' to read.\n\n",
+       "SITE.bin"},
+      {"folder bin",
+       small_survey(),
+       {},
+       CHOOSE_FIRST_AND_GO_ON,
+       "Could no open 'SITE.bin' to read.\n\n",
+       nullptr,
+       "SITE.bin"},
   };
   for (const Case& c : cases) {
     const std::string folder = fixture_folder(std::string("startup-") + c.name);
     write_dataset(folder + "/SITE", c.segments, c.damage);
+    if (c.fifo) {
+      std::filesystem::remove(folder + "/" + c.fifo);
+      ASSERT_EQ(mkfifo((folder + "/" + c.fifo).c_str(), 0600), 0);
+    }
+    if (c.folder) {
+      std::filesystem::remove(folder + "/" + c.folder);
+      std::filesystem::create_directory(folder + "/" + c.folder);
+    }
     const RunResult r = run_isocheck(c.script, {.cwd = folder});
     EXPECT_EQ(r.status, 1) << c.name;
     ASSERT_GE(r.out.size(), c.message.size()) << c.name << ": " << r.out;

@@ -84,16 +84,36 @@ Xvfb::Xvfb(int width, int height) {
 }
 
 Xvfb::~Xvfb() {
+  stop();
+}
+
+void Xvfb::stop() {
   if (pid_ > 0) {
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
+    pid_ = -1;
   }
 }
 
+testing::AssertionResult wait_until(const std::function<bool()>& ready, const std::string& what,
+                                    std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > end) {
+      return testing::AssertionFailure()
+             << "waited " << limit.count() << " ms for " << what << " in vain";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return testing::AssertionSuccess();
+}
+
 Background::Background(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                       const std::string& out_path, const std::string& err_path) {
+                       const std::string& out_path, const std::string& err_path,
+                       const std::string& cwd) {
   pid_ = fork();
   if (pid_ == 0) {
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
     const int in = open("/dev/null", O_RDONLY);
     const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -125,17 +145,16 @@ Background::~Background() {
 }
 
 int Background::wait(std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (status_ < 0) {
-    int st = 0;
-    const pid_t r = waitpid(pid_, &st, WNOHANG);
-    if (r == pid_) {
-      status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-      break;
-    }
-    if (std::chrono::steady_clock::now() > end) return -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  const auto ended = wait_until(
+      [&] {
+        int st = 0;
+        if (status_ >= 0) return true;
+        if (waitpid(pid_, &st, WNOHANG) != pid_) return false;
+        status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        return true;
+      },
+      "the program to end", limit);
+  if (!ended) ADD_FAILURE() << ended.message();
   return status_;
 }
 
@@ -156,15 +175,21 @@ std::vector<std::string> lines_of(const std::string& path) {
 
 int wait_for_line(const std::string& path, const std::string& line, int from,
                   std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    const auto lines = lines_of(path);
-    for (int i = from; i < static_cast<int>(lines.size()); ++i) {
-      if (lines[i] == line) return i;
-    }
-    if (std::chrono::steady_clock::now() > end) return -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  int found = -1;
+  const auto seen = wait_until(
+      [&] {
+        const auto lines = lines_of(path);
+        for (int i = from; i < static_cast<int>(lines.size()); ++i) {
+          if (lines[i] == line) {
+            found = i;
+            return true;
+          }
+        }
+        return false;
+      },
+      "the line '" + line + "' in " + path, limit);
+  if (!seen) ADD_FAILURE() << seen.message();
+  return found;
 }
 
 std::string run_x(const std::string& display, const std::vector<std::string>& argv, int* status) {

@@ -3,12 +3,23 @@
 // background with its log followed, and screenshots read back.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+// How long a test waits for what it needs (a log line, a window, a pixel) before it
+// fails: generous, since the machine may be loaded; a wait ends as soon as it is met.
+constexpr std::chrono::milliseconds DEADLINE = std::chrono::seconds(30);
+
+// Asks `ready` again and again (every 10 ms) until it holds; fails, naming `what`, when
+// the deadline passes first.
+testing::AssertionResult wait_until(const std::function<bool()>& ready, const std::string& what,
+                                    std::chrono::milliseconds limit = DEADLINE);
 
 // True when every program is on PATH; otherwise tries apt-get (as root) once and asks again.
 bool ensure_tools(const std::vector<std::string>& programs,
@@ -20,6 +31,7 @@ class Xvfb {
   ~Xvfb();
   bool ok() const { return !display_.empty(); }
   const std::string& display() const { return display_; }
+  void stop();  // ends the server now, as when the display goes away
 
  private:
   pid_t pid_ = -1;
@@ -29,12 +41,13 @@ class Xvfb {
 // A program in the background, stdin from /dev/null, stdout and stderr to files.
 class Background {
  public:
+  // env: NAME=VALUE to set, NAME to unset; cwd: where it runs ("" = here).
   Background(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-             const std::string& out_path, const std::string& err_path);
+             const std::string& out_path, const std::string& err_path, const std::string& cwd = "");
   ~Background();  // kills it if it still runs
   pid_t pid() const { return pid_; }
   // Exit status (128 + signal when killed), or -1 when it did not end within the time.
-  int wait(std::chrono::milliseconds limit);
+  int wait(std::chrono::milliseconds limit = DEADLINE);
 
  private:
   pid_t pid_ = -1;
@@ -44,9 +57,9 @@ class Background {
 std::string read_file(const std::string& path);
 
 // Waits until the file holds a line equal to `line` (after the first `from` lines);
-// returns its index, or -1 after the time limit.
+// returns its index, or -1 (and a test failure naming the line) after the time limit.
 int wait_for_line(const std::string& path, const std::string& line, int from = 0,
-                  std::chrono::milliseconds limit = std::chrono::seconds(10));
+                  std::chrono::milliseconds limit = DEADLINE);
 std::vector<std::string> lines_of(const std::string& path);
 
 // Runs a command to its end and returns its stdout (stderr dropped), with DISPLAY set.

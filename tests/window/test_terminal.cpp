@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <sstream>
-#include <thread>
 
 #include "tests/support/run_binary.h"
 #include "tests/support/temp_dir.h"
@@ -20,8 +22,14 @@ class Terminal : public testing::Test {
   void SetUp() override {
     std::string why;
     if (!ensure_tools({"tmux"}, {"tmux"}, why)) GTEST_SKIP() << "terminal tests skipped: " << why;
+    start();
+  }
+  // The driver in a fresh pane of a fresh private tmux server.
+  void start() {
+    if (!socket_.empty()) tmux({"kill-server"});
     socket_ = "isocheck-test-" + std::to_string(getpid()) + "-" + std::to_string(++count_);
     log_ = dir_.file("log");
+    for (const char* f : {"log", "before", "after", "rc"}) std::remove(dir_.file(f).c_str());
     // The pane records stty before and after the driver and then stays open for capture.
     const std::string script = "stty -a > " + dir_.file("before") + "; " WINDOW_DRIVER " text " +
                                log_ + "; echo $? > " + dir_.file("rc") + "; stty -a > " +
@@ -49,18 +57,20 @@ class Terminal : public testing::Test {
   }
   // The driver's exit status as the pane's shell saw it.
   std::string status_seen() {
-    for (int i = 0; i < 250; ++i) {
-      std::string rc = read_file(dir_.file("rc"));
-      if (!rc.empty() && rc.back() == '\n') return rc.substr(0, rc.size() - 1);
-      std::this_thread::sleep_for(20ms);
-    }
-    return "none";
+    std::string rc;
+    const auto seen = wait_until(
+        [&] {
+          rc = read_file(dir_.file("rc"));
+          return !rc.empty() && rc.back() == '\n';
+        },
+        "the driver's exit status");
+    return seen ? rc.substr(0, rc.size() - 1) : "none";
   }
   void expect_terminal_back() {
     // The pane's shell writes "after" right after the driver ended.
-    for (int i = 0; i < 100 && read_file(dir_.file("after")).empty(); ++i) {
-      std::this_thread::sleep_for(20ms);
-    }
+    EXPECT_TRUE(
+        wait_until([&] { return read_file(dir_.file("after")).find("speed") != std::string::npos; },
+                   "stty's report after the driver"));
     EXPECT_EQ(read_file(dir_.file("after")), read_file(dir_.file("before")));
     EXPECT_EQ(pane_value("#{mouse_any_flag}#{mouse_button_flag}#{mouse_sgr_flag}"), "000");
     EXPECT_EQ(pane_value("#{cursor_flag}"), "1") << "cursor shown";
@@ -78,11 +88,12 @@ class Terminal : public testing::Test {
 
 TEST_F(Terminal, TextScreenCellsShareTheScreenWithPrintfOutput) {
   std::string text;
-  for (int i = 0; i < 50; ++i) {
-    text = pane();
-    if (text.find("SURVEY.ATR") != std::string::npos) break;
-    std::this_thread::sleep_for(20ms);
-  }
+  ASSERT_TRUE(wait_until(
+      [&] {
+        text = pane();
+        return text.find("SURVEY.ATR") != std::string::npos;
+      },
+      "the framed title in the pane"));
   std::vector<std::string> rows;
   std::stringstream s(text);
   for (std::string line; std::getline(s, line);) rows.push_back(line);
@@ -130,11 +141,76 @@ TEST_F(Terminal, KeysAndMouseArriveAsPcCodesAndTheTerminalIsPutBack) {
       << after;
 }
 
-TEST_F(Terminal, SigtermPutsTheTerminalBackAndEndsWith143) {
-  ASSERT_GT(driver_pid(), 0);
-  ASSERT_EQ(kill(driver_pid(), SIGTERM), 0);
-  EXPECT_EQ(status_seen(), "143");
-  expect_terminal_back();
+TEST_F(Terminal, FatalSignalsPutTheTerminalBackAndEndWith128PlusTheSignal) {
+  for (const int sig : {SIGTERM, SIGQUIT, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    if (sig != SIGTERM) start();
+    ASSERT_GT(driver_pid(), 0);
+    ASSERT_EQ(kill(driver_pid(), sig), 0);
+    EXPECT_EQ(status_seen(), std::to_string(128 + sig));
+    expect_terminal_back();
+  }
+}
+
+// Ctrl-Z with the driver under a wrapper shell, as xvfb-run starts the program: each time
+// it stops with the terminal put back, and fg brings it back polling, the text screen
+// drawn again over what the shell wrote meanwhile.
+TEST_F(Terminal, CtrlZUnderAWrapperStopsAndFgBringsItBackEveryTime) {
+  tmux({"kill-server"});
+  socket_ = "isocheck-test-" + std::to_string(getpid()) + "-" + std::to_string(++count_);
+  for (const char* f : {"log", "before", "rc"}) std::remove(dir_.file(f).c_str());
+  ASSERT_EQ(tmux({"new-session", "-d", "-s", "t", "-x", "100", "-y", "30",
+                  "PS1='$ ' bash --norc --noprofile -i"})
+                .status,
+            0);
+  tmux({"send-keys", "-t", "t",
+        "stty -a > " + dir_.file("before") + "; sh -c '" WINDOW_DRIVER " text " + log_ +
+            "; echo $? > " + dir_.file("rc") + "'",
+        "Enter"});
+  ASSERT_GE(wait_for_line(log_, "pos 40 12 0"), 0);
+  const int pid = driver_pid();
+  auto state = [&] {
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    return close == std::string::npos ? '?' : stat[close + 2];
+  };
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    tmux({"send-keys", "-t", "t", "C-z"});
+    ASSERT_TRUE(wait_until([&] { return state() == 'T'; }, "the driver to stop"));
+    ASSERT_TRUE(wait_until([&] { return pane().find("Stopped") != std::string::npos; },
+                           "the shell to report the stop"));
+    const std::string after = dir_.file("after" + std::to_string(round));
+    tmux({"send-keys", "-t", "t", "stty -a > " + after + "; clear; fg", "Enter"});
+    ASSERT_TRUE(wait_until([&] { return read_file(after).find("speed") != std::string::npos; },
+                           "stty's report while stopped"));
+    EXPECT_EQ(read_file(after), read_file(dir_.file("before"))) << "modes put back while stopped";
+    ASSERT_TRUE(wait_until([&] { return pane().find("SURVEY.ATR") != std::string::npos; },
+                           "the text screen drawn again after fg"));
+    const int from = static_cast<int>(lines_of(log_).size());
+    tmux({"send-keys", "-t", "t", "k"});
+    ASSERT_GE(wait_for_line(log_, "key 107", from), 0) << "polling again, keys raw";
+  }
+  tmux({"send-keys", "-t", "t", "x"});
+  EXPECT_EQ(status_seen(), "0");
+}
+
+// A pipe that closes (or /dev/null) as stdin in text mode: the keys it held are read,
+// then the run ends instead of waiting for keys that cannot come.
+TEST(TerminalInput, EndOfStandardInputEndsTheRunWithStatus1) {
+  TempDir dir;
+  for (const std::string& feed : {std::string("printf q |"), std::string("</dev/null")}) {
+    SCOPED_TRACE(feed);
+    const std::string log = dir.file("log");
+    const RunResult r =
+        run_command({"bash", "-c",
+                     feed.front() == '<' ? WINDOW_DRIVER " text " + log + " " + feed
+                                         : feed + " " WINDOW_DRIVER " text " + log});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "isocheck: standard input ended: no more keys can come\n");
+    const auto lines = lines_of(log);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "key 113"), feed[0] == 'p' ? 1 : 0);
+  }
 }
 
 }  // namespace

@@ -37,12 +37,58 @@ TEST(WindowStart, WithoutADisplayTheVideoBoardFailsAndSaysWhy) {
   Background driver({WINDOW_DRIVER, "graphics", dir.file("log")},
                     {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, dir.file("out"),
                     dir.file("err"));
-  ASSERT_EQ(driver.wait(20s), 1);
+  ASSERT_EQ(driver.wait(), 1);
   EXPECT_EQ(read_file(dir.file("out")), "Could not Boot Video Board.\n\n");
   const std::string err = read_file(dir.file("err"));
   EXPECT_EQ(err.rfind("isocheck: no display for the graphics window: ", 0), 0u) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_NE(err.find("DISPLAY and WAYLAND_DISPLAY are not set"), std::string::npos) << err;
+}
+
+// The program itself: before the chooser asks anything, so that nobody picks a dataset
+// only to learn that no map can show.
+TEST(WindowStart, WithoutADisplayTheProgramSaysSoBeforeTheChooser) {
+  TempDir dir;
+  dir.write("SITE.atr", "");
+  Background program({ISOCHECK_BINARY}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+                     dir.file("out"), dir.file("err"), dir.path().string());
+  ASSERT_EQ(program.wait(), 1);
+  EXPECT_EQ(read_file(dir.file("out")), "Mouse initialized.\n\nCould not Boot Video Board.\n\n");
+  EXPECT_EQ(read_file(dir.file("err")).rfind("isocheck: no display for the graphics window: ", 0),
+            0u);
+}
+
+// The X server goes away under an open window: Xlib ends the process, and the terminal
+// is put back and the end explained on that path too.
+TEST(WindowStart, TheDisplayGoingAwayEndsWithStatus1AndSaysWhy) {
+  std::string why;
+  if (!ensure_tools({"Xvfb"}, {"xvfb"}, why)) GTEST_SKIP() << why;
+  Xvfb server(800, 600);
+  ASSERT_TRUE(server.ok());
+  TempDir dir;
+  Background driver({WINDOW_DRIVER, "graphics", dir.file("log")},
+                    {"DISPLAY=" + server.display(), "SDL_VIDEODRIVER", LEAK_SUPPRESSIONS},
+                    dir.file("out"), dir.file("err"));
+  ASSERT_GE(wait_for_line(dir.file("log"), "ready 640 480"), 0) << read_file(dir.file("err"));
+  server.stop();
+  EXPECT_EQ(driver.wait(), 1);
+  const std::string err = read_file(dir.file("err"));
+  EXPECT_NE(err.find("isocheck: the connection to the display was lost\n"), std::string::npos)
+      << err;
+}
+
+// Every key of the chooser comes from stdin: at its end nothing can ever answer.
+TEST(WindowStart, TheChooserEndsWhenStandardInputEnds) {
+  std::string why;
+  if (!ensure_tools({"Xvfb"}, {"xvfb"}, why)) GTEST_SKIP() << why;
+  Xvfb server(800, 600);
+  ASSERT_TRUE(server.ok());
+  TempDir dir;
+  dir.write("SITE.atr", "");
+  Background program({ISOCHECK_BINARY}, {"DISPLAY=" + server.display(), "SDL_VIDEODRIVER"},
+                     dir.file("out"), dir.file("err"), dir.path().string());
+  ASSERT_EQ(program.wait(), 1);
+  EXPECT_EQ(read_file(dir.file("err")), "isocheck: standard input ended: no more keys can come\n");
 }
 
 TEST(WindowStart, WithoutTheWindowModuleTheVideoBoardFailsAndSaysWhy) {
@@ -127,10 +173,12 @@ TEST_F(Window, ShowsTheFramebufferThroughTheDacAtIntegerScale) {
   EXPECT_EQ(g["WIDTH"], 640 * SCALE);
   EXPECT_EQ(g["HEIGHT"], 480 * SCALE);
   Screenshot shot;
-  for (int i = 0; i < 50 && !(shot.at(0, 0) == RED); ++i) {
-    std::this_thread::sleep_for(20ms);
-    shot = screenshot(display(), window_, dir_.path().string());
-  }
+  ASSERT_TRUE(wait_until(
+      [&] {
+        shot = screenshot(display(), window_, dir_.path().string());
+        return shot.at(0, 0) == RED && shot.at(1279, 959) == YELLOW;
+      },
+      "the picture in the window"));
   ASSERT_EQ(shot.width, 640 * SCALE);
   struct Point {
     int x, y;
@@ -149,11 +197,15 @@ TEST_F(Window, AResizedWindowIsLetterBoxedAndStillMapsExactly) {
   x({"xdotool", "windowmove", window_, "0", "0"});  // all of it on the screen, for import
   x({"xdotool", "windowsize", window_, "1500", "1000"});
   Screenshot shot;
-  // Until the new layout shows: where the old image lay at the top left, a bar now.
-  for (int i = 0; i < 100 && !(shot.width == 1500 && shot.at(109, 500) == BLACK); ++i) {
-    std::this_thread::sleep_for(20ms);
-    shot = screenshot(display(), window_, dir_.path().string());
-  }
+  // Until the new layout shows: the bar where the old image lay at the top left, and the
+  // picture inside it (a present after the resize, not only the cleared window).
+  ASSERT_TRUE(wait_until(
+      [&] {
+        shot = screenshot(display(), window_, dir_.path().string());
+        return shot.width == 1500 && shot.at(109, 500) == BLACK && shot.at(110, 500) == BLUE &&
+               shot.at(1389, 979) == YELLOW;
+      },
+      "the letter-boxed picture at 1500 x 1000"));
   ASSERT_EQ(shot.width, 1500);
   ASSERT_EQ(shot.height, 1000);
   // Scale 2 still fits: a 1280x960 image centred, black bars of 110 and 20 pixels.
@@ -198,7 +250,8 @@ TEST_F(Window, AClickCountsOneRelease) {
   x({"xdotool", "click", "3"});
   EXPECT_GE(wait_for_line(log_, "release right 1 at 100 50"), 0);
   x({"xdotool", "click", "2"});  // middle: counted by the driver, not asked for here
-  std::this_thread::sleep_for(100ms);
+  x({"xdotool", "type", "k"});   // behind the click: once it is logged, the click was seen
+  ASSERT_GE(wait_for_line(log_, "key 107"), 0);
   EXPECT_EQ(logged("release"),
             (std::vector<std::string>{"release left 1 at 100 50", "release right 1 at 100 50"}));
 }
@@ -219,14 +272,15 @@ TEST_F(Window, APlacementWarpsThePointer) {
   ASSERT_GE(wait_for_line(log_, "placed"), 0);
   auto g = geometry();
   std::map<std::string, int> at;
-  for (int i = 0; i < 50; ++i) {
-    at = shell_values(run_x(display(), {"xdotool", "getmouselocation", "--shell"}));
-    if (at["X"] - g["X"] == 100 * SCALE + 1) break;
-    std::this_thread::sleep_for(20ms);
-  }
-  EXPECT_EQ(at["X"] - g["X"], 100 * SCALE + 1) << "centre of mode pixel 100";
-  EXPECT_EQ(at["Y"] - g["Y"], 50 * SCALE + 1) << "centre of mode pixel 50";
-  std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(wait_until(
+      [&] {
+        at = shell_values(run_x(display(), {"xdotool", "getmouselocation", "--shell"}));
+        return at["X"] - g["X"] == 100 * SCALE + 1 && at["Y"] - g["Y"] == 50 * SCALE + 1;
+      },
+      "the host pointer at the centre of mode pixel (100, 50)"))
+      << at["X"] - g["X"] << "," << at["Y"] - g["Y"];
+  x({"xdotool", "type", "k"});  // behind the warp's own motion
+  ASSERT_GE(wait_for_line(log_, "key 107"), 0);
   auto positions = logged("pos");
   EXPECT_EQ(positions.back(), "pos 100 50 0") << "the warp's own motion agrees";
 }
@@ -237,11 +291,12 @@ TEST_F(Window, TheVisiblePointerIsAnOverlayNotInTheFramebuffer) {
   x({"xdotool", "type", "v"});
   EXPECT_GE(wait_for_line(log_, "visible at 100 50 pixel 1"), 0) << "pixel reads see red";
   Screenshot shot;
-  for (int i = 0; i < 50 && !(shot.at(200, 100) == BLACK); ++i) {
-    std::this_thread::sleep_for(20ms);
-    shot = screenshot(display(), window_, dir_.path().string());
-  }
-  EXPECT_EQ(shot.at(200, 100), BLACK) << "the arrow's tip";
+  EXPECT_TRUE(wait_until(
+      [&] {
+        shot = screenshot(display(), window_, dir_.path().string());
+        return shot.at(200, 100) == BLACK;
+      },
+      "the arrow's tip in the window"));
   EXPECT_EQ(shot.at(202, 106), WHITE) << "inside the arrow";
   EXPECT_EQ(shot.at(240, 100), RED) << "beside it";
 }
@@ -249,14 +304,14 @@ TEST_F(Window, TheVisiblePointerIsAnOverlayNotInTheFramebuffer) {
 TEST_F(Window, ExitClosesTheWindowAndEndsWithZero) {
   move(300, 300);
   x({"xdotool", "type", "x"});
-  EXPECT_EQ(driver_->wait(10s), 0);
+  EXPECT_EQ(driver_->wait(), 0);
   EXPECT_EQ(read_file(dir_.file("out")), "") << "stdout is no terminal: no escape sequences";
 }
 
 TEST_F(Window, ClosingTheWindowEndsTheProgramAsExitDoes) {
 #ifdef CLOSE_WINDOW
   x({CLOSE_WINDOW, window_});
-  EXPECT_EQ(driver_->wait(10s), 0);
+  EXPECT_EQ(driver_->wait(), 0);
   EXPECT_EQ(read_file(dir_.file("err")), "");
 #else
   GTEST_SKIP() << "no Xlib to build close_window with";

@@ -1,8 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "graphics/kit.h"
 #include "graphics/pointer.h"
@@ -118,6 +120,39 @@ TEST_F(VideoStart, BootFilesAreReadOnlyAtTheFirstStart) {
   EXPECT_EQ(kit::get_mode(), 25) << "and sets the old mode again";
   EXPECT_EQ(screen_width, 640);
   EXPECT_EQ(svga_method, 1);
+}
+
+// Copied from a DOS disk the files are upper case: found as dataset files are.
+TEST_F(VideoStart, ConfigurationFilesAreFoundInAnyCase) {
+  start("adapter modes 25 24 26\n");
+  config.write("BOOT.TYP", "VESA\n");
+  config.write("Projectr.Typ", "20 5\n");
+  config.write("GIVVIDEO.TYP", "A");
+  EXPECT_EQ(boot_video(0), 'A');
+  EXPECT_EQ(svga_method, 1);
+  EXPECT_EQ(palette_floor, 20);
+}
+
+// A FIFO would hold the open for ever; a folder reads as nothing.
+TEST_F(VideoStart, AConfigurationFileThatIsNoRegularFileEndsTheRun) {
+  for (const bool fifo : {true, false}) {
+    start("");
+    const std::string path = config.file("givvideo.typ");
+    std::filesystem::remove(path);
+    if (fifo) {
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    } else {
+      std::filesystem::create_directory(path);
+    }
+    EXPECT_EXIT(
+        {
+          dup2(2, 1);
+          boot_video(0);
+        },
+        ::testing::ExitedWithCode(1),
+        ::testing::HasSubstr("Configuration file '" + path + "' is not a regular file.\n"));
+    std::filesystem::remove(path);
+  }
 }
 
 TEST_F(VideoStart, PointerSpeedFollowsTheMode) {

@@ -228,7 +228,9 @@ TEST_F(Report, OutputsAndStatuses) {
   }
   EXPECT_GE(near, 30);
   EXPECT_EQ(elsewhere, 0);
-  EXPECT_TRUE(fs::exists(gpkg));
+  const std::vector<std::uint8_t> layer = read_bytes(gpkg);
+  ASSERT_GT(layer.size(), 16u);
+  EXPECT_EQ(std::string(layer.begin(), layer.begin() + 15), "SQLite format 3");
   for (const auto& e : fs::directory_iterator(dir_))
     EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
 
