@@ -6,13 +6,28 @@
 
 #include "tests/support/dataset_fixture.h"
 
+// Input scripts are written one event a line, as a user writes them.
+
 // Choose the highlighted (first) file, then go on at the summary.
-inline const std::string CHOOSE_FIRST_AND_GO_ON = "idle 10\nkey Enter\nidle 3\nkey Enter\nidle 3\n";
+inline const std::string CHOOSE_FIRST_AND_GO_ON = R"(idle 10
+key Enter
+idle 3
+key Enter
+idle 3
+)";
 
 // From the main menu at its start position: four steps right to "Exit", then Enter.
-inline const std::string EXIT_FROM_MENU =
-    "idle 5\nkey Right\nidle 5\nkey Right\nidle 5\nkey Right\nidle 5\nkey Right\nidle 5\nkey "
-    "Enter\n";
+inline const std::string EXIT_FROM_MENU = R"(idle 5
+key Right
+idle 5
+key Right
+idle 5
+key Right
+idle 5
+key Right
+idle 5
+key Enter
+)";
 
 // A small dataset inside 44..46 N, 10..12 E: a closed ring and two open segments.
 inline std::vector<FixtureSegment> small_survey() {

@@ -50,9 +50,9 @@ TEST(ExampleScript, CheckLatRunsAsPrintedOnAnySizeOfDataset) {
     ASSERT_EQ(run_command(make).status, 0);
     ASSERT_GE(segments_of(dir + "/SURVEY"), c.min_segments);
 
-    const RunResult r = run_command(
-        {ISOCHECK_BINARY, "--script", ISOCHECK_SOURCE_DIR "/examples/check_lat.script"},
-        {.cwd = dir});
+    const RunResult r =
+        run_command({ISOCHECK_BINARY, "--script", ISOCHECK_SOURCE_DIR "/examples/check_lat.script"},
+                    {.cwd = dir});
     ASSERT_EQ(r.status, 0) << r.err;
     const IndexedImage map = read_indexed_png(dir + "/map.png");
     const IndexedImage zoomed = read_indexed_png(dir + "/zoomed.png");
