@@ -18,7 +18,12 @@ namespace {
 constexpr int MAP_BACKGROUND = 15;
 constexpr int CONTOUR_COLOUR = 7;
 
-MapRaster raster;  // its buffers kept for the next redraw
+// The raster's buffers, the mask and a row kept for the next redraw: no fresh pages to
+// fault in each time.
+struct Display {
+  MapRaster raster;
+  std::vector<std::uint8_t> mask, row;
+} display;
 
 }  // namespace
 
@@ -33,11 +38,12 @@ int draw_map(MapFrame frame, const std::string& base) {
     fail_in_text_mode("Could no open '%s' to read.\n\n", platform::terminal_safe(name).c_str());
   }
   fill_rect(MAP_BACKGROUND, 0, 0, screen_width, screen_height);
-  std::vector<std::uint8_t> mask;
-  raster.draw(in, frame, screen_width, screen_height, mask);
+  std::vector<std::uint8_t>& mask = display.mask;
+  display.raster.draw(in, frame, screen_width, screen_height, mask);
   // The lines' pixels over the background, a row at a time: the same screen as putting
   // them one by one.
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(screen_width));
+  std::vector<std::uint8_t>& row = display.row;
+  row.resize(static_cast<std::size_t>(screen_width));
   bool drawn = false;
   for (int y = 0; y < screen_height; ++y) {
     const std::uint8_t* m = mask.data() + static_cast<std::size_t>(y) * screen_width;

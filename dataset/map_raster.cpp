@@ -1,25 +1,34 @@
 #include "dataset/map_raster.h"
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
 
-#include "dataset/mask_painter.h"
+#include "platform/cpu_cores.h"
 
 namespace {
 
-constexpr int MAX_THREADS = 8;
 constexpr std::int64_t BYTES_PER_THREAD = 2 << 20;
 
-// One thread for every few megabytes, as many as the machine has cores up to a few: a
-// thread costs its start and a mask to merge.
+// Each byte of bits as the eight bytes of 0 and 1 it stands for, lowest bit first.
+constexpr auto SPREAD = [] {
+  std::array<std::array<std::uint8_t, 8>, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    for (int j = 0; j < 8; ++j) table[b][j] = static_cast<std::uint8_t>((b >> j) & 1);
+  }
+  return table;
+}();
+
+// One thread for every few megabytes of the file, up to the processors this process may
+// run on: a thread costs its start, block buffers and a mask to merge.
 int thread_count(const DatasetReader& in, const MapRasterOptions& options) {
   if (options.workers >= 0) return options.workers + 1;
   const std::int64_t by_size = in.size() / BYTES_PER_THREAD;
-  const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  return static_cast<int>(std::clamp<std::int64_t>(by_size, 1, std::clamp(cores, 1, MAX_THREADS)));
+  return static_cast<int>(std::clamp<std::int64_t>(by_size, 1, platform::usable_cores()));
 }
 
 // The blocks in flight and the threads' common state. A thread reads a block into a free
@@ -129,38 +138,44 @@ class Pipeline {
 
 }  // namespace
 
-void MapRaster::fit(int threads, std::size_t size, std::size_t pixels) {
+void MapRaster::fit(int threads, std::size_t size, std::size_t mask_bytes) {
   if (size != block_size_) blocks_.clear();
   block_size_ = size;
-  while (blocks_.size() < static_cast<std::size_t>(2 * threads)) {
+  // A block and a half a thread: one being painted or read, and room to read ahead while
+  // the block before waits to be parsed.
+  const auto slots = static_cast<std::size_t>(threads + threads / 2 + 1);
+  while (blocks_.size() < slots) {
     blocks_.emplace_back();
     blocks_.back().bytes = std::make_unique<std::uint8_t[]>(BlockParser::FRONT + size);
   }
-  blocks_.resize(static_cast<std::size_t>(2 * threads));
-  masks_.resize(static_cast<std::size_t>(threads - 1));
-  for (std::vector<std::uint8_t>& m : masks_) m.resize(pixels);
+  blocks_.resize(slots);
+  masks_.resize(static_cast<std::size_t>(threads));
+  for (std::vector<std::uint8_t>& m : masks_) m.assign(mask_bytes, 0);
 }
 
 void MapRaster::draw(const DatasetReader& in, const MapFrame& frame, int width, int height,
                      std::vector<std::uint8_t>& mask, const MapRasterOptions& options) {
   const std::size_t pixels = static_cast<std::size_t>(std::max(width, 0)) * std::max(height, 0);
-  mask.assign(pixels, 0);
   const int threads = thread_count(in, options);
-  fit(threads, options.block_size, pixels);
+  fit(threads, options.block_size, MaskPainter::mask_bytes(width, height));
   Pipeline pipeline(in, options.block_size, blocks_);
   std::vector<std::thread> workers;
-  for (int t = 0; t + 1 < threads; ++t) {
+  for (int t = 1; t < threads; ++t) {
     workers.emplace_back([&, t] {
-      std::vector<std::uint8_t>& m = masks_[t];
-      std::fill(m.begin(), m.end(), std::uint8_t{0});
-      pipeline.run(in.name(), MaskPainter(frame, width, height, m.data()));
+      pipeline.run(in.name(), MaskPainter(frame, width, height, masks_[t].data(), options.path));
     });
   }
-  pipeline.run(in.name(), MaskPainter(frame, width, height, mask.data()));
+  pipeline.run(in.name(), MaskPainter(frame, width, height, masks_[0].data(), options.path));
   for (std::thread& t : workers) t.join();
   if (pipeline.parser().damaged()) pipeline.parser().report();
-  for (int t = 0; t + 1 < threads; ++t) {
+  // The union of the threads' bits, a byte per pixel.
+  std::vector<std::uint8_t>& bits = masks_[0];
+  for (int t = 1; t < threads; ++t) {
     const std::uint8_t* m = masks_[t].data();
-    for (std::size_t p = 0; p < pixels; ++p) mask[p] |= m[p];
+    for (std::size_t i = 0; i < bits.size(); ++i) bits[i] |= m[i];
   }
+  mask.resize(pixels);
+  std::size_t i = 0;
+  for (; i + 8 <= pixels; i += 8) std::memcpy(&mask[i], SPREAD[bits[i >> 3]].data(), 8);
+  for (; i < pixels; ++i) mask[i] = (bits[i >> 3] >> (i & 7)) & 1;
 }

@@ -1,7 +1,7 @@
 // The mask of every segment of a point file drawn through a frame (see MaskPainter), made
 // by several threads: each reads a block of the file through a buffer and a handle of its
 // own, parses it when every earlier block has been (BlockParser), and paints it into a
-// mask of its own. As every map line has the one colour, the union of the masks is the
+// mask of its own, a bit per pixel. As every map line has the one colour, the union of the masks is the
 // picture whatever the order.
 #pragma once
 
@@ -11,11 +11,13 @@
 
 #include "dataset/dataset_reader.h"
 #include "dataset/map_frame.h"
+#include "dataset/mask_painter.h"
 #include "dataset/point_blocks.h"
 
 struct MapRasterOptions {
-  std::size_t block_size = 256 << 10;  // bytes read at a time
+  std::size_t block_size = 128 << 10;  // bytes read at a time
   int workers = -1;  // threads beside the caller's; -1: from the machine and the file's size
+  PaintPath path = PaintPath::best;
 };
 
 // The block buffers and the workers' masks, kept from one drawing to the next: the same
@@ -30,9 +32,9 @@ class MapRaster {
             std::vector<std::uint8_t>& mask, const MapRasterOptions& options = {});
 
  private:
-  void fit(int threads, std::size_t block_size, std::size_t pixels);
+  void fit(int threads, std::size_t block_size, std::size_t mask_bytes);
 
   std::size_t block_size_ = 0;
   std::vector<PointBlock> blocks_;
-  std::vector<std::vector<std::uint8_t>> masks_;
+  std::vector<std::vector<std::uint8_t>> masks_;  // each thread's bits
 };

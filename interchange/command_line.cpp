@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/interrupt_hold.h"
+
 void CommandLine::common_argument(int i, bool& overwrite, bool& quiet,
                                   std::vector<std::string>& names) const {
   const std::string a = argv[i];
@@ -48,4 +50,8 @@ void CommandLine::usage_error(const std::string& message) const {
 void CommandLine::fail(const std::string& message) const {
   std::fprintf(stderr, "%s: %s\n", program, message.c_str());
   std::exit(EXIT_FAILED);
+}
+
+void stop_if_interrupted() {
+  if (platform::interrupt_noted() != 0) throw Interrupted{};
 }

@@ -3,8 +3,16 @@
 // failures with "program: message" on stderr and status 1.
 #pragma once
 
+#include <exception>
 #include <string>
 #include <vector>
+
+#include "platform/interrupt_hold.h"
+
+// Thrown between two steps of the work when a signal asked to stop (see run()).
+struct Interrupted {};
+// Throws Interrupted when SIGINT, SIGTERM or SIGHUP came since the program started.
+void stop_if_interrupted();
 
 struct CommandLine {
   static constexpr int EXIT_FAILED = 1;
@@ -24,6 +32,21 @@ struct CommandLine {
   std::string value(int& i, const char* option = nullptr) const;
   // That value as a finite number; a usage error when it is not one.
   double number(int& i, const char* option = nullptr) const;
+  // Runs the work with interrupts caught: 0 when done; a failure prints its message and
+  // ends with status 1; an interrupt ends by its signal. Staged outputs are gone by then.
+  template <class Work>
+  int run(Work work) const {
+    platform::install_interrupt_hold();
+    platform::hold_interrupts(true);
+    try {
+      work();
+    } catch (const Interrupted&) {
+      platform::die_of_interrupt();
+    } catch (const std::exception& e) {
+      fail(e.what());
+    }
+    return 0;
+  }
   [[noreturn]] void usage_error(const std::string& message) const;
   [[noreturn]] void fail(const std::string& message) const;
 };

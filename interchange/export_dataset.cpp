@@ -7,6 +7,7 @@
 #include "dataset/dataset_files.h"
 #include "gis/feature_writer.h"
 #include "gis/progress.h"
+#include "interchange/command_line.h"
 #include "platform/process.h"
 
 namespace {
@@ -40,6 +41,7 @@ void export_dataset(const ExportOptions& o) {
   std::vector<gis::FieldValue> fields(2);
   const int count = hdr.count();
   for (int i = 0; i < count; ++i) {
+    stop_if_interrupted();
     const SegmentHeader h = hdr.next();
     std::int32_t z = 0;
     if (!atr.next(z)) {
@@ -58,6 +60,7 @@ void export_dataset(const ExportOptions& o) {
     out.add(points, fields);
     progress.update(static_cast<double>(i + 1) / count);
   }
+  stop_if_interrupted();
   out.commit();
   progress.done();
   if (!o.quiet) {

@@ -13,8 +13,11 @@
 #include "dataset/dataset_files.h"
 #include "dataset/dataset_writer.h"
 #include "gis/progress.h"
+#include "interchange/command_line.h"
 
 namespace {
+
+constexpr std::size_t MAX_BASE_NAME = 47;
 
 // Z scales suggested when rounding changed values: the first that makes every value whole.
 constexpr std::array<double, 3> SUGGESTED_SCALES{10, 100, 1000};
@@ -76,6 +79,14 @@ void import_contours(const ImportOptions& o) {
   for (const char* ext : {".hdr", ".atr", ".bin"}) {
     if (base.size() > 4 && base.ends_with(ext)) base.resize(base.size() - 4);
   }
+  // isocheck takes a dataset's name from its .atr up to the first dot, at most 47 characters.
+  const std::string name = std::filesystem::path(base).filename().string();
+  if (name.empty() || name.find('.') != std::string::npos || name.size() > MAX_BASE_NAME) {
+    throw std::runtime_error("'" + name +
+                             "' cannot name a dataset: isocheck opens one by its name up to the "
+                             "first dot, of 1 to " +
+                             std::to_string(MAX_BASE_NAME) + " characters");
+  }
   refuse_existing(base, o.overwrite);
   gis::LineSource source(o.source, o.lines);
   if (!o.quiet && o.lines.layer.empty() && source.layer_count() > 1) {
@@ -84,12 +95,14 @@ void import_contours(const ImportOptions& o) {
   }
   DatasetWriter writer(base);
   gis::Progress progress(o.quiet);
+  const std::int64_t features = progress.shown() ? source.feature_count() : -1;
   Tally t;
   t.whole_at.fill(true);
   bool over = false;
   gis::SourceLine line;
   std::vector<DatasetPoint> points;
   while (source.next(line)) {
+    stop_if_interrupted();
     const double scaled = line.z * o.z_scale;
     const double z = std::round(scaled);
     if (!(z >= std::numeric_limits<std::int32_t>::min() &&
@@ -128,9 +141,8 @@ void import_contours(const ImportOptions& o) {
       if (start + count >= n) break;
       start += count - 1;
     }
-    if (source.feature_count() > 0) {
-      progress.update(static_cast<double>(source.features_read()) /
-                      static_cast<double>(source.feature_count()));
+    if (features > 0) {
+      progress.update(static_cast<double>(source.features_read()) / static_cast<double>(features));
     }
   }
   progress.done();
@@ -158,6 +170,7 @@ void import_contours(const ImportOptions& o) {
                  "isocheck-import: warning: rounding changed %s Z %s to whole numbers; give %s\n",
                  thousands(t.rounded).c_str(), t.rounded == 1 ? "value" : "values", hint.c_str());
   }
+  stop_if_interrupted();
   writer.commit();
   if (o.quiet) return;
   MapFrame frame;

@@ -1,6 +1,5 @@
 // isocheck-export: a dataset (BASE.hdr, .atr, .bin) out to any vector format OGR writes.
 #include <cstdio>
-#include <exception>
 #include <string>
 #include <vector>
 
@@ -45,10 +44,5 @@ int main(int argc, char** argv) {
   }
   o.base = names[0];
   o.output = names[1];
-  try {
-    export_dataset(o);
-  } catch (const std::exception& e) {
-    cl.fail(e.what());
-  }
-  return 0;
+  return cl.run([&] { export_dataset(o); });
 }

@@ -2,7 +2,6 @@
 // (OUTBASE.hdr, .atr, .bin), after the conventions of ogr2ogr and gdal_contour.
 #include <array>
 #include <cstdio>
-#include <exception>
 #include <string>
 #include <vector>
 
@@ -74,10 +73,5 @@ int main(int argc, char** argv) {
   o.source = names.front();
   o.outbase = names.back();
   if (names.size() == 3) o.lines.layer = names[1];
-  try {
-    import_contours(o);
-  } catch (const std::exception& e) {
-    cl.fail(e.what());
-  }
-  return 0;
+  return cl.run([&] { import_contours(o); });
 }

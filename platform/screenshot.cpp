@@ -67,7 +67,12 @@ std::string screenshot_name(const std::string& base, std::time_t t) {
 }
 
 std::string save_screenshot(const std::string& base, std::string& error) {
-  const std::string path = pictures_folder() + "/" + screenshot_name(base, std::time(nullptr));
+  const std::string first = pictures_folder() + "/" + screenshot_name(base, std::time(nullptr));
+  // A second picture within the same second gets a number rather than replacing the first.
+  std::string path = first;
+  for (int n = 2; access(path.c_str(), F_OK) == 0; ++n) {
+    path = first.substr(0, first.size() - 4) + "-" + std::to_string(n) + ".png";
+  }
   const std::string temporary = path + ".part";
   if (std::string why; !write_snapshot(temporary, why)) {
     error = "cannot write " + temporary + ": " + std::strerror(errno);

@@ -16,8 +16,9 @@ std::string pictures_folder();
 // "isocheck-BASE-YYYYMMDD-HHMMSS.png" for the local time t; BASE without its folders.
 std::string screenshot_name(const std::string& base, std::time_t t);
 
-// Writes the screen into the pictures folder (a temporary name there, renamed when whole).
-// Returns the path written, or empty with error set.
+// Writes the screen into the pictures folder (a temporary name there, renamed when whole;
+// "-2", "-3"... added when the name is taken). Returns the path written, or empty with
+// error set.
 std::string save_screenshot(const std::string& base, std::string& error);
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <numeric>
 #include <thread>
@@ -80,6 +81,14 @@ class AxisWalk {
 
   // The next point: a the compared coordinate, b the returned one.
   void step(float a, float b) {
+    // Most points lie strictly between the same two lines as the point before them: no
+    // vertex on a line, no edge across one.
+    if (a > below_ && a < above_) [[likely]] {
+      pa_ = a;
+      pb_ = b;
+      have_prev_ = true;
+      return;
+    }
     if (std::isnan(a)) [[unlikely]] {
       // Fails every test of the one-line scan, and so does the edge from it.
       have_prev_ = false;
@@ -109,6 +118,13 @@ class AxisWalk {
     }
     lo_ = lo;
     hi_ = hi;
+    if (lo == hi) {
+      below_ = lo > 0 ? x_[lo - 1] : -std::numeric_limits<float>::infinity();
+      above_ = lo < n_ ? x_[lo] : std::numeric_limits<float>::infinity();
+    } else {
+      below_ = std::numeric_limits<float>::infinity();  // on a line: no open interval
+      above_ = -below_;
+    }
     pa_ = a;
     pb_ = b;
     have_prev_ = true;
@@ -127,6 +143,9 @@ class AxisWalk {
   bool have_prev_ = false;
   float pa_ = 0, pb_ = 0;
   int lo_ = 0, hi_ = 0;
+  // The open interval between lines that holds the previous point; empty at first.
+  float below_ = std::numeric_limits<float>::infinity();
+  float above_ = -std::numeric_limits<float>::infinity();
 };
 
 // The header entries and Z values of the segments the point file counts, as far as the

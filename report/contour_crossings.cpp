@@ -98,36 +98,31 @@ class EdgeGrid {
     dx_ = (x1 - x0) / cols_;
     if (!(dy_ > 0)) dy_ = 1;
     if (!(dx_ > 0)) dx_ = 1;
+    // Each edge's cells worked out once, for the count and for the fill.
+    std::vector<CellBox> boxes(edges.size());
     start_.assign(static_cast<std::size_t>(rows_) * cols_ + 1, 0);
-    for (int pass = 0; pass < 2; ++pass) {
-      std::vector<std::size_t> fill;
-      if (pass == 1) {
-        for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
-        fill.assign(start_.begin(), start_.end() - 1);
-        list_.resize(start_.back());
-      }
-      for (std::size_t i = 0; i < edges.size(); ++i) {
-        const Edge& e = edges[i];
-        const int r0 = row(std::min(e.y1, e.y2)), r1 = row(std::max(e.y1, e.y2));
-        const int c0 = col(std::min(e.x1, e.x2)), c1 = col(std::max(e.x1, e.x2));
-        for (int r = r0; r <= r1; ++r) {
-          for (int c = c0; c <= c1; ++c) {
-            const std::size_t cell = static_cast<std::size_t>(r) * cols_ + c;
-            if (pass == 0) {
-              ++start_[cell + 1];
-            } else {
-              list_[fill[cell]++] = {e.z, static_cast<std::uint32_t>(i)};
-            }
-          }
-        }
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+      const Edge& e = edges[i];
+      CellBox& b = boxes[i];
+      b = {static_cast<std::uint16_t>(row(std::min(e.y1, e.y2))),
+           static_cast<std::uint16_t>(row(std::max(e.y1, e.y2))),
+           static_cast<std::uint16_t>(col(std::min(e.x1, e.x2))),
+           static_cast<std::uint16_t>(col(std::max(e.x1, e.x2)))};
+      for (int r = b.r0; r <= b.r1; ++r) {
+        for (int c = b.c0; c <= b.c1; ++c) ++start_[static_cast<std::size_t>(r) * cols_ + c + 1];
       }
     }
-    // A contour of short edges leaves many of them in a cell, all of one Z: in Z order
-    // each edge meets only those of other levels.
-    for (std::size_t c = 0; c + 1 < start_.size(); ++c) {
-      std::sort(list_.begin() + static_cast<std::ptrdiff_t>(start_[c]),
-                list_.begin() + static_cast<std::ptrdiff_t>(start_[c + 1]),
-                [](const Entry& a, const Entry& b) { return a.z < b.z; });
+    for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
+    std::vector<std::size_t> fill(start_.begin(), start_.end() - 1);
+    list_.resize(start_.back());
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+      const CellBox& b = boxes[i];
+      for (int r = b.r0; r <= b.r1; ++r) {
+        for (int c = b.c0; c <= b.c1; ++c) {
+          list_[fill[static_cast<std::size_t>(r) * cols_ + c]++] = {edges[i].z,
+                                                                    static_cast<std::uint32_t>(i)};
+        }
+      }
     }
   }
 
@@ -146,11 +141,10 @@ class EdgeGrid {
       for (int c = 0; c < cols_; ++c) {
         const std::size_t cell = static_cast<std::size_t>(r) * cols_ + c;
         const std::size_t end = start_[cell + 1];
-        std::size_t other = start_[cell];  // the first entry of a higher Z than entry i
         for (std::size_t i = start_[cell]; i < end; ++i) {
-          while (other < end && !(list_[i].z < list_[other].z)) ++other;
           const Edge& p = edges_[list_[i].edge];
-          for (std::size_t j = other; j < end; ++j) {
+          for (std::size_t j = i + 1; j < end; ++j) {
+            if (list_[j].z == list_[i].z) continue;
             const Edge& q = edges_[list_[j].edge];
             if (std::max(p.x1, p.x2) < std::min(q.x1, q.x2) ||
                 std::max(q.x1, q.x2) < std::min(p.x1, p.x2) ||
@@ -172,6 +166,11 @@ class EdgeGrid {
   const std::vector<Edge>& edges_;
   double y0_, x0_, dy_ = 1, dx_ = 1;
   int rows_ = 1, cols_ = 1;
+  struct CellBox {
+    std::uint16_t r0, r1, c0, c1;  // rows and columns of cells, both ends included
+  };
+  // The edge's Z beside its index: a contour of short edges leaves many of one Z in a
+  // cell, and they are passed over without a look at the edges themselves.
   struct Entry {
     float z;
     std::uint32_t edge;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <ogrsf_frmts.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,7 +27,9 @@ TEST_F(Export, RoundTripIsByteIdentical) {
   for (const char* out : {"gen.gpkg", "gen.geojson", "gen.json", "gen.shp", "gen.fgb", "gen.csv"}) {
     RunResult r = run_export({"-q", file("GEN"), file(out)});
     ASSERT_EQ(r.status, 0) << out << r.err << r.out;
-    const std::string back = file(std::string("BACK_") + out);
+    std::string name = std::string("BACK_") + out;
+    std::replace(name.begin(), name.end(), '.', '_');
+    const std::string back = file(name);
     r = run_import({"-q", file(out), back});
     ASSERT_EQ(r.status, 0) << out << r.err;
     for (const char* ext : {".hdr", ".atr", ".bin"}) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include <ogr_core.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -75,14 +78,15 @@ TEST_F(Import, TinyGeoJsonGivesTheExactBytes) {
   EXPECT_EQ(read_bytes(file("OUT.atr")), int32_bytes({120, -40}));
 }
 
-// The summary names the counts, the Z range, the reader's contour interval and the Z's origin.
+// The summary names the counts, the Z range, the reader's contour interval and the Z's
+// origin; a dataset file's extension on OUTBASE is dropped.
 TEST_F(Import, SummaryLine) {
   write_vector(file("c.gpkg"), "GPKG", "EPSG:4326", ELEV,
                {{"LINESTRING (10 45,11 46)", {"1", "100"}},
                 {"LINESTRING (10 45.5,11 46.5,11 47)", {"2", "140"}},
                 {"POINT (10 45)", {"3", "5"}},
                 {"", {"4", "7"}}});
-  const RunResult r = run_import({file("c.gpkg"), file("SITE")});
+  const RunResult r = run_import({file("c.gpkg"), file("SITE.atr")});  // the base, then
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, file("SITE") +
                        ": 2 segments, 5 points, Z 100 to 140, contour interval 40 (Z from field "
@@ -125,6 +129,33 @@ TEST_F(Import, SimplifyThinsTheLines) {
   ASSERT_EQ(segs[0].points.size(), 3u);
   EXPECT_EQ(segs[0].points[1].lon, 1.0f);
   EXPECT_EQ(segs[0].points[1].lat, 45.0f);
+}
+
+// SIGINT stops the import between two features: the staged dataset goes and the program
+// dies of the signal, as the shell expects of Ctrl-C.
+TEST_F(Import, InterruptLeavesNothingBehind) {
+  std::vector<VectorFeature> lines(200000, {"LINESTRING (1 1,1.5 1.5,2 1)", {"1", "10"}});
+  write_vector(file("big.gpkg"), "GPKG", "EPSG:4326", ELEV, lines);
+  const std::string out = dir + "/out";
+  std::filesystem::create_directory(out);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execl(ISOCHECK_IMPORT, ISOCHECK_IMPORT, "-q", file("big.gpkg").c_str(), (out + "/BIG").c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Signal once the dataset is being staged (its hidden folder is there).
+  bool staged = false;
+  int status = 0;
+  while (!staged && waitpid(pid, &status, WNOHANG) == 0) {
+    staged = !folder_names(out).empty();
+  }
+  ASSERT_TRUE(staged) << "the import ended before it staged anything";
+  kill(pid, SIGINT);
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGINT);
+  EXPECT_EQ(folder_names(out), std::vector<std::string>{});
 }
 
 // A UTM GeoPackage lands at the latitudes and longitudes an independent inverse gives.
@@ -240,7 +271,7 @@ TEST_F(Import, ZFromGeometryFieldsScaleAndRounding) {
       {{"LINESTRING Z (1 1 250,2 2 250)", {"a"}}, {"LINESTRING Z (1 2 -30,2 3 -30)", {"b"}}});
   RunResult r = run_import({file("z3d.gpkg"), file("Z3")});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("Z -30 to 250, contour interval 280 (Z from the geometry's Z)"),
+  EXPECT_NE(r.out.find("Z -30 to 250, contour interval 280 (Z from the geometry)"),
             std::string::npos)
       << r.out;
 
@@ -354,6 +385,11 @@ TEST_F(Import, FailuresLeaveNothingBehind) {
        "dataset '" + out + "/OLD' already exists (" + out +
            "/OLD.atr): give --overwrite to replace it"},
       {{at("ok.gpkg"), dir + "/nofolder/X"}, "cannot write in folder '" + dir + "/nofolder'"},
+      {{at("ok.gpkg"), out + "/site.v2"},
+       "'site.v2' cannot name a dataset: isocheck opens one by its name up to the first dot, of "
+       "1 to 47 characters"},
+      {{at("ok.gpkg"), out + "/" + std::string(48, 'n')},
+       "'" + std::string(48, 'n') + "' cannot name"},
   };
   for (const auto& c : cases) {
     const RunResult r = run_import(c.args);

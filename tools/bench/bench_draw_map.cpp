@@ -18,6 +18,8 @@
 #include "dataset/dataset_files.h"
 #include "dataset/map_display.h"
 #include "dataset/map_frame.h"
+#include "dataset/mask_painter.h"
+#include "dataset/point_blocks.h"
 #include "graphics/palette.h"
 #include "graphics/video.h"
 #include "platform/headless.h"
@@ -99,6 +101,38 @@ int main(int argc, char** argv) {
   std::printf("draw whole view %8.2f ms   draw/read %.2f\n", draw_whole, draw_whole / read);
   std::printf("draw zoom 1/%-4g%8.2f ms   draw/read %.2f\n", zoom, draw_deep, draw_deep / read);
   if (snap) std::printf("snapshot        %8.2f ms   (whole view, %s)\n", snapped, snap);
+  // The painter alone, one thread through each path, over the whole file parsed into
+  // blocks in memory beforehand.
+  DatasetReader in;
+  in.open(bin, DatasetReader::Mode::graphics);
+  constexpr std::size_t BLOCK = 256 << 10;
+  BlockParser parser(in, BLOCK);
+  std::vector<PointBlock> blocks(static_cast<std::size_t>(parser.blocks()));
+  for (std::size_t k = 0; k < blocks.size(); ++k) {
+    blocks[k].bytes = std::make_unique<std::uint8_t[]>(BlockParser::FRONT + BLOCK);
+    const std::size_t got = in.read_into(blocks[k].bytes.get() + BlockParser::FRONT, BLOCK);
+    parser.parse(blocks[k], static_cast<std::int64_t>(k), got,
+                 got < BLOCK && k + 1 < blocks.size());
+  }
+  std::vector<std::uint8_t> bits(MaskPainter::mask_bytes(screen_width, screen_height));
+  const struct {
+    const char* name;
+    PaintPath path;
+  } paths[] = {{"walk", PaintPath::walk}, {"sse2", PaintPath::sse2}, {"avx2", PaintPath::avx2}};
+  for (const auto& [name, path] : paths) {
+    double times[2] = {1e300, 1e300};
+    for (int i = 0; i < std::max(1, repeat / 4); ++i) {
+      for (int view = 0; view < 2; ++view) {
+        const MaskPainter painter(view ? deep : whole, screen_width, screen_height, bits.data(),
+                                  path);
+        times[view] = std::min(times[view], ms([&] {
+                                 for (const PointBlock& b : blocks) painter.paint(b);
+                               }));
+      }
+    }
+    std::printf("painter, %s   %8.2f ms whole, %8.2f ms zoom (one thread)\n", name, times[0],
+                times[1]);
+  }
   std::printf("peak memory     %8ld kB\n", peak_kb());
   return 0;
 }

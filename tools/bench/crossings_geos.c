@@ -49,14 +49,25 @@ static int by_lon(const void* a, const void* b) {
   return (x > y) - (x < y);
 }
 
+/* The crossing points of an intersection; a stretch of contour that runs along the line
+ * counts once, at its start. */
 static void add_points(GEOSContextHandle_t h, const GEOSGeometry* g, int32_t z, Crossing** out,
                        size_t* n, size_t* cap) {
   const int parts = GEOSGetNumGeometries_r(h, g);
   for (int i = 0; i < parts; ++i) {
     const GEOSGeometry* part = GEOSGetGeometryN_r(h, g, i);
-    if (GEOSGeomTypeId_r(h, part) != GEOS_POINT || GEOSisEmpty_r(h, part)) continue;
+    if (GEOSisEmpty_r(h, part)) continue;
+    const int type = GEOSGeomTypeId_r(h, part);
     double x;
-    GEOSGeomGetX_r(h, part, &x);
+    if (type == GEOS_POINT) {
+      GEOSGeomGetX_r(h, part, &x);
+    } else if (type == GEOS_LINESTRING) {
+      GEOSGeometry* start = GEOSGeomGetStartPoint_r(h, part);
+      GEOSGeomGetX_r(h, start, &x);
+      GEOSGeom_destroy_r(h, start);
+    } else {
+      continue;
+    }
     if (*n == *cap) {
       *cap = *cap ? 2 * *cap : 1024;
       *out = realloc(*out, *cap * sizeof **out);

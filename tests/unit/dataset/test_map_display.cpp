@@ -189,6 +189,68 @@ TEST_F(MapDisplay, RasterIsTheSameForAnyBlocksAndWorkers) {
   }
 }
 
+// Dense contours as a large dataset holds them: runs of steps of at most a pixel or two,
+// points repeated, wandering over the edges and beyond them, with a point now and then
+// far away or without a position.
+std::vector<FixtureSegment> dense_segments(std::uint32_t seed, int count, int points) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> lat(43.6f, 46.4f), lon(9.6f, 12.4f), step(-0.005f, 0.005f);
+  std::uniform_int_distribution<int> kind(0, 999);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<FixtureSegment> out;
+  for (int s = 0; s < count; ++s) {
+    FixtureSegment seg{s, {}};
+    float a = lat(rng), o = lon(rng);
+    for (int j = 0; j < points; ++j) {
+      const int k = kind(rng);
+      if (k < 3) {
+        seg.points.emplace_back(a + 4.0f, o);  // far beyond the top
+      } else if (k < 5) {
+        seg.points.emplace_back(nan, o);
+      } else {
+        if (k % 3) {  // else the same point again
+          a += step(rng);
+          o += step(rng);
+        }
+        seg.points.emplace_back(a, o);
+      }
+    }
+    out.push_back(seg);
+  }
+  return out;
+}
+
+TEST_F(MapDisplay, EveryPaintPathIsTheWalk) {
+  const auto segs = dense_segments(21, 40, 3000);
+  write_dataset(base_, segs);
+  const MapFrame whole = frame_;
+  MapFrame zoom = frame_;  // a quarter of the map, most lines beyond its edges
+  zoom.minlat = 44.5f;
+  zoom.maxlat = 45.0f;
+  zoom.minlon = 10.5f;
+  zoom.maxlon = 11.0f;
+  project_frame(zoom);
+  for (const MapFrame& view : {whole, zoom}) {
+    frame_ = view;
+    const Screen expected = reference(segs);
+    SCOPED_TRACE(view.minlat);
+    EXPECT_GT(std::count(expected.begin(), expected.end(), 7), 10000);
+    MapRaster raster;
+    for (const PaintPath path : {PaintPath::walk, PaintPath::sse2, PaintPath::avx2}) {
+      for (const int workers : {0, 2}) {
+        DatasetReader in;
+        ASSERT_TRUE(in.open(base_ + ".bin", DatasetReader::Mode::graphics));
+        std::vector<std::uint8_t> mask;
+        raster.draw(in, frame_, 640, 480, mask,
+                    {.block_size = 4096, .workers = workers, .path = path});
+        Screen drawn(mask.size());
+        for (std::size_t i = 0; i < mask.size(); ++i) drawn[i] = mask[i] ? 7 : 15;
+        ASSERT_EQ(drawn, expected) << "path " << static_cast<int>(path) << ", workers " << workers;
+      }
+    }
+  }
+}
+
 TEST_F(MapDisplay, RedrawGivesTheSamePicture) {
   write_dataset(base_, random_segments(5, 30, 100));
   draw_map(frame_, base_);

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "graphics/kit.h"
+#include "platform/headless.h"
+#include "platform/screenshot.h"
+#include "platform/snapshot.h"
+#include "tests/support/temp_dir.h"
+
+namespace platform {
+namespace {
+
+std::string contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// HOME and XDG_CONFIG_HOME for one test, put back afterwards.
+class UserFolders : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME"}) {
+      const char* v = std::getenv(name);
+      saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+    }
+    setenv("HOME", home.path().c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved_) {
+      value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
+    }
+  }
+  void user_dirs(const std::string& line) {
+    std::filesystem::create_directories(home.file(".config"));
+    home.write(".config/user-dirs.dirs", "# written by xdg-user-dirs-update\n" + line + "\n");
+  }
+  TempDir home;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(UserFolders, PicturesFolderAsXdgUserDirReadsIt) {
+  EXPECT_EQ(pictures_folder(), ".") << "nothing set up: the current folder";
+  std::filesystem::create_directories(home.file("Pictures"));
+  EXPECT_EQ(pictures_folder(), home.file("Pictures"));
+  user_dirs("XDG_PICTURES_DIR=\"$HOME/Bilder\"");
+  EXPECT_EQ(pictures_folder(), home.file("Pictures")) << "a folder that does not exist";
+  std::filesystem::create_directories(home.file("Bilder"));
+  EXPECT_EQ(pictures_folder(), home.file("Bilder"));
+  TempDir elsewhere;
+  user_dirs("XDG_PICTURES_DIR=\"" + elsewhere.path().string() + "\"");
+  EXPECT_EQ(pictures_folder(), elsewhere.path().string()) << "an absolute path";
+  user_dirs("XDG_PICTURES_DIR=\"relative/path\"");
+  EXPECT_EQ(pictures_folder(), home.file("Pictures")) << "neither $HOME/ nor absolute";
+  setenv("XDG_CONFIG_HOME", elsewhere.path().c_str(), 1);
+  elsewhere.write("user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+  EXPECT_EQ(pictures_folder(), home.file("Bilder")) << "XDG_CONFIG_HOME names the file's folder";
+}
+
+TEST_F(UserFolders, TheScreenGoesThereAsSnapWritesItAndNeverOverAnother) {
+  std::filesystem::create_directories(home.file("Pictures"));
+  use_headless("idle 1\n");
+  kit::set_mode(19);
+  kit::set_colour(9);
+  kit::point(5, 6);
+  setenv("TZ", "UTC", 1);
+  EXPECT_EQ(screenshot_name("data/SURVEY", 1797757200), "isocheck-SURVEY-20261220-090000.png");
+  std::string error;
+  const std::string a = save_screenshot("data/SURVEY", error);
+  const std::string b = save_screenshot("data/SURVEY", error);
+  ASSERT_FALSE(a.empty()) << error;
+  ASSERT_FALSE(b.empty()) << error;
+  EXPECT_EQ(a.rfind(home.file("Pictures/isocheck-SURVEY-"), 0), 0u) << a;
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(b == a.substr(0, a.size() - 4) + "-2.png" || b.find("-2.png") == std::string::npos)
+      << "the same second numbers the second picture: " << b;
+  std::string why;
+  ASSERT_TRUE(write_snapshot(home.file("snap.png"), why)) << why;
+  EXPECT_TRUE(contents(a) == contents(home.file("snap.png")));
+  EXPECT_TRUE(contents(b) == contents(home.file("snap.png")));
+  for (const auto& e : std::filesystem::directory_iterator(home.file("Pictures"))) {
+    EXPECT_NE(e.path().extension(), ".part") << "no partial file left";
+  }
+  unsetenv("TZ");
+}
+
+TEST_F(UserFolders, AFolderThatCannotBeWrittenSaysWhy) {
+  user_dirs("XDG_PICTURES_DIR=\"/proc\"");  // a folder where nobody, root neither, makes files
+  use_headless("idle 1\n");
+  kit::set_mode(19);
+  std::string error;
+  EXPECT_EQ(save_screenshot("SURVEY", error), "");
+  EXPECT_EQ(error.rfind("cannot write /proc/isocheck-SURVEY-", 0), 0u) << error;
+}
+
+}  // namespace
+}  // namespace platform
