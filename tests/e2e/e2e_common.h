@@ -1,6 +1,7 @@
 // Pieces of input scripts and datasets shared by the end-to-end tests.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -16,18 +17,22 @@ key Enter
 idle 3
 )";
 
+// Each key after `pause` idle steps, which let the program take in the one before.
+inline std::string keys(std::initializer_list<const char*> names, int pause = 5) {
+  std::string s;
+  for (const char* n : names) s += "idle " + std::to_string(pause) + "\nkey " + n + "\n";
+  return s;
+}
+
 // From the main menu at its start position: four steps right to "Exit", then Enter.
-inline const std::string EXIT_FROM_MENU = R"(idle 5
-key Right
-idle 5
-key Right
-idle 5
-key Right
-idle 5
-key Right
-idle 5
-key Enter
-)";
+inline const std::string EXIT_FROM_MENU = keys({"Right", "Right", "Right", "Right", "Enter"});
+
+// From the profile editor's menu at its start: four buttons right to Return.
+inline const std::string LEAVE_EDITOR = keys({"Right", "Right", "Right", "Right", "Enter"});
+
+// From Analyze: three buttons right to Exit.
+inline const std::string EXIT_FROM_ANALYZE =
+    "idle 20\n" + keys({"Right", "Right", "Right", "Enter"});
 
 // A small dataset inside 44..46 N, 10..12 E: a closed ring and two open segments.
 inline std::vector<FixtureSegment> small_survey() {

@@ -66,21 +66,10 @@ key Enter
 idle 20
 key Esc
 idle 20
-# Reset
-key Right
-idle 5
-key Right
-idle 5
-key Enter
-idle 20
+)" + keys({"Right", "Right", "Enter"}) +
+                                       R"(idle 20
 snap reset.png
-# Exit
-key Right
-idle 5
-key Right
-idle 5
-key Enter
-)",
+)" + keys({"Right", "Right", "Enter"}),  // Reset, then Exit
                                    {.cwd = dir});
   ASSERT_EQ(r.status, 0) << r.err;
   const IndexedImage a = read_indexed_png(start), b = read_indexed_png(reset);

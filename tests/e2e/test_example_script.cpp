@@ -4,21 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "tests/support/dataset_fixture.h"
 #include "tests/support/png_read.h"
 #include "tests/support/run_binary.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
-
-std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 int segments_of(const std::string& base) {
   std::ifstream atr(base + ".atr", std::ios::binary | std::ios::ate);
@@ -68,8 +61,8 @@ TEST(ExampleScript, CheckLatRunsAsPrintedOnAnySizeOfDataset) {
 
 // What the README prints is the file that runs.
 TEST(ExampleScript, TheReadmeShowsTheScriptAsItIs) {
-  const std::string readme = read_all(ISOCHECK_SOURCE_DIR "/README.md");
-  const std::string script = read_all(ISOCHECK_SOURCE_DIR "/examples/check_lat.script");
+  const std::string readme = file_contents(ISOCHECK_SOURCE_DIR "/README.md");
+  const std::string script = file_contents(ISOCHECK_SOURCE_DIR "/examples/check_lat.script");
   ASSERT_FALSE(script.empty());
   EXPECT_NE(readme.find("```\n" + script + "```\n"), std::string::npos);
 }

@@ -17,39 +17,14 @@ TEST(ProfileLook, OvershootOfTheGeneratedSampleIsMarked) {
   ASSERT_EQ(made.status, 0) << made.err;
   const std::string plot = dir + "/plot.png";
   // Check Lat on row 240.
-  const RunResult r = run_isocheck(CHOOSE_FIRST_AND_GO_ON + R"(idle 5
-key Right
-idle 5
-key Down
-idle 5
-key Down
-idle 5
-key Enter
-idle 5
+  const RunResult r =
+      run_isocheck(CHOOSE_FIRST_AND_GO_ON + keys({"Right", "Down", "Down", "Enter"}) +
+                       R"(idle 5
 click
 idle 5
 snap plot.png
-# Return, then Exit
-idle 5
-key Right
-idle 5
-key Right
-idle 5
-key Right
-idle 5
-key Right
-idle 5
-key Enter
-idle 5
-key Right
-idle 5
-key Right
-idle 5
-key Right
-idle 5
-key Enter
-)",
-                                   {.cwd = dir});
+)" + LEAVE_EDITOR + EXIT_FROM_ANALYZE,
+                   {.cwd = dir});
   ASSERT_EQ(r.status, 0) << r.err;
   const IndexedImage shown = read_indexed_png(plot);
   ASSERT_EQ(shown.width, 640);

@@ -39,29 +39,6 @@ const std::string CHECK_LAT = choose_item(1, true);
 const std::string CHECK_LON = choose_item(2, true);
 const std::string CHECK_LAT_AGAIN = choose_item(1, false);
 
-// From the profile editor's menu at its start: four buttons right to Return.
-const std::string LEAVE_EDITOR = R"(idle 5
-key Right
-idle 5
-key Right
-idle 5
-key Right
-idle 5
-key Right
-idle 5
-key Enter
-)";
-// From Analyze: three buttons right to Exit.
-const std::string EXIT_FROM_ANALYZE = R"(idle 20
-key Right
-idle 5
-key Right
-idle 5
-key Right
-idle 5
-key Enter
-)";
-
 // Rows (or columns) where the snapshot is the inverse of the in-process map.
 std::vector<int> inverted_rows(const IndexedImage& img) {
   const auto& fb = platform::screen().fb;
