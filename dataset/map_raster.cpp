@@ -13,6 +13,18 @@
 namespace {
 
 constexpr std::int64_t BYTES_PER_THREAD = 2 << 20;
+// Past this many threads the copying out of the page cache gains nothing more.
+constexpr int MAX_THREADS = 16;
+// The block buffers together, whatever the thread count, so memory stays flat; a block
+// is at most the largest size and at least the smallest.
+constexpr std::size_t BUFFER_BUDGET = 2 << 20;
+constexpr std::size_t LARGEST_BLOCK = 128 << 10, SMALLEST_BLOCK = 32 << 10;
+
+// A block and a half a thread: one being painted or read, and room to read ahead while
+// the block before waits to be parsed.
+int slot_count(int threads) {
+  return threads + threads / 2 + 1;
+}
 
 // Each byte of bits as the eight bytes of 0 and 1 it stands for, lowest bit first.
 constexpr auto SPREAD = [] {
@@ -28,7 +40,14 @@ constexpr auto SPREAD = [] {
 int thread_count(const DatasetReader& in, const MapRasterOptions& options) {
   if (options.workers >= 0) return options.workers + 1;
   const std::int64_t by_size = in.size() / BYTES_PER_THREAD;
-  return static_cast<int>(std::clamp<std::int64_t>(by_size, 1, platform::usable_cores()));
+  return static_cast<int>(
+      std::clamp<std::int64_t>(by_size, 1, std::min(platform::usable_cores(), MAX_THREADS)));
+}
+
+std::size_t block_size(int threads, const MapRasterOptions& options) {
+  if (options.block_size > 0) return options.block_size;
+  const std::size_t share = BUFFER_BUDGET / static_cast<std::size_t>(slot_count(threads));
+  return std::clamp(share / 4096 * 4096, SMALLEST_BLOCK, LARGEST_BLOCK);
 }
 
 // The blocks in flight and the threads' common state. A thread reads a block into a free
@@ -141,9 +160,7 @@ class Pipeline {
 void MapRaster::fit(int threads, std::size_t size, std::size_t mask_bytes) {
   if (size != block_size_) blocks_.clear();
   block_size_ = size;
-  // A block and a half a thread: one being painted or read, and room to read ahead while
-  // the block before waits to be parsed.
-  const auto slots = static_cast<std::size_t>(threads + threads / 2 + 1);
+  const auto slots = static_cast<std::size_t>(slot_count(threads));
   while (blocks_.size() < slots) {
     blocks_.emplace_back();
     blocks_.back().bytes = std::make_unique<std::uint8_t[]>(BlockParser::FRONT + size);
@@ -157,8 +174,9 @@ void MapRaster::draw(const DatasetReader& in, const MapFrame& frame, int width, 
                      std::vector<std::uint8_t>& mask, const MapRasterOptions& options) {
   const std::size_t pixels = static_cast<std::size_t>(std::max(width, 0)) * std::max(height, 0);
   const int threads = thread_count(in, options);
-  fit(threads, options.block_size, MaskPainter::mask_bytes(width, height));
-  Pipeline pipeline(in, options.block_size, blocks_);
+  const std::size_t block = block_size(threads, options);
+  fit(threads, block, MaskPainter::mask_bytes(width, height));
+  Pipeline pipeline(in, block, blocks_);
   std::vector<std::thread> workers;
   for (int t = 1; t < threads; ++t) {
     workers.emplace_back([&, t] {

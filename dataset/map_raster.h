@@ -15,7 +15,7 @@
 #include "dataset/point_blocks.h"
 
 struct MapRasterOptions {
-  std::size_t block_size = 128 << 10;  // bytes read at a time
+  std::size_t block_size = 0;  // bytes read at a time; 0: from the threads and a budget
   int workers = -1;  // threads beside the caller's; -1: from the machine and the file's size
   PaintPath path = PaintPath::best;
 };
