@@ -6,9 +6,9 @@
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "platform/cpu_cores.h"
+#include "platform/worker_threads.h"
 
 namespace {
 
@@ -19,6 +19,8 @@ constexpr int MAX_THREADS = 16;
 // is at most the largest size and at least the smallest.
 constexpr std::size_t BUFFER_BUDGET = 2 << 20;
 constexpr std::size_t LARGEST_BLOCK = 128 << 10, SMALLEST_BLOCK = 32 << 10;
+
+constexpr std::size_t RUNS_RESERVED = 64;
 
 // A block and a half a thread: one being painted or read, and room to read ahead while
 // the block before waits to be parsed.
@@ -61,11 +63,9 @@ class Pipeline {
     for (std::size_t i = 0; i < blocks.size(); ++i) slots_[i].block = &blocks[i];
   }
 
-  // One thread's share, drawing into its own painter's mask.
-  void run(const std::string& name, const MaskPainter& painter) {
-    DatasetReader in;
-    // Opened once per thread: the readers seek and read side by side.
-    const bool opened = in.open(name, DatasetReader::Mode::graphics);
+  // One thread's share, drawing into its own painter's mask; every thread reads the one
+  // open file at its own offsets.
+  void run(const DatasetReader& in, const MaskPainter& painter) {
     std::unique_lock lock(m_);
     for (;;) {
       if (Slot* s = find(Slot::PARSED)) {
@@ -85,9 +85,7 @@ class Pipeline {
         lock.unlock();
         const std::int64_t at = k * static_cast<std::int64_t>(block_size_);
         const auto want = static_cast<std::size_t>(std::min<std::int64_t>(block_size_, size_ - at));
-        std::size_t got = 0;
-        if (opened && in.seek(at))
-          got = in.read_into(s->block->bytes.get() + BlockParser::FRONT, want);
+        const std::size_t got = in.read_at(at, s->block->bytes.get() + BlockParser::FRONT, want);
         lock.lock();
         s->state = Slot::READ;
         s->got = got;
@@ -164,6 +162,9 @@ void MapRaster::fit(int threads, std::size_t size, std::size_t mask_bytes) {
   while (blocks_.size() < slots) {
     blocks_.emplace_back();
     blocks_.back().bytes = std::make_unique<std::uint8_t[]>(BlockParser::FRONT + size);
+    // Room for the runs of a block of whole records, so the threads that parse allocate
+    // nothing.
+    blocks_.back().runs.reserve(RUNS_RESERVED);
   }
   blocks_.resize(slots);
   masks_.resize(static_cast<std::size_t>(threads));
@@ -177,14 +178,9 @@ void MapRaster::draw(const DatasetReader& in, const MapFrame& frame, int width, 
   const std::size_t block = block_size(threads, options);
   fit(threads, block, MaskPainter::mask_bytes(width, height));
   Pipeline pipeline(in, block, blocks_);
-  std::vector<std::thread> workers;
-  for (int t = 1; t < threads; ++t) {
-    workers.emplace_back([&, t] {
-      pipeline.run(in.name(), MaskPainter(frame, width, height, masks_[t].data(), options.path));
-    });
-  }
-  pipeline.run(in.name(), MaskPainter(frame, width, height, masks_[0].data(), options.path));
-  for (std::thread& t : workers) t.join();
+  platform::run_on_threads(threads, [&](int t) {
+    pipeline.run(in, MaskPainter(frame, width, height, masks_[t].data(), options.path));
+  });
   if (pipeline.parser().damaged()) pipeline.parser().report();
   // The union of the threads' bits, a byte per pixel.
   std::vector<std::uint8_t>& bits = masks_[0];
