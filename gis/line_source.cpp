@@ -88,7 +88,6 @@ struct LineSource::Impl {
   int layer_count = 0;
   std::string z_origin;
   int z_index = -1;  // field, or -1 for the geometry's Z
-  std::int64_t feature_count = -1;
   std::int64_t features_read = 0;
   double simplify = 0;
   OGRCoordinateTransformation* transform = nullptr;
@@ -333,8 +332,7 @@ LineSource::LineSource(const std::string& source, const LineSourceOptions& optio
     // Some drivers check the expression only when reading: try the first feature.
     CPLErrorReset();
     if (s.layer->SetAttributeFilter(options.where.c_str()) != OGRERR_NONE ||
-        (!OGRFeatureUniquePtr(s.layer->GetNextFeature()) &&
-         CPLGetLastErrorType() == CE_Failure)) {
+        (!OGRFeatureUniquePtr(s.layer->GetNextFeature()) && CPLGetLastErrorType() == CE_Failure)) {
       throw Error(with_gdal_message("--where '" + options.where + "'"));
     }
   }
@@ -344,7 +342,6 @@ LineSource::LineSource(const std::string& source, const LineSourceOptions& optio
   }
   s.simplify = options.simplify;
   s.prepare_transform(options.s_srs);
-  s.feature_count = s.layer->GetFeatureCount(FALSE);
   s.layer->ResetReading();
 }
 
@@ -359,8 +356,8 @@ int LineSource::layer_count() const {
 const std::string& LineSource::z_origin() const {
   return impl_->z_origin;
 }
-std::int64_t LineSource::feature_count() const {
-  return impl_->feature_count;
+std::int64_t LineSource::feature_count() {
+  return impl_->layer->GetFeatureCount(TRUE);
 }
 std::int64_t LineSource::features_read() const {
   return impl_->features_read;

@@ -53,7 +53,9 @@ class LineSource {
   const std::string& layer_name() const;
   int layer_count() const;
   const std::string& z_origin() const;  // "field 'elev'" or "the geometry"
-  std::int64_t feature_count() const;   // -1 when the source cannot tell cheaply
+  // Features the filters let through, -1 when unknown; counting may read the whole layer
+  // (a filtered one, a GeoJSON file), so only progress asks for it, once, before next().
+  std::int64_t feature_count();
   std::int64_t features_read() const;
 
   // The next part into line; false after the last. Throws gis::Error (a coordinate that

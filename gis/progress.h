@@ -8,6 +8,7 @@ namespace gis {
 class Progress {
  public:
   explicit Progress(bool quiet);
+  bool shown() const { return shown_; }
   // fraction of the work done, 0..1; steps are printed once each, in order.
   void update(double fraction);
   // Completes the line (" - done.").

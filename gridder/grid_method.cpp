@@ -119,10 +119,12 @@ void ContourGrid::fill(const BandSink& sink, const ProgressSink& progress) {
           if (!a && !b) {
             out[j] = NODATA;
           } else if (!a || !b) {
-            out[j] = static_cast<float>((a ? a : b)->value);
+            const NodeEstimate& e = a ? *a : *b;
+            out[j] = static_cast<float>(keep_to_side(e.value, e.side_lo, e.side_hi, interval_));
           } else {
-            const double v =
-                (a->value * a->weight + b->value * b->weight) / (a->weight + b->weight);
+            double v = (a->value * a->weight + b->value * b->weight) / (a->weight + b->weight);
+            v = keep_to_side(v, std::max(a->side_lo, b->side_lo), std::min(a->side_hi, b->side_hi),
+                             interval_);
             const double lo = std::max(a->lo, b->lo), hi = std::min(a->hi, b->hi);
             out[j] = static_cast<float>(lo <= hi ? fold_into(v, lo, hi) : v);
           }

@@ -11,6 +11,13 @@
 //   interval it stays within one contour interval of the level. A curve that strays
 //   out of its interval is brought back: to the straight line between different levels,
 //   folded back inside in a flat interval.
+// - A line crossing a level passes to its other side, so the crossings beside a flat
+//   interval tell on which side of its level the surface lies there (when the walks
+//   from both ends agree). Crossings that touch a level rather than cross it break
+//   that count, so the side only corrects values plainly on the wrong side: a value
+//   more than a quarter interval beyond it is folded back in (the max error on the
+//   Jacksboro DEM falls from 22.7 m to 19.6 m, RMSE and terracing unchanged; folding
+//   every value into it costs 0.02 m of RMSE and raises the terracing from 5.2 to 5.5 %).
 // - A node trusts a line by the inverse of its distance to the nearer crossing, and a
 //   flat interval a tenth as much (its shape is a guess).
 #pragma once
@@ -22,8 +29,10 @@
 
 struct NodeEstimate {
   double value;
-  double weight;  // trust in this line's value: larger for nearer crossings
-  double lo, hi;  // range the surface keeps to between the bracketing crossings
+  double weight;            // trust in this line's value: larger for nearer crossings
+  double lo, hi;            // range the surface keeps to between the bracketing crossings
+  double side_lo, side_hi;  // the same narrowed to the side of a flat interval's level
+                            // its neighbours put it on, where they tell
 };
 
 class LineFit {
@@ -39,6 +48,7 @@ class LineFit {
 
  private:
   TensionSpline spline_;
+  std::vector<signed char> side_;  // per flat interval: 1 above its level, -1 below, 0 unknown
   double interval_ = 0;
   double unit_ = 1;
 };
@@ -48,3 +58,7 @@ constexpr double FOLD_BACK = 0.3;
 
 // Folds v back into lo..hi: a value beyond a bound by e lands FOLD_BACK x e inside it.
 double fold_into(double v, double lo, double hi);
+
+// Folds v into side_lo..side_hi when it lies more than a quarter of interval beyond it
+// (and the range is not a single level).
+double keep_to_side(double v, double side_lo, double side_hi, double interval);

@@ -95,6 +95,7 @@ void import_contours(const ImportOptions& o) {
   }
   DatasetWriter writer(base);
   gis::Progress progress(o.quiet);
+  const std::int64_t features = progress.shown() ? source.feature_count() : -1;
   Tally t;
   t.whole_at.fill(true);
   bool over = false;
@@ -140,9 +141,8 @@ void import_contours(const ImportOptions& o) {
       if (start + count >= n) break;
       start += count - 1;
     }
-    if (source.feature_count() > 0) {
-      progress.update(static_cast<double>(source.features_read()) /
-                      static_cast<double>(source.feature_count()));
+    if (features > 0) {
+      progress.update(static_cast<double>(source.features_read()) / static_cast<double>(features));
     }
   }
   progress.done();

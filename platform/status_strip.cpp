@@ -53,12 +53,12 @@ bool status_strip_wanted() {
 StatusText status_now() {
   const StripState& s = state();
   StatusText text;
+  const ScreenState& now = screen();
+  if (!now.graphics()) return text;  // the text screens have no strip
   if (!s.views.empty() && s.views.back()) {
-    const ScreenState& screen_now = screen();
     const PointerState& p = pointer_state();
-    const int w = screen_now.graphics() ? screen_now.width : TEXT_COLS;
-    const int h = screen_now.graphics() ? screen_now.height : TEXT_ROWS;
-    text = s.views.back()(std::clamp(p.host_x, 0, w - 1), std::clamp(p.host_y, 0, h - 1));
+    text = s.views.back()(std::clamp(p.host_x, 0, now.width - 1),
+                          std::clamp(p.host_y, 0, now.height - 1));
   }
   if (!s.message.empty()) text.hint = s.message;
   return text;

@@ -47,7 +47,7 @@ void status_message(const std::string& text);
 bool status_strip_wanted();
 
 // The strip's text for the pointer now (the host's position over the picture), with a
-// pending message in place of the hint.
+// pending message in place of the hint; empty in text mode, which has no strip.
 StatusText status_now();
 
 // Bumped on every registration, end of a view and message: the text may have changed

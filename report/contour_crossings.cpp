@@ -98,27 +98,29 @@ class EdgeGrid {
     dx_ = (x1 - x0) / cols_;
     if (!(dy_ > 0)) dy_ = 1;
     if (!(dx_ > 0)) dx_ = 1;
+    // Each edge's cells worked out once, for the count and for the fill.
+    std::vector<CellBox> boxes(edges.size());
     start_.assign(static_cast<std::size_t>(rows_) * cols_ + 1, 0);
-    for (int pass = 0; pass < 2; ++pass) {
-      std::vector<std::size_t> fill;
-      if (pass == 1) {
-        for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
-        fill.assign(start_.begin(), start_.end() - 1);
-        list_.resize(start_.back());
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+      const Edge& e = edges[i];
+      CellBox& b = boxes[i];
+      b = {static_cast<std::uint16_t>(row(std::min(e.y1, e.y2))),
+           static_cast<std::uint16_t>(row(std::max(e.y1, e.y2))),
+           static_cast<std::uint16_t>(col(std::min(e.x1, e.x2))),
+           static_cast<std::uint16_t>(col(std::max(e.x1, e.x2)))};
+      for (int r = b.r0; r <= b.r1; ++r) {
+        for (int c = b.c0; c <= b.c1; ++c) ++start_[static_cast<std::size_t>(r) * cols_ + c + 1];
       }
-      for (std::size_t i = 0; i < edges.size(); ++i) {
-        const Edge& e = edges[i];
-        const int r0 = row(std::min(e.y1, e.y2)), r1 = row(std::max(e.y1, e.y2));
-        const int c0 = col(std::min(e.x1, e.x2)), c1 = col(std::max(e.x1, e.x2));
-        for (int r = r0; r <= r1; ++r) {
-          for (int c = c0; c <= c1; ++c) {
-            const std::size_t cell = static_cast<std::size_t>(r) * cols_ + c;
-            if (pass == 0) {
-              ++start_[cell + 1];
-            } else {
-              list_[fill[cell]++] = {e.z, static_cast<std::uint32_t>(i)};
-            }
-          }
+    }
+    for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
+    std::vector<std::size_t> fill(start_.begin(), start_.end() - 1);
+    list_.resize(start_.back());
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+      const CellBox& b = boxes[i];
+      for (int r = b.r0; r <= b.r1; ++r) {
+        for (int c = b.c0; c <= b.c1; ++c) {
+          list_[fill[static_cast<std::size_t>(r) * cols_ + c]++] = {edges[i].z,
+                                                                    static_cast<std::uint32_t>(i)};
         }
       }
     }
@@ -164,6 +166,9 @@ class EdgeGrid {
   const std::vector<Edge>& edges_;
   double y0_, x0_, dy_ = 1, dx_ = 1;
   int rows_ = 1, cols_ = 1;
+  struct CellBox {
+    std::uint16_t r0, r1, c0, c1;  // rows and columns of cells, both ends included
+  };
   // The edge's Z beside its index: a contour of short edges leaves many of one Z in a
   // cell, and they are passed over without a look at the edges themselves.
   struct Entry {

@@ -34,22 +34,28 @@ for r in json.load(open(sys.argv[1]))["results"]:
     print("median %-24s %.3f s" % (r["command"], r["median"]))' "$1"
 }
 
+# Every timed run writes a fresh output: the removal of the last one is not timed.
 hyperfine --warmup 1 --runs "$runs" --export-json "$work/import.json" \
-  -n "isocheck-import gpkg" "$import -q --overwrite $work/src.gpkg $work/OUT" \
-  -n "ogr2ogr gpkg->fgb" "rm -f $work/floor.fgb; ogr2ogr -f FlatGeobuf $work/floor.fgb $work/src.gpkg"
+  --prepare "rm -f $work/IMP.hdr $work/IMP.atr $work/IMP.bin $work/floor.fgb" \
+  -n "isocheck-import gpkg" "$import -q $work/src.gpkg $work/IMP" \
+  -n "ogr2ogr gpkg->fgb" "ogr2ogr -f FlatGeobuf $work/floor.fgb $work/src.gpkg"
 
 medians "$work/import.json"
 
 hyperfine --warmup 1 --runs "$runs" --export-json "$work/export.json" \
-  -n "isocheck-export ->gpkg" "$export -q --overwrite $work/OUT $work/out.gpkg" \
-  -n "ogr2ogr fgb->gpkg" "rm -f $work/floor.gpkg; ogr2ogr -f GPKG $work/floor.gpkg $work/src.fgb"
+  --prepare "rm -f $work/out.gpkg $work/floor.gpkg" \
+  -n "isocheck-export ->gpkg" "$export -q $work/SRC $work/out.gpkg" \
+  -n "ogr2ogr fgb->gpkg" "ogr2ogr -f GPKG $work/floor.gpkg $work/src.fgb"
+
 medians "$work/export.json"
 
-for run in "$import -q --overwrite $work/src.gpkg $work/OUT" \
-           "$export -q --overwrite $work/OUT $work/out.gpkg"; do
+for run in "$import -q --overwrite $work/src.gpkg $work/IMP" \
+           "$export -q --overwrite $work/SRC $work/out.gpkg"; do
   peak=$(/usr/bin/time -f %M $run 2>&1 >/dev/null | tail -1)
   echo "peak resident: $((peak / 1024)) MB  ($run)"
 done
-cmp -s "$work/OUT.bin" "$work/SRC.bin" && echo "round trip: OUT.bin equals SRC.bin"
+for ext in hdr atr bin; do
+  cmp -s "$work/IMP.$ext" "$work/SRC.$ext" && echo "round trip: IMP.$ext equals SRC.$ext"
+done
 [ -z "${WORK:-}" ] && rm -rf "$work"
 exit 0

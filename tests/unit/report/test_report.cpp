@@ -111,6 +111,8 @@ TEST_F(Report, OvershootDatasetShowsItsSwingAboveThePlateau) {
   }
   // Every row across the lines, from 45.0 to 45.5 at the view's scale, shows it.
   EXPECT_GT(above, 300);
+  // A spline with no flexibility runs straight between the crossings: nothing to report.
+  EXPECT_TRUE(findings({base_, "--flex", "0"}, 0).empty());
 }
 
 TEST_F(Report, MislabelledRingIsOneLevelJump) {
@@ -255,6 +257,21 @@ TEST_F(Report, OutputsAndStatuses) {
     EXPECT_EQ(x.status, c.status);
     EXPECT_NE((c.status == 2 ? x.err : x.out).find(c.says), std::string::npos) << x.out << x.err;
   }
+}
+
+TEST_F(Report, MoreCrossingsOnALineThanTheProgramTakesAreAllReported) {
+  // A zigzag across latitude 45 with 6000 edges: more than a profile's 5000 crossings.
+  FixtureSegment zigzag{100, {}};
+  for (int k = 0; k <= 6000; ++k)
+    zigzag.points.emplace_back(k % 2 ? 45.1f : 44.9f, 10.0f + 2.0f * static_cast<float>(k) / 6000);
+  write_dataset(
+      base_,
+      {zigzag, {200, {{44.0f, 10.0f}, {44.0f, 12.0f}}}, {300, {{46.0f, 10.0f}, {46.0f, 12.0f}}}});
+  const RunResult r = report({base_});
+  EXPECT_NE(r.status, 1) << r.out;
+  EXPECT_EQ(r.out.find("Too many hits"), std::string::npos);
+  EXPECT_NE(r.out.find("isocheck-report: "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("not fitted"), std::string::npos) << r.out;
 }
 
 TEST_F(Report, DamagedPointFileFailsWithTheReadersMessage) {
