@@ -22,6 +22,7 @@
 #include "tests/support/map_snapshots.h"
 #include "tests/support/png_read.h"
 #include "tests/support/run_binary.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -256,13 +257,6 @@ TEST_F(ProfileEditorRun, PlotIsTheSameInEveryModeAndTightenZeroIsStraight) {
 
 namespace {
 
-std::string status_file(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 TEST_F(ProfileEditorRun, TheStatusTextFollowsTheLineThenNamesPositionZAndTheFit) {
   const RunResult r =
       run_isocheck(CHOOSE_FIRST_AND_GO_ON + CHECK_LAT + "idle 5\nmove 100 240\nidle 3\nstatus " +
@@ -276,21 +270,22 @@ TEST_F(ProfileEditorRun, TheStatusTextFollowsTheLineThenNamesPositionZAndTheFit)
   char line[64];
   std::snprintf(line, sizeof line, "line at latitude %.5f N\n",
                 static_cast<double>(lat_line_at(frame, 240)));
-  EXPECT_EQ(status_file(dir + "/line.txt").rfind(line, 0), 0u) << status_file(dir + "/line.txt");
+  EXPECT_EQ(file_contents(dir + "/line.txt").rfind(line, 0), 0u)
+      << file_contents(dir + "/line.txt");
 
   double pos = 0, top_z = 0, bottom_z = 0;
-  const std::string top = status_file(dir + "/top.txt");
+  const std::string top = file_contents(dir + "/top.txt");
   ASSERT_EQ(std::sscanf(top.c_str(), "position %lf  Z %lf", &pos, &top_z), 2) << top;
   EXPECT_EQ(pos, 1.0) << "a quarter of the way along crossings 0 to 4";
   EXPECT_GT(top_z, 100) << "the top row is above the highest crossing: the spline rises";
-  const std::string bottom = status_file(dir + "/bottom.txt");
+  const std::string bottom = file_contents(dir + "/bottom.txt");
   ASSERT_EQ(std::sscanf(bottom.c_str(), "position %lf  Z %lf", &pos, &bottom_z), 2) << bottom;
   EXPECT_EQ(pos, 0.0);
   EXPECT_LT(bottom_z, 0) << "and the bottom row below the lowest: it dips";
   EXPECT_NE(top.find("Looking North -- Latitude ="), std::string::npos) << top;
   EXPECT_NE(top.find("\n5 crossings  flexibility 1.00  2 overshoot stretches"), std::string::npos)
       << top;
-  const std::string tight = status_file(dir + "/tight.txt");
+  const std::string tight = file_contents(dir + "/tight.txt");
   EXPECT_NE(tight.find("\n5 crossings  flexibility 0.00  0 overshoot stretches"), std::string::npos)
       << tight;
 }
