@@ -41,13 +41,6 @@ std::string fixture_folder(const std::string& name) {
   return dir.string();
 }
 
-std::string file_contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void TempDir::write(const std::string& name, const std::string& content) const {
   std::ofstream out(path_ / name, std::ios::binary);
   out << content;

@@ -31,9 +31,6 @@ std::string file_contents(const std::string& path);
 // ends. A second call with the same name empties it again.
 std::string fixture_folder(const std::string& name);
 
-// The whole content of a file ("" when it cannot be read).
-std::string file_contents(const std::string& path);
-
 // Changes the working directory for the lifetime of the object.
 class ScopedCwd {
  public:
