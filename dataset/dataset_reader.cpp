@@ -88,6 +88,11 @@ std::size_t DatasetReader::read_into(std::uint8_t* dst, std::size_t n) {
   return buffered + direct;
 }
 
+std::size_t DatasetReader::read_at(std::int64_t offset, std::uint8_t* dst, std::size_t n) const {
+  if (!file_ || offset < 0) return 0;
+  return platform::read_at(file_, offset, dst, n);
+}
+
 void DatasetReader::damaged(const char* format, ...) const {
   char text[1024];
   std::va_list args;

@@ -43,6 +43,11 @@ class DatasetReader {
   // Copies up to n bytes into dst, buffered ones first; fewer only at the end of the file.
   std::size_t read_into(std::uint8_t* dst, std::size_t n);
 
+  // Copies up to n bytes at offset into dst straight from the file, leaving the position
+  // and the buffer alone: several threads may call it at once. Fewer only at the end of
+  // the file (or when it cannot be read).
+  std::size_t read_at(std::int64_t offset, std::uint8_t* dst, std::size_t n) const;
+
   // Ends the program with the message, from text mode when graphics may be on.
   [[noreturn]] void damaged(const char* format, ...) const __attribute__((format(printf, 2, 3)));
 

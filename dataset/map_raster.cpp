@@ -6,13 +6,27 @@
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "platform/cpu_cores.h"
+#include "platform/worker_threads.h"
 
 namespace {
 
 constexpr std::int64_t BYTES_PER_THREAD = 2 << 20;
+// Past this many threads the copying out of the page cache gains nothing more.
+constexpr int MAX_THREADS = 16;
+// The block buffers together, whatever the thread count, so memory stays flat; a block
+// is at most the largest size and at least the smallest.
+constexpr std::size_t BUFFER_BUDGET = 2 << 20;
+constexpr std::size_t LARGEST_BLOCK = 128 << 10, SMALLEST_BLOCK = 32 << 10;
+
+constexpr std::size_t RUNS_RESERVED = 64;
+
+// A block and a half a thread: one being painted or read, and room to read ahead while
+// the block before waits to be parsed.
+int slot_count(int threads) {
+  return threads + threads / 2 + 1;
+}
 
 // Each byte of bits as the eight bytes of 0 and 1 it stands for, lowest bit first.
 constexpr auto SPREAD = [] {
@@ -28,7 +42,14 @@ constexpr auto SPREAD = [] {
 int thread_count(const DatasetReader& in, const MapRasterOptions& options) {
   if (options.workers >= 0) return options.workers + 1;
   const std::int64_t by_size = in.size() / BYTES_PER_THREAD;
-  return static_cast<int>(std::clamp<std::int64_t>(by_size, 1, platform::usable_cores()));
+  return static_cast<int>(
+      std::clamp<std::int64_t>(by_size, 1, std::min(platform::usable_cores(), MAX_THREADS)));
+}
+
+std::size_t block_size(int threads, const MapRasterOptions& options) {
+  if (options.block_size > 0) return options.block_size;
+  const std::size_t share = BUFFER_BUDGET / static_cast<std::size_t>(slot_count(threads));
+  return std::clamp(share / 4096 * 4096, SMALLEST_BLOCK, LARGEST_BLOCK);
 }
 
 // The blocks in flight and the threads' common state. A thread reads a block into a free
@@ -42,11 +63,9 @@ class Pipeline {
     for (std::size_t i = 0; i < blocks.size(); ++i) slots_[i].block = &blocks[i];
   }
 
-  // One thread's share, drawing into its own painter's mask.
-  void run(const std::string& name, const MaskPainter& painter) {
-    DatasetReader in;
-    // Opened once per thread: the readers seek and read side by side.
-    const bool opened = in.open(name, DatasetReader::Mode::graphics);
+  // One thread's share, drawing into its own painter's mask; every thread reads the one
+  // open file at its own offsets.
+  void run(const DatasetReader& in, const MaskPainter& painter) {
     std::unique_lock lock(m_);
     for (;;) {
       if (Slot* s = find(Slot::PARSED)) {
@@ -66,9 +85,7 @@ class Pipeline {
         lock.unlock();
         const std::int64_t at = k * static_cast<std::int64_t>(block_size_);
         const auto want = static_cast<std::size_t>(std::min<std::int64_t>(block_size_, size_ - at));
-        std::size_t got = 0;
-        if (opened && in.seek(at))
-          got = in.read_into(s->block->bytes.get() + BlockParser::FRONT, want);
+        const std::size_t got = in.read_at(at, s->block->bytes.get() + BlockParser::FRONT, want);
         lock.lock();
         s->state = Slot::READ;
         s->got = got;
@@ -141,12 +158,13 @@ class Pipeline {
 void MapRaster::fit(int threads, std::size_t size, std::size_t mask_bytes) {
   if (size != block_size_) blocks_.clear();
   block_size_ = size;
-  // A block and a half a thread: one being painted or read, and room to read ahead while
-  // the block before waits to be parsed.
-  const auto slots = static_cast<std::size_t>(threads + threads / 2 + 1);
+  const auto slots = static_cast<std::size_t>(slot_count(threads));
   while (blocks_.size() < slots) {
     blocks_.emplace_back();
     blocks_.back().bytes = std::make_unique<std::uint8_t[]>(BlockParser::FRONT + size);
+    // Room for the runs of a block of whole records, so the threads that parse allocate
+    // nothing.
+    blocks_.back().runs.reserve(RUNS_RESERVED);
   }
   blocks_.resize(slots);
   masks_.resize(static_cast<std::size_t>(threads));
@@ -157,16 +175,12 @@ void MapRaster::draw(const DatasetReader& in, const MapFrame& frame, int width, 
                      std::vector<std::uint8_t>& mask, const MapRasterOptions& options) {
   const std::size_t pixels = static_cast<std::size_t>(std::max(width, 0)) * std::max(height, 0);
   const int threads = thread_count(in, options);
-  fit(threads, options.block_size, MaskPainter::mask_bytes(width, height));
-  Pipeline pipeline(in, options.block_size, blocks_);
-  std::vector<std::thread> workers;
-  for (int t = 1; t < threads; ++t) {
-    workers.emplace_back([&, t] {
-      pipeline.run(in.name(), MaskPainter(frame, width, height, masks_[t].data(), options.path));
-    });
-  }
-  pipeline.run(in.name(), MaskPainter(frame, width, height, masks_[0].data(), options.path));
-  for (std::thread& t : workers) t.join();
+  const std::size_t block = block_size(threads, options);
+  fit(threads, block, MaskPainter::mask_bytes(width, height));
+  Pipeline pipeline(in, block, blocks_);
+  platform::run_on_threads(threads, [&](int t) {
+    pipeline.run(in, MaskPainter(frame, width, height, masks_[t].data(), options.path));
+  });
   if (pipeline.parser().damaged()) pipeline.parser().report();
   // The union of the threads' bits, a byte per pixel.
   std::vector<std::uint8_t>& bits = masks_[0];

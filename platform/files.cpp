@@ -57,6 +57,19 @@ std::FILE* open_any_case(const std::string& name, bool& not_regular) {
 
 }  // namespace
 
+std::size_t read_at(std::FILE* file, std::int64_t offset, void* dst, std::size_t n) {
+  const int fd = ::fileno(file);
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::pread(fd, static_cast<char*>(dst) + got, n - got,
+                              static_cast<off_t>(offset + static_cast<std::int64_t>(got)));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  return got;
+}
+
 std::FILE* open_read(const std::string& name) {
   bool not_regular = false;
   return open_any_case(name, not_regular);

@@ -1,6 +1,8 @@
 // Read-only opening of dataset and configuration files.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -11,6 +13,11 @@ namespace platform {
 // disks). The open never blocks: a FIFO, a device or a folder gives nullptr, as does a
 // name that is not there.
 std::FILE* open_read(const std::string& name);
+
+// Up to n bytes at offset of the file into dst, leaving its position (and its stdio
+// buffer) alone, so several threads may read one file at once. Fewer only at the end of
+// the file or on a read error.
+std::size_t read_at(std::FILE* file, std::int64_t offset, void* dst, std::size_t n);
 
 // The path of a configuration file: $ISOCHECK_CONFIG_DIR/name, else
 // $XDG_CONFIG_HOME/isocheck/name, else ~/.config/isocheck/name.

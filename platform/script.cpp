@@ -77,15 +77,128 @@ int key_code(const std::string& name) {
   return -1;
 }
 
+namespace {
+
+// One line of the script, split: the verb, its words, and the text after the verb as
+// written (for 'key' and 'type', whose text may hold spaces and '#').
+struct Line {
+  std::string verb;
+  std::vector<std::string> args;
+  std::string rest;
+  bool first = false;  // no event came before it
+};
+
+// A verb's parser adds to the script, or returns why it cannot ("" when it can).
+using VerbParser = std::string (*)(const Line&, Script&);
+
+void add(Script& script, ScriptEvent::Kind kind, int a = 0, int b = 0, std::string text = {}) {
+  script.events.push_back({kind, a, b, std::move(text), 0});
+}
+
+std::string parse_mouse(const Line& l, Script& script) {
+  if (l.args.size() != 1 || l.args[0] != "none") return "expected 'mouse none'";
+  if (!l.first) return "'mouse none' must come before every event";
+  script.no_mouse = true;
+  return {};
+}
+
+std::string parse_adapter(const Line& l, Script& script) {
+  if (!l.first) return "'adapter' must come before every event";
+  if (l.args.size() == 1 && l.args[0] == "none") {
+    script.no_adapter = true;
+    return {};
+  }
+  if (l.args.size() < 2 || l.args[0] != "modes") {
+    return "expected 'adapter none' or 'adapter modes N...'";
+  }
+  std::vector<int> modes;
+  for (std::size_t i = 1; i < l.args.size(); ++i) {
+    int m = 0;
+    if (!parse_int(l.args[i], m)) return "bad mode number '" + l.args[i] + "'";
+    modes.push_back(m);
+  }
+  script.modes = modes;
+  return {};
+}
+
+std::string parse_move(const Line& l, Script& script) {
+  int x = 0, y = 0;
+  if (l.args.size() != 2 || !parse_int(l.args[0], x) || !parse_int(l.args[1], y)) {
+    return "expected 'move X Y'";
+  }
+  add(script, ScriptEvent::MOVE, x, y);
+  return {};
+}
+
+std::string parse_button(const Line& l, Script& script) {
+  const bool click = l.verb == "click";
+  const int b = button_code(l.args.empty() ? (click ? "left" : "") : l.args[0]);
+  if (b < 0 || l.args.size() > 1) return "expected '" + l.verb + " left|right|middle'";
+  add(script,
+      click               ? ScriptEvent::CLICK
+      : l.verb == "press" ? ScriptEvent::PRESS
+                          : ScriptEvent::RELEASE,
+      b);
+  return {};
+}
+
+std::string parse_key(const Line& l, Script& script) {
+  const std::string name = trim(l.rest);
+  const int code = key_code(name);
+  if (code < 0) return "unknown key '" + name + "'";
+  add(script, ScriptEvent::KEY, code);
+  return {};
+}
+
+std::string parse_type(const Line& l, Script& script) {
+  // One separating space; the rest, spaces included, is typed.
+  std::string chars = l.rest.empty() ? l.rest : l.rest.substr(1);
+  while (!chars.empty() && (chars.back() == '\r' || chars.back() == '\n')) chars.pop_back();
+  if (chars.empty()) return "expected 'type TEXT'";
+  add(script, ScriptEvent::TYPE, 0, 0, chars);
+  return {};
+}
+
+std::string parse_idle(const Line& l, Script& script) {
+  int n = 0;
+  if (l.args.size() != 1 || !parse_int(l.args[0], n) || n < 0) return "expected 'idle N'";
+  add(script, ScriptEvent::IDLE, n);
+  return {};
+}
+
+// snap FILE, status FILE: what is shown, written to a file.
+std::string parse_file_line(const Line& l, Script& script) {
+  if (l.args.size() != 1) return "expected '" + l.verb + " FILE'";
+  add(script, l.verb == "snap" ? ScriptEvent::SNAP : ScriptEvent::STATUS, 0, 0, l.args[0]);
+  return {};
+}
+
+std::string parse_wheel(const Line& l, Script& script) {
+  if (l.args.size() != 1 || (l.args[0] != "up" && l.args[0] != "down")) {
+    return "expected 'wheel up|down'";
+  }
+  add(script, ScriptEvent::WHEEL, l.args[0] == "up" ? 1 : -1);
+  return {};
+}
+
+// Every verb of the script language; a new command is one parser and one row here.
+constexpr struct {
+  const char* verb;
+  VerbParser parse;
+} VERBS[] = {
+    {"mouse", parse_mouse},    {"adapter", parse_adapter},  {"move", parse_move},
+    {"press", parse_button},   {"release", parse_button},   {"click", parse_button},
+    {"key", parse_key},        {"type", parse_type},        {"idle", parse_idle},
+    {"snap", parse_file_line}, {"status", parse_file_line}, {"wheel", parse_wheel},
+};
+
+}  // namespace
+
 std::optional<Script> parse_script(const std::string& text, std::string& error) {
   Script script;
   std::istringstream in(text);
   std::string raw;
   int number = 0;
-  auto bad = [&](const std::string& why) {
-    error = "script line " + std::to_string(number) + ": " + why;
-    return std::nullopt;
-  };
   while (std::getline(in, raw)) {
     ++number;
     if (const auto hash = raw.find('#'); hash != std::string::npos) {
@@ -93,77 +206,24 @@ std::optional<Script> parse_script(const std::string& text, std::string& error) 
       const std::string head = trim(raw.substr(0, hash));
       if (head != "type" && head.rfind("type ", 0) != 0 && head != "key") raw.resize(hash);
     }
-    const std::string line = trim(raw);
-    if (line.empty()) continue;
-    std::istringstream words(line);
-    std::string verb;
-    words >> verb;
-    std::vector<std::string> args;
-    for (std::string w; words >> w;) args.push_back(w);
-    const bool first_lines = script.events.empty();
+    if (trim(raw).empty()) continue;
+    std::istringstream words(raw);
+    Line line;
+    line.first = script.events.empty();
+    words >> line.verb;
+    for (std::string w; words >> w;) line.args.push_back(w);
+    line.rest = raw.substr(raw.find(line.verb) + line.verb.size());
 
-    if (verb == "mouse") {
-      if (args.size() != 1 || args[0] != "none") return bad("expected 'mouse none'");
-      if (!first_lines) return bad("'mouse none' must come before every event");
-      script.no_mouse = true;
-    } else if (verb == "adapter") {
-      if (!first_lines) return bad("'adapter' must come before every event");
-      if (args.size() == 1 && args[0] == "none") {
-        script.no_adapter = true;
-      } else if (args.size() >= 2 && args[0] == "modes") {
-        std::vector<int> modes;
-        for (std::size_t i = 1; i < args.size(); ++i) {
-          int m = 0;
-          if (!parse_int(args[i], m)) return bad("bad mode number '" + args[i] + "'");
-          modes.push_back(m);
-        }
-        script.modes = modes;
-      } else {
-        return bad("expected 'adapter none' or 'adapter modes N...'");
-      }
-    } else if (verb == "move") {
-      int x = 0, y = 0;
-      if (args.size() != 2 || !parse_int(args[0], x) || !parse_int(args[1], y)) {
-        return bad("expected 'move X Y'");
-      }
-      script.events.push_back({ScriptEvent::MOVE, x, y, {}, number});
-    } else if (verb == "press" || verb == "release" || verb == "click") {
-      const std::string which =
-          args.empty() && verb == "click" ? "left" : (args.empty() ? "" : args[0]);
-      const int b = button_code(which);
-      if (b < 0 || args.size() > 1) return bad("expected '" + verb + " left|right|middle'");
-      const auto kind = verb == "press"     ? ScriptEvent::PRESS
-                        : verb == "release" ? ScriptEvent::RELEASE
-                                            : ScriptEvent::CLICK;
-      script.events.push_back({kind, b, 0, {}, number});
-    } else if (verb == "key") {
-      const std::string name = trim(line.substr(3));
-      const int code = key_code(name);
-      if (code < 0) return bad("unknown key '" + name + "'");
-      script.events.push_back({ScriptEvent::KEY, code, 0, {}, number});
-    } else if (verb == "type") {
-      const std::string rest = raw.substr(raw.find("type") + 4);
-      std::string chars = rest.empty() ? rest : rest.substr(1);
-      while (!chars.empty() && (chars.back() == '\r' || chars.back() == '\n')) chars.pop_back();
-      if (chars.empty()) return bad("expected 'type TEXT'");
-      script.events.push_back({ScriptEvent::TYPE, 0, 0, chars, number});
-    } else if (verb == "idle") {
-      int n = 0;
-      if (args.size() != 1 || !parse_int(args[0], n) || n < 0) return bad("expected 'idle N'");
-      script.events.push_back({ScriptEvent::IDLE, n, 0, {}, number});
-    } else if (verb == "snap") {
-      if (args.size() != 1) return bad("expected 'snap FILE'");
-      script.events.push_back({ScriptEvent::SNAP, 0, 0, args[0], number});
-    } else if (verb == "status") {
-      if (args.size() != 1) return bad("expected 'status FILE'");
-      script.events.push_back({ScriptEvent::STATUS, 0, 0, args[0], number});
-    } else if (verb == "wheel") {
-      if (args.size() != 1 || (args[0] != "up" && args[0] != "down")) {
-        return bad("expected 'wheel up|down'");
-      }
-      script.events.push_back({ScriptEvent::WHEEL, args[0] == "up" ? 1 : -1, 0, {}, number});
-    } else {
-      return bad("unknown event '" + verb + "'");
+    std::string why = "unknown event '" + line.verb + "'";
+    for (const auto& v : VERBS) {
+      if (line.verb == v.verb) why = v.parse(line, script);
+    }
+    if (!why.empty()) {
+      error = "script line " + std::to_string(number) + ": " + why;
+      return std::nullopt;
+    }
+    for (auto e = script.events.rbegin(); e != script.events.rend() && e->line == 0; ++e) {
+      e->line = number;
     }
   }
   return script;

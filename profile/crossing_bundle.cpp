@@ -131,7 +131,12 @@ class AxisWalk {
   }
 
  private:
-  void add(int i, float pos) { out_[i].push_back(Crossing{pos, z_, segment_}); }
+  // A crossing without a position (an edge to a point whose other coordinate is not a
+  // number, or between infinities) has no place on the line.
+  void add(int i, float pos) {
+    if (!std::isnan(pos)) [[likely]]
+      out_[i].push_back(Crossing{pos, z_, segment_});
+  }
 
   const float* x_;
   int n_;

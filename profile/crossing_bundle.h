@@ -9,7 +9,8 @@
 // point's place among them is carried from point to point, so an edge that crosses no
 // line costs a few comparisons. Positions come from crossing_position.h, so every line
 // gets exactly the crossings the one-line scan gives for it, bit for bit and in the same
-// order (segment by segment, point by point), each with its segment's index.
+// order (segment by segment, point by point), each with its segment's index; those
+// without a position (not a number) are left out, as a profile leaves them out.
 //
 // The segments are shared out among threads in contiguous runs, each reading through a
 // reader of its own; a line's crossings are the runs' lists joined in segment order.

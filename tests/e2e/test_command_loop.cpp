@@ -24,10 +24,15 @@ class CommandLoop : public ::testing::Test {
 
 TEST_F(CommandLoop, BoxLeftAsItWasZoomsIntoTheMiddleHalf) {
   const std::string inside = dir + "/inside.png", zoomed = dir + "/zoomed.png";
-  const RunResult r =
-      run_isocheck(CHOOSE_FIRST_AND_GO_ON + "idle 5\nkey Enter\nidle 20\nsnap " + inside +
-                       "\nkey Esc\nidle 20\nsnap " + zoomed + "\n" + EXIT_FROM_MENU,
-                   {.cwd = dir});
+  const RunResult r = run_isocheck(CHOOSE_FIRST_AND_GO_ON + R"(idle 5
+key Enter
+idle 20
+snap inside.png
+key Esc
+idle 20
+snap zoomed.png
+)" + EXIT_FROM_MENU,
+                                   {.cwd = dir});
   ASSERT_EQ(r.status, 0) << r.err;
 
   // Inside the box: the band over the middle half, the crosshair at the pointer (160, 120).
@@ -54,13 +59,18 @@ TEST_F(CommandLoop, BoxLeftAsItWasZoomsIntoTheMiddleHalf) {
 
 TEST_F(CommandLoop, ResetAfterAZoomGivesTheStartPicture) {
   const std::string start = dir + "/start.png", reset = dir + "/reset.png";
-  const RunResult r =
-      run_isocheck(CHOOSE_FIRST_AND_GO_ON + "idle 5\nsnap " + start +
-                       "\nkey Enter\nidle 20\nkey Esc\nidle 20\n"  // Choose Box, then keep the box
-                       "key Right\nidle 5\nkey Right\nidle 5\nkey Enter\nidle 20\n"  // Reset
-                       "snap " +
-                       reset + "\nkey Right\nidle 5\nkey Right\nidle 5\nkey Enter\n",  // Exit
-                   {.cwd = dir});
+  const RunResult r = run_isocheck(CHOOSE_FIRST_AND_GO_ON + R"(idle 5
+snap start.png
+# Choose Box, then keep the box
+key Enter
+idle 20
+key Esc
+idle 20
+)" + keys({"Right", "Right", "Enter"}) +
+                                       R"(idle 20
+snap reset.png
+)" + keys({"Right", "Right", "Enter"}),  // Reset, then Exit
+                                   {.cwd = dir});
   ASSERT_EQ(r.status, 0) << r.err;
   const IndexedImage a = read_indexed_png(start), b = read_indexed_png(reset);
   ASSERT_EQ(a.width, 640);
@@ -73,9 +83,13 @@ TEST_F(CommandLoop, ResetAfterAZoomGivesTheStartPicture) {
 }
 
 TEST_F(CommandLoop, EscAndUnknownKeysShowTheMenuAgain) {
-  const RunResult r = run_isocheck(
-      CHOOSE_FIRST_AND_GO_ON + "key Esc\nidle 10\ntype q\nidle 10\nkey Esc\n" + EXIT_FROM_MENU,
-      {.cwd = dir});
+  const RunResult r = run_isocheck(CHOOSE_FIRST_AND_GO_ON + R"(key Esc
+idle 10
+type q
+idle 10
+key Esc
+)" + EXIT_FROM_MENU,
+                                   {.cwd = dir});
   EXPECT_EQ(r.status, 0) << r.err;
 }
 

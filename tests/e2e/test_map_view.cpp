@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -14,15 +15,9 @@
 #include "tests/support/map_snapshots.h"
 #include "tests/support/png_read.h"
 #include "tests/support/run_binary.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
-
-std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class MapView : public ::testing::Test {
  protected:
@@ -94,7 +89,7 @@ TEST_F(MapView, ResetForgetsTheViewsBefore) {
   EXPECT_EQ(differences_below_bar(read_indexed_png(file("after.png")),
                                   read_indexed_png(file("start.png"))),
             0);
-  const std::string status = read_all(file("status.txt"));
+  const std::string status = file_contents(file("status.txt"));
   EXPECT_NE(status.find("\nno earlier view (Reset shows the whole dataset)\n"), std::string::npos)
       << status;
 }
@@ -125,7 +120,7 @@ TEST_F(MapView, ColourByLevelColoursEveryLinePixelAndComesBackExactly) {
                                   read_indexed_png(file("start.png"))),
             0)
       << "pixels and palette";
-  const std::string status = read_all(file("status.txt"));
+  const std::string status = file_contents(file("status.txt"));
   const std::string legend = status.substr(status.rfind('\n', status.size() - 2) + 1);
   EXPECT_EQ(legend.substr(0, 3), "90 ") << status;
 }
@@ -138,7 +133,7 @@ TEST_F(MapView, TheStatusTextNamesThePointsLatitudeAndLongitude) {
   std::snprintf(want, sizeof want, "lat %.5f N  lon %.5f E   view ",
                 static_cast<double>(frame_lat(whole, 200)),
                 static_cast<double>(frame_lon(whole, 50)));
-  const std::string status = read_all(file("status.txt"));
+  const std::string status = file_contents(file("status.txt"));
   EXPECT_EQ(status.rfind(want, 0), 0u) << status << want;
   EXPECT_NE(status.find("   SITE\n"), std::string::npos) << status;
 }
@@ -154,7 +149,7 @@ TEST_F(MapView, TheBoxAndTheLatticeSayTheirCornersAndSpacing) {
       want, sizeof want, "box from %.5f, %.5f to %.5f, %.5f (lat, lon)\n",
       static_cast<double>(frame_lat(whole, 120)), static_cast<double>(frame_lon(whole, 160)),
       static_cast<double>(frame_lat(whole, 360)), static_cast<double>(frame_lon(whole, 480)));
-  EXPECT_EQ(read_all(file("box.txt")).rfind(want, 0), 0u) << read_all(file("box.txt"));
+  EXPECT_EQ(file_contents(file("box.txt")).rfind(want, 0), 0u) << file_contents(file("box.txt"));
 
   // Process: three buttons right; the lattice starts at 8 x 8 pixels.
   const RunResult lattice =
@@ -164,7 +159,7 @@ TEST_F(MapView, TheBoxAndTheLatticeSayTheirCornersAndSpacing) {
                        file("lattice.txt") + "\n",
                    {.cwd = dir});
   EXPECT_EQ(lattice.status, 3) << "the script ends in the lattice";
-  const std::string text = read_all(file("lattice.txt"));
+  const std::string text = file_contents(file("lattice.txt"));
   // The spacing and counts Process lays for it (spread over the whole span).
   GridParameters laid = start_parameters(whole, {20, 10});
   lay_grid_lines(laid);
@@ -173,6 +168,22 @@ TEST_F(MapView, TheBoxAndTheLatticeSayTheirCornersAndSpacing) {
   std::snprintf(want, sizeof want, "   %d x %d lines\n", laid.num_lon, laid.num_lat);
   EXPECT_NE(text.find(want), std::string::npos) << text << want;
   EXPECT_NE(text.find(" lines\nleft/Enter: lay this spacing"), std::string::npos) << text;
+}
+
+TEST_F(MapView, ColourByLevelIsRefusedInA16ColourMode) {
+  const std::string config = file("config");
+  std::filesystem::create_directories(config);
+  std::ofstream(config + "/givvideo.typ") << "V\n";  // 640x480 in 16 colours
+  const RunResult r = run_isocheck(CHOOSE_FIRST_AND_GO_ON + "idle 5\nsnap " + file("start.png") +
+                                       "\nkey c\nidle 5\nsnap " + file("after.png") + "\nstatus " +
+                                       file("status.txt") + "\n" + EXIT_FROM_MENU,
+                                   {.cwd = dir, .config_dir = config});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(file_contents(file("after.png")) == file_contents(file("start.png")));
+  EXPECT_NE(
+      file_contents(file("status.txt")).find("\ncolour by level needs a 256-colour video mode\n"),
+      std::string::npos)
+      << file_contents(file("status.txt"));
 }
 
 }  // namespace

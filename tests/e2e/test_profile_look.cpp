@@ -17,15 +17,14 @@ TEST(ProfileLook, OvershootOfTheGeneratedSampleIsMarked) {
   ASSERT_EQ(made.status, 0) << made.err;
   const std::string plot = dir + "/plot.png";
   // Check Lat on row 240.
-  const RunResult r = run_isocheck(
-      CHOOSE_FIRST_AND_GO_ON +
-          "idle 5\nkey Right\nidle 5\nkey Down\nidle 5\nkey Down\nidle 5\nkey Enter\n"
-          "idle 5\nclick\nidle 5\nsnap " +
-          plot + "\n" +
-          "idle 5\nkey Right\nidle 5\nkey Right\nidle 5\nkey Right\nidle 5\nkey Right\nidle 5\n"
-          "key Enter\nidle 5\nkey Right\nidle 5\nkey Right\nidle 5\nkey Right\nidle 5\nkey "
-          "Enter\n",
-      {.cwd = dir});
+  const RunResult r =
+      run_isocheck(CHOOSE_FIRST_AND_GO_ON + keys({"Right", "Down", "Down", "Enter"}) +
+                       R"(idle 5
+click
+idle 5
+snap plot.png
+)" + LEAVE_EDITOR + EXIT_FROM_ANALYZE,
+                   {.cwd = dir});
   ASSERT_EQ(r.status, 0) << r.err;
   const IndexedImage shown = read_indexed_png(plot);
   ASSERT_EQ(shown.width, 640);

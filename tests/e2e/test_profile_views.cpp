@@ -22,6 +22,7 @@
 #include "tests/support/map_snapshots.h"
 #include "tests/support/png_read.h"
 #include "tests/support/run_binary.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -38,14 +39,6 @@ std::string choose_item(int item, bool from_start) {
 const std::string CHECK_LAT = choose_item(1, true);
 const std::string CHECK_LON = choose_item(2, true);
 const std::string CHECK_LAT_AGAIN = choose_item(1, false);
-
-// From the profile editor's menu at its start: four buttons right to Return.
-const std::string LEAVE_EDITOR =
-    "idle 5\nkey Right\nidle 5\nkey Right\nidle 5\nkey Right\nidle 5\nkey Right\nidle 5\nkey "
-    "Enter\n";
-// From Analyze: three buttons right to Exit.
-const std::string EXIT_FROM_ANALYZE =
-    "idle 20\nkey Right\nidle 5\nkey Right\nidle 5\nkey Right\nidle 5\nkey Enter\n";
 
 // Rows (or columns) where the snapshot is the inverse of the in-process map.
 std::vector<int> inverted_rows(const IndexedImage& img) {
@@ -109,9 +102,14 @@ class ProfileViews : public ::testing::Test {
 TEST_F(ProfileViews, CheckLatShowsTheSortedProfileAndRedrawsTheMap) {
   const std::string line = dir + "/line.png", profile = dir + "/profile.png",
                     after = dir + "/after.png";
-  const RunResult r = run_isocheck(CHOOSE_FIRST_AND_GO_ON + CHECK_LAT + "idle 5\nsnap " + line +
-                                       "\nclick\nidle 30\nsnap " + profile + "\n" + LEAVE_EDITOR +
-                                       "idle 30\nsnap " + after + "\n" + EXIT_FROM_ANALYZE,
+  const RunResult r = run_isocheck(CHOOSE_FIRST_AND_GO_ON + CHECK_LAT + R"(idle 5
+snap line.png
+click
+idle 30
+snap profile.png
+)" + LEAVE_EDITOR + R"(idle 30
+snap after.png
+)" + EXIT_FROM_ANALYZE,
                                    {.cwd = dir});
   ASSERT_EQ(r.status, 0) << r.err;
 
@@ -141,12 +139,24 @@ TEST_F(ProfileViews, FewCrossingsLeaveTheMapAndTheNextPickStartsThere) {
   // Rows near the top of the map lie north of every contour: no crossings there.
   const std::string first = dir + "/first.png", back = dir + "/back.png",
                     second = dir + "/second.png";
-  const RunResult r = run_isocheck(
-      CHOOSE_FIRST_AND_GO_ON + CHECK_LAT +
-          "idle 3\nmove 0 300\nidle 3\nmove 0 100\nidle 3\nmove 0 20\n" + "idle 3\nsnap " + first +
-          "\nclick\nidle 30\nsnap " + back + "\n" + CHECK_LAT_AGAIN + "idle 5\nsnap " + second +
-          "\nmove 0 21\nidle 3\nclick\n" + EXIT_FROM_ANALYZE,
-      {.cwd = dir});
+  const RunResult r = run_isocheck(CHOOSE_FIRST_AND_GO_ON + CHECK_LAT + R"(idle 3
+move 0 300
+idle 3
+move 0 100
+idle 3
+move 0 20
+idle 3
+snap first.png
+click
+idle 30
+snap back.png
+)" + CHECK_LAT_AGAIN + R"(idle 5
+snap second.png
+move 0 21
+idle 3
+click
+)" + EXIT_FROM_ANALYZE,
+                                   {.cwd = dir});
   ASSERT_EQ(r.status, 0) << r.err;
   start_map(dir + "/SITE");
   EXPECT_EQ(inverted_rows(read_indexed_png(first)), (std::vector<int>{20}));
@@ -159,9 +169,14 @@ TEST_F(ProfileViews, CheckLonStartsAtColumn320) {
   const std::string line = dir + "/line.png", profile = dir + "/profile.png";
   // Column 320 is longitude 2 in the middle of the map: a north-south contour lies on it,
   // so the pick moves to the east before the click.
-  const RunResult r = run_isocheck(CHOOSE_FIRST_AND_GO_ON + CHECK_LON + "idle 5\nsnap " + line +
-                                       "\nmove 330 0\nidle 3\nclick\nidle 30\nsnap " + profile +
-                                       "\n" + EXIT_FROM_ANALYZE,
+  const RunResult r = run_isocheck(CHOOSE_FIRST_AND_GO_ON + CHECK_LON + R"(idle 5
+snap line.png
+move 330 0
+idle 3
+click
+idle 30
+snap profile.png
+)" + EXIT_FROM_ANALYZE,
                                    {.cwd = dir});
   ASSERT_EQ(r.status, 0) << r.err;
   start_map(dir + "/SITE");
@@ -201,12 +216,25 @@ TEST_F(ProfileEditorRun, PlotIsTheSameInEveryModeAndTightenZeroIsStraight) {
   for (const char* mode : {"/X", "/A", "/B"}) {
     const std::string plot = dir + "/plot.png", tight = dir + "/tight.png",
                       point = dir + "/point.png";
-    const RunResult r = run_isocheck(
-        CHOOSE_FIRST_AND_GO_ON + CHECK_LAT + "idle 5\nclick\nidle 5\nsnap " + plot + "\n" +
-            editor_button(0, 3) + "idle 10\ntype 0\nkey Enter\nidle 20\nsnap " + tight + "\n" +
-            editor_button(3, 2) + "idle 5\nmove 20 300\nidle 5\nkey Enter\nidle 10\nkey Esc\n" +
-            "idle 20\nsnap " + point + "\n" + editor_button(2, 4) + EXIT_FROM_ANALYZE,
-        {.cwd = dir, .args = {mode}});
+    const RunResult r = run_isocheck(CHOOSE_FIRST_AND_GO_ON + CHECK_LAT + R"(idle 5
+click
+idle 5
+snap plot.png
+)" + editor_button(0, 3) + R"(idle 10
+type 0
+key Enter
+idle 20
+snap tight.png
+)" + editor_button(3, 2) + R"(idle 5
+move 20 300
+idle 5
+key Enter
+idle 10
+key Esc
+idle 20
+snap point.png
+)" + editor_button(2, 4) + EXIT_FROM_ANALYZE,
+                                     {.cwd = dir, .args = {mode}});
     ASSERT_EQ(r.status, 0) << mode << r.err;
     const IndexedImage shown = read_indexed_png(plot);
     ASSERT_GE(shown.width, 640) << mode;
@@ -256,13 +284,6 @@ TEST_F(ProfileEditorRun, PlotIsTheSameInEveryModeAndTightenZeroIsStraight) {
 
 namespace {
 
-std::string status_file(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 TEST_F(ProfileEditorRun, TheStatusTextFollowsTheLineThenNamesPositionZAndTheFit) {
   const RunResult r =
       run_isocheck(CHOOSE_FIRST_AND_GO_ON + CHECK_LAT + "idle 5\nmove 100 240\nidle 3\nstatus " +
@@ -276,21 +297,22 @@ TEST_F(ProfileEditorRun, TheStatusTextFollowsTheLineThenNamesPositionZAndTheFit)
   char line[64];
   std::snprintf(line, sizeof line, "line at latitude %.5f N\n",
                 static_cast<double>(lat_line_at(frame, 240)));
-  EXPECT_EQ(status_file(dir + "/line.txt").rfind(line, 0), 0u) << status_file(dir + "/line.txt");
+  EXPECT_EQ(file_contents(dir + "/line.txt").rfind(line, 0), 0u)
+      << file_contents(dir + "/line.txt");
 
   double pos = 0, top_z = 0, bottom_z = 0;
-  const std::string top = status_file(dir + "/top.txt");
+  const std::string top = file_contents(dir + "/top.txt");
   ASSERT_EQ(std::sscanf(top.c_str(), "position %lf  Z %lf", &pos, &top_z), 2) << top;
   EXPECT_EQ(pos, 1.0) << "a quarter of the way along crossings 0 to 4";
   EXPECT_GT(top_z, 100) << "the top row is above the highest crossing: the spline rises";
-  const std::string bottom = status_file(dir + "/bottom.txt");
+  const std::string bottom = file_contents(dir + "/bottom.txt");
   ASSERT_EQ(std::sscanf(bottom.c_str(), "position %lf  Z %lf", &pos, &bottom_z), 2) << bottom;
   EXPECT_EQ(pos, 0.0);
   EXPECT_LT(bottom_z, 0) << "and the bottom row below the lowest: it dips";
   EXPECT_NE(top.find("Looking North -- Latitude ="), std::string::npos) << top;
   EXPECT_NE(top.find("\n5 crossings  flexibility 1.00  2 overshoot stretches"), std::string::npos)
       << top;
-  const std::string tight = status_file(dir + "/tight.txt");
+  const std::string tight = file_contents(dir + "/tight.txt");
   EXPECT_NE(tight.find("\n5 crossings  flexibility 0.00  0 overshoot stretches"), std::string::npos)
       << tight;
 }

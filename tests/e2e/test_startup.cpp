@@ -47,18 +47,36 @@ TEST_F(Startup, BaseNameIsCutAtTheFirstDot) {
 TEST_F(Startup, ChoosingWithDownAndWithTheMouse) {
   write_dataset(dir + "/AAA", small_survey());
   write_dataset(dir + "/BBB", small_survey());
-  RunResult r = run("idle 10\nkey Down\nidle 3\nkey Enter\nidle 3\nkey Esc\n" + EXIT_FROM_MENU);
+  RunResult r = run(R"(idle 10
+key Down
+idle 3
+key Enter
+idle 3
+key Esc
+)" + EXIT_FROM_MENU);
   EXPECT_NE(r.out.find("Working file set -- 'BBB'\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.status, 0);
   // The list starts at row 2 of the box on the right half: the second file is row 3.
-  r = run("idle 10\nmove 50 3\nidle 3\nclick left\nidle 3\nclick right\n" + EXIT_FROM_MENU);
+  r = run(R"(idle 10
+move 50 3
+idle 3
+click left
+idle 3
+click right
+)" + EXIT_FROM_MENU);
   EXPECT_NE(r.out.find("Working file set -- 'BBB'\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.status, 0);
 }
 
 TEST_F(Startup, OtherKeysDoNotGoOnAtTheSummary) {
   write_dataset(dir + "/SITE", small_survey());
-  const RunResult r = run("idle 10\nkey Enter\nidle 3\ntype xyz\nkey Up\nidle 50\n");
+  const RunResult r = run(R"(idle 10
+key Enter
+idle 3
+type xyz
+key Up
+idle 50
+)");
   EXPECT_EQ(r.status, 3) << "still waiting for a button when the script ends";
   EXPECT_EQ(r.err, "input script ended\n");
 }

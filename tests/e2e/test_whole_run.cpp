@@ -10,10 +10,10 @@
 #include "graphics/video.h"
 #include "gridrun/grid_dialogue.h"
 #include "gridrun/gridder_launch.h"
-#include "tests/e2e/e2e_common.h"
 #include "tests/support/map_snapshots.h"
 #include "tests/support/png_read.h"
 #include "tests/support/run_binary.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -34,16 +34,6 @@ std::string read_file(const std::string& path) {
   return s.str();
 }
 
-// Script pieces. The main menu's own position moves with the keys: every choice from the
-// Analyze list leaves it on Analyze (row 7), so each piece says where it starts.
-const std::string KEY_PAUSE = "idle 10\n";
-std::string keys(std::initializer_list<const char*> names) {
-  std::string s;
-  for (const char* n : names) s += KEY_PAUSE + "key " + n + "\n";
-  return s + "idle 30\n";
-}
-constexpr int SCAN_STEPS = 5;  // the scan's key tests take no step, whatever the dataset
-
 TEST(WholeRun, EveryCommandInOneSession) {
   const std::string dir = fixture_folder("whole");
   ASSERT_EQ(run_command({ISOCHECK_GENERATOR, "--out", dir + "/SURVEY"}).status, 0);
@@ -53,25 +43,11 @@ TEST(WholeRun, EveryCommandInOneSession) {
       << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" << args_file
       << "\"\nexit 7\n";
   std::filesystem::permissions(dir + "/bin/gridder", std::filesystem::perms::owner_all);
-  auto snap = [&](const char* name) { return "snap " + dir + "/" + name + ".png\n"; };
-
-  const std::string script =
-      CHOOSE_FIRST_AND_GO_ON + "idle 10\n" + snap("start") + keys({"Enter"}) +
-      "key Esc\nidle 30\n" + snap("zoomed") +                             // Choose Box, keep it
-      keys({"Right", "Down", "Enter"}) + snap("valid") +                  // Valid Area
-      keys({"Down", "Down", "Down", "Down", "Enter"}) + snap("marked") +  // Mark Segs
-      keys({"Right", "Enter"}) + snap("reset") +                          // Reset
-      keys({"Left", "Down", "Down", "Enter"}) +                           // Check Lat
-      "idle 5\nkey Enter\nidle " + std::to_string(SCAN_STEPS) + "\n" + snap("lat") +
-      keys({"Right", "Right", "Right", "Enter"}) + "type 0.2\nkey Enter\nidle 30\n" +  // Tighten
-      snap("tightened") + keys({"Right", "Enter"}) + snap("lat_back") +                // Return
-      keys({"Down", "Down", "Down", "Enter"}) +                                        // Check Lon
-      "idle 5\nkey Enter\nidle " + std::to_string(SCAN_STEPS) + "\n" + snap("lon") +
-      keys({"Right", "Right", "Right", "Right", "Enter"}) +  // Return
-      keys({"Right", "Right", "Enter"}) +                    // Process
-      "key Esc\nidle 10\nkey n\nkey n\nkey n\n";
+  std::ifstream in(ISOCHECK_SOURCE_DIR "/tests/e2e/whole_run.script");
+  std::stringstream script;
+  script << in.rdbuf();
   const RunResult r =
-      run_isocheck(script, {.cwd = dir, .env = {{"PATH", dir + "/bin:/usr/bin:/bin"}}});
+      run_isocheck(script.str(), {.cwd = dir, .env = {{"PATH", dir + "/bin:/usr/bin:/bin"}}});
   ASSERT_EQ(r.status, 7) << "the stand-in gridder's own status\n" << r.err;
 
   const IndexedImage start = read_indexed_png(dir + "/start.png");

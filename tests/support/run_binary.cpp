@@ -12,17 +12,6 @@
 
 #include "tests/support/temp_dir.h"
 
-namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-}  // namespace
-
 RunResult run_command(const std::vector<std::string>& argv, const RunOptions& options) {
   TempDir scratch;
   const std::string out_path = scratch.file("stdout");
@@ -53,8 +42,8 @@ RunResult run_command(const std::vector<std::string>& argv, const RunOptions& op
   waitpid(pid, &status, 0);
   RunResult r;
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  r.out = slurp(out_path);
-  r.err = slurp(err_path);
+  r.out = file_contents(out_path);
+  r.err = file_contents(err_path);
   return r;
 }
 

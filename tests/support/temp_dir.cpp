@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 TempDir::TempDir() : owner_(getpid()) {
@@ -18,6 +19,13 @@ TempDir::~TempDir() {
   if (getpid() != owner_) return;
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
+}
+
+std::string file_contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 
 std::string fixture_folder(const std::string& name) {

@@ -23,6 +23,9 @@ class TempDir {
   pid_t owner_;
 };
 
+// The whole file as bytes ("" when it cannot be read).
+std::string file_contents(const std::string& path);
+
 // A fresh, empty folder named after the running test and name, for helpers whose paths
 // outlive their call: it lies in a TempDir of the test process, removed when the process
 // ends. A second call with the same name empties it again.

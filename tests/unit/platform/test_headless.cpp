@@ -42,11 +42,8 @@ press right
 // However often long work tests for a key, the script does not move on, so a script
 // does not depend on the size of the dataset.
 TEST(Headless, AKeyTestTakesNoStepAndSeesOnlyAKey) {
-  use_headless(R"(idle 2
-move 7 8
-snap unused.txt
-key b
-)");
+  TempDir dir;
+  use_headless("idle 2\nmove 7 8\nsnap " + dir.file("unused.txt") + "\nkey b\n");
   mouse_reset();
   for (int i = 0; i < 1000; ++i) ASSERT_FALSE(key_waiting()) << "idle holds";
   int x = 0, y = 0, b = 0;
@@ -55,8 +52,6 @@ key b
   for (int i = 0; i < 1000; ++i) ASSERT_FALSE(key_waiting()) << "a move waits for a poll";
   mouse_read(x, y, b);
   EXPECT_EQ(x, 7);
-  TempDir dir;
-  ASSERT_EQ(chdir(dir.path().c_str()), 0);
   EXPECT_TRUE(key_waiting()) << "the key behind the snapshot";
   EXPECT_TRUE(std::filesystem::exists(dir.file("unused.txt")));
   EXPECT_EQ(read_key(), 'b');

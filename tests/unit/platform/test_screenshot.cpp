@@ -14,13 +14,6 @@
 namespace platform {
 namespace {
 
-std::string contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // HOME and XDG_CONFIG_HOME for one test, put back afterwards.
 class UserFolders : public ::testing::Test {
  protected:
@@ -82,8 +75,8 @@ TEST_F(UserFolders, TheScreenGoesThereAsSnapWritesItAndNeverOverAnother) {
       << "the same second numbers the second picture: " << b;
   std::string why;
   ASSERT_TRUE(write_snapshot(home.file("snap.png"), why)) << why;
-  EXPECT_TRUE(contents(a) == contents(home.file("snap.png")));
-  EXPECT_TRUE(contents(b) == contents(home.file("snap.png")));
+  EXPECT_TRUE(file_contents(a) == file_contents(home.file("snap.png")));
+  EXPECT_TRUE(file_contents(b) == file_contents(home.file("snap.png")));
   for (const auto& e : std::filesystem::directory_iterator(home.file("Pictures"))) {
     EXPECT_NE(e.path().extension(), ".part") << "no partial file left";
   }

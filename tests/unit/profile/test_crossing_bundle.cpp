@@ -28,6 +28,7 @@ Scanned scan_one(const std::string& base, float x, bool latitude) {
                : find_lon_crossings(base, x, profile_pos.data(), profile_z.data(), MAX_HITS);
   Scanned s;
   for (int i = 0; i < n; ++i) {
+    if (std::isnan(profile_pos[i])) continue;  // no place on the line
     s.pos.push_back(profile_pos[i]);
     s.z.push_back(profile_z[i]);
   }
@@ -166,13 +167,13 @@ TEST_F(CrossingBundleTest, HandMadeGeometry) {
     expect_same(base_, b.lat[i], lats[i], true, zs);
   }
   for (std::size_t i = 0; i < lons.size(); ++i) expect_same(base_, b.lon[i], lons[i], false, zs);
-  // Latitude 5: vertices 1, 3, 4 of segment 10, two edges of 20 (one to a NaN
-  // longitude), the point of 30, three edges of 40 (the last between infinities); 50's
-  // box leaves it out, 60 crosses.
-  ASSERT_EQ(b.lat[1].size(), 10u);
-  EXPECT_TRUE(std::isnan(b.lat[1][4].pos));
+  // Latitude 5: vertices 1, 3, 4 of segment 10, an edge of 20 (the one to a NaN
+  // longitude has no position), the point of 30, two edges of 40 (not the one between
+  // infinities); 50's box leaves it out, 60 crosses.
+  ASSERT_EQ(b.lat[1].size(), 8u);
   EXPECT_EQ(b.lat[1][0].pos, 1.0f);
-  EXPECT_EQ(b.lat[1][9].z, 60.0f);
+  EXPECT_EQ(b.lat[1][3].pos, 3.5f);
+  EXPECT_EQ(b.lat[1][7].z, 60.0f);
 }
 
 TEST_F(CrossingBundleTest, NoLinesOrNoSegments) {
