@@ -275,13 +275,16 @@ class InteractiveBackend final : public Backend {
     status_message(path.empty() ? "screenshot failed: " + error : "screenshot: " + path);
   }
 
-  // The strip's text when the pointer or the program's views have changed; true when it
-  // differs from what the window shows.
+  // The strip's text when the pointer, the program's views or the picture have changed;
+  // true when it differs from what the window shows.
   bool strip_changed() {
     if (strip_rows_ == 0) return false;
     const PointerState& p = pointer_state();
     const unsigned generation = status_generation();
-    if (p.host_x == strip_x_ && p.host_y == strip_y_ && generation == strip_generation_) {
+    // A drawing may change what the view says (a new frame, the colours switched) with
+    // the pointer still.
+    if (p.host_x == strip_x_ && p.host_y == strip_y_ && generation == strip_generation_ &&
+        !screen().fb_dirty) {
       return false;
     }
     strip_x_ = p.host_x;
