@@ -271,17 +271,27 @@ class InteractiveBackend final : public Backend {
   void take_screenshot() {
     if (!screen().graphics()) return;
     std::string error;
-    const std::string path = save_screenshot(screenshot_base(), error);
+    const ScreenState& s = screen();
+    const std::size_t picture = static_cast<std::size_t>(s.width) * s.height;
+    StripPicture strip;
+    if (strip_rows_ > 0 &&
+        image_.size() == picture + static_cast<std::size_t>(s.width) * strip_rows_) {
+      strip = {image_.data() + picture, s.width, strip_rows_};
+    }
+    const std::string path = save_screenshot(screenshot_base(), error, strip);
     status_message(path.empty() ? "screenshot failed: " + error : "screenshot: " + path);
   }
 
-  // The strip's text when the pointer or the program's views have changed; true when it
-  // differs from what the window shows.
+  // The strip's text when the pointer, the program's views or the picture have changed;
+  // true when it differs from what the window shows.
   bool strip_changed() {
     if (strip_rows_ == 0) return false;
     const PointerState& p = pointer_state();
     const unsigned generation = status_generation();
-    if (p.host_x == strip_x_ && p.host_y == strip_y_ && generation == strip_generation_) {
+    // A drawing may change what the view says (a new frame, the colours switched) with
+    // the pointer still.
+    if (p.host_x == strip_x_ && p.host_y == strip_y_ && generation == strip_generation_ &&
+        !screen().fb_dirty) {
       return false;
     }
     strip_x_ = p.host_x;

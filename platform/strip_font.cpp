@@ -1,6 +1,7 @@
 // The status strip's own font: 5 x 7 glyphs of printable ASCII in 6 x 9 cells, drawn as
 // text so a reader can check every shape. Each glyph is seven rows of five columns, '#'
-// lit, separated by spaces; lower case sits on rows 2..6 with descenders cut at row 6.
+// lit, separated by spaces; lower case sits on rows 2..6, and g j p q y have an eighth
+// row for their descenders.
 #include "platform/strip_font.h"
 
 #include <array>
@@ -11,7 +12,7 @@ namespace {
 
 struct GlyphArt {
   char code;
-  const char* rows;  // 7 rows of 5, each row followed by one space
+  const char* rows;  // 7 (or 8) rows of 5, separated by one space
 };
 
 constexpr GlyphArt ART[] = {
@@ -86,17 +87,17 @@ constexpr GlyphArt ART[] = {
     {'d', "....# ....# .#### #...# #...# #...# .####"},
     {'e', "..... ..... .###. #...# ##### #.... .###."},
     {'f', "..##. .#..# .#... ###.. .#... .#... .#..."},
-    {'g', "..... .#### #...# #...# .#### ....# .###."},
+    {'g', "..... ..... .#### #...# #...# .#### ....# .###."},
     {'h', "#.... #.... #.##. ##..# #...# #...# #...#"},
     {'i', "..#.. ..... .##.. ..#.. ..#.. ..#.. .###."},
-    {'j', "...#. ..... ..##. ...#. ...#. #..#. .##.."},
+    {'j', "...#. ..... ..##. ...#. ...#. ...#. #..#. .##.."},
     {'k', "#.... #.... #..#. #.#.. ##... #.#.. #..#."},
     {'l', ".##.. ..#.. ..#.. ..#.. ..#.. ..#.. .###."},
     {'m', "..... ..... ##.#. #.#.# #.#.# #...# #...#"},
     {'n', "..... ..... #.##. ##..# #...# #...# #...#"},
     {'o', "..... ..... .###. #...# #...# #...# .###."},
-    {'p', "..... ####. #...# #...# ####. #.... #...."},
-    {'q', "..... .#### #...# #...# .#### ....# ....#"},
+    {'p', "..... ..... ####. #...# #...# ####. #.... #...."},
+    {'q', "..... ..... .#### #...# #...# .#### ....# ....#"},
     {'r', "..... ..... #.##. ##..# #.... #.... #...."},
     {'s', "..... ..... .###. #.... .###. ....# ####."},
     {'t', ".#... .#... ###.. .#... .#... .#..# ..##."},
@@ -104,7 +105,7 @@ constexpr GlyphArt ART[] = {
     {'v', "..... ..... #...# #...# #...# .#.#. ..#.."},
     {'w', "..... ..... #...# #...# #.#.# #.#.# .#.#."},
     {'x', "..... ..... #...# .#.#. ..#.. .#.#. #...#"},
-    {'y', "..... #...# #...# #...# .#### ....# .###."},
+    {'y', "..... ..... #...# #...# #...# .#### ....# .###."},
     {'z', "..... ..... ##### ...#. ..#.. .#... #####"},
     {'{', "...#. ..#.. ..#.. .#... ..#.. ..#.. ...#."},
     {'|', "..#.. ..#.. ..#.. ..#.. ..#.. ..#.. ..#.."},
@@ -116,7 +117,8 @@ constexpr GlyphArt ART[] = {
 constexpr std::array<std::array<std::uint8_t, STRIP_GLYPH_ROWS>, 128> build() {
   std::array<std::array<std::uint8_t, STRIP_GLYPH_ROWS>, 128> table{};
   for (const GlyphArt& g : ART) {
-    for (int r = 0; r < STRIP_GLYPH_ROWS; ++r) {
+    const int rows = g.rows[7 * (STRIP_GLYPH_COLUMNS + 1) - 1] == ' ' ? 8 : 7;
+    for (int r = 0; r < rows; ++r) {
       std::uint8_t bits = 0;
       for (int c = 0; c < STRIP_GLYPH_COLUMNS; ++c) {
         if (g.rows[r * (STRIP_GLYPH_COLUMNS + 1) + c] == '#')

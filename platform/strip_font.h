@@ -7,8 +7,8 @@
 namespace platform {
 
 constexpr int STRIP_GLYPH_COLUMNS = 5;  // pixels
-constexpr int STRIP_GLYPH_ROWS = 7;
-constexpr int STRIP_CELL_WIDTH = 6;  // pixels a character advances
+constexpr int STRIP_GLYPH_ROWS = 8;     // the last one for descenders only
+constexpr int STRIP_CELL_WIDTH = 6;     // pixels a character advances
 constexpr int STRIP_LINE_HEIGHT = 9;
 
 // True when the glyph of code has its pixel (column, row) lit; codes without a glyph

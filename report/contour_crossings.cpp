@@ -194,6 +194,52 @@ std::vector<Segment> read_segments(const std::string& base) {
   return segments;
 }
 
+// The latitudes that cut the view into bands of about band_points points each. A
+// segment's points, judged from the offsets, are taken as spread evenly over its box's
+// latitudes, so that a dense part of the map gets narrow bands and the memory a band
+// takes stays bounded wherever the points lie.
+std::vector<double> band_limits(const std::vector<Segment>& segments, const ReportView& view,
+                                std::int64_t bin_size, long band_points) {
+  constexpr int BINS = 4096;
+  const double lo = view.lat_lo, hi = view.lat_hi;
+  const double bin = (hi - lo) / BINS;
+  std::vector<std::int64_t> offsets;
+  for (const Segment& s : segments) offsets.push_back(s.h.offset);
+  std::sort(offsets.begin(), offsets.end());
+  std::vector<double> density(BINS + 1, 0.0);  // points a bin, as differences
+  for (const Segment& s : segments) {
+    if (!(s.h.lat_hi >= lo && s.h.lat_lo <= hi && s.h.lon_hi >= view.lon_lo &&
+          s.h.lon_lo <= view.lon_hi) ||
+        !(bin > 0))
+      continue;
+    const auto next = std::upper_bound(offsets.begin(), offsets.end(), s.h.offset);
+    const std::int64_t until = next == offsets.end() ? bin_size : *next;
+    const double points =
+        static_cast<double>(std::max<std::int64_t>(
+            until - s.h.offset - static_cast<std::int64_t>(RECORD_HEAD_BYTES), 0)) /
+        POINT_BYTES;
+    const int b0 =
+        std::clamp(static_cast<int>((std::max<double>(s.h.lat_lo, lo) - lo) / bin), 0, BINS - 1);
+    const int b1 =
+        std::clamp(static_cast<int>((std::min<double>(s.h.lat_hi, hi) - lo) / bin), 0, BINS - 1);
+    const double share = points / (b1 - b0 + 1);
+    density[b0] += share;
+    density[b1 + 1] -= share;
+  }
+  std::vector<double> cuts{lo};
+  double running = 0, in_band = 0;
+  for (int b = 0; b + 1 < BINS; ++b) {
+    running += density[b];
+    in_band += running;
+    if (in_band >= static_cast<double>(band_points)) {
+      cuts.push_back(lo + bin * (b + 1));
+      in_band = 0;
+    }
+  }
+  cuts.push_back(hi);
+  return cuts;
+}
+
 int thread_count() {
   return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, MAX_THREADS);
 }
@@ -206,15 +252,13 @@ void find_contour_crossings(const std::string& base, const ReportView& view,
   const std::vector<Segment> segments = read_segments(base);
   PointFile points;
   open_or_fail(points, base, DatasetReader::Mode::text);
-  const std::int64_t total_points = std::max<std::int64_t>(0, points.reader().size() - 2) /
-                                    static_cast<std::int64_t>(POINT_BYTES);
-  const int bands = static_cast<int>(
-      std::max<std::int64_t>(1, (total_points + band_points - 1) / std::max(band_points, 1L)));
-  const double span = (view.lat_hi - view.lat_lo) / bands;
+  const std::vector<double> cuts =
+      band_limits(segments, view, points.reader().size(), std::max(band_points, 1L));
+  const int bands = static_cast<int>(cuts.size()) - 1;
   std::vector<Meeting> found;
   for (int b = 0; b < bands; ++b) {
-    const double y0 = view.lat_lo + span * b;
-    const double y1 = b + 1 == bands ? view.lat_hi : y0 + span;
+    const double y0 = cuts[b];
+    const double y1 = cuts[b + 1];
     std::vector<Edge> edges;
     for (const Segment& s : segments) {
       if (!(s.h.lat_hi >= y0 && s.h.lat_lo <= y1 && s.h.lon_hi >= view.lon_lo &&
@@ -240,7 +284,7 @@ void find_contour_crossings(const std::string& base, const ReportView& view,
       }
     }
     const EdgeGrid grid(edges, y0, y1, view.lon_lo, view.lon_hi, view);
-    const bool last = b + 1 == bands;
+    const bool last = b + 1 == bands;  // its top edge belongs to it
     const auto keep = [&](double y, double x) {
       return y >= y0 && (last ? y <= y1 : y < y1) && view.shows(y, x);
     };

@@ -1,7 +1,8 @@
 // Contours that cross: two segments of different Z with edges that meet. The view is
-// taken in latitude bands small enough that a band's edges fit a bounded memory; in a
-// band the edges are hashed into a grid of cells by their boxes and only edges sharing a
-// cell are tested, each meeting reported once, by the cell and band that hold its point.
+// taken in latitude bands of about a bounded number of points (cut where the header's
+// boxes and offsets put them); in a band the edges are hashed into a grid of cells by their boxes
+// and only edges sharing a cell are tested, each meeting reported once, by the cell and band that
+// hold its point.
 #pragma once
 
 #include <functional>

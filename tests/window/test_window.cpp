@@ -50,7 +50,8 @@ TEST(WindowStart, WithoutADisplayTheVideoBoardFailsAndSaysWhy) {
 TEST(WindowStart, WithoutADisplayTheProgramSaysSoBeforeTheChooser) {
   TempDir dir;
   dir.write("SITE.atr", "");
-  Background program({ISOCHECK_BINARY}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+  Background program({ISOCHECK_BINARY},
+                     {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", LEAK_SUPPRESSIONS},
                      dir.file("out"), dir.file("err"), dir.path().string());
   ASSERT_EQ(program.wait(), 1);
   EXPECT_EQ(read_file(dir.file("out")), "Mouse initialized.\n\nCould not Boot Video Board.\n\n");
@@ -85,7 +86,8 @@ TEST(WindowStart, TheChooserEndsWhenStandardInputEnds) {
   ASSERT_TRUE(server.ok());
   TempDir dir;
   dir.write("SITE.atr", "");
-  Background program({ISOCHECK_BINARY}, {"DISPLAY=" + server.display(), "SDL_VIDEODRIVER"},
+  Background program({ISOCHECK_BINARY},
+                     {"DISPLAY=" + server.display(), "SDL_VIDEODRIVER", LEAK_SUPPRESSIONS},
                      dir.file("out"), dir.file("err"), dir.path().string());
   ASSERT_EQ(program.wait(), 1);
   EXPECT_EQ(read_file(dir.file("err")), "isocheck: standard input ended: no more keys can come\n");
