@@ -3,9 +3,8 @@
 // the lines through it combined, each weighted by its trust, then kept to the range they
 // all allow. The lines are the node's latitude and longitude lines and its two diagonals
 // (diagonal_crossings.h), trusted a third as much: on the benchmark DEMs the diagonals
-// take the RMSE from 2.47 to 2.38 m (Jacksboro) and from 25.3 to 24.6 m (Vancouver
-// Island) and the terracing from 5.18 to 5.03 %. Nodes that no latitude or longitude
-// line brackets get NODATA.
+// lower the RMSE by 0.09 m (Jacksboro) and 0.7 m (Vancouver Island) and the terracing by
+// 0.15 points. Nodes that no latitude or longitude line brackets get NODATA.
 //
 // The longitude lines and diagonals are fitted first; the rows are then gridded in bands,
 // each band's rows in parallel, and handed out band by band, so memory is the crossings
