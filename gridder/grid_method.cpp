@@ -132,10 +132,10 @@ void ContourGrid::fill(const BandSink& sink, const ProgressSink& progress) {
   std::vector<float> band(static_cast<std::size_t>(band_rows) * width);
   for (int first = 0; first < g_.num_lat; first += band_rows) {
     const int rows = std::min(band_rows, g_.num_lat - first);
-    // Rows in runs of a few, so that each run walks the longitude lines on from where
-    // its last row left them.
+    // Rows in runs of a few, so that each run walks the longitude lines and diagonals on
+    // from where its last row left them.
     on_all_cores((rows + RUN_ROWS - 1) / RUN_ROWS, [&](int run) {
-      std::vector<int> k_cols(width, 0);
+      std::vector<int> k_cols(width, 0), k_falling(falling_.size(), 0), k_rising(rising_.size(), 0);
       for (int r = run * RUN_ROWS; r < std::min(rows, (run + 1) * RUN_ROWS); ++r) {
         const int i = first + r;
         const auto [pos, z] = fit_nodes(crossings_.lat[i]);
@@ -152,10 +152,10 @@ void ContourGrid::fill(const BandSink& sink, const ProgressSink& progress) {
         float* out = band.data() + static_cast<std::size_t>(r) * width;
         int k_row = 0;
         for (int j = 0; j < width; ++j) {
-          int k_falling = 0, k_rising = 0;
+          const int down = i - j + width - 1, up = i + j;
           const std::optional<NodeEstimate> e[4] = {row.at(j, k_row), columns_[j].at(i, k_cols[j]),
-                                                    falling_[i - j + width - 1].at(i, k_falling),
-                                                    rising_[i + j].at(i, k_rising)};
+                                                    falling_[down].at(i, k_falling[down]),
+                                                    rising_[up].at(i, k_rising[up])};
           out[j] = combine(e, interval_);
         }
       }
