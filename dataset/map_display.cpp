@@ -42,14 +42,17 @@ int draw_map(MapFrame frame, const std::string& base) {
   display.raster.draw(in, frame, screen_width, screen_height, mask);
   // The lines' pixels over the background, a row at a time: the same screen as putting
   // them one by one.
-  std::vector<std::uint8_t>& row = display.row;
-  row.resize(static_cast<std::size_t>(screen_width));
+  // The sizes and the row in locals: the byte stores could alias the globals.
+  const int width = screen_width, height = screen_height;
+  std::vector<std::uint8_t>& row_buffer = display.row;
+  row_buffer.resize(static_cast<std::size_t>(width));
+  std::uint8_t* const row = row_buffer.data();
   bool drawn = false;
-  for (int y = 0; y < screen_height; ++y) {
-    const std::uint8_t* m = mask.data() + static_cast<std::size_t>(y) * screen_width;
-    if (std::find(m, m + screen_width, 1) == m + screen_width) continue;
-    for (int x = 0; x < screen_width; ++x) row[x] = m[x] ? CONTOUR_COLOUR : MAP_BACKGROUND;
-    kit::put_block(row.data(), 0, screen_width - 1, y, y);
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* m = mask.data() + static_cast<std::size_t>(y) * width;
+    if (std::find(m, m + width, 1) == m + width) continue;
+    for (int x = 0; x < width; ++x) row[x] = m[x] ? CONTOUR_COLOUR : MAP_BACKGROUND;
+    kit::put_block(row, 0, width - 1, y, y);
     drawn = true;
   }
   if (drawn) kit::set_colour(CONTOUR_COLOUR);  // as the last line left it

@@ -161,7 +161,8 @@ void MapRaster::fit(int threads, std::size_t size, std::size_t mask_bytes) {
   const auto slots = static_cast<std::size_t>(slot_count(threads));
   while (blocks_.size() < slots) {
     blocks_.emplace_back();
-    blocks_.back().bytes = std::make_unique<std::uint8_t[]>(BlockParser::FRONT + size);
+    blocks_.back().bytes =
+        std::make_unique_for_overwrite<std::uint8_t[]>(BlockParser::FRONT + size);
     // Room for the runs of a block of whole records, so the threads that parse allocate
     // nothing.
     blocks_.back().runs.reserve(RUNS_RESERVED);

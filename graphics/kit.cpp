@@ -153,10 +153,16 @@ void get_block(std::uint8_t* buffer, int x1, int x2, int y1, int y2) {
 
 void put_block(const std::uint8_t* buffer, int x1, int x2, int y1, int y2) {
   platform::ScreenState& s = platform::screen();
-  for (int y = y1; y <= y2; ++y) {
-    for (int x = x1; x <= x2; ++x, ++buffer) {
-      if (on_screen(s, x, y)) s.row(y)[x] = *buffer & s.colour_mask;
-    }
+  // Each row's part on the screen in one pass, with the sizes in locals: the byte stores
+  // could otherwise alias them and be taken one at a time.
+  const std::int64_t pitch = std::int64_t{x2} - x1 + 1;
+  const int lo = std::max(x1, 0), hi = std::min(x2, s.width - 1);
+  const std::uint8_t mask = s.colour_mask;
+  for (int y = y1; y <= y2; ++y, buffer += std::max<std::int64_t>(pitch, 0)) {
+    if (y < 0 || y >= s.height || lo > hi) continue;
+    std::uint8_t* const out = s.row(y) + lo;
+    const std::uint8_t* const in = buffer + (lo - x1);
+    for (int j = 0; j <= hi - lo; ++j) out[j] = in[j] & mask;
   }
   s.fb_dirty = true;
 }

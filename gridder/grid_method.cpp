@@ -9,12 +9,14 @@
 #include <thread>
 #include <utility>
 
+#include "gridder/diagonal_crossings.h"
 #include "profile/line_profile.h"
 
 namespace {
 
 constexpr double DEGREE = 3.14159265358979323846 / 180.0;
-constexpr int RUN_ROWS = 8;  // rows one worker takes at a time
+constexpr int RUN_ROWS = 8;              // rows one worker takes at a time
+constexpr double DIAGONAL_TRUST = 0.35;  // of a diagonal's estimate, against a row's
 
 // f(i) for i in 0..count-1 on every core.
 template <typename F>
@@ -55,6 +57,26 @@ double contour_interval(const CrossingBundle& b) {
   return gcd > 0 ? static_cast<double>(gcd) : 1.0;
 }
 
+// The node's value from the estimates of the lines through it (latitude line, longitude
+// line, then the diagonals); NODATA unless one of the first two brackets the node.
+float combine(const std::optional<NodeEstimate> (&e)[4], double interval) {
+  if (!e[0] && !e[1]) return NODATA;
+  double sum = 0, weights = 0;
+  double lo = -HUGE_VAL, hi = HUGE_VAL, side_lo = -HUGE_VAL, side_hi = HUGE_VAL;
+  for (int q = 0; q < 4; ++q) {
+    if (!e[q]) continue;
+    const double w = e[q]->weight * (q >= 2 ? DIAGONAL_TRUST : 1.0);
+    sum += w * e[q]->value;
+    weights += w;
+    lo = std::max(lo, e[q]->lo);
+    hi = std::min(hi, e[q]->hi);
+    side_lo = std::max(side_lo, e[q]->side_lo);
+    side_hi = std::min(side_hi, e[q]->side_hi);
+  }
+  const double v = keep_to_side(sum / weights, side_lo, side_hi, interval);
+  return static_cast<float>(lo <= hi ? fold_into(v, lo, hi) : v);
+}
+
 void tell(const ProgressSink& progress, double share) {
   if (progress) progress(share);
 }
@@ -84,6 +106,22 @@ ContourGrid::ContourGrid(const std::string& base, const GridGeometry& g, float f
     }
     columns_[j].fit(std::move(t), std::move(zt), flex_, interval_, 1.0);
   });
+
+  DiagonalCrossings diagonals = find_diagonal_crossings(base, g);
+  const int count = static_cast<int>(diagonals.falling.size());
+  // A diagonal node step, in node steps along a longitude line, at the middle latitude.
+  const double row_step =
+      g.del_lon * std::cos((g.ul_lat - g.num_lat / 2 * g.del_lat) * DEGREE) / g.del_lat;
+  const double diagonal_step = std::sqrt(1 + row_step * row_step);
+  falling_.resize(count);
+  rising_.resize(count);
+  on_all_cores(2 * count, [&](int q) {
+    const bool falling = q < count;
+    const int line = falling ? q : q - count;
+    const auto [pos, z] = fit_nodes(falling ? diagonals.falling[line] : diagonals.rising[line]);
+    (falling ? falling_ : rising_)[line].fit({pos.begin(), pos.end()}, {z.begin(), z.end()}, flex_,
+                                             interval_, diagonal_step);
+  });
   tell(progress, PREPARED);
 }
 
@@ -94,10 +132,10 @@ void ContourGrid::fill(const BandSink& sink, const ProgressSink& progress) {
   std::vector<float> band(static_cast<std::size_t>(band_rows) * width);
   for (int first = 0; first < g_.num_lat; first += band_rows) {
     const int rows = std::min(band_rows, g_.num_lat - first);
-    // Rows in runs of a few, so that each run walks the longitude lines on from where
-    // its last row left them.
+    // Rows in runs of a few, so that each run walks the longitude lines and diagonals on
+    // from where its last row left them.
     on_all_cores((rows + RUN_ROWS - 1) / RUN_ROWS, [&](int run) {
-      std::vector<int> k_cols(width, 0);
+      std::vector<int> k_cols(width, 0), k_falling(falling_.size(), 0), k_rising(rising_.size(), 0);
       for (int r = run * RUN_ROWS; r < std::min(rows, (run + 1) * RUN_ROWS); ++r) {
         const int i = first + r;
         const auto [pos, z] = fit_nodes(crossings_.lat[i]);
@@ -114,20 +152,11 @@ void ContourGrid::fill(const BandSink& sink, const ProgressSink& progress) {
         float* out = band.data() + static_cast<std::size_t>(r) * width;
         int k_row = 0;
         for (int j = 0; j < width; ++j) {
-          const std::optional<NodeEstimate> a = row.at(j, k_row);
-          const std::optional<NodeEstimate> b = columns_[j].at(i, k_cols[j]);
-          if (!a && !b) {
-            out[j] = NODATA;
-          } else if (!a || !b) {
-            const NodeEstimate& e = a ? *a : *b;
-            out[j] = static_cast<float>(keep_to_side(e.value, e.side_lo, e.side_hi, interval_));
-          } else {
-            double v = (a->value * a->weight + b->value * b->weight) / (a->weight + b->weight);
-            v = keep_to_side(v, std::max(a->side_lo, b->side_lo), std::min(a->side_hi, b->side_hi),
-                             interval_);
-            const double lo = std::max(a->lo, b->lo), hi = std::min(a->hi, b->hi);
-            out[j] = static_cast<float>(lo <= hi ? fold_into(v, lo, hi) : v);
-          }
+          const int down = i - j + width - 1, up = i + j;
+          const std::optional<NodeEstimate> e[4] = {row.at(j, k_row), columns_[j].at(i, k_cols[j]),
+                                                    falling_[down].at(i, k_falling[down]),
+                                                    rising_[up].at(i, k_rising[up])};
+          out[j] = combine(e, interval_);
         }
       }
     });

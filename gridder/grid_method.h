@@ -1,10 +1,14 @@
 // The grid from the contours: the crossings of every grid line in one pass over the
 // point file, a curve along every line (line_fit.h), and at every node the estimates of
-// its latitude line and its longitude line combined, each weighted by its trust, then
-// kept to the range both lines allow. Nodes that no line brackets get NODATA.
+// the lines through it combined, each weighted by its trust, then kept to the range they
+// all allow. The lines are the node's latitude and longitude lines and its two diagonals
+// (diagonal_crossings.h), trusted a third as much: on the benchmark DEMs the diagonals
+// lower the RMSE by 0.09 m (Jacksboro) and 0.7 m (Vancouver Island) and the terracing by
+// 0.15 points. Nodes that no latitude or longitude line brackets get NODATA.
 //
-// Every longitude line is fitted first; the rows are then gridded in bands, each band's
-// rows in parallel, and handed out band by band, so memory is the crossings and one band.
+// The longitude lines and diagonals are fitted first; the rows are then gridded in bands,
+// each band's rows in parallel, and handed out band by band, so memory is the crossings
+// and one band.
 #pragma once
 
 #include <cstddef>
@@ -29,8 +33,9 @@ using ProgressSink = std::function<void(double)>;
 
 class ContourGrid {
  public:
-  // Reads the crossings of every grid line of base and fits every longitude line. Ends
-  // the program with the readers' message when a dataset file cannot be read.
+  // Reads the crossings of every grid line of base and fits every longitude line and
+  // diagonal. Ends the program with the readers' message when a dataset file cannot be
+  // read.
   ContourGrid(const std::string& base, const GridGeometry& g, float flex,
               const ProgressSink& progress = {});
 
@@ -43,6 +48,7 @@ class ContourGrid {
   double interval_;           // the contour interval
   CrossingBundle crossings_;  // the latitude lines' crossings, until their row is gridded
   std::vector<LineFit> columns_;
+  std::vector<LineFit> falling_, rising_;  // diagonals, as diagonal_crossings.h numbers them
 };
 
 // Share of the work done once the crossings are found and the longitude lines fitted.

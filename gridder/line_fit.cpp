@@ -6,6 +6,7 @@
 
 namespace {
 
+constexpr double TENSION = 1.5;             // per mean interval, times (1 - FLEX) / FLEX
 constexpr double FLAT_TENSION = 1.0 / 6.0;  // share of the tension in flat intervals
 constexpr double FLAT_TRUST = 0.1;          // share of the trust in a flat interval's value
 constexpr double NEAREST = 1e-6;            // node steps: a crossing on the node
@@ -50,7 +51,8 @@ void LineFit::fit(std::vector<double> t, std::vector<double> z, float flex, doub
   const std::size_t n = t.size();
   std::vector<double> sigma(n > 0 ? n - 1 : 0, std::numeric_limits<double>::infinity());
   if (n >= 2 && flex > 0) {
-    const double per_step = (1.0 - flex) / flex * static_cast<double>(n - 1) / (t[n - 1] - t[0]);
+    const double per_step =
+        TENSION * (1.0 - flex) / flex * static_cast<double>(n - 1) / (t[n - 1] - t[0]);
     for (std::size_t k = 0; k + 1 < n; ++k) {
       sigma[k] = z[k] == z[k + 1] ? per_step * FLAT_TENSION : per_step;
     }

@@ -2,11 +2,13 @@
 //
 // Positions are in node steps along the line (node j of a latitude line at j), so the
 // tension means the same on every line. What the prototypes and the benchmark taught:
-// - Tension in proportion to the mean spacing of the line's crossings, s = (1 - FLEX) /
-//   FLEX per mean interval: FLEX 1 the natural cubic spline, 0 straight lines, the
-//   default 0.3 the best of both test DEMs. Where a line enters and leaves one contour
-//   (a flat interval: a hilltop or valley floor between two crossings of one level)
-//   a sixth of that tension lets the curve bulge as the slopes beside it ask.
+// - Tension in proportion to the mean spacing of the line's crossings, s = 1.5 (1 - FLEX)
+//   / FLEX per mean interval: FLEX 1 the natural cubic spline, 0 straight lines. Less
+//   tension lowers the RMSE a little (the least at FLEX 0.5 on both test DEMs) but
+//   terraces more; at the default 0.3 every goal of the benchmark is met (RMSE 2.43 m,
+//   terracing 4.99 % on Jacksboro). Where a line enters and leaves one contour (a flat
+//   interval: a hilltop or valley floor between two crossings of one level) a sixth of
+//   that tension lets the curve bulge as the slopes beside it ask.
 // - Between two crossings of different levels the surface stays between them; in a flat
 //   interval it stays within one contour interval of the level. A curve that strays
 //   out of its interval is brought back: to the straight line between different levels,

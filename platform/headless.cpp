@@ -43,9 +43,10 @@ class HeadlessBackend final : public Backend {
     apply(script_.events[next_++]);
   }
 
-  // A key read that finds a code queued by the script takes it even after the end.
+  // A key read that finds a code queued by the script takes it even after the last
+  // event (snapshots still to come wait for the next step).
   void key_read_step() override {
-    if (next_ >= script_.events.size() && idle_left_ == 0) return;
+    if (idle_left_ == 0 && next_event() == script_.events.size()) return;
     input_step(false);
   }
 
@@ -53,8 +54,7 @@ class HeadlessBackend final : public Backend {
   // script lines: it sees the next event only when that event is a key.
   void key_test_step() override {
     if (keys_queued() || idle_left_ > 0) return;
-    std::size_t n = next_;
-    while (n < script_.events.size() && writes_file(script_.events[n])) ++n;
+    const std::size_t n = next_event();
     if (n == script_.events.size()) {
       if (n != next_) return;  // the snapshots wait for the next step
       script_ended();
@@ -76,6 +76,13 @@ class HeadlessBackend final : public Backend {
   // Lines that write the screen, or what is shown of it, to a file: they take no step.
   static bool writes_file(const ScriptEvent& e) {
     return e.kind == ScriptEvent::SNAP || e.kind == ScriptEvent::STATUS;
+  }
+
+  // The index of the next line that is an event, past the file-writing ones.
+  std::size_t next_event() const {
+    std::size_t n = next_;
+    while (n < script_.events.size() && writes_file(script_.events[n])) ++n;
+    return n;
   }
 
   void take_snapshots() {

@@ -271,7 +271,14 @@ class InteractiveBackend final : public Backend {
   void take_screenshot() {
     if (!screen().graphics()) return;
     std::string error;
-    const std::string path = save_screenshot(screenshot_base(), error);
+    const ScreenState& s = screen();
+    const std::size_t picture = static_cast<std::size_t>(s.width) * s.height;
+    StripPicture strip;
+    if (strip_rows_ > 0 &&
+        image_.size() == picture + static_cast<std::size_t>(s.width) * strip_rows_) {
+      strip = {image_.data() + picture, s.width, strip_rows_};
+    }
+    const std::string path = save_screenshot(screenshot_base(), error, strip);
     status_message(path.empty() ? "screenshot failed: " + error : "screenshot: " + path);
   }
 

@@ -47,6 +47,25 @@ std::string xdg_pictures(const std::string& home) {
   return found;
 }
 
+// Writes through a temporary name in the same folder, renamed when whole; nothing is left
+// on failure.
+template <typename Write>
+bool write_whole(const std::string& path, std::string& error, Write&& write) {
+  const std::string temporary = path + ".part";
+  std::string why;
+  if (!write(temporary, why)) {
+    error = "cannot write " + temporary + ": " + std::strerror(errno);
+    std::remove(temporary.c_str());
+    return false;
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    error = "cannot rename to " + path + ": " + std::strerror(errno);
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string pictures_folder() {
@@ -66,23 +85,24 @@ std::string screenshot_name(const std::string& base, std::time_t t) {
   return "isocheck-" + name + "-" + when + ".png";
 }
 
-std::string save_screenshot(const std::string& base, std::string& error) {
+std::string save_screenshot(const std::string& base, std::string& error,
+                            const StripPicture& strip) {
   const std::string first = pictures_folder() + "/" + screenshot_name(base, std::time(nullptr));
   // A second picture within the same second gets a number rather than replacing the first.
   std::string path = first;
   for (int n = 2; access(path.c_str(), F_OK) == 0; ++n) {
     path = first.substr(0, first.size() - 4) + "-" + std::to_string(n) + ".png";
   }
-  const std::string temporary = path + ".part";
-  if (std::string why; !write_snapshot(temporary, why)) {
-    error = "cannot write " + temporary + ": " + std::strerror(errno);
-    std::remove(temporary.c_str());
+  if (!write_whole(path, error, [](const std::string& temporary, std::string& why) {
+        return write_snapshot(temporary, why);
+      })) {
     return {};
   }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = "cannot rename to " + path + ": " + std::strerror(errno);
-    std::remove(temporary.c_str());
-    return {};
+  if (strip.argb && strip.rows > 0) {
+    const std::string beside = path.substr(0, path.size() - 4) + "-status.png";
+    write_whole(beside, error, [&](const std::string& temporary, std::string&) {
+      return write_picture_png(temporary, strip.argb, strip.width, strip.rows);
+    });
   }
   return path;
 }

@@ -4,6 +4,7 @@
 #include <strings.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <vector>
@@ -72,6 +73,27 @@ bool write_graphics_png(const std::string& path) {
   }
   return write_indexed_png(path, s.width, s.height, s.fb.data(), palette);
 }
+
+}  // namespace
+
+bool write_picture_png(const std::string& path, const std::uint32_t* argb, int width, int height) {
+  Palette palette;
+  std::vector<std::uint8_t> px(static_cast<std::size_t>(width) * height);
+  for (std::size_t i = 0; i < px.size(); ++i) {
+    const std::array<std::uint8_t, 3> c{static_cast<std::uint8_t>(argb[i] >> 16),
+                                        static_cast<std::uint8_t>(argb[i] >> 8),
+                                        static_cast<std::uint8_t>(argb[i])};
+    auto at = std::find(palette.begin(), palette.end(), c);
+    if (at == palette.end()) {
+      if (palette.size() == 256) return false;
+      at = palette.insert(palette.end(), c);
+    }
+    px[i] = static_cast<std::uint8_t>(at - palette.begin());
+  }
+  return write_indexed_png(path, width, height, px.data(), palette);
+}
+
+namespace {
 
 // Blank characters show only their background; a full block fills its cell.
 bool blank(std::uint8_t ch) {

@@ -6,6 +6,7 @@
 // two hex digits a cell.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -17,6 +18,9 @@ constexpr int CELL_HEIGHT = 16;  // pixels
 // asked for under a .txt name (a text dump has nothing to show of pixels).
 bool write_snapshot(const std::string& path, std::string& error);
 std::string text_snapshot();  // the text form of the text screen
+// A picture of 32-bit pixels (0xAARRGGBB, alpha ignored) of at most 256 colours as an
+// indexed PNG; false when it has more or the file cannot be written.
+bool write_picture_png(const std::string& path, const std::uint32_t* argb, int width, int height);
 bool write_text_file(const std::string& path, const std::string& text);
 
 }  // namespace platform

@@ -170,6 +170,31 @@ TEST_F(MapView, TheBoxAndTheLatticeSayTheirCornersAndSpacing) {
   EXPECT_NE(text.find(" lines\nleft/Enter: lay this spacing"), std::string::npos) << text;
 }
 
+TEST_F(MapView, ColourByLevelPutsTheSamePixelsOnADenseMap) {
+  // The sample terrain: many short steps of at most a pixel, many levels.
+  ASSERT_EQ(run_command({ISOCHECK_GENERATOR, "--out", dir + "/AREA"}).status, 0);
+  for (const char* name : {"SITE.atr", "SITE.hdr", "SITE.bin"}) {
+    std::filesystem::remove(file(name));
+  }
+  const RunResult r = run("key c\nidle 5\nsnap " + file("levels.png") + "\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const IndexedImage start = read_indexed_png(file("start.png"));
+  const IndexedImage levels = read_indexed_png(file("levels.png"));
+  ASSERT_EQ(levels.width, 640);
+  int lines = 0, mismatched = 0;
+  std::set<int> colours;
+  for (int y = 16; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      lines += start.at(x, y) == 7;
+      mismatched += (levels.at(x, y) != 15) != (start.at(x, y) == 7);
+      if (levels.at(x, y) != 15) colours.insert(levels.at(x, y));
+    }
+  }
+  EXPECT_GT(lines, 10000);
+  EXPECT_EQ(mismatched, 0);
+  EXPECT_GT(colours.size(), 8u) << "a level of its own for each few contours";
+}
+
 TEST_F(MapView, ColourByLevelIsRefusedInA16ColourMode) {
   const std::string config = file("config");
   std::filesystem::create_directories(config);

@@ -231,6 +231,9 @@ TEST_F(RealSession, StripLevelsWheelScreenshotAndHelpLeaveTheMapExact) {
       },
       "isocheck-SURVEY-YYYYMMDD-HHMMSS.png"));
   ASSERT_FALSE(saved.empty());
+  EXPECT_EQ(read_indexed_png(saved.substr(0, saved.size() - 4) + "-status.png").height,
+            platform::STRIP_ROWS)
+      << "the strip beside it";
   start_map(dir_.file("SURVEY"));  // the same map in-process
   const IndexedImage png = read_indexed_png(saved);
   ASSERT_EQ(png.width, 640);
@@ -253,8 +256,11 @@ TEST_F(RealSession, StripLevelsWheelScreenshotAndHelpLeaveTheMapExact) {
   EXPECT_TRUE(wait_until(
       [&] {
         for (const auto& e : std::filesystem::directory_iterator(dir_.file("pictures"))) {
-          if (e.path().string() != saved && e.path().extension() == ".png")
-            second = e.path().string();
+          const std::string name = e.path().string();
+          if (name != saved && e.path().extension() == ".png" &&
+              name.find("-status.png") == std::string::npos) {
+            second = name;
+          }
         }
         return !second.empty();
       },

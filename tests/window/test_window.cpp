@@ -3,6 +3,7 @@
 // xdotool moves, clicks and types; screenshots are read back.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -50,7 +51,8 @@ TEST(WindowStart, WithoutADisplayTheVideoBoardFailsAndSaysWhy) {
 TEST(WindowStart, WithoutADisplayTheProgramSaysSoBeforeTheChooser) {
   TempDir dir;
   dir.write("SITE.atr", "");
-  Background program({ISOCHECK_BINARY}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+  Background program({ISOCHECK_BINARY},
+                     {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", LEAK_SUPPRESSIONS},
                      dir.file("out"), dir.file("err"), dir.path().string());
   ASSERT_EQ(program.wait(), 1);
   EXPECT_EQ(read_file(dir.file("out")), "Mouse initialized.\n\nCould not Boot Video Board.\n\n");
@@ -102,6 +104,34 @@ TEST(WindowStart, WithoutTheWindowModuleTheVideoBoardFailsAndSaysWhy) {
   const std::string err = read_file(dir.file("err"));
   EXPECT_EQ(err, "isocheck: no display for the graphics window: no window module (looked for " +
                      dir.file("missing.so") + ")\n");
+}
+
+// An installed tree: the program in PREFIX/bin, the module in PREFIX/lib/isocheck.
+TEST(WindowStart, TheModuleIsFoundBesideTheExecutablesFolderWhereverThatIs) {
+  std::string why;
+  if (!ensure_tools({"Xvfb"}, {"xvfb"}, why)) GTEST_SKIP() << why;
+  Xvfb server(1600, 1200);
+  ASSERT_TRUE(server.ok());
+  TempDir prefix;
+  std::filesystem::create_directories(prefix.file("bin"));
+  std::filesystem::copy_file(WINDOW_DRIVER, prefix.file("bin/window_driver"));
+  {
+    Background alone({prefix.file("bin/window_driver"), "graphics", prefix.file("log")},
+                     {"DISPLAY=" + server.display(), "SDL_VIDEODRIVER", "ISOCHECK_WINDOW_MODULE"},
+                     prefix.file("out"), prefix.file("err"));
+    ASSERT_EQ(alone.wait(20s), 1);
+    EXPECT_NE(read_file(prefix.file("err"))
+                  .find("no window module (looked for " + prefix.file("bin/../lib/isocheck/")),
+              std::string::npos)
+        << read_file(prefix.file("err"));
+  }
+  std::filesystem::create_directories(prefix.file("lib/isocheck"));
+  std::filesystem::copy_file(WINDOW_MODULE, prefix.file("lib/isocheck/isocheck-window-sdl.so"));
+  Background installed({prefix.file("bin/window_driver"), "graphics", prefix.file("log")},
+                       {"DISPLAY=" + server.display(), "SDL_VIDEODRIVER", "ISOCHECK_WINDOW_MODULE",
+                        LEAK_SUPPRESSIONS},
+                       prefix.file("out"), prefix.file("err"));
+  EXPECT_GE(wait_for_line(prefix.file("log"), "ready 640 480"), 0) << read_file(prefix.file("err"));
 }
 
 class Window : public testing::Test {

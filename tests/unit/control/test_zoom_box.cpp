@@ -81,7 +81,14 @@ TEST(ZoomBox, StartsWithBandCrosshairAndPointerPlaced) {
 }
 
 TEST(ZoomBox, DragStopsAtTheRightEdge) {
-  const Box b = run("press left\nidle 2\nmove 639 120\nidle 3\nrelease left\nidle 3\nkey Esc\n");
+  const Box b = run(R"(press left
+idle 2
+move 639 120
+idle 3
+release left
+idle 3
+key Esc
+)");
   EXPECT_EQ(b.left, 640 - 320 - 1);
   EXPECT_EQ(b.top, 120);
   EXPECT_EQ(b.width, 320);
@@ -89,9 +96,17 @@ TEST(ZoomBox, DragStopsAtTheRightEdge) {
 
 TEST(ZoomBox, StretchTowardsTheUpperLeftStopsAtTwoPixels) {
   // Into the lower-right quarter, press, then pull far up and left.
-  const Box b =
-      run("idle 3\nmove 470 350\nidle 3\npress left\nidle 2\nmove 0 0\nidle 3\nrelease left\nidle "
-          "3\nkey Esc\n");
+  const Box b = run(R"(idle 3
+move 470 350
+idle 3
+press left
+idle 2
+move 0 0
+idle 3
+release left
+idle 3
+key Esc
+)");
   EXPECT_EQ(b.left, 160);
   EXPECT_EQ(b.top, 120);
   EXPECT_EQ(b.width, 2);
@@ -99,9 +114,17 @@ TEST(ZoomBox, StretchTowardsTheUpperLeftStopsAtTwoPixels) {
 }
 
 TEST(ZoomBox, PressInTheUpperRightQuarterDoesNothing) {
-  const Box b =
-      run("idle 3\nmove 400 150\nidle 3\npress left\nidle 2\nmove 600 10\nidle 3\nrelease "
-          "left\nidle 3\nkey Esc\n");
+  const Box b = run(R"(idle 3
+move 400 150
+idle 3
+press left
+idle 2
+move 600 10
+idle 3
+release left
+idle 3
+key Esc
+)");
   EXPECT_EQ(b.left, 160);
   EXPECT_EQ(b.top, 120);
   EXPECT_EQ(b.width, 320);
@@ -119,9 +142,24 @@ TEST(ZoomBox, BoxTooLargeIsFitted) {
 
 TEST(ZoomBox, MovingAndStretchingLeavesNoStalePixels) {
   std::vector<std::uint8_t> before;
-  run("press left\nidle 2\nmove 50 60\nmove 70 90\nrelease left\nidle 2\nmove 300 300\nidle 2\n"
-      "press left\nidle 2\nmove 200 250\nmove 500 400\nrelease left\nidle 2\nmove 10 10\nidle "
-      "2\nkey Esc\n",
+  run(R"(press left
+idle 2
+move 50 60
+move 70 90
+release left
+idle 2
+move 300 300
+idle 2
+press left
+idle 2
+move 200 250
+move 500 400
+release left
+idle 2
+move 10 10
+idle 2
+key Esc
+)",
       &before);
   EXPECT_EQ(screen_now(), before);
 }

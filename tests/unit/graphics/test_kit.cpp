@@ -38,6 +38,34 @@ TEST(Kit, SixteenColourModesKeepTheLowFourBits) {
   EXPECT_EQ(kit::read_pixel(2, 1), 12);
 }
 
+TEST(Kit, BlockPartlyOffTheScreenPutsItsPartOnIt) {
+  platform::use_headless("");
+  kit::set_mode(19);  // 320x200
+  // A 6x4 block whose pixel (i, j) is 10 * j + i, put over each corner in turn.
+  std::vector<std::uint8_t> block(24);
+  for (int j = 0; j < 4; ++j) {
+    for (int i = 0; i < 6; ++i) block[j * 6 + i] = static_cast<std::uint8_t>(10 * j + i + 1);
+  }
+  const struct { int x, y; } corners[] = {{-3, -2}, {317, -2}, {-3, 198}, {317, 198}};
+  for (const auto& c : corners) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    kit::set_mode(19);
+    kit::put_block(block.data(), c.x, c.x + 5, c.y, c.y + 3);
+    for (int j = 0; j < 4; ++j) {
+      for (int i = 0; i < 6; ++i) {
+        const int x = c.x + i, y = c.y + j;
+        if (x < 0 || y < 0 || x >= 320 || y >= 200) continue;
+        EXPECT_EQ(kit::read_pixel(x, y), 10 * j + i + 1) << x << "," << y;
+      }
+    }
+    int lit = 0;
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 320; ++x) lit += kit::read_pixel(x, y) != 0;
+    }
+    EXPECT_EQ(lit, 6) << "3 columns of 2 rows on the screen";
+  }
+}
+
 TEST(Kit, ModeSetClearsAndTextModeHasNoPixels) {
   platform::use_headless("");
   kit::set_mode(25);

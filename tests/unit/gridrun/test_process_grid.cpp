@@ -118,12 +118,25 @@ TEST_F(ProcessGrid, NoChangesSendTheFirstSummary) {
 TEST_F(ProcessGrid, ChangedValuesAreSent) {
   const std::string bin = stand_in_folder("bin", "gridder");
   // Spacing 20 x 16 pixels; Num Lat 11; flexibility 0.5; a new output name.
-  const Outcome o =
-      run({"move 20 16\nidle 2\nclick left\nidle 2\nkey Esc\nidle 5\n"
-           "key y\ntype y11\nkey Enter\ntype nnnnnnn\nkey n\n"
-           "key y\ntype 0.5\nkey Enter\nkey n\n"
-           "key y\ntype   newgrid  \nkey Enter\n",
-           bin, "", ""});
+  const Outcome o = run({R"(move 20 16
+idle 2
+click left
+idle 2
+key Esc
+idle 5
+key y
+type y11
+key Enter
+type nnnnnnn
+key n
+key y
+type 0.5
+key Enter
+key n
+key y
+)" + std::string("type   newgrid  \n") +  // spaces around the name
+                             "key Enter\n",
+                         bin, "", ""});
   EXPECT_EQ(o.status, STAND_IN_STATUS) << o.out;
   // 20 x 0.05 = 1 degree between longitude lines: 11 of them over 10 degrees, spread over
   // the span widened twice by a thousandth: 1.0002. 16 x 0.025 = 0.4 degrees would give

@@ -78,16 +78,37 @@ TEST(SpacingPicker, OnlyALeftClickAppliesAndTheLastOneCounts) {
     int gx, gy;          // spacing returned
     int cx, cy;          // where the crosshair is left
   } cases[] = {
-      {"move 20 12\nidle 2\nclick left\nidle 4\nsnap LATTICE\nmove 40 30\nidle 2\n"
-       "click right\n",
+      {R"(move 20 12
+idle 2
+click left
+idle 4
+snap LATTICE
+move 40 30
+idle 2
+click right
+)",
        20, 12, 20, 12, 40, 30},
-      {"move 16 10\nkey Enter\nidle 4\nsnap LATTICE\nmove 33 3\nkey Enter\nmove 50 50\n"
-       "key Esc\n",
+      {R"(move 16 10
+key Enter
+idle 4
+snap LATTICE
+move 33 3
+key Enter
+move 50 50
+key Esc
+)",
        16, 10, 33, 3, 50, 50},
       // The middle button is both flags: it applies and ends.
       {"move 30 9\nidle 4\nsnap LATTICE\nclick middle\n", 8, 8, 30, 9, 30, 9},
-      {"move 25 14\npress left\nidle 4\nsnap LATTICE\nrelease left\nmove 60 60\n"
-       "idle 2\nkey Esc\n",
+      {R"(move 25 14
+press left
+idle 4
+snap LATTICE
+release left
+move 60 60
+idle 2
+key Esc
+)",
        25, 14, 25, 14, 60, 60},
   };
   for (const Case& c : cases) {

@@ -268,10 +268,15 @@ TEST_F(MenuRun, KeysTypedAheadChooseWhatTheyPointAt) {
 
 TEST_F(MenuRun, NextCallStartsOnTheListsButtonWithTheListClosed) {
   col = 100;
-  start(
-      "idle 10\nkey Down\nidle 10\nkey Down\nidle 10\nkey Enter\n"
-      "idle 20\n" +
-      snap("again.png") + "key Esc\n");
+  start(R"(idle 10
+key Down
+idle 10
+key Down
+idle 10
+key Enter
+idle 20
+)" + snap("again.png") +
+        "key Esc\n");
   EXPECT_EQ(run(), 'T');
   EXPECT_EQ(run(), 27);
   expect_image("again.png", bar(MainMenu, 5, 1));

@@ -81,9 +81,11 @@ TEST(Headless, AfterTheLastLineEveryQueryEndsWithStatus3) {
        [&] {
          for (;;) mouse_read(x, y, b);
        }},
-      {"type ab\n",
+      {"type ab\nsnap x.txt\n",
        [] {
-         if (read_key() == 'a' && read_key() == 'b') read_key();
+         if (read_key() == 'a' && read_key() == 'b' && !std::filesystem::exists("x.txt")) {
+           read_key();
+         }
        }},
       {"snap x.txt\n",
        [&] {

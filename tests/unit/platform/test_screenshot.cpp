@@ -9,6 +9,7 @@
 #include "platform/headless.h"
 #include "platform/screenshot.h"
 #include "platform/snapshot.h"
+#include "tests/support/png_read.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
@@ -81,6 +82,29 @@ TEST_F(UserFolders, TheScreenGoesThereAsSnapWritesItAndNeverOverAnother) {
     EXPECT_NE(e.path().extension(), ".part") << "no partial file left";
   }
   unsetenv("TZ");
+}
+
+TEST_F(UserFolders, TheStripGoesBesideTheScreen) {
+  std::filesystem::create_directories(home.file("Pictures"));
+  use_headless("idle 1\n");
+  kit::set_mode(19);
+  const std::vector<std::uint32_t> strip{0xFF202428, 0xFFF0F0F0, 0xFF202428,
+                                         0xFF440154, 0xFF202428, 0xFFFDE725};
+  std::string error;
+  const std::string path = save_screenshot("SURVEY", error, {strip.data(), 3, 2});
+  ASSERT_FALSE(path.empty()) << error;
+  const IndexedImage shown = read_indexed_png(path.substr(0, path.size() - 4) + "-status.png");
+  ASSERT_EQ(shown.width, 3);
+  ASSERT_EQ(shown.height, 2);
+  for (int i = 0; i < 6; ++i) {
+    const std::uint32_t c = strip[i];
+    EXPECT_EQ(shown.palette[shown.pixels[i]],
+              (std::array<std::uint8_t, 3>{static_cast<std::uint8_t>(c >> 16),
+                                           static_cast<std::uint8_t>(c >> 8),
+                                           static_cast<std::uint8_t>(c)}))
+        << i;
+  }
+  EXPECT_EQ(read_indexed_png(path).width, 320) << "and the screen itself";
 }
 
 TEST_F(UserFolders, AFolderThatCannotBeWrittenSaysWhy) {
