@@ -1,5 +1,6 @@
 #include "report/open_ends.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -87,8 +88,15 @@ void find_open_ends(const std::string& base, const ReportView& view, const EndTo
     lat1 = lat0;
     lon1 = lon0;
     if (n > 1) {
-      // next_record checked that the whole record lies inside the file.
-      in.seek(in.position() + static_cast<std::int64_t>(POINT_BYTES) * (n - 2));
+      // Read past rather than sought past: the records follow each other, and a seek
+      // would start the buffer small again each time. next_record checked that the
+      // whole record lies inside the file.
+      for (std::size_t skip = POINT_BYTES * static_cast<std::size_t>(n - 2); skip > 0;) {
+        const std::size_t step = std::min(skip, DatasetReader::MIN_WANT);
+        in.want(step);
+        in.consume(step);
+        skip -= step;
+      }
       points.next_point(lat1, lon1);
     }
     if (!have_z || (lat0 == lat1 && lon0 == lon1)) continue;
