@@ -77,8 +77,9 @@ struct BisectionPath {
 };
 thread_local BisectionPath last_path;
 
-// Bisection for the nodes around x, then the weights of the two ends.
-Bracket find_bracket(const float* xa, std::int16_t n, float x) {
+// Bisection for the nodes around x, then the weights of the two ends. Inlined into both
+// evaluators: the call would cost as much as the search's last steps.
+[[gnu::always_inline]] inline Bracket find_bracket(const float* xa, std::int16_t n, float x) {
   BisectionPath& path = last_path;
   int klo = 0;
   int khi = n - 1;

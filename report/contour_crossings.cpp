@@ -1,28 +1,30 @@
 #include "report/contour_crossings.h"
 
 #include <algorithm>
+#include <atomic>
+#include <barrier>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <thread>
 
 #include "dataset/dataset_files.h"
 #include "dataset/dataset_layout.h"
 #include "dataset/dataset_open.h"
+#include "report/edge_meeting.h"
 
 namespace {
 
 constexpr int MAX_THREADS = 8;
+constexpr std::int64_t BYTES_PER_THREAD = 2 << 20;
+constexpr int PIECE_EDGES = 32;     // most edges in a piece
+constexpr int CHUNKS_A_THREAD = 4;  // a band's segments are read in chunks
+constexpr std::size_t POINTS_PER_WANT = DatasetReader::MIN_WANT / POINT_BYTES;
 
 struct Segment {
   SegmentHeader h;
   float z;
-  std::int32_t index;
-};
-
-struct Edge {
-  float x1, y1, x2, y2;  // longitude, latitude of both ends, degrees
-  float z;
-  std::int32_t segment;
+  double points;  // in its record, judged from the offsets
 };
 
 struct Meeting {
@@ -40,146 +42,90 @@ struct Meeting {
   }
 };
 
-double cross(double ax, double ay, double bx, double by) {
-  return ax * by - ay * bx;
-}
+struct Point {
+  float x, y;  // longitude, latitude
+};
 
-bool within(double a, double b, double v) {
-  return std::min(a, b) <= v && v <= std::max(a, b);
-}
+// A run of edges of one segment, one after the other, within a small box: what the cells
+// list, so that a contour of many short edges takes few places in them.
+struct Piece {
+  float x0, x1, y0, y1;  // box
+  float z;
+  std::int32_t segment;
+  std::uint32_t first;  // its points: first .. first + edges of its part's
+  std::uint16_t edges;
+  std::uint16_t part;  // the chunk that read it
+};
 
-// Where the edges meet, touching included; false when they do not.
-bool meet(const Edge& pe, const Edge& qe, double& x, double& y) {
-  struct Ends {
-    double x1, y1, x2, y2;
-  };
-  const Ends p{pe.x1, pe.y1, pe.x2, pe.y2}, q{qe.x1, qe.y1, qe.x2, qe.y2};
-  const double d1 = cross(q.x2 - q.x1, q.y2 - q.y1, p.x1 - q.x1, p.y1 - q.y1);
-  const double d2 = cross(q.x2 - q.x1, q.y2 - q.y1, p.x2 - q.x1, p.y2 - q.y1);
-  const double d3 = cross(p.x2 - p.x1, p.y2 - p.y1, q.x1 - p.x1, q.y1 - p.y1);
-  const double d4 = cross(p.x2 - p.x1, p.y2 - p.y1, q.x2 - p.x1, q.y2 - p.y1);
-  if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) {
-    const double t = d3 / (d3 - d4);
-    x = q.x1 + t * (q.x2 - q.x1);
-    y = q.y1 + t * (q.y2 - q.y1);
-    return true;
+// The part of the map searched: the view and a pixel around it, so that a meeting in the
+// view is found even where it rounds a hair outside one of its edges' boxes.
+struct Area {
+  double y0, y1, x0, x1;
+  bool reaches(float ya, float yb, float xa, float xb) const {
+    return std::max(ya, yb) >= y0 && std::min(ya, yb) <= y1 && std::max(xa, xb) >= x0 &&
+           std::min(xa, xb) <= x1;
   }
-  auto on = [](const Ends& e, double px, double py) {
-    return within(e.x1, e.x2, px) && within(e.y1, e.y2, py);
-  };
-  const struct {
-    double d, px, py;
-    const Ends& e;
-  } ends[] = {{d1, p.x1, p.y1, q}, {d2, p.x2, p.y2, q}, {d3, q.x1, q.y1, p}, {d4, q.x2, q.y2, p}};
-  for (const auto& c : ends) {
-    if (c.d == 0 && on(c.e, c.px, c.py)) {
-      x = c.px;
-      y = c.py;
-      return true;
-    }
-  }
-  return false;
-}
+};
 
-// A band's edges in cells: the cells an edge's box covers list it.
-class EdgeGrid {
+// A band's cells, about square on the screen.
+class Cells {
  public:
-  EdgeGrid(const std::vector<Edge>& edges, double y0, double y1, double x0, double x1,
-           const ReportView& view)
-      : edges_(edges), y0_(y0), x0_(x0) {
-    // About two edges a cell, cells square on the screen.
+  // Cells of side pixels over the band (no more than 10000 a side).
+  void size_for(double y0, double y1, double x0, double x1, double side, const ReportView& view) {
     const double h = std::max((y1 - y0) / view.lat_per_pixel, 1e-9);
     const double w = std::max((x1 - x0) / view.lon_per_pixel, 1e-9);
-    const double cells = std::max(1.0, static_cast<double>(edges.size()) / 2.0);
-    const double side = std::sqrt(h * w / cells);  // pixels
     rows_ = static_cast<int>(std::clamp(std::ceil(h / side), 1.0, 1.0e4));
     cols_ = static_cast<int>(std::clamp(std::ceil(w / side), 1.0, 1.0e4));
+    y0_ = y0;
+    x0_ = x0;
     dy_ = (y1 - y0) / rows_;
     dx_ = (x1 - x0) / cols_;
     if (!(dy_ > 0)) dy_ = 1;
     if (!(dx_ > 0)) dx_ = 1;
-    // Each edge's cells worked out once, for the count and for the fill.
-    std::vector<CellBox> boxes(edges.size());
-    start_.assign(static_cast<std::size_t>(rows_) * cols_ + 1, 0);
-    for (std::size_t i = 0; i < edges.size(); ++i) {
-      const Edge& e = edges[i];
-      CellBox& b = boxes[i];
-      b = {static_cast<std::uint16_t>(row(std::min(e.y1, e.y2))),
-           static_cast<std::uint16_t>(row(std::max(e.y1, e.y2))),
-           static_cast<std::uint16_t>(col(std::min(e.x1, e.x2))),
-           static_cast<std::uint16_t>(col(std::max(e.x1, e.x2)))};
-      for (int r = b.r0; r <= b.r1; ++r) {
-        for (int c = b.c0; c <= b.c1; ++c) ++start_[static_cast<std::size_t>(r) * cols_ + c + 1];
-      }
-    }
-    for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
-    std::vector<std::size_t> fill(start_.begin(), start_.end() - 1);
-    list_.resize(start_.back());
-    for (std::size_t i = 0; i < edges.size(); ++i) {
-      const CellBox& b = boxes[i];
-      for (int r = b.r0; r <= b.r1; ++r) {
-        for (int c = b.c0; c <= b.c1; ++c) {
-          list_[fill[static_cast<std::size_t>(r) * cols_ + c]++] = {edges[i].z,
-                                                                    static_cast<std::uint32_t>(i)};
-        }
-      }
-    }
   }
 
   int rows() const { return rows_; }
-  int row(double y) const {
-    return std::clamp(static_cast<int>(std::floor((y - y0_) / dy_)), 0, rows_ - 1);
-  }
-  int col(double x) const {
-    return std::clamp(static_cast<int>(std::floor((x - x0_) / dx_)), 0, cols_ - 1);
-  }
+  int cols() const { return cols_; }
+  std::size_t count() const { return static_cast<std::size_t>(rows_) * cols_; }
+  int row(double y) const { return place((y - y0_) / dy_, rows_); }
+  int col(double x) const { return place((x - x0_) / dx_, cols_); }
 
-  // The meetings whose point lies in the cells of rows r0..r1-1 and passes keep.
-  template <typename Keep>
-  void meetings(int r0, int r1, Keep&& keep, std::vector<Meeting>& out) const {
-    for (int r = r0; r < r1; ++r) {
-      for (int c = 0; c < cols_; ++c) {
-        const std::size_t cell = static_cast<std::size_t>(r) * cols_ + c;
-        const std::size_t end = start_[cell + 1];
-        for (std::size_t i = start_[cell]; i < end; ++i) {
-          const Edge& p = edges_[list_[i].edge];
-          for (std::size_t j = i + 1; j < end; ++j) {
-            if (list_[j].z == list_[i].z) continue;
-            const Edge& q = edges_[list_[j].edge];
-            if (std::max(p.x1, p.x2) < std::min(q.x1, q.x2) ||
-                std::max(q.x1, q.x2) < std::min(p.x1, p.x2) ||
-                std::max(p.y1, p.y2) < std::min(q.y1, q.y2) ||
-                std::max(q.y1, q.y2) < std::min(p.y1, p.y2))
-              continue;
-            double x = 0, y = 0;
-            if (!meet(p, q, x, y) || row(y) != r || col(x) != c || !keep(y, x)) continue;
-            const bool first = p.segment < q.segment;
-            out.push_back({first ? p.segment : q.segment, first ? q.segment : p.segment, y, x,
-                           first ? p.z : q.z, first ? q.z : p.z});
-          }
-        }
+  // Every cell that lists a piece: the cells of its box, or for a piece of one edge
+  // across many rows and columns those along the edge, a column to either side.
+  // Whatever the rounding, a point of the piece lies in a cell that lists it.
+  template <typename F>
+  void each(const Piece& piece, const Point* points, F&& f) const {
+    const int r0 = row(piece.y0), r1 = row(piece.y1);
+    const int c0 = col(piece.x0), c1 = col(piece.x1);
+    if (piece.edges > 1 || r1 - r0 <= 1 || c1 - c0 <= 1) {
+      for (int r = r0; r <= r1; ++r) {
+        for (int c = c0; c <= c1; ++c) f(static_cast<std::size_t>(r) * cols_ + c);
       }
+      return;
+    }
+    const Point a = points[piece.first], b = points[piece.first + 1];
+    const double slope = (static_cast<double>(b.x) - a.x) / (static_cast<double>(b.y) - a.y);
+    for (int r = r0; r <= r1; ++r) {
+      const double ya = std::max<double>(piece.y0, y0_ + r * dy_);
+      const double yb = std::min<double>(piece.y1, y0_ + (r + 1) * dy_);
+      double xa = a.x + (ya - a.y) * slope, xb = a.x + (yb - a.y) * slope;
+      if (xb < xa) std::swap(xa, xb);
+      const int ca = std::max(c0, col(xa) - 1), cb = std::min(c1, col(xb) + 1);
+      for (int c = ca; c <= cb; ++c) f(static_cast<std::size_t>(r) * cols_ + c);
     }
   }
 
  private:
-  const std::vector<Edge>& edges_;
-  double y0_, x0_, dy_ = 1, dx_ = 1;
+  static int place(double v, int n) {
+    if (!(v >= 0)) return 0;
+    return v >= n ? n - 1 : static_cast<int>(v);
+  }
+
+  double y0_ = 0, x0_ = 0, dy_ = 1, dx_ = 1;
   int rows_ = 1, cols_ = 1;
-  struct CellBox {
-    std::uint16_t r0, r1, c0, c1;  // rows and columns of cells, both ends included
-  };
-  // The edge's Z beside its index: a contour of short edges leaves many of one Z in a
-  // cell, and they are passed over without a look at the edges themselves.
-  struct Entry {
-    float z;
-    std::uint32_t edge;
-  };
-  std::vector<std::size_t> start_;
-  std::vector<Entry> list_;
 };
 
-std::vector<Segment> read_segments(const std::string& base) {
+std::vector<Segment> read_segments(const std::string& base, std::int64_t bin_size) {
   HeaderFile hdr;
   AttributeFile atr;
   open_or_fail(hdr, base, DatasetReader::Mode::text);
@@ -189,40 +135,41 @@ std::vector<Segment> read_segments(const std::string& base) {
     const SegmentHeader h = hdr.next();
     std::int32_t z = 0;
     if (!atr.next(z)) break;
-    segments.push_back({h, static_cast<float>(z), j});
+    segments.push_back({h, static_cast<float>(z), 0});
+  }
+  std::vector<std::int64_t> offsets;
+  for (const Segment& s : segments) offsets.push_back(s.h.offset);
+  std::sort(offsets.begin(), offsets.end());
+  for (Segment& s : segments) {
+    const auto next = std::upper_bound(offsets.begin(), offsets.end(), s.h.offset);
+    const std::int64_t until = next == offsets.end() ? bin_size : *next;
+    s.points = static_cast<double>(std::max<std::int64_t>(
+                   until - s.h.offset - static_cast<std::int64_t>(RECORD_HEAD_BYTES), 0)) /
+               POINT_BYTES;
   }
   return segments;
 }
 
 // The latitudes that cut the view into bands of about band_points points each. A
-// segment's points, judged from the offsets, are taken as spread evenly over its box's
-// latitudes, so that a dense part of the map gets narrow bands and the memory a band
-// takes stays bounded wherever the points lie.
+// segment's points are taken as spread evenly over its box's latitudes, so that a dense
+// part of the map gets narrow bands and the memory a band takes stays bounded wherever
+// the points lie.
 std::vector<double> band_limits(const std::vector<Segment>& segments, const ReportView& view,
-                                std::int64_t bin_size, long band_points) {
+                                long band_points) {
   constexpr int BINS = 4096;
   const double lo = view.lat_lo, hi = view.lat_hi;
   const double bin = (hi - lo) / BINS;
-  std::vector<std::int64_t> offsets;
-  for (const Segment& s : segments) offsets.push_back(s.h.offset);
-  std::sort(offsets.begin(), offsets.end());
   std::vector<double> density(BINS + 1, 0.0);  // points a bin, as differences
   for (const Segment& s : segments) {
     if (!(s.h.lat_hi >= lo && s.h.lat_lo <= hi && s.h.lon_hi >= view.lon_lo &&
           s.h.lon_lo <= view.lon_hi) ||
         !(bin > 0))
       continue;
-    const auto next = std::upper_bound(offsets.begin(), offsets.end(), s.h.offset);
-    const std::int64_t until = next == offsets.end() ? bin_size : *next;
-    const double points =
-        static_cast<double>(std::max<std::int64_t>(
-            until - s.h.offset - static_cast<std::int64_t>(RECORD_HEAD_BYTES), 0)) /
-        POINT_BYTES;
     const int b0 =
         std::clamp(static_cast<int>((std::max<double>(s.h.lat_lo, lo) - lo) / bin), 0, BINS - 1);
     const int b1 =
         std::clamp(static_cast<int>((std::min<double>(s.h.lat_hi, hi) - lo) / bin), 0, BINS - 1);
-    const double share = points / (b1 - b0 + 1);
+    const double share = s.points / (b1 - b0 + 1);
     density[b0] += share;
     density[b1 + 1] -= share;
   }
@@ -240,68 +187,386 @@ std::vector<double> band_limits(const std::vector<Segment>& segments, const Repo
   return cuts;
 }
 
-int thread_count() {
-  return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, MAX_THREADS);
+// v brought into the overlap of the ranges a1..a2 and b1..b2 (they overlap).
+double into_both(double v, float a1, float a2, float b1, float b2) {
+  return std::clamp(v, static_cast<double>(std::max(std::min(a1, a2), std::min(b1, b2))),
+                    static_cast<double>(std::min(std::max(a1, a2), std::max(b1, b2))));
 }
+
+int thread_count(std::int64_t bin_size, int asked) {
+  if (asked > 0) return std::min(asked, MAX_THREADS);
+  const int cores =
+      std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, MAX_THREADS);
+  return static_cast<int>(std::clamp<std::int64_t>(bin_size / BYTES_PER_THREAD, 1, cores));
+}
+
+// Points in a buffer that grows but is never cleared to zeros: a band's reading writes
+// each point once.
+class PointBuffer {
+ public:
+  std::size_t size() const { return size_; }
+  const Point* data() const { return points_.get(); }
+  void clear() { size_ = 0; }
+  // Room for n more points after size(); resize() then says how many were written.
+  Point* room(std::size_t n) {
+    if (size_ + n > capacity_) {
+      const std::size_t grown = std::max(size_ + n, capacity_ * 2);
+      auto more = std::make_unique_for_overwrite<Point[]>(grown);
+      std::copy(points_.get(), points_.get() + size_, more.get());
+      points_ = std::move(more);
+      capacity_ = grown;
+    }
+    return points_.get();
+  }
+  void resize(std::size_t n) { size_ = n; }
+
+ private:
+  std::unique_ptr<Point[]> points_;
+  std::size_t size_ = 0, capacity_ = 0;
+};
+
+// One chunk of a band's segments as read: the points of its pieces and the pieces.
+struct Part {
+  PointBuffer points;
+  std::vector<Piece> pieces;
+};
+
+// The bands one after the other, each by all threads in step: they read the band's
+// segments (in contiguous chunks, every thread through a reader of its own) into
+// pieces, list each piece in the cells it passes through, and test the pieces of
+// different Z that share a cell, edge by edge, rows of cells taken in turn. The steps in
+// between (sizes, places) run on one thread while the others wait.
+class CrossingScan {
+ public:
+  CrossingScan(const std::string& base, const std::vector<Segment>& segments,
+               const ReportView& view, std::vector<double> cuts, int threads,
+               const std::function<void(double)>& progress)
+      : base_(base),
+        segments_(segments),
+        view_(view),
+        cuts_(std::move(cuts)),
+        threads_(threads),
+        progress_(progress),
+        parts_(static_cast<std::size_t>(threads * CHUNKS_A_THREAD)),
+        piece_start_(parts_.size() + 1),
+        found_(static_cast<std::size_t>(threads)),
+        sync_(threads, Step{this}) {
+    const double my = view.lat_per_pixel, mx = view.lon_per_pixel;
+    area_ = {view.lat_lo - my, view.lat_hi + my, view.lon_lo - mx, view.lon_hi + mx};
+    cuts_.front() = area_.y0;
+    cuts_.back() = area_.y1;
+    start_band();
+  }
+
+  // The work of thread t (0..threads-1) until the last band is done. Each step's work is
+  // taken a chunk (a row of cells) at a time, so that a thread the machine holds up
+  // leaves its part to the others.
+  void work(int t) {
+    PointFile points;
+    open_or_fail(points, base_, DatasetReader::Mode::text);
+    std::vector<std::uint32_t> scratch;
+    const auto chunks = [this](auto&& f) {
+      for (std::size_t c = next_++; c < parts_.size(); c = next_++) f(c, parts_[c]);
+    };
+    while (band_ < bands()) {
+      chunks([&](std::size_t c, Part& part) { read_chunk(points, c, part); });
+      sync_.arrive_and_wait();  // the pieces counted, the cells sized
+      chunks([this](std::size_t c, Part& part) {
+        const std::size_t first = piece_start_[c];
+        std::copy(part.pieces.begin(), part.pieces.end(),
+                  pieces_.begin() + static_cast<std::ptrdiff_t>(first));
+        for (const Piece& piece : part.pieces) {
+          cells_.each(piece, part.points.data(), [this](std::size_t cell) {
+            counter(cell + 1).fetch_add(1, std::memory_order_relaxed);
+          });
+        }
+      });
+      sync_.arrive_and_wait();  // the cells placed
+      chunks([this](std::size_t c, Part& part) {
+        auto i = static_cast<std::uint32_t>(piece_start_[c]);
+        for (const Piece& piece : part.pieces) {
+          cells_.each(piece, part.points.data(), [this, i](std::size_t cell) {
+            listed_[counter(cell).fetch_add(1, std::memory_order_relaxed)] = i;
+          });
+          ++i;
+        }
+      });
+      sync_.arrive_and_wait();  // the cells filled
+      for (auto r = next_++; r < static_cast<std::size_t>(cells_.rows()); r = next_++)
+        pairs_in_row(static_cast<int>(r), scratch, t);
+      sync_.arrive_and_wait();  // the next band set up
+    }
+  }
+
+  std::vector<Meeting> meetings() {
+    std::vector<Meeting> all;
+    for (const auto& f : found_) all.insert(all.end(), f.begin(), f.end());
+    return all;
+  }
+
+ private:
+  struct Step {
+    CrossingScan* scan;
+    void operator()() noexcept { scan->between_steps(); }
+  };
+
+  int bands() const { return static_cast<int>(cuts_.size()) - 1; }
+
+  std::atomic_ref<std::size_t> counter(std::size_t i) { return std::atomic_ref(start_[i]); }
+
+  // Room for n, with some over, so that the next bands seldom move it.
+  template <typename T>
+  static void make_room(std::vector<T>& v, std::size_t n) {
+    if (v.size() >= n) return;
+    v.reserve(n + n / 4);
+    v.resize(n);
+  }
+
+  // The band's segments, shared out in contiguous runs of about equal points, and the
+  // size a piece may take.
+  void start_band() {
+    band_segments_.clear();
+    share_end_.assign(parts_.size(), 0);
+    if (band_ >= bands()) return;
+    y0_ = cuts_[static_cast<std::size_t>(band_)];
+    y1_ = cuts_[static_cast<std::size_t>(band_) + 1];
+    double total = 0;
+    for (std::size_t j = 0; j < segments_.size(); ++j) {
+      const SegmentHeader& h = segments_[j].h;
+      if (!(h.lat_hi >= y0_ && h.lat_lo <= y1_ && h.lon_hi >= area_.x0 && h.lon_lo <= area_.x1))
+        continue;
+      band_segments_.push_back(static_cast<std::int32_t>(j));
+      total += segments_[j].points;
+    }
+    double sum = 0;
+    std::size_t k = 0;
+    const std::size_t chunks = parts_.size();
+    for (std::size_t c = 0; c < chunks; ++c) {
+      const double goal = total * static_cast<double>(c + 1) / static_cast<double>(chunks);
+      while (k < band_segments_.size() && (c + 1 == chunks || sum < goal))
+        sum += segments_[static_cast<std::size_t>(band_segments_[k++])].points;
+      share_end_[c] = k;
+    }
+    // Pieces of the side of a cell were every piece as long as it may be.
+    const double pixels =
+        (y1_ - y0_) / view_.lat_per_pixel * (area_.x1 - area_.x0) / view_.lon_per_pixel;
+    const double side = std::sqrt(pixels / std::max(1.0, total / PIECE_EDGES / 2));
+    piece_h_ = static_cast<float>(side * view_.lat_per_pixel);
+    piece_w_ = static_cast<float>(side * view_.lon_per_pixel);
+  }
+
+  void between_steps() {
+    next_ = 0;
+    switch (step_++ % 4) {
+      case 0: {  // every share read: the pieces' places, the cells sized for them
+        for (std::size_t t = 0; t < parts_.size(); ++t)
+          piece_start_[t + 1] = piece_start_[t] + parts_[t].pieces.size();
+        const std::size_t pieces = piece_start_.back();
+        make_room(pieces_, pieces);
+        const double pixels =
+            (y1_ - y0_) / view_.lat_per_pixel * (area_.x1 - area_.x0) / view_.lon_per_pixel;
+        // About two pieces a cell.
+        cells_.size_for(y0_, y1_, area_.x0, area_.x1,
+                        std::sqrt(pixels / std::max(1.0, static_cast<double>(pieces) / 2.0)),
+                        view_);
+        start_.assign(cells_.count() + 1, 0);
+        break;
+      }
+      case 1:  // every piece counted: each cell's place in the list
+        for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
+        make_room(listed_, start_.back());
+        break;
+      case 2:  // filled: each counter has moved to its cell's end, the next cell's start
+        start_.insert(start_.begin(), 0);
+        start_.pop_back();
+        break;
+      case 3:
+        ++band_;
+        if (progress_) progress_(static_cast<double>(band_) / bands());
+        start_band();
+        break;
+    }
+  }
+
+  void read_chunk(PointFile& points, std::size_t c, Part& part) {
+    part.points.clear();
+    part.pieces.clear();
+    const std::size_t first = c == 0 ? 0 : share_end_[c - 1];
+    const std::size_t end = share_end_[c];
+    DatasetReader& in = points.reader();
+    const Area band{y0_, y1_, area_.x0, area_.x1};
+    const float most_w = piece_w_, most_h = piece_h_;
+    const auto part_index = static_cast<std::uint16_t>(c);
+    for (std::size_t k = first; k < end; ++k) {
+      const std::int32_t j = band_segments_[k];
+      const Segment& s = segments_[static_cast<std::size_t>(j)];
+      const float z = s.z;
+      const int n = points.record_at(s.h.offset, j);
+      // Every edge of a segment whose box lies in the band reaches it.
+      const bool inside = s.h.lat_lo >= band.y0 && s.h.lat_hi <= band.y1 && s.h.lon_lo >= band.x0 &&
+                          s.h.lon_hi <= band.x1;
+      Point* out = part.points.room(static_cast<std::size_t>(n));
+      std::size_t count = part.points.size();
+      Point prev{0, 0};
+      bool have = false;    // prev is a point of the line
+      bool stored = false;  // prev is out[count - 1]
+      // The open piece, while edges > 0.
+      float bx0 = 0, bx1 = 0, by0 = 0, by1 = 0;
+      std::uint32_t from = 0;
+      std::uint16_t edges = 0;
+      const auto close = [&] {
+        if (edges > 0) part.pieces.push_back({bx0, bx1, by0, by1, z, j, from, edges, part_index});
+        edges = 0;
+      };
+      for (int i = 0; i < n;) {
+        const std::size_t want = std::min<std::size_t>(n - i, POINTS_PER_WANT);
+        in.want(want * POINT_BYTES);  // the record lies inside the file: record_at checked it
+        const std::uint8_t* p = in.data();
+        for (std::size_t m = 0; m < want; ++m, p += POINT_BYTES) {
+          const Point at{load_f32le(p + POINT_LON), load_f32le(p + POINT_LAT)};
+          // A point not on the map (not a number, or infinite) breaks the line.
+          if (!std::isfinite(at.x) || !std::isfinite(at.y)) [[unlikely]] {
+            close();
+            have = stored = false;
+            continue;
+          }
+          if (have && (inside || band.reaches(prev.y, at.y, prev.x, at.x))) {
+            if (edges == PIECE_EDGES || std::max(bx1, at.x) - std::min(bx0, at.x) > most_w ||
+                std::max(by1, at.y) - std::min(by0, at.y) > most_h)
+              close();
+            if (edges == 0) {
+              if (!stored) out[count++] = prev;
+              from = static_cast<std::uint32_t>(count - 1);
+              bx0 = bx1 = prev.x;
+              by0 = by1 = prev.y;
+            }
+            out[count++] = at;
+            bx0 = std::min(bx0, at.x);
+            bx1 = std::max(bx1, at.x);
+            by0 = std::min(by0, at.y);
+            by1 = std::max(by1, at.y);
+            ++edges;
+            stored = true;
+          } else {
+            close();
+            stored = false;
+          }
+          prev = at;
+          have = true;
+        }
+        in.consume(want * POINT_BYTES);
+        i += static_cast<int>(want);
+      }
+      close();
+      part.points.resize(count);
+    }
+  }
+
+  // The meetings of the edges of pieces a and b (of different Z) whose point cell (r, c)
+  // owns: the cell holding the point (brought into both edges' boxes, as rounding may
+  // leave it a hair outside one of them) in the band holding it.
+  void meet_pieces(const Piece& a, const Piece& b, int r, int c, std::vector<Meeting>& out) {
+    const bool a_first = a.segment < b.segment;
+    const Piece& pp = a_first ? a : b;
+    const Piece& qp = a_first ? b : a;
+    const Point* pv = parts_[pp.part].points.data() + pp.first;
+    const Point* qv = parts_[qp.part].points.data() + qp.first;
+    const bool last = band_ + 1 == bands();  // its top edge belongs to it
+    for (int i = 0; i < pp.edges; ++i) {
+      const Edge p{pv[i].x, pv[i].y, pv[i + 1].x, pv[i + 1].y, pp.z, pp.segment};
+      if (std::max(p.x1, p.x2) < qp.x0 || std::min(p.x1, p.x2) > qp.x1 ||
+          std::max(p.y1, p.y2) < qp.y0 || std::min(p.y1, p.y2) > qp.y1)
+        continue;
+      for (int k = 0; k < qp.edges; ++k) {
+        const Edge q{qv[k].x, qv[k].y, qv[k + 1].x, qv[k + 1].y, qp.z, qp.segment};
+        double x = 0, y = 0;
+        if (!edges_meet(p, q, x, y) || !view_.shows(y, x)) continue;
+        const double oy = into_both(y, p.y1, p.y2, q.y1, q.y2);
+        const double ox = into_both(x, p.x1, p.x2, q.x1, q.x2);
+        if (oy < y0_ || (last ? oy > y1_ : oy >= y1_)) continue;
+        if (cells_.row(oy) != r || cells_.col(ox) != c) continue;
+        out.push_back({p.segment, q.segment, y, x, p.z, q.z});
+      }
+    }
+  }
+
+  // The pairs of pieces of different Z in the cells of row r.
+  void pairs_in_row(int r, std::vector<std::uint32_t>& scratch, int t) {
+    std::vector<Meeting>& out = found_[static_cast<std::size_t>(t)];
+    const auto lower_z = [this](std::uint32_t a, std::uint32_t b) {
+      return pieces_[a].z < pieces_[b].z;
+    };
+    for (int c = 0; c < cells_.cols(); ++c) {
+      const std::size_t cell = static_cast<std::size_t>(r) * cells_.cols() + c;
+      const std::uint32_t* begin = listed_.data() + start_[cell];
+      const std::uint32_t* end = listed_.data() + start_[cell + 1];
+      // Most cells hold pieces of one contour, or of one level.
+      if (end - begin < 2 ||
+          std::all_of(begin + 1, end,
+                      [this, z = pieces_[*begin].z](std::uint32_t i) { return pieces_[i].z == z; }))
+        continue;
+      scratch.assign(begin, end);
+      std::sort(scratch.begin(), scratch.end(), lower_z);
+      for (auto i = scratch.begin(); i != scratch.end(); ++i) {
+        const Piece& a = pieces_[*i];
+        for (auto j = std::upper_bound(i, scratch.end(), *i, lower_z); j != scratch.end(); ++j) {
+          const Piece& b = pieces_[*j];
+          if (a.x1 < b.x0 || b.x1 < a.x0 || a.y1 < b.y0 || b.y1 < a.y0) continue;
+          meet_pieces(a, b, r, c, out);
+        }
+      }
+    }
+  }
+
+  const std::string& base_;
+  const std::vector<Segment>& segments_;
+  const ReportView& view_;
+  std::vector<double> cuts_;
+  int threads_;
+  const std::function<void(double)>& progress_;
+  Area area_{};
+
+  // The band in hand and its segments; chunk c reads band_segments_ up to share_end_[c].
+  int band_ = 0;
+  double y0_ = 0, y1_ = 0;
+  float piece_w_ = 0, piece_h_ = 0;  // degrees a piece's box may take
+  std::vector<std::int32_t> band_segments_;
+  std::vector<std::size_t> share_end_;
+
+  std::vector<Part> parts_;               // by chunk
+  std::vector<std::size_t> piece_start_;  // thread t's pieces are pieces_[piece_start_[t]..]
+  std::vector<Piece> pieces_;
+  Cells cells_;
+  std::vector<std::size_t> start_;           // cell c lists listed_[start_[c] .. start_[c + 1]]
+  std::vector<std::uint32_t> listed_;        // pieces
+  std::atomic<std::size_t> next_{0};         // the next chunk or row of cells of the step
+  std::vector<std::vector<Meeting>> found_;  // by thread
+
+  unsigned step_ = 0;
+  std::barrier<Step> sync_;
+};
 
 }  // namespace
 
 void find_contour_crossings(const std::string& base, const ReportView& view,
                             std::vector<Finding>& out, const std::function<void(double)>& progress,
-                            long band_points) {
-  const std::vector<Segment> segments = read_segments(base);
-  PointFile points;
-  open_or_fail(points, base, DatasetReader::Mode::text);
-  const std::vector<double> cuts =
-      band_limits(segments, view, points.reader().size(), std::max(band_points, 1L));
-  const int bands = static_cast<int>(cuts.size()) - 1;
-  std::vector<Meeting> found;
-  for (int b = 0; b < bands; ++b) {
-    const double y0 = cuts[b];
-    const double y1 = cuts[b + 1];
-    std::vector<Edge> edges;
-    for (const Segment& s : segments) {
-      if (!(s.h.lat_hi >= y0 && s.h.lat_lo <= y1 && s.h.lon_hi >= view.lon_lo &&
-            s.h.lon_lo <= view.lon_hi))
-        continue;
-      const int n = points.record_at(s.h.offset, s.index);
-      float px = 0, py = 0;
-      bool have = false;
-      for (int k = 0; k < n; ++k) {
-        float lat = 0, lon = 0;
-        points.next_point(lat, lon);
-        if (std::isnan(lat) || std::isnan(lon)) {
-          have = false;
-          continue;
-        }
-        if (have && std::max(py, lat) >= y0 && std::min(py, lat) <= y1 &&
-            std::max(px, lon) >= view.lon_lo && std::min(px, lon) <= view.lon_hi) {
-          edges.push_back({px, py, lon, lat, s.z, s.index});
-        }
-        px = lon;
-        py = lat;
-        have = true;
-      }
-    }
-    const EdgeGrid grid(edges, y0, y1, view.lon_lo, view.lon_hi, view);
-    const bool last = b + 1 == bands;  // its top edge belongs to it
-    const auto keep = [&](double y, double x) {
-      return y >= y0 && (last ? y <= y1 : y < y1) && view.shows(y, x);
-    };
-    const int threads = std::min(thread_count(), grid.rows());
-    std::vector<std::vector<Meeting>> parts(static_cast<std::size_t>(threads));
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t) {
-      workers.emplace_back([&, t] {
-        grid.meetings(grid.rows() * t / threads, grid.rows() * (t + 1) / threads, keep,
-                      parts[static_cast<std::size_t>(t)]);
-      });
-    }
-    for (std::thread& w : workers) w.join();
-    for (const auto& p : parts) found.insert(found.end(), p.begin(), p.end());
-    if (progress) progress(static_cast<double>(b + 1) / bands);
+                            long band_points, int threads) {
+  std::int64_t bin_size = 0;
+  {
+    PointFile points;
+    open_or_fail(points, base, DatasetReader::Mode::text);
+    bin_size = points.reader().size();
   }
+  const std::vector<Segment> segments = read_segments(base, bin_size);
+  const int workers = thread_count(bin_size, threads);
+  CrossingScan scan(base, segments, view, band_limits(segments, view, std::max(band_points, 1L)),
+                    workers, progress);
+  std::vector<std::thread> others;
+  for (int t = 1; t < workers; ++t) others.emplace_back([&scan, t] { scan.work(t); });
+  scan.work(0);
+  for (std::thread& w : others) w.join();
   // A meeting at a vertex is found by the edges on either side of it.
+  std::vector<Meeting> found = scan.meetings();
   std::sort(found.begin(), found.end());
   found.erase(std::unique(found.begin(), found.end()), found.end());
   for (const Meeting& m : found)

@@ -1,8 +1,9 @@
 // Contours that cross: two segments of different Z with edges that meet. The view is
 // taken in latitude bands of about a bounded number of points (cut where the header's
-// boxes and offsets put them); in a band the edges are hashed into a grid of cells by their boxes
-// and only edges sharing a cell are tested, each meeting reported once, by the cell and band that
-// hold its point.
+// boxes and offsets put them), one after the other, each by all threads: in a band the
+// edges are listed in a grid of cells along their course and only edges of different Z
+// sharing a cell are tested, each meeting reported once, by the cell and band that hold
+// its point.
 #pragma once
 
 #include <functional>
@@ -12,11 +13,12 @@
 #include "report/findings.h"
 #include "report/report_view.h"
 
-constexpr long CROSSING_BAND_POINTS = 1 << 20;  // points of the dataset to a band, about
+constexpr long CROSSING_BAND_POINTS = 1 << 19;  // points of the dataset to a band, about
 
 // Reads the records whose header box reaches the view (once for each band they reach).
-// progress receives the part done, 0 to 1.
+// progress receives the part done, 0 to 1, from one thread at a time. threads: 0 for as
+// many as the machine and the file's size call for.
 void find_contour_crossings(const std::string& base, const ReportView& view,
                             std::vector<Finding>& out,
                             const std::function<void(double)>& progress = {},
-                            long band_points = CROSSING_BAND_POINTS);
+                            long band_points = CROSSING_BAND_POINTS, int threads = 0);

@@ -74,7 +74,7 @@ Xvfb::Xvfb(int width, int height) {
   close(fds[1]);
   std::string number;
   pollfd p{fds[0], POLLIN, 0};
-  while (poll(&p, 1, 10000) > 0) {
+  while (poll(&p, 1, static_cast<int>(DEADLINE.count())) > 0) {
     char c;
     if (read(fds[0], &c, 1) != 1 || c == '\n') break;
     number += c;

@@ -16,6 +16,11 @@
 // fails: generous, since the machine may be loaded; a wait ends as soon as it is met.
 constexpr std::chrono::milliseconds DEADLINE = std::chrono::seconds(30);
 
+// The environment setting that keeps the sanitizer build's leak check to our own code
+// (SDL's D-Bus use leaks inside libdbus), for every program that opens the window.
+const std::string LEAK_SUPPRESSIONS =
+    "LSAN_OPTIONS=print_suppressions=0:suppressions=" ISOCHECK_SOURCE_DIR "/tests/window/lsan.supp";
+
 // Asks `ready` again and again (every 10 ms) until it holds; fails, naming `what`, when
 // the deadline passes first.
 testing::AssertionResult wait_until(const std::function<bool()>& ready, const std::string& what,

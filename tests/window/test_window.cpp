@@ -17,8 +17,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int SCALE = 2;
-const std::string LEAK_SUPPRESSIONS =
-    "LSAN_OPTIONS=print_suppressions=0:suppressions=" ISOCHECK_SOURCE_DIR "/tests/window/lsan.supp";
 const Rgb RED{255, 0, 0}, GREEN{0, 255, 0}, BLUE{0, 0, 255}, YELLOW{255, 255, 0},
     WHITE{255, 255, 255}, BLACK{0, 0, 0};
 
@@ -143,7 +141,6 @@ class Window : public testing::Test {
       return;
     }
     xvfb_ = new Xvfb(1600, 1200);
-    if (!xvfb_->ok()) skip_reason_ = new std::string("Xvfb did not start");
   }
   static void TearDownTestSuite() {
     delete xvfb_;
@@ -154,6 +151,7 @@ class Window : public testing::Test {
 
   void SetUp() override {
     if (skip_reason_) GTEST_SKIP() << "window tests skipped: " << *skip_reason_;
+    ASSERT_TRUE(xvfb_->ok()) << "Xvfb did not start";
     log_ = dir_.file("log");
     driver_ = std::make_unique<Background>(
         std::vector<std::string>{WINDOW_DRIVER, "graphics", log_},

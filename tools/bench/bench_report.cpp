@@ -28,6 +28,8 @@
 #include "profile/line_profile.h"
 #include "profile/profile_arrays.h"
 #include "profile/spline.h"
+#include "report/contour_crossings.h"
+#include "report/open_ends.h"
 #include "report/profile_checks.h"
 #include "report/report_run.h"
 #include "report/report_view.h"
@@ -73,12 +75,15 @@ int main(int argc, char** argv) {
   MapFrame z_range;
   const double interval = read_atr(o.base, z_range);
 
-  std::vector<double> draw, prof, whole;
+  std::vector<double> draw, prof, ends, meets, whole;
   std::size_t overshoots = 0;
   draw_map(view.frame, o.base);  // the files into the page cache
   for (int i = 0; i < repeat; ++i) {
     draw.push_back(ms([&] { draw_map(view.frame, o.base); }));
     prof.push_back(ms([&] { overshoots = profiles(o, view, interval); }));
+    std::vector<Finding> out;
+    ends.push_back(ms([&] { find_open_ends(o.base, view, {o.edge_tol, o.join_tol}, out); }));
+    meets.push_back(ms([&] { find_contour_crossings(o.base, view, out); }));
     whole.push_back(ms([&] { check_dataset(o, view); }));
   }
 
@@ -101,12 +106,15 @@ int main(int argc, char** argv) {
   const double all_lines = static_cast<double>(view.lats.size() + view.lons.size());
   const double naive_all = naive * all_lines / static_cast<double>(lines);
 
-  const double d = median(draw), p = median(prof), w = median(whole);
+  const double d = median(draw), p = median(prof), e = median(ends), c = median(meets),
+               w = median(whole);
   std::printf("dataset %s, view %dx%d: %zu latitude and %zu longitude lines, %zu overshoots\n",
               o.base.c_str(), view.width, view.height, view.lats.size(), view.lons.size(),
               overshoots);
   std::printf("draw_map              %9.1f ms\n", d);
   std::printf("profiles, all lines   %9.1f ms   %.2f x draw_map\n", p, p / d);
+  std::printf("open ends             %9.1f ms   %.2f x draw_map\n", e, e / d);
+  std::printf("crossing contours     %9.1f ms   %.2f x draw_map\n", c, c / d);
   std::printf("whole check           %9.1f ms   %.2f x draw_map (with open ends, crossings)\n", w,
               w / d);
   std::printf("naive, a scan a line  %9.1f ms   %.1f x the profiles (%zu lines run%s)\n", naive_all,

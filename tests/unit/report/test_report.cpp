@@ -1,12 +1,15 @@
 // isocheck-report end to end: each kind of finding on a dataset made to show exactly it,
 // the options that choose the view, the outputs and the exit statuses.
+#include <gdal_priv.h>
 #include <gtest/gtest.h>
+#include <ogrsf_frmts.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -257,6 +260,66 @@ TEST_F(Report, OutputsAndStatuses) {
     EXPECT_EQ(x.status, c.status);
     EXPECT_NE((c.status == 2 ? x.err : x.out).find(c.says), std::string::npos) << x.out << x.err;
   }
+}
+
+TEST_F(Report, GeoPackageHoldsEveryFindingAsAPointWithItsAttributes) {
+  // The mislabelled rings, and a line of Z 700 across the outer ring, south to north.
+  std::vector<FixtureSegment> segments = nested_rings({100, 200, 500, 400});
+  segments.push_back({700, {{44.0f, 10.3f}, {46.0f, 10.3f}}});
+  write_dataset(base_, segments);
+  const std::string gpkg = dir_ + "/found.gpkg";
+  const std::vector<Row> rows = findings({base_, "--gpkg", gpkg});
+  ASSERT_EQ(of_kind(rows, "crossing").size(), 2u);
+  ASSERT_FALSE(of_kind(rows, "level_jump").empty());
+
+  GDALAllRegister();
+  struct Closer {
+    void operator()(GDALDataset* ds) const { GDALClose(ds); }
+  };
+  const std::unique_ptr<GDALDataset, Closer> ds(GDALDataset::Open(gpkg.c_str(), GDAL_OF_VECTOR));
+  ASSERT_TRUE(ds);
+  EXPECT_STREQ(ds->GetDriver()->GetDescription(), "GPKG");
+  OGRLayer* layer = ds->GetLayerByName("findings");
+  ASSERT_TRUE(layer);
+  ASSERT_TRUE(layer->GetSpatialRef());
+  EXPECT_STREQ(layer->GetSpatialRef()->GetAuthorityCode(nullptr), "4326");
+  ASSERT_EQ(layer->GetFeatureCount(), static_cast<GIntBig>(rows.size()));
+  // Feature by feature the CSV's rows, in their order; its values are floats.
+  const auto real = [](const OGRFeature& f, const char* name) {
+    return static_cast<float>(f.GetFieldAsDouble(name));
+  };
+  int crossings = 0;
+  layer->ResetReading();
+  for (const Row& r : rows) {
+    const std::unique_ptr<OGRFeature> f(layer->GetNextFeature());
+    ASSERT_TRUE(f);
+    const OGRPoint* at = f->GetGeometryRef()->toPoint();
+    EXPECT_STREQ(f->GetFieldAsString("kind"), r.at("kind").c_str());
+    EXPECT_NEAR(at->getY(), num(r, "lat"), 1e-7);
+    EXPECT_NEAR(at->getX(), num(r, "lon"), 1e-7);
+    EXPECT_EQ(f->GetFieldAsInteger64("segment_a"), std::stoll(r.at("segment_a")));
+    EXPECT_EQ(real(*f, "z_a"), static_cast<float>(num(r, "z_a")));
+    EXPECT_EQ(real(*f, "size"), static_cast<float>(num(r, "size")));
+    EXPECT_STREQ(f->GetFieldAsString("line"), r.at("line").c_str());
+    if (r.at("kind") == "level_jump") {
+      EXPECT_EQ(f->GetFieldAsInteger64("segment_b"), std::stoll(r.at("segment_b")));
+      EXPECT_EQ(real(*f, "z_b"), static_cast<float>(num(r, "z_b")));
+      EXPECT_EQ(real(*f, "line_at"), static_cast<float>(num(r, "line_at")));
+      EXPECT_EQ(f->GetFieldAsInteger64("profiles"), std::stoll(r.at("profiles")));
+      EXPECT_EQ(real(*f, "from_pos"), static_cast<float>(num(r, "from")));
+      EXPECT_EQ(real(*f, "to_pos"), static_cast<float>(num(r, "to")));
+    }
+    if (r.at("kind") != "crossing") continue;
+    // The line meets the outer ring's south side, then its north side.
+    EXPECT_EQ(f->GetFieldAsInteger64("segment_a"), 1);
+    EXPECT_EQ(f->GetFieldAsInteger64("segment_b"), 5);
+    EXPECT_EQ(f->GetFieldAsDouble("z_a"), 100);
+    EXPECT_EQ(f->GetFieldAsDouble("z_b"), 700);
+    EXPECT_EQ(at->getX(), static_cast<double>(10.3f));
+    EXPECT_EQ(at->getY(), static_cast<double>(crossings == 0 ? 44.2f : 45.8f));
+    ++crossings;
+  }
+  EXPECT_FALSE(std::unique_ptr<OGRFeature>(layer->GetNextFeature()));
 }
 
 TEST_F(Report, MoreCrossingsOnALineThanTheProgramTakesAreAllReported) {

@@ -1,11 +1,15 @@
 // The report's checks held against the program itself: the overshoots of a row are the
 // samples the profile editor colours for that row; the crossing contours are the same
-// however many bands the view is taken in.
+// however many bands and threads the view is taken in, and the same as a test of every
+// pair of edges.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dataset/dataset_files.h"
@@ -17,6 +21,7 @@
 #include "profile/profile_views.h"
 #include "profile/spline.h"
 #include "report/contour_crossings.h"
+#include "report/edge_meeting.h"
 #include "report/profile_checks.h"
 #include "report/report_view.h"
 #include "tests/e2e/e2e_common.h"
@@ -128,6 +133,90 @@ TEST(ReportChecks, CrossingsAreTheSameInAnyNumberOfBands) {
     EXPECT_EQ(one[i].z_a + one[i].z_b, 300);
     EXPECT_LT(one[i].segment_a, one[i].segment_b);
     EXPECT_EQ((one[i].segment_a + one[i].segment_b) % 2, 1);
+  }
+}
+
+// Every pair of edges of different Z tested, the edge of the lower segment first, as the
+// check takes them; a meeting met by several pairs (at a vertex) counted once.
+std::vector<std::tuple<std::int32_t, std::int32_t, double, double>> all_pairs(
+    const std::vector<FixtureSegment>& segments, const ReportView& view) {
+  std::vector<Edge> edges;
+  for (std::size_t j = 0; j < segments.size(); ++j) {
+    const auto& pts = segments[j].points;
+    for (std::size_t k = 1; k < pts.size(); ++k) {
+      const auto [lat0, lon0] = pts[k - 1];
+      const auto [lat1, lon1] = pts[k];
+      if (std::isnan(lat0) || std::isnan(lon0) || std::isnan(lat1) || std::isnan(lon1)) continue;
+      edges.push_back({lon0, lat0, lon1, lat1, static_cast<float>(segments[j].z),
+                       static_cast<std::int32_t>(j)});
+    }
+  }
+  std::vector<std::tuple<std::int32_t, std::int32_t, double, double>> found;
+  for (auto p = edges.begin(); p != edges.end(); ++p) {
+    for (auto q = p + 1; q != edges.end(); ++q) {
+      double x = 0, y = 0;
+      if (p->segment < q->segment && p->z != q->z && edges_meet(*p, *q, x, y) && view.shows(y, x))
+        found.emplace_back(p->segment, q->segment, y, x);
+    }
+  }
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  return found;
+}
+
+TEST(ReportChecks, CrossingsAreThoseOfEveryPairOfEdges) {
+  const std::string dir = fixture_folder("report_pairs");
+  const std::string base = dir + "/RANDOM";
+  // Random polylines of three levels over the box, some of many short edges, some of a
+  // few long ones across many cells; some pass through another's vertex, some run along
+  // a line of latitude or longitude, one is broken by a point that is not a number.
+  std::uint64_t seed = 12345;
+  auto uniform = [&seed](double lo, double hi) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return lo + (hi - lo) * static_cast<double>(seed >> 11) / 9007199254740992.0;
+  };
+  std::vector<FixtureSegment> segments;
+  for (int j = 0; j < 120; ++j) {
+    FixtureSegment s{100 * (1 + j % 3), {}};
+    const bool long_edges = j % 4 == 0;
+    const int n = long_edges ? 4 : 40 + j % 50;
+    const double step = long_edges ? 1.5 : 0.02;
+    double lat = uniform(44.0, 46.0), lon = uniform(10.0, 12.0);
+    for (int k = 0; k < n; ++k) {
+      s.points.emplace_back(static_cast<float>(lat), static_cast<float>(lon));
+      lat = std::clamp(lat + uniform(-step, step), 44.0, 46.0);
+      lon = std::clamp(lon + (j % 7 == 1 ? 0 : uniform(-step, step)), 10.0, 12.0);
+      if (j % 11 == 2) lat = std::round(lat * 4) / 4;  // along a latitude
+    }
+    if (j % 13 == 3 && !segments.empty()) s.points[n / 2] = segments.back().points[1];
+    if (j == 41) s.points[7] = {std::numeric_limits<float>::quiet_NaN(), 11.0f};
+    segments.push_back(s);
+  }
+  write_dataset(base, segments);
+  platform::use_headless("idle 10\n");
+  ReportOptions options;
+  options.base = base;
+  const ReportView view = make_view(options);
+  const auto expected = all_pairs(segments, view);
+  ASSERT_GT(expected.size(), 200u);
+  struct Case {
+    long band_points;
+    int threads;
+  } cases[] = {{CROSSING_BAND_POINTS, 1}, {CROSSING_BAND_POINTS, 8}, {300, 3}, {20, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.band_points << " points a band, " << c.threads);
+    std::vector<Finding> found;
+    find_contour_crossings(base, view, found, {}, c.band_points, c.threads);
+    ASSERT_EQ(found.size(), expected.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      const auto [a, b, lat, lon] = expected[i];
+      EXPECT_EQ(found[i].segment_a, a);
+      EXPECT_EQ(found[i].segment_b, b);
+      EXPECT_EQ(found[i].lat, lat);
+      EXPECT_EQ(found[i].lon, lon);
+      EXPECT_EQ(found[i].z_a, static_cast<float>(segments[static_cast<std::size_t>(a)].z));
+      EXPECT_EQ(found[i].z_b, static_cast<float>(segments[static_cast<std::size_t>(b)].z));
+    }
   }
 }
 
