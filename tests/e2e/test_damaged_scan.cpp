@@ -1,4 +1,4 @@
-// The batch programs on a dataset large enough to be scanned by several threads, with a
+// The batch programs on a dataset large enough to be scanned by several threads, with two
 // damaged segments late in the file: the first one's message, status 1, no crash at exit.
 #include <gtest/gtest.h>
 
