@@ -111,6 +111,17 @@ std::size_t MaskPainter::paint_sse2(const std::uint8_t* p, std::size_t n, Pen& p
   return k;
 }
 
+namespace {
+
+// A pixel (x, y) as the lanes (y, x) repeated: prev's lanes 6 and 7 hold the pen.
+__attribute__((target("avx2"))) inline __m256i pen_lanes(std::int32_t x, std::int32_t y) {
+  return _mm256_set1_epi64x(
+      static_cast<std::int64_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) |
+                                static_cast<std::uint32_t>(y)));
+}
+
+}  // namespace
+
 __attribute__((target("avx2"))) std::size_t MaskPainter::paint_avx2(const std::uint8_t* p,
                                                                     std::size_t n, Pen& pen) const {
   const __m256d mul = _mm256_set_pd(B1_, A1_, B1_, A1_), add = _mm256_set_pd(B0_, A0_, B0_, A0_);
@@ -118,8 +129,11 @@ __attribute__((target("avx2"))) std::size_t MaskPainter::paint_avx2(const std::u
                 zero = _mm256_setzero_si256(), below = _mm256_set1_epi32(-2),
                 above = _mm256_set1_epi32(2), minus_one = _mm256_set1_epi32(-1),
                 least = _mm256_set1_epi32(INT32_MIN),
-                last = _mm256_sub_epi32(limit, _mm256_set1_epi32(1)),
-                up_one = _mm256_set_epi32(5, 4, 3, 2, 1, 0, 7, 6);  // lane i takes lane i - 2
+                last = _mm256_sub_epi32(limit, _mm256_set1_epi32(1));
+  // The pen between groups in prev's lanes 6 and 7 and two flags, so that the points
+  // before a group's come out of registers.
+  __m256i prev = pen_lanes(pen.x, pen.y);
+  bool have_prev = pen.have_prev, plotted = pen.prev_plotted;
   std::size_t k = 0;
   for (; k + 4 <= n; k += 4) {
     const std::uint8_t* q = p + k * POINT_BYTES;
@@ -131,26 +145,26 @@ __attribute__((target("avx2"))) std::size_t MaskPainter::paint_avx2(const std::u
         _mm256_add_pd(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(pts, 1)), mul), add);
     const __m256i cur = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm256_cvttpd_epi32(a)),
                                                 _mm256_cvttpd_epi32(b), 1);
-    alignas(32) std::int32_t yx[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(yx), cur);
-    if (pen.have_prev) {
-      const __m256i pen_yx = _mm256_set1_epi64x(static_cast<std::int64_t>(
-          (static_cast<std::uint64_t>(static_cast<std::uint32_t>(pen.x)) << 32) |
-          static_cast<std::uint32_t>(pen.y)));
-      const __m256i before =
-          _mm256_blend_epi32(_mm256_permutevar8x32_epi32(cur, up_one), pen_yx, 0x03);
+    if (have_prev) {
+      // prev's lanes 6, 7, then cur's 0 to 5.
+      const __m256i before = _mm256_alignr_epi8(cur, _mm256_permute2x128_si256(prev, cur, 0x21), 8);
       const __m256i d = _mm256_sub_epi32(cur, before);
       const __m256i near =
           _mm256_and_si256(_mm256_cmpgt_epi32(d, below), _mm256_cmpgt_epi32(above, d));
       const __m256i on =
           _mm256_and_si256(_mm256_cmpgt_epi32(cur, minus_one), _mm256_cmpgt_epi32(limit, cur));
       if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(near, on))) == 0xFF) {
-        if (!pen.prev_plotted) put(pen.x, pen.y);
+        if (!plotted) put(_mm256_extract_epi32(prev, 7), _mm256_extract_epi32(prev, 6));
         const int moved = ~_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(d, zero)));
-        for (int j = 0; j < 4; ++j) {
-          if (moved & (3 << (2 * j))) put_on_screen(yx[2 * j + 1], yx[2 * j]);
+        if (moved & 0xFF) {
+          alignas(32) std::int32_t yx[8];
+          _mm256_store_si256(reinterpret_cast<__m256i*>(yx), cur);
+          for (int j = 0; j < 4; ++j) {
+            if (moved & (3 << (2 * j))) put_on_screen(yx[2 * j + 1], yx[2 * j]);
+          }
         }
-        pen = Pen{true, true, yx[7], yx[6]};
+        prev = cur;
+        plotted = true;
         continue;
       }
       const __m256i beyond = _mm256_or_si256(
@@ -159,12 +173,20 @@ __attribute__((target("avx2"))) std::size_t MaskPainter::paint_avx2(const std::u
       const int out = _mm256_movemask_ps(_mm256_castsi256_ps(beyond));
       if ((((out | out >> 1) & 0x55) == 0x55) &&
           _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(cur, least))) == 0) {
-        pen = Pen{true, true, yx[7], yx[6]};
+        prev = cur;
+        plotted = true;
         continue;
       }
     }
-    for (int j = 0; j < 4; ++j) step(pen, yx[2 * j + 1], yx[2 * j], q + j * POINT_BYTES);
+    Pen walk{have_prev, plotted, _mm256_extract_epi32(prev, 7), _mm256_extract_epi32(prev, 6)};
+    alignas(32) std::int32_t yx[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(yx), cur);
+    for (int j = 0; j < 4; ++j) step(walk, yx[2 * j + 1], yx[2 * j], q + j * POINT_BYTES);
+    prev = pen_lanes(walk.x, walk.y);
+    have_prev = walk.have_prev;
+    plotted = walk.prev_plotted;
   }
+  pen = Pen{have_prev, plotted, _mm256_extract_epi32(prev, 7), _mm256_extract_epi32(prev, 6)};
   return k;
 }
 

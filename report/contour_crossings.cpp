@@ -5,6 +5,7 @@
 #include <barrier>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <thread>
 
 #include "dataset/dataset_files.h"
@@ -16,7 +17,8 @@ namespace {
 
 constexpr int MAX_THREADS = 8;
 constexpr std::int64_t BYTES_PER_THREAD = 2 << 20;
-constexpr int PIECE_EDGES = 32;  // most edges in a piece
+constexpr int PIECE_EDGES = 32;     // most edges in a piece
+constexpr int CHUNKS_A_THREAD = 4;  // a band's segments are read in chunks
 constexpr std::size_t POINTS_PER_WANT = DatasetReader::MIN_WANT / POINT_BYTES;
 
 struct Segment {
@@ -52,7 +54,7 @@ struct Piece {
   std::int32_t segment;
   std::uint32_t first;  // its points: first .. first + edges of its part's
   std::uint16_t edges;
-  std::uint16_t part;  // the thread that read it
+  std::uint16_t part;  // the chunk that read it
 };
 
 // The part of the map searched: the view and a pixel around it, so that a meeting in the
@@ -198,14 +200,39 @@ int thread_count(std::int64_t bin_size, int asked) {
   return static_cast<int>(std::clamp<std::int64_t>(bin_size / BYTES_PER_THREAD, 1, cores));
 }
 
-// One thread's reading of a band: the points of its pieces and the pieces.
+// Points in a buffer that grows but is never cleared to zeros: a band's reading writes
+// each point once.
+class PointBuffer {
+ public:
+  std::size_t size() const { return size_; }
+  const Point* data() const { return points_.get(); }
+  void clear() { size_ = 0; }
+  // Room for n more points after size(); resize() then says how many were written.
+  Point* room(std::size_t n) {
+    if (size_ + n > capacity_) {
+      const std::size_t grown = std::max(size_ + n, capacity_ * 2);
+      auto more = std::make_unique_for_overwrite<Point[]>(grown);
+      std::copy(points_.get(), points_.get() + size_, more.get());
+      points_ = std::move(more);
+      capacity_ = grown;
+    }
+    return points_.get();
+  }
+  void resize(std::size_t n) { size_ = n; }
+
+ private:
+  std::unique_ptr<Point[]> points_;
+  std::size_t size_ = 0, capacity_ = 0;
+};
+
+// One chunk of a band's segments as read: the points of its pieces and the pieces.
 struct Part {
-  std::vector<Point> points;
+  PointBuffer points;
   std::vector<Piece> pieces;
 };
 
 // The bands one after the other, each by all threads in step: they read the band's
-// segments (a contiguous share each, every thread through a reader of its own) into
+// segments (in contiguous chunks, every thread through a reader of its own) into
 // pieces, list each piece in the cells it passes through, and test the pieces of
 // different Z that share a cell, edge by edge, rows of cells taken in turn. The steps in
 // between (sizes, places) run on one thread while the others wait.
@@ -220,8 +247,8 @@ class CrossingScan {
         cuts_(std::move(cuts)),
         threads_(threads),
         progress_(progress),
-        parts_(static_cast<std::size_t>(threads)),
-        piece_start_(static_cast<std::size_t>(threads) + 1),
+        parts_(static_cast<std::size_t>(threads * CHUNKS_A_THREAD)),
+        piece_start_(parts_.size() + 1),
         found_(static_cast<std::size_t>(threads)),
         sync_(threads, Step{this}) {
     const double my = view.lat_per_pixel, mx = view.lon_per_pixel;
@@ -231,31 +258,42 @@ class CrossingScan {
     start_band();
   }
 
-  // The work of thread t (0..threads-1) until the last band is done.
+  // The work of thread t (0..threads-1) until the last band is done. Each step's work is
+  // taken a chunk (a row of cells) at a time, so that a thread the machine holds up
+  // leaves its part to the others.
   void work(int t) {
     PointFile points;
     open_or_fail(points, base_, DatasetReader::Mode::text);
     std::vector<std::uint32_t> scratch;
-    Part& part = parts_[static_cast<std::size_t>(t)];
-    const auto each = [this, &part](std::size_t i, auto&& f) {
-      cells_.each(pieces_[i], part.points.data(), f);
+    const auto chunks = [this](auto&& f) {
+      for (std::size_t c = next_++; c < parts_.size(); c = next_++) f(c, parts_[c]);
     };
     while (band_ < bands()) {
-      read_share(points, t, part);
+      chunks([&](std::size_t c, Part& part) { read_chunk(points, c, part); });
       sync_.arrive_and_wait();  // the pieces counted, the cells sized
-      const std::size_t first = piece_start_[static_cast<std::size_t>(t)];
-      std::copy(part.pieces.begin(), part.pieces.end(), pieces_.begin() + static_cast<long>(first));
-      for (std::size_t i = first; i < first + part.pieces.size(); ++i)
-        each(i, [this](std::size_t c) { counter(c + 1).fetch_add(1, std::memory_order_relaxed); });
+      chunks([this](std::size_t c, Part& part) {
+        const std::size_t first = piece_start_[c];
+        std::copy(part.pieces.begin(), part.pieces.end(),
+                  pieces_.begin() + static_cast<std::ptrdiff_t>(first));
+        for (const Piece& piece : part.pieces) {
+          cells_.each(piece, part.points.data(), [this](std::size_t cell) {
+            counter(cell + 1).fetch_add(1, std::memory_order_relaxed);
+          });
+        }
+      });
       sync_.arrive_and_wait();  // the cells placed
-      for (std::size_t i = first; i < first + part.pieces.size(); ++i) {
-        each(i, [this, i](std::size_t c) {
-          listed_[counter(c).fetch_add(1, std::memory_order_relaxed)] =
-              static_cast<std::uint32_t>(i);
-        });
-      }
+      chunks([this](std::size_t c, Part& part) {
+        auto i = static_cast<std::uint32_t>(piece_start_[c]);
+        for (const Piece& piece : part.pieces) {
+          cells_.each(piece, part.points.data(), [this, i](std::size_t cell) {
+            listed_[counter(cell).fetch_add(1, std::memory_order_relaxed)] = i;
+          });
+          ++i;
+        }
+      });
       sync_.arrive_and_wait();  // the cells filled
-      for (int r = next_row_++; r < cells_.rows(); r = next_row_++) pairs_in_row(r, scratch, t);
+      for (auto r = next_++; r < static_cast<std::size_t>(cells_.rows()); r = next_++)
+        pairs_in_row(static_cast<int>(r), scratch, t);
       sync_.arrive_and_wait();  // the next band set up
     }
   }
@@ -288,7 +326,7 @@ class CrossingScan {
   // size a piece may take.
   void start_band() {
     band_segments_.clear();
-    share_end_.assign(static_cast<std::size_t>(threads_), 0);
+    share_end_.assign(parts_.size(), 0);
     if (band_ >= bands()) return;
     y0_ = cuts_[static_cast<std::size_t>(band_)];
     y1_ = cuts_[static_cast<std::size_t>(band_) + 1];
@@ -302,11 +340,12 @@ class CrossingScan {
     }
     double sum = 0;
     std::size_t k = 0;
-    for (int t = 0; t < threads_; ++t) {
-      const double goal = total * (t + 1) / threads_;
-      while (k < band_segments_.size() && (t + 1 == threads_ || sum < goal))
+    const std::size_t chunks = parts_.size();
+    for (std::size_t c = 0; c < chunks; ++c) {
+      const double goal = total * static_cast<double>(c + 1) / static_cast<double>(chunks);
+      while (k < band_segments_.size() && (c + 1 == chunks || sum < goal))
         sum += segments_[static_cast<std::size_t>(band_segments_[k++])].points;
-      share_end_[static_cast<std::size_t>(t)] = k;
+      share_end_[c] = k;
     }
     // Pieces of the side of a cell were every piece as long as it may be.
     const double pixels =
@@ -317,6 +356,7 @@ class CrossingScan {
   }
 
   void between_steps() {
+    next_ = 0;
     switch (step_++ % 4) {
       case 0: {  // every share read: the pieces' places, the cells sized for them
         for (std::size_t t = 0; t < parts_.size(); ++t)
@@ -339,7 +379,6 @@ class CrossingScan {
       case 2:  // filled: each counter has moved to its cell's end, the next cell's start
         start_.insert(start_.begin(), 0);
         start_.pop_back();
-        next_row_ = 0;
         break;
       case 3:
         ++band_;
@@ -349,21 +388,36 @@ class CrossingScan {
     }
   }
 
-  void read_share(PointFile& points, int t, Part& part) {
+  void read_chunk(PointFile& points, std::size_t c, Part& part) {
     part.points.clear();
     part.pieces.clear();
-    const std::size_t first = t == 0 ? 0 : share_end_[static_cast<std::size_t>(t) - 1];
-    const std::size_t end = share_end_[static_cast<std::size_t>(t)];
+    const std::size_t first = c == 0 ? 0 : share_end_[c - 1];
+    const std::size_t end = share_end_[c];
     DatasetReader& in = points.reader();
     const Area band{y0_, y1_, area_.x0, area_.x1};
+    const float most_w = piece_w_, most_h = piece_h_;
+    const auto part_index = static_cast<std::uint16_t>(c);
     for (std::size_t k = first; k < end; ++k) {
       const std::int32_t j = band_segments_[k];
       const Segment& s = segments_[static_cast<std::size_t>(j)];
+      const float z = s.z;
       const int n = points.record_at(s.h.offset, j);
+      // Every edge of a segment whose box lies in the band reaches it.
+      const bool inside = s.h.lat_lo >= band.y0 && s.h.lat_hi <= band.y1 && s.h.lon_lo >= band.x0 &&
+                          s.h.lon_hi <= band.x1;
+      Point* out = part.points.room(static_cast<std::size_t>(n));
+      std::size_t count = part.points.size();
       Point prev{0, 0};
-      bool have = false;      // prev is a point of the line
-      bool stored = false;    // prev is the last of the part's points
-      Piece* open = nullptr;  // the piece prev ends
+      bool have = false;    // prev is a point of the line
+      bool stored = false;  // prev is out[count - 1]
+      // The open piece, while edges > 0.
+      float bx0 = 0, bx1 = 0, by0 = 0, by1 = 0;
+      std::uint32_t from = 0;
+      std::uint16_t edges = 0;
+      const auto close = [&] {
+        if (edges > 0) part.pieces.push_back({bx0, bx1, by0, by1, z, j, from, edges, part_index});
+        edges = 0;
+      };
       for (int i = 0; i < n;) {
         const std::size_t want = std::min<std::size_t>(n - i, POINTS_PER_WANT);
         in.want(want * POINT_BYTES);  // the record lies inside the file: record_at checked it
@@ -371,32 +425,30 @@ class CrossingScan {
         for (std::size_t m = 0; m < want; ++m, p += POINT_BYTES) {
           const Point at{load_f32le(p + POINT_LON), load_f32le(p + POINT_LAT)};
           // A point not on the map (not a number, or infinite) breaks the line.
-          if (!std::isfinite(at.x) || !std::isfinite(at.y)) {
+          if (!std::isfinite(at.x) || !std::isfinite(at.y)) [[unlikely]] {
+            close();
             have = stored = false;
-            open = nullptr;
             continue;
           }
-          if (have && band.reaches(prev.y, at.y, prev.x, at.x)) {
-            if (open && (open->edges == PIECE_EDGES ||
-                         std::max(open->x1, at.x) - std::min(open->x0, at.x) > piece_w_ ||
-                         std::max(open->y1, at.y) - std::min(open->y0, at.y) > piece_h_))
-              open = nullptr;
-            if (!open) {
-              if (!stored) part.points.push_back(prev);
-              part.pieces.push_back({prev.x, prev.x, prev.y, prev.y, s.z, j,
-                                     static_cast<std::uint32_t>(part.points.size() - 1), 0,
-                                     static_cast<std::uint16_t>(t)});
-              open = &part.pieces.back();
+          if (have && (inside || band.reaches(prev.y, at.y, prev.x, at.x))) {
+            if (edges == PIECE_EDGES || std::max(bx1, at.x) - std::min(bx0, at.x) > most_w ||
+                std::max(by1, at.y) - std::min(by0, at.y) > most_h)
+              close();
+            if (edges == 0) {
+              if (!stored) out[count++] = prev;
+              from = static_cast<std::uint32_t>(count - 1);
+              bx0 = bx1 = prev.x;
+              by0 = by1 = prev.y;
             }
-            part.points.push_back(at);
-            open->x0 = std::min(open->x0, at.x);
-            open->x1 = std::max(open->x1, at.x);
-            open->y0 = std::min(open->y0, at.y);
-            open->y1 = std::max(open->y1, at.y);
-            ++open->edges;
+            out[count++] = at;
+            bx0 = std::min(bx0, at.x);
+            bx1 = std::max(bx1, at.x);
+            by0 = std::min(by0, at.y);
+            by1 = std::max(by1, at.y);
+            ++edges;
             stored = true;
           } else {
-            open = nullptr;
+            close();
             stored = false;
           }
           prev = at;
@@ -405,6 +457,8 @@ class CrossingScan {
         in.consume(want * POINT_BYTES);
         i += static_cast<int>(want);
       }
+      close();
+      part.points.resize(count);
     }
   }
 
@@ -472,20 +526,20 @@ class CrossingScan {
   const std::function<void(double)>& progress_;
   Area area_{};
 
-  // The band in hand and its segments; share t reads band_segments_ up to share_end_[t].
+  // The band in hand and its segments; chunk c reads band_segments_ up to share_end_[c].
   int band_ = 0;
   double y0_ = 0, y1_ = 0;
   float piece_w_ = 0, piece_h_ = 0;  // degrees a piece's box may take
   std::vector<std::int32_t> band_segments_;
   std::vector<std::size_t> share_end_;
 
-  std::vector<Part> parts_;               // by thread
+  std::vector<Part> parts_;               // by chunk
   std::vector<std::size_t> piece_start_;  // thread t's pieces are pieces_[piece_start_[t]..]
   std::vector<Piece> pieces_;
   Cells cells_;
-  std::vector<std::size_t> start_;     // cell c lists listed_[start_[c] .. start_[c + 1]]
-  std::vector<std::uint32_t> listed_;  // pieces
-  std::atomic<int> next_row_{0};
+  std::vector<std::size_t> start_;           // cell c lists listed_[start_[c] .. start_[c + 1]]
+  std::vector<std::uint32_t> listed_;        // pieces
+  std::atomic<std::size_t> next_{0};         // the next chunk or row of cells of the step
   std::vector<std::vector<Meeting>> found_;  // by thread
 
   unsigned step_ = 0;

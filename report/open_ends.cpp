@@ -1,8 +1,10 @@
 #include "report/open_ends.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <tuple>
 #include <unordered_map>
 
 #include "dataset/dataset_files.h"
@@ -87,17 +89,48 @@ void find_open_ends(const std::string& base, const ReportView& view, const EndTo
     lat1 = lat0;
     lon1 = lon0;
     if (n > 1) {
-      // next_record checked that the whole record lies inside the file.
-      in.seek(in.position() + static_cast<std::int64_t>(POINT_BYTES) * (n - 2));
+      // Read past rather than sought past: the records follow each other, and a seek
+      // would start the buffer small again each time. next_record checked that the
+      // whole record lies inside the file.
+      for (std::size_t skip = POINT_BYTES * static_cast<std::size_t>(n - 2); skip > 0;) {
+        const std::size_t step = std::min(skip, DatasetReader::MIN_WANT);
+        in.want(step);
+        in.consume(step);
+        skip -= step;
+      }
       points.next_point(lat1, lon1);
     }
     if (!have_z || (lat0 == lat1 && lon0 == lon1)) continue;
     ends.push_back({lat0, lon0, static_cast<float>(z), j});
     ends.push_back({lat1, lon1, static_cast<float>(z), j});
   }
+  // Most ends are where a contour was cut into segments: another segment of its Z ends on
+  // the very same point, and the end is joined whatever else lies near.
+  std::vector<bool> met(ends.size(), false);
+  if (tol.join >= 0) {
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+      if (!std::isnan(ends[i].lat) && !std::isnan(ends[i].lon)) order.push_back(i);
+    }
+    const auto place = [&ends](std::size_t i) {
+      return std::tuple(ends[i].z, ends[i].lat, ends[i].lon);
+    };
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return place(a) < place(b); });
+    for (std::size_t k = 0; k < order.size();) {
+      std::size_t e = k + 1;
+      while (e < order.size() && place(order[e]) == place(order[k])) ++e;
+      for (std::size_t i = k; i < e; ++i) {
+        for (std::size_t m = k; m < e && !met[order[i]]; ++m)
+          met[order[i]] = ends[order[m]].segment != ends[order[i]].segment;
+      }
+      k = e;
+    }
+  }
   const EndGrid grid(ends, view, std::max(tol.join, 1.0));
-  for (const End& e : ends) {
-    if (std::isnan(e.lat) || std::isnan(e.lon) || !view.shows(e.lat, e.lon)) continue;
+  for (std::size_t i = 0; i < ends.size(); ++i) {
+    const End& e = ends[i];
+    if (met[i] || std::isnan(e.lat) || std::isnan(e.lon) || !view.shows(e.lat, e.lon)) continue;
     if (on_edge(e, dataset_box, view, tol.edge)) continue;
     const double d = grid.nearest(e);
     if (d <= tol.join) continue;
