@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -47,6 +48,12 @@ std::string folder() {
     std::filesystem::create_directories(d);
     return d.string();
   }();
+  // The fuzzer ends by exit() when its time is up.
+  static const bool cleared = std::atexit([] {
+                                std::error_code ec;
+                                std::filesystem::remove_all(dir, ec);
+                              }) == 0;
+  (void)cleared;
   return dir;
 }
 
