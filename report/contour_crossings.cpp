@@ -377,8 +377,6 @@ class CrossingScan {
         make_room(listed_, start_.back());
         break;
       case 2:  // filled: each counter has moved to its cell's end, the next cell's start
-        start_.insert(start_.begin(), 0);
-        start_.pop_back();
         break;
       case 3:
         ++band_;
@@ -498,8 +496,8 @@ class CrossingScan {
     };
     for (int c = 0; c < cells_.cols(); ++c) {
       const std::size_t cell = static_cast<std::size_t>(r) * cells_.cols() + c;
-      const std::uint32_t* begin = listed_.data() + start_[cell];
-      const std::uint32_t* end = listed_.data() + start_[cell + 1];
+      const std::uint32_t* begin = listed_.data() + (cell == 0 ? 0 : start_[cell - 1]);
+      const std::uint32_t* end = listed_.data() + start_[cell];
       // Most cells hold pieces of one contour, or of one level.
       if (end - begin < 2 ||
           std::all_of(begin + 1, end,
@@ -534,10 +532,12 @@ class CrossingScan {
   std::vector<std::size_t> share_end_;
 
   std::vector<Part> parts_;               // by chunk
-  std::vector<std::size_t> piece_start_;  // thread t's pieces are pieces_[piece_start_[t]..]
+  std::vector<std::size_t> piece_start_;  // chunk c's pieces are pieces_[piece_start_[c]..]
   std::vector<Piece> pieces_;
   Cells cells_;
-  std::vector<std::size_t> start_;           // cell c lists listed_[start_[c] .. start_[c + 1]]
+  // Cell c lists listed_[start_[c] .. start_[c + 1]] as placed; once filled, the counters
+  // have moved on a cell, and it lists listed_[start_[c - 1] .. start_[c]].
+  std::vector<std::size_t> start_;
   std::vector<std::uint32_t> listed_;        // pieces
   std::atomic<std::size_t> next_{0};         // the next chunk or row of cells of the step
   std::vector<std::vector<Meeting>> found_;  // by thread
