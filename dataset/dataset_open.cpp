@@ -1,11 +1,12 @@
 #include "dataset/dataset_open.h"
 
-#include "platform/process.h"
+#include "dataset/dataset_failure.h"
 
 namespace {
 
 [[noreturn]] void cannot_open(const std::string& name) {
-  platform::fail("Could not open '%s' to read.\n\n", name.c_str());
+  dataset_failure(
+      DatasetFailure("Could not open '" + name + "' to read.\n\n", DatasetReader::Mode::text));
 }
 
 }  // namespace

@@ -5,9 +5,8 @@
 #include <cstring>
 #include <limits>
 
-#include "graphics/video.h"
+#include "dataset/dataset_failure.h"
 #include "platform/files.h"
-#include "platform/process.h"
 
 namespace {
 
@@ -99,6 +98,5 @@ void DatasetReader::damaged(const char* format, ...) const {
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  if (mode_ == Mode::graphics) fail_in_text_mode("%s", text);
-  platform::fail("%s", text);
+  dataset_failure(DatasetFailure(text, mode_));
 }

@@ -48,7 +48,8 @@ class DatasetReader {
   // the file (or when it cannot be read).
   std::size_t read_at(std::int64_t offset, std::uint8_t* dst, std::size_t n) const;
 
-  // Ends the program with the message, from text mode when graphics may be on.
+  // Ends the program with the message, from text mode when graphics may be on; under a
+  // CarryDatasetFailures scope (dataset_failure.h) throws it as a DatasetFailure instead.
   [[noreturn]] void damaged(const char* format, ...) const __attribute__((format(printf, 2, 3)));
 
  private:

@@ -8,8 +8,10 @@
 #include <limits>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <thread>
 
+#include "dataset/dataset_failure.h"
 #include "dataset/dataset_files.h"
 #include "dataset/dataset_layout.h"
 #include "dataset/dataset_open.h"
@@ -178,10 +180,13 @@ std::vector<Entry> read_entries(const std::string& base, DatasetReader::Mode mod
   return entries;
 }
 
-// One thread's run of segments and the crossings it found, by sorted line.
+// One thread's run of segments and the crossings it found, by sorted line; or the
+// damaged file it met, at segment failed_at.
 struct Share {
   std::size_t first = 0, end = 0;
   std::vector<std::vector<Crossing>> lat, lon;
+  std::optional<DatasetFailure> failure{};
+  std::size_t failed_at = 0;
 };
 
 class BundleScan {
@@ -190,15 +195,38 @@ class BundleScan {
              const LineSet& lons, DatasetReader::Mode mode)
       : base_(base), entries_(entries), lats_(lats), lons_(lons), mode_(mode) {}
 
+  // Scans the share on any thread. A damaged file is kept in the share, for the caller to
+  // end the program with once every thread is done: the one met first in segment order,
+  // so the message is the one a single thread gives. Shares after it stop early.
   void run(Share& share) {
     share.lat.assign(lats_.size(), {});
     share.lon.assign(lons_.size(), {});
+    if (share.first == share.end) return;
+    const CarryDatasetFailures carry;
+    std::size_t j = share.first;
+    try {
+      scan(share, j);
+    } catch (const DatasetFailure& failure) {
+      share.failure = failure;
+      share.failed_at = j;
+      std::size_t first = first_failed_.load();
+      while (j < first && !first_failed_.compare_exchange_weak(first, j)) {
+      }
+    }
+  }
+
+  std::uint64_t done() const { return done_.load(std::memory_order_relaxed); }
+
+ private:
+  // j: the segment being read, for the caller to place a failure.
+  void scan(Share& share, std::size_t& j) {
     AxisWalk<lat_line_position> lat(lats_, share.lat);
     AxisWalk<lon_line_position> lon(lons_, share.lon);
     PointFile bin;
     open_or_fail(bin, base_, mode_);
     DatasetReader& in = bin.reader();
-    for (std::size_t j = share.first; j < share.end; ++j) {
+    for (; j < share.end; ++j) {
+      if (j > first_failed_.load(std::memory_order_relaxed)) return;
       const Entry& e = entries_[j];
       int first = 0, end = 0;
       lats_.reached(e.h.lat_lo, e.h.lat_hi, first, end);
@@ -223,15 +251,13 @@ class BundleScan {
     }
   }
 
-  std::uint64_t done() const { return done_.load(std::memory_order_relaxed); }
-
- private:
   const std::string& base_;
   const std::vector<Entry>& entries_;
   const LineSet& lats_;
   const LineSet& lons_;
   DatasetReader::Mode mode_;
   std::atomic<std::uint64_t> done_{0};
+  std::atomic<std::size_t> first_failed_{std::numeric_limits<std::size_t>::max()};
 };
 
 int thread_count(std::int64_t bin_size, const BundleOptions& options) {
@@ -316,6 +342,9 @@ CrossingBundle find_bundle_crossings(const std::string& base, std::span<const fl
       }
     }
     for (std::thread& t : threads) t.join();
+  }
+  for (const Share& share : shares) {
+    if (share.failure) share.failure->end_program();  // the shares are in segment order
   }
 
   CrossingBundle bundle;

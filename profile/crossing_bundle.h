@@ -45,7 +45,9 @@ struct BundleOptions {
 
 // Crossings of the contours of base with the latitudes lats and the longitudes lons
 // (degrees, in any order; a line that is not a number has none). A file that cannot be
-// opened or is damaged ends the program with the readers' message.
+// opened or is damaged ends the program with the readers' message, from the caller's
+// thread once every worker is done: the message of the first such segment in file order,
+// whatever the thread count.
 CrossingBundle find_bundle_crossings(const std::string& base, std::span<const float> lats,
                                      std::span<const float> lons,
                                      const BundleOptions& options = {});

@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
   std::printf("draw whole view %8.2f ms   draw/read %.2f\n", draw_whole, draw_whole / read);
   std::printf("draw zoom 1/%-4g%8.2f ms   draw/read %.2f\n", zoom, draw_deep, draw_deep / read);
   if (snap) std::printf("snapshot        %8.2f ms   (whole view, %s)\n", snapped, snap);
+  std::printf("peak memory     %8ld kB   (before the painter alone)\n", peak_kb());
   // The painter alone, one thread through each path, over the whole file parsed into
   // blocks in memory beforehand.
   DatasetReader in;
@@ -133,6 +134,5 @@ int main(int argc, char** argv) {
     std::printf("painter, %s   %8.2f ms whole, %8.2f ms zoom (one thread)\n", name, times[0],
                 times[1]);
   }
-  std::printf("peak memory     %8ld kB\n", peak_kb());
   return 0;
 }

@@ -2,9 +2,11 @@
 
 #include <climits>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "dataset/dataset_failure.h"
 #include "dataset/dataset_files.h"
 #include "graphics/kit.h"
 #include "graphics/video.h"
@@ -287,6 +289,43 @@ TEST_F(DatasetFiles, PointFileDamageLeavesGraphicsFirst) {
                 "mode 3"),
             "Point file '" + base_ +
                 ".bin' is damaged: segment 1 of 1 runs past the end of the file.\n\n");
+}
+
+TEST_F(DatasetFiles, DamageUnderACarryScopeIsThrownAndEndsTheProgramLater) {
+  kit::set_mode(25);
+  write_dataset(base_, {{1, {{50, 10}}}}, {.bin_size = 5});
+  const std::string message = "Point file '" + base_ +
+                              ".bin' is damaged: segment 1 of 1 runs past the end of the file.\n\n";
+  EXPECT_EQ(failure_output(
+                [&] {
+                  std::atexit([] { std::fprintf(stderr, "mode %d\n", kit::get_mode()); });
+                  std::optional<DatasetFailure> carried;
+                  {
+                    const CarryDatasetFailures outer;
+                    { const CarryDatasetFailures inner; }
+                    PointFile pf;
+                    pf.open(base_);
+                    pf.count();
+                    try {
+                      pf.next_record();
+                    } catch (const DatasetFailure& f) {
+                      carried = f;
+                    }
+                  }
+                  // Nothing printed and the screen left as it was until the carrier ends it.
+                  if (!carried || carried->message() != message || kit::get_mode() != 25 ||
+                      std::ftell(stdout) != 0)
+                    std::abort();
+                  carried->end_program();
+                },
+                "mode 3"),
+            message);
+  // Outside the scope again, a failure ends the program at once.
+  EXPECT_EQ(failure_output([&] {
+              { const CarryDatasetFailures scope; }
+              dataset_failure(DatasetFailure("failed\n", DatasetReader::Mode::text));
+            }),
+            "failed\n");
 }
 
 TEST_F(DatasetFiles, NegativePointCountReadsNoPoints) {

@@ -3,9 +3,11 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dataset/dataset_files.h"
@@ -14,6 +16,7 @@
 #include "profile/crossings.h"
 #include "profile/profile_arrays.h"
 #include "tests/support/dataset_fixture.h"
+#include "tests/support/run_child.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -174,6 +177,44 @@ TEST_F(CrossingBundleTest, HandMadeGeometry) {
   EXPECT_EQ(b.lat[1][0].pos, 1.0f);
   EXPECT_EQ(b.lat[1][3].pos, 3.5f);
   EXPECT_EQ(b.lat[1][7].z, 60.0f);
+}
+
+// Set in the child: the program must end on this thread, never on a worker's.
+std::thread::id caller_thread;
+
+TEST_F(CrossingBundleTest, DamagedFileEndsTheProgramOnTheCallersThread) {
+  // Forty segments across latitude 5, two of them damaged, in shares of their own when the
+  // scan is shared out: the first in file order is the one named, however it is shared.
+  std::vector<FixtureSegment> segments;
+  for (int j = 0; j < 40; ++j) {
+    const auto lon = static_cast<float>(j);
+    segments.push_back({j, {{4, lon}, {6, lon + 0.5f}}});
+  }
+  write_dataset(base_, segments);
+  const auto outside = static_cast<std::int32_t>(read_bytes(base_ + ".bin").size()) + 100;
+  write_dataset(base_, segments, {.offsets = {{25, outside}}, .point_counts = {{35, 30000}}});
+  const std::string message = "Point file '" + base_ +
+                              ".bin' is damaged: segment 26 starts at byte " +
+                              std::to_string(outside) + ", outside the file.\n\n";
+  const struct {
+    int workers;
+    bool progress;
+  } cases[] = {{0, false}, {0, true}, {1, false}, {3, true}, {7, false}, {39, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.workers);
+    const ChildResult r = run_child([&] {
+      caller_thread = std::this_thread::get_id();
+      std::atexit([] {
+        if (std::this_thread::get_id() != caller_thread) std::printf("ended on a worker\n");
+      });
+      BundleOptions options{.workers = c.workers};
+      if (c.progress) options.progress = [](double) {};
+      find_bundle_crossings(base_, std::vector<float>{5}, {}, options);
+      std::printf("returned\n");
+    });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, message);
+  }
 }
 
 TEST_F(CrossingBundleTest, NoLinesOrNoSegments) {
