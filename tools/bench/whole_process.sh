@@ -11,7 +11,7 @@
 #   tools/bench/whole_process.sh [BUILD] [WORK] [RUNS]
 #
 # BUILD is a release build (default build-rel), WORK a scratch folder for the datasets
-# (default /tmp/isocheck-bench, about 2.5 GB), RUNS the timed runs of each command
+# (default /tmp/isocheck-bench, about 1 GB), RUNS the timed runs of each command
 # (default 30). Needs tools/setup.sh --bench.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -19,10 +19,10 @@ build=$(realpath "${1:-build-rel}")
 work=${2:-/tmp/isocheck-bench}
 runs=${3:-30}
 isocheck=$build/control/isocheck
-for tool in hyperfine gdal_rasterize ogr2ogr python3 /usr/bin/time; do
+for tool in hyperfine gdal_rasterize python3 /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "missing $tool: run tools/setup.sh --bench" >&2; exit 1; }
 done
-for prog in "$isocheck" "$build/tools/make_dataset" "$build/tools/dataset_to_csv" \
+for prog in "$isocheck" "$build/tools/make_dataset" "$build/interchange/isocheck-export" \
             "$build/tools/crossings_geos"; do
   [ -x "$prog" ] || { echo "missing $prog: build $build first" >&2; exit 1; }
 done
@@ -34,25 +34,19 @@ work=$(realpath "$work")
   "$build/tools/make_dataset" --out "$work/d10/BIG" --points 10000000 --segment-points 2000
 [ -f "$work/d100/BIG.atr" ] ||
   "$build/tools/make_dataset" --out "$work/d100/BIG" --points 100000000 --segment-points 20000
-# The same lines for GDAL: a CSV of WKT lines turned into a shapefile.
-if [ ! -f "$work/d10.shp" ]; then
-  "$build/tools/dataset_to_csv" "$work/d10/BIG" "$work/d10.csv"
-  ogr2ogr -f "ESRI Shapefile" "$work/d10.shp" "$work/d10.csv" \
-    -oo GEOM_POSSIBLE_NAMES=WKT -oo KEEP_GEOM_COLUMNS=NO
-  rm -f "$work/d10.csv"
-fi
+# The same lines for GDAL, as a shapefile.
+[ -f "$work/d10.shp" ] || "$build/interchange/isocheck-export" -q "$work/d10/BIG" "$work/d10.shp"
 
 # Input scripts: choose the dataset and go on at the summary; then snap the map and Exit,
 # or pick row 240 (latitude 45.25 on these datasets) in Check Lat and snap its profile,
-# where the script ends (status 3): the run stops at the snapped profile. The pick is
-# followed by enough steps for the key tests during the scan.
+# where the script ends (status 3): the run stops at the snapped profile.
 start=$'idle 10\nkey Enter\nidle 3\nkey Enter\nidle 3\n'
 printf '%ssnap %s\n%s' "$start" "$work/map.png" \
   $'idle 5\nkey Right\nidle 5\nkey Right\nidle 5\nkey Right\nidle 5\nkey Right\nidle 5\nkey Enter\n' \
   >"$work/map.script"
 printf '%s%s%s\n' "$start" \
   $'idle 5\nkey Right\nidle 5\nkey Down\nidle 5\nkey Down\nidle 5\nkey Enter\n' \
-  $'idle 5\nmove 0 240\nidle 3\nclick\nidle 20000\nsnap '"$work/profile.png" >"$work/profile.script"
+  $'idle 5\nmove 0 240\nidle 3\nclick\nidle 30\nsnap '"$work/profile.png" >"$work/profile.script"
 
 report() {  # JSON of one hyperfine run: medians, and each command's ratio to the first
   python3 - "$1" <<'EOF'

@@ -94,9 +94,10 @@ TEST(Headless, AfterTheLastLineEveryQueryEndsWithStatus3) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
+    // Made out here: the run ends by exit() inside the child, past any destructor there.
+    const TempDir dir;
     EXPECT_EXIT(
         {
-          TempDir dir;
           if (chdir(dir.path().c_str()) != 0) std::abort();
           use_headless(c.script);
           mouse_reset();
@@ -259,9 +260,9 @@ TEST(Headless, TextScreenSnappedAsPngShowsCellsInTheirColours) {
 }
 
 TEST(Headless, AGraphicsScreenSnappedAsTxtFailsTheScript) {
+  const TempDir dir;
   EXPECT_EXIT(
       {
-        TempDir dir;
         use_headless("idle 1\n\nsnap " + dir.file("screen.txt") + "\nidle 1\n");
         kit::set_mode(19);
         int x = 0;
