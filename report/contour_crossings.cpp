@@ -229,8 +229,12 @@ class PointBuffer {
 // edge by edge.
 class BandCheck {
  public:
-  BandCheck(const std::vector<Segment>& segments, const ReportView& view, const Area& area)
-      : segments_(segments), view_(view), area_(area) {}
+  BandCheck(const std::vector<Segment>& segments, const ReportView& view, const Area& area,
+            long band_points)
+      : segments_(segments),
+        view_(view),
+        area_(area),
+        band_points_(static_cast<double>(band_points)) {}
 
   // The meetings of the band y0..y1 (its top edge its own when last) into out.
   void run(PointFile& points, double y0, double y1, bool last, std::vector<Meeting>& out) {
@@ -288,7 +292,9 @@ class BandCheck {
     const double side = std::sqrt(pixels / std::max(1.0, total / PIECE_EDGES / 2));
     const auto most_h = static_cast<float>(side * view_.lat_per_pixel);
     const auto most_w = static_cast<float>(side * view_.lon_per_pixel);
-    points_.reserve(static_cast<std::size_t>(total));  // at most, most often
+    // The points of the segments are at most what the band takes, most often, but a
+    // segment may reach far beyond the band.
+    points_.reserve(static_cast<std::size_t>(std::min(total, 2.0 * band_points_)));
     DatasetReader& in = points.reader();
     for (std::size_t js = 0; js < segments_.size(); ++js) {
       const Segment& s = segments_[js];
@@ -416,6 +422,7 @@ class BandCheck {
   const std::vector<Segment>& segments_;
   const ReportView& view_;
   const Area area_;
+  const double band_points_;  // about, in a band
   double y0_ = 0, y1_ = 0;
   bool last_ = false;
   PointBuffer points_;
@@ -440,7 +447,8 @@ void find_contour_crossings(const std::string& base, const ReportView& view,
     bin_size = points.reader().size();
   }
   const std::vector<Segment> segments = read_segments(base, bin_size);
-  std::vector<double> cuts = band_limits(segments, view, std::max(band_points, 1L));
+  band_points = std::max(band_points, 1L);
+  std::vector<double> cuts = band_limits(segments, view, band_points);
   // The view and a pixel around it.
   const double my = view.lat_per_pixel, mx = view.lon_per_pixel;
   const Area area{view.lat_lo - my, view.lat_hi + my, view.lon_lo - mx, view.lon_hi + mx};
@@ -456,7 +464,7 @@ void find_contour_crossings(const std::string& base, const ReportView& view,
   const auto work = [&](int t) {
     PointFile points;
     open_or_fail(points, base, DatasetReader::Mode::text);
-    BandCheck check(segments, view, area);
+    BandCheck check(segments, view, area, band_points);
     for (int b = next++; b < bands; b = next++) {
       const auto at = static_cast<std::size_t>(b);
       check.run(points, cuts[at], cuts[at + 1], b + 1 == bands, parts[static_cast<std::size_t>(t)]);
