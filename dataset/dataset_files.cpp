@@ -9,11 +9,6 @@
 
 std::int32_t DelZ = 0;
 
-namespace {
-
-
-}  // namespace
-
 bool HeaderFile::open(const std::string& base, DatasetReader::Mode mode) {
   if (!in_.open(base + ".hdr", mode)) return false;
   read_ = 0;

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <barrier>
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "dataset/dataset_files.h"
@@ -17,8 +17,7 @@ namespace {
 
 constexpr int MAX_THREADS = 8;
 constexpr std::int64_t BYTES_PER_THREAD = 2 << 20;
-constexpr int PIECE_EDGES = 32;     // most edges in a piece
-constexpr int CHUNKS_A_THREAD = 4;  // a band's segments are read in chunks
+constexpr int PIECE_EDGES = 32;  // most edges in a piece
 constexpr std::size_t POINTS_PER_WANT = DatasetReader::MIN_WANT / POINT_BYTES;
 
 struct Segment {
@@ -52,9 +51,8 @@ struct Piece {
   float x0, x1, y0, y1;  // box
   float z;
   std::int32_t segment;
-  std::uint32_t first;  // its points: first .. first + edges of its part's
+  std::uint32_t first;  // its points: the band's first .. first + edges
   std::uint16_t edges;
-  std::uint16_t part;  // the chunk that read it
 };
 
 // The part of the map searched: the view and a pixel around it, so that a meeting in the
@@ -207,15 +205,16 @@ class PointBuffer {
   std::size_t size() const { return size_; }
   const Point* data() const { return points_.get(); }
   void clear() { size_ = 0; }
+  void reserve(std::size_t n) {
+    if (n <= capacity_) return;
+    auto more = std::make_unique_for_overwrite<Point[]>(n);
+    std::copy(points_.get(), points_.get() + size_, more.get());
+    points_ = std::move(more);
+    capacity_ = n;
+  }
   // Room for n more points after size(); resize() then says how many were written.
   Point* room(std::size_t n) {
-    if (size_ + n > capacity_) {
-      const std::size_t grown = std::max(size_ + n, capacity_ * 2);
-      auto more = std::make_unique_for_overwrite<Point[]>(grown);
-      std::copy(points_.get(), points_.get() + size_, more.get());
-      points_ = std::move(more);
-      capacity_ = grown;
-    }
+    if (size_ + n > capacity_) reserve(std::max(size_ + n, capacity_ * 2));
     return points_.get();
   }
   void resize(std::size_t n) { size_ = n; }
@@ -225,95 +224,29 @@ class PointBuffer {
   std::size_t size_ = 0, capacity_ = 0;
 };
 
-// One chunk of a band's segments as read: the points of its pieces and the pieces.
-struct Part {
-  PointBuffer points;
-  std::vector<Piece> pieces;
-};
-
-// The bands one after the other, each by all threads in step: they read the band's
-// segments (in contiguous chunks, every thread through a reader of its own) into
-// pieces, list each piece in the cells it passes through, and test the pieces of
-// different Z that share a cell, edge by edge, rows of cells taken in turn. The steps in
-// between (sizes, places) run on one thread while the others wait.
-class CrossingScan {
+// One band's check, by one thread: the band's segments read into pieces, each piece listed
+// in the cells it passes through, and the pieces of different Z that share a cell tested
+// edge by edge.
+class BandCheck {
  public:
-  CrossingScan(const std::string& base, const std::vector<Segment>& segments,
-               const ReportView& view, std::vector<double> cuts, int threads,
-               const std::function<void(double)>& progress)
-      : base_(base),
-        segments_(segments),
+  BandCheck(const std::vector<Segment>& segments, const ReportView& view, const Area& area,
+            long band_points)
+      : segments_(segments),
         view_(view),
-        cuts_(std::move(cuts)),
-        threads_(threads),
-        progress_(progress),
-        parts_(static_cast<std::size_t>(threads * CHUNKS_A_THREAD)),
-        piece_start_(parts_.size() + 1),
-        found_(static_cast<std::size_t>(threads)),
-        sync_(threads, Step{this}) {
-    const double my = view.lat_per_pixel, mx = view.lon_per_pixel;
-    area_ = {view.lat_lo - my, view.lat_hi + my, view.lon_lo - mx, view.lon_hi + mx};
-    cuts_.front() = area_.y0;
-    cuts_.back() = area_.y1;
-    start_band();
-  }
+        area_(area),
+        band_points_(static_cast<double>(band_points)) {}
 
-  // The work of thread t (0..threads-1) until the last band is done. Each step's work is
-  // taken a chunk (a row of cells) at a time, so that a thread the machine holds up
-  // leaves its part to the others.
-  void work(int t) {
-    PointFile points;
-    open_or_fail(points, base_, DatasetReader::Mode::text);
-    std::vector<std::uint32_t> scratch;
-    const auto chunks = [this](auto&& f) {
-      for (std::size_t c = next_++; c < parts_.size(); c = next_++) f(c, parts_[c]);
-    };
-    while (band_ < bands()) {
-      chunks([&](std::size_t c, Part& part) { read_chunk(points, c, part); });
-      sync_.arrive_and_wait();  // the pieces counted, the cells sized
-      chunks([this](std::size_t c, Part& part) {
-        const std::size_t first = piece_start_[c];
-        std::copy(part.pieces.begin(), part.pieces.end(),
-                  pieces_.begin() + static_cast<std::ptrdiff_t>(first));
-        for (const Piece& piece : part.pieces) {
-          cells_.each(piece, part.points.data(), [this](std::size_t cell) {
-            counter(cell + 1).fetch_add(1, std::memory_order_relaxed);
-          });
-        }
-      });
-      sync_.arrive_and_wait();  // the cells placed
-      chunks([this](std::size_t c, Part& part) {
-        auto i = static_cast<std::uint32_t>(piece_start_[c]);
-        for (const Piece& piece : part.pieces) {
-          cells_.each(piece, part.points.data(), [this, i](std::size_t cell) {
-            listed_[counter(cell).fetch_add(1, std::memory_order_relaxed)] = i;
-          });
-          ++i;
-        }
-      });
-      sync_.arrive_and_wait();  // the cells filled
-      for (auto r = next_++; r < static_cast<std::size_t>(cells_.rows()); r = next_++)
-        pairs_in_row(static_cast<int>(r), scratch, t);
-      sync_.arrive_and_wait();  // the next band set up
-    }
-  }
-
-  std::vector<Meeting> meetings() {
-    std::vector<Meeting> all;
-    for (const auto& f : found_) all.insert(all.end(), f.begin(), f.end());
-    return all;
+  // The meetings of the band y0..y1 (its top edge its own when last) into out.
+  void run(PointFile& points, double y0, double y1, bool last, std::vector<Meeting>& out) {
+    y0_ = y0;
+    y1_ = y1;
+    last_ = last;
+    read(points);
+    place();
+    for (int r = 0; r < cells_.rows(); ++r) pairs_in_row(r, out);
   }
 
  private:
-  struct Step {
-    CrossingScan* scan;
-    void operator()() noexcept { scan->between_steps(); }
-  };
-
-  int bands() const { return static_cast<int>(cuts_.size()) - 1; }
-
-  std::atomic_ref<std::size_t> counter(std::size_t i) { return std::atomic_ref(start_[i]); }
-
   // Room for n, with some over, so that the next bands seldom move it.
   template <typename T>
   static void make_room(std::vector<T>& v, std::size_t n) {
@@ -322,91 +255,60 @@ class CrossingScan {
     v.resize(n);
   }
 
-  // The band's segments, shared out in contiguous runs of about equal points, and the
-  // size a piece may take.
-  void start_band() {
-    band_segments_.clear();
-    share_end_.assign(parts_.size(), 0);
-    if (band_ >= bands()) return;
-    y0_ = cuts_[static_cast<std::size_t>(band_)];
-    y1_ = cuts_[static_cast<std::size_t>(band_) + 1];
+  // About two pieces a cell; each cell's pieces listed together, cell after cell.
+  void place() {
+    const double pixels =
+        (y1_ - y0_) / view_.lat_per_pixel * (area_.x1 - area_.x0) / view_.lon_per_pixel;
+    cells_.size_for(y0_, y1_, area_.x0, area_.x1,
+                    std::sqrt(pixels / std::max(1.0, static_cast<double>(pieces_.size()) / 2.0)),
+                    view_);
+    start_.assign(cells_.count() + 1, 0);
+    for (const Piece& piece : pieces_)
+      cells_.each(piece, points_.data(), [this](std::size_t cell) { ++start_[cell + 1]; });
+    for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
+    make_room(listed_, start_.back());
+    std::uint32_t i = 0;
+    for (const Piece& piece : pieces_) {
+      cells_.each(piece, points_.data(),
+                  [this, i](std::size_t cell) { listed_[start_[cell]++] = i; });
+      ++i;
+    }
+  }
+
+  // The band's segments read into pieces, each no larger than a cell would be were every
+  // piece as long as it may be.
+  void read(PointFile& points) {
+    points_.clear();
+    pieces_.clear();
+    const Area band{y0_, y1_, area_.x0, area_.x1};
     double total = 0;
-    for (std::size_t j = 0; j < segments_.size(); ++j) {
-      const SegmentHeader& h = segments_[j].h;
-      if (!(h.lat_hi >= y0_ && h.lat_lo <= y1_ && h.lon_hi >= area_.x0 && h.lon_lo <= area_.x1))
-        continue;
-      band_segments_.push_back(static_cast<std::int32_t>(j));
-      total += segments_[j].points;
+    for (const Segment& s : segments_) {
+      if (s.h.lat_hi >= y0_ && s.h.lat_lo <= y1_ && s.h.lon_hi >= area_.x0 &&
+          s.h.lon_lo <= area_.x1)
+        total += s.points;
     }
-    double sum = 0;
-    std::size_t k = 0;
-    const std::size_t chunks = parts_.size();
-    for (std::size_t c = 0; c < chunks; ++c) {
-      const double goal = total * static_cast<double>(c + 1) / static_cast<double>(chunks);
-      while (k < band_segments_.size() && (c + 1 == chunks || sum < goal))
-        sum += segments_[static_cast<std::size_t>(band_segments_[k++])].points;
-      share_end_[c] = k;
-    }
-    // Pieces of the side of a cell were every piece as long as it may be.
     const double pixels =
         (y1_ - y0_) / view_.lat_per_pixel * (area_.x1 - area_.x0) / view_.lon_per_pixel;
     const double side = std::sqrt(pixels / std::max(1.0, total / PIECE_EDGES / 2));
-    piece_h_ = static_cast<float>(side * view_.lat_per_pixel);
-    piece_w_ = static_cast<float>(side * view_.lon_per_pixel);
-  }
-
-  void between_steps() {
-    next_ = 0;
-    switch (step_++ % 4) {
-      case 0: {  // every share read: the pieces' places, the cells sized for them
-        for (std::size_t t = 0; t < parts_.size(); ++t)
-          piece_start_[t + 1] = piece_start_[t] + parts_[t].pieces.size();
-        const std::size_t pieces = piece_start_.back();
-        make_room(pieces_, pieces);
-        const double pixels =
-            (y1_ - y0_) / view_.lat_per_pixel * (area_.x1 - area_.x0) / view_.lon_per_pixel;
-        // About two pieces a cell.
-        cells_.size_for(y0_, y1_, area_.x0, area_.x1,
-                        std::sqrt(pixels / std::max(1.0, static_cast<double>(pieces) / 2.0)),
-                        view_);
-        start_.assign(cells_.count() + 1, 0);
-        break;
-      }
-      case 1:  // every piece counted: each cell's place in the list
-        for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
-        make_room(listed_, start_.back());
-        break;
-      case 2:  // filled: each counter has moved to its cell's end, the next cell's start
-        start_.insert(start_.begin(), 0);
-        start_.pop_back();
-        break;
-      case 3:
-        ++band_;
-        if (progress_) progress_(static_cast<double>(band_) / bands());
-        start_band();
-        break;
-    }
-  }
-
-  void read_chunk(PointFile& points, std::size_t c, Part& part) {
-    part.points.clear();
-    part.pieces.clear();
-    const std::size_t first = c == 0 ? 0 : share_end_[c - 1];
-    const std::size_t end = share_end_[c];
+    const auto most_h = static_cast<float>(side * view_.lat_per_pixel);
+    const auto most_w = static_cast<float>(side * view_.lon_per_pixel);
+    // The points of the segments are at most what the band takes, most often, but a
+    // segment may reach far beyond the band.
+    points_.reserve(static_cast<std::size_t>(std::min(total, 2.0 * band_points_)));
     DatasetReader& in = points.reader();
-    const Area band{y0_, y1_, area_.x0, area_.x1};
-    const float most_w = piece_w_, most_h = piece_h_;
-    const auto part_index = static_cast<std::uint16_t>(c);
-    for (std::size_t k = first; k < end; ++k) {
-      const std::int32_t j = band_segments_[k];
-      const Segment& s = segments_[static_cast<std::size_t>(j)];
+    for (std::size_t js = 0; js < segments_.size(); ++js) {
+      const Segment& s = segments_[js];
+      if (!(s.h.lat_hi >= y0_ && s.h.lat_lo <= y1_ && s.h.lon_hi >= area_.x0 &&
+            s.h.lon_lo <= area_.x1))
+        continue;
+      const auto j = static_cast<std::int32_t>(js);
       const float z = s.z;
       const int n = points.record_at(s.h.offset, j);
       // Every edge of a segment whose box lies in the band reaches it.
       const bool inside = s.h.lat_lo >= band.y0 && s.h.lat_hi <= band.y1 && s.h.lon_lo >= band.x0 &&
                           s.h.lon_hi <= band.x1;
-      Point* out = part.points.room(static_cast<std::size_t>(n));
-      std::size_t count = part.points.size();
+      Point* out = points_.room(static_cast<std::size_t>(n));
+      std::size_t count = points_.size();
       Point prev{0, 0};
       bool have = false;    // prev is a point of the line
       bool stored = false;  // prev is out[count - 1]
@@ -415,7 +317,7 @@ class CrossingScan {
       std::uint32_t from = 0;
       std::uint16_t edges = 0;
       const auto close = [&] {
-        if (edges > 0) part.pieces.push_back({bx0, bx1, by0, by1, z, j, from, edges, part_index});
+        if (edges > 0) pieces_.push_back({bx0, bx1, by0, by1, z, j, from, edges});
         edges = 0;
       };
       for (int i = 0; i < n;) {
@@ -458,7 +360,7 @@ class CrossingScan {
         i += static_cast<int>(want);
       }
       close();
-      part.points.resize(count);
+      points_.resize(count);
     }
   }
 
@@ -469,9 +371,8 @@ class CrossingScan {
     const bool a_first = a.segment < b.segment;
     const Piece& pp = a_first ? a : b;
     const Piece& qp = a_first ? b : a;
-    const Point* pv = parts_[pp.part].points.data() + pp.first;
-    const Point* qv = parts_[qp.part].points.data() + qp.first;
-    const bool last = band_ + 1 == bands();  // its top edge belongs to it
+    const Point* pv = points_.data() + pp.first;
+    const Point* qv = points_.data() + qp.first;
     for (int i = 0; i < pp.edges; ++i) {
       const Edge p{pv[i].x, pv[i].y, pv[i + 1].x, pv[i + 1].y, pp.z, pp.segment};
       if (std::max(p.x1, p.x2) < qp.x0 || std::min(p.x1, p.x2) > qp.x1 ||
@@ -483,7 +384,7 @@ class CrossingScan {
         if (!edges_meet(p, q, x, y) || !view_.shows(y, x)) continue;
         const double oy = into_both(y, p.y1, p.y2, q.y1, q.y2);
         const double ox = into_both(x, p.x1, p.x2, q.x1, q.x2);
-        if (oy < y0_ || (last ? oy > y1_ : oy >= y1_)) continue;
+        if (oy < y0_ || (last_ ? oy > y1_ : oy >= y1_)) continue;
         if (cells_.row(oy) != r || cells_.col(ox) != c) continue;
         out.push_back({p.segment, q.segment, y, x, p.z, q.z});
       }
@@ -491,15 +392,15 @@ class CrossingScan {
   }
 
   // The pairs of pieces of different Z in the cells of row r.
-  void pairs_in_row(int r, std::vector<std::uint32_t>& scratch, int t) {
-    std::vector<Meeting>& out = found_[static_cast<std::size_t>(t)];
+  void pairs_in_row(int r, std::vector<Meeting>& out) {
+    std::vector<std::uint32_t>& scratch = scratch_;
     const auto lower_z = [this](std::uint32_t a, std::uint32_t b) {
       return pieces_[a].z < pieces_[b].z;
     };
     for (int c = 0; c < cells_.cols(); ++c) {
       const std::size_t cell = static_cast<std::size_t>(r) * cells_.cols() + c;
-      const std::uint32_t* begin = listed_.data() + start_[cell];
-      const std::uint32_t* end = listed_.data() + start_[cell + 1];
+      const std::uint32_t* begin = listed_.data() + (cell == 0 ? 0 : start_[cell - 1]);
+      const std::uint32_t* end = listed_.data() + start_[cell];
       // Most cells hold pieces of one contour, or of one level.
       if (end - begin < 2 ||
           std::all_of(begin + 1, end,
@@ -518,32 +419,20 @@ class CrossingScan {
     }
   }
 
-  const std::string& base_;
   const std::vector<Segment>& segments_;
   const ReportView& view_;
-  std::vector<double> cuts_;
-  int threads_;
-  const std::function<void(double)>& progress_;
-  Area area_{};
-
-  // The band in hand and its segments; chunk c reads band_segments_ up to share_end_[c].
-  int band_ = 0;
+  const Area area_;
+  const double band_points_;  // about, in a band
   double y0_ = 0, y1_ = 0;
-  float piece_w_ = 0, piece_h_ = 0;  // degrees a piece's box may take
-  std::vector<std::int32_t> band_segments_;
-  std::vector<std::size_t> share_end_;
-
-  std::vector<Part> parts_;               // by chunk
-  std::vector<std::size_t> piece_start_;  // thread t's pieces are pieces_[piece_start_[t]..]
+  bool last_ = false;
+  PointBuffer points_;
   std::vector<Piece> pieces_;
   Cells cells_;
-  std::vector<std::size_t> start_;           // cell c lists listed_[start_[c] .. start_[c + 1]]
-  std::vector<std::uint32_t> listed_;        // pieces
-  std::atomic<std::size_t> next_{0};         // the next chunk or row of cells of the step
-  std::vector<std::vector<Meeting>> found_;  // by thread
-
-  unsigned step_ = 0;
-  std::barrier<Step> sync_;
+  // Cell c lists listed_[start_[c] .. start_[c + 1]] as counted; once filled, each start
+  // has moved on to its cell's end, and cell c lists listed_[start_[c - 1] .. start_[c]].
+  std::vector<std::size_t> start_;
+  std::vector<std::uint32_t> listed_;  // pieces
+  std::vector<std::uint32_t> scratch_;
 };
 
 }  // namespace
@@ -558,15 +447,39 @@ void find_contour_crossings(const std::string& base, const ReportView& view,
     bin_size = points.reader().size();
   }
   const std::vector<Segment> segments = read_segments(base, bin_size);
-  const int workers = thread_count(bin_size, threads);
-  CrossingScan scan(base, segments, view, band_limits(segments, view, std::max(band_points, 1L)),
-                    workers, progress);
+  band_points = std::max(band_points, 1L);
+  std::vector<double> cuts = band_limits(segments, view, band_points);
+  // The view and a pixel around it.
+  const double my = view.lat_per_pixel, mx = view.lon_per_pixel;
+  const Area area{view.lat_lo - my, view.lat_hi + my, view.lon_lo - mx, view.lon_hi + mx};
+  cuts.front() = area.y0;
+  cuts.back() = area.y1;
+  const int bands = static_cast<int>(cuts.size()) - 1;
+  const int workers = std::min(thread_count(bin_size, threads), bands);
+  // Each thread takes the next band left, through a reader of its own.
+  std::atomic<int> next{0};
+  std::mutex telling;
+  int done = 0;
+  std::vector<std::vector<Meeting>> parts(static_cast<std::size_t>(workers));
+  const auto work = [&](int t) {
+    PointFile points;
+    open_or_fail(points, base, DatasetReader::Mode::text);
+    BandCheck check(segments, view, area, band_points);
+    for (int b = next++; b < bands; b = next++) {
+      const auto at = static_cast<std::size_t>(b);
+      check.run(points, cuts[at], cuts[at + 1], b + 1 == bands, parts[static_cast<std::size_t>(t)]);
+      const std::lock_guard lock(telling);
+      ++done;
+      if (progress) progress(static_cast<double>(done) / bands);
+    }
+  };
   std::vector<std::thread> others;
-  for (int t = 1; t < workers; ++t) others.emplace_back([&scan, t] { scan.work(t); });
-  scan.work(0);
+  for (int t = 1; t < workers; ++t) others.emplace_back(work, t);
+  work(0);
   for (std::thread& w : others) w.join();
+  std::vector<Meeting> found;
+  for (const auto& p : parts) found.insert(found.end(), p.begin(), p.end());
   // A meeting at a vertex is found by the edges on either side of it.
-  std::vector<Meeting> found = scan.meetings();
   std::sort(found.begin(), found.end());
   found.erase(std::unique(found.begin(), found.end()), found.end());
   for (const Meeting& m : found)
