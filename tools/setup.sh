@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what isocheck needs to build and test from Debian's packages, when missing.
 # Safe to run again: it installs nothing that is already there.
-# With --bench also the benchmarks' tools and peers (hyperfine, GNU time, GSL, GEOS, GDAL).
+# With --bench also the benchmarks' tools and peers (hyperfine, GNU time, GSL, GEOS, GDAL,
+# GMT) and the DEMs of the gridder benchmark (python-matplotlib-data).
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev
           clang libclang-rt-14-dev xvfb xdotool x11-utils imagemagick tmux libgdal-dev gdal-bin)
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(hyperfine time python3 libgsl-dev libgeos-dev gdal-bin)
+  packages+=(hyperfine time python3 libgsl-dev libgeos-dev gdal-bin gmt python-matplotlib-data)
 fi
 
 missing=()
