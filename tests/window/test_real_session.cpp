@@ -231,9 +231,11 @@ TEST_F(RealSession, StripLevelsWheelScreenshotAndHelpLeaveTheMapExact) {
       },
       "isocheck-SURVEY-YYYYMMDD-HHMMSS.png"));
   ASSERT_FALSE(saved.empty());
-  EXPECT_EQ(read_indexed_png(saved.substr(0, saved.size() - 4) + "-status.png").height,
-            platform::STRIP_ROWS)
-      << "the strip beside it";
+  // The strip's picture lands just after the screen's.
+  const std::string strip_png = saved.substr(0, saved.size() - 4) + "-status.png";
+  EXPECT_TRUE(
+      wait_until([&] { return read_indexed_png(strip_png).height == platform::STRIP_ROWS; },
+                 "the strip beside it, " + std::to_string(platform::STRIP_ROWS) + " rows high"));
   start_map(dir_.file("SURVEY"));  // the same map in-process
   const IndexedImage png = read_indexed_png(saved);
   ASSERT_EQ(png.width, 640);
