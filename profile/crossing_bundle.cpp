@@ -166,16 +166,16 @@ std::vector<Entry> read_entries(const std::string& base, DatasetReader::Mode mod
   open_or_fail(atr, base + ".atr", mode);
   bin_size = bin.reader().size();
   std::vector<Entry> entries;
-  if (!hdr.want(2) || bin.reader().size() < 2) return entries;
-  hdr.consume(2);
+  if (!hdr.want(COUNT_BYTES) || bin.reader().size() < static_cast<std::int64_t>(COUNT_BYTES))
+    return entries;
+  hdr.consume(COUNT_BYTES);
   const int segments = bin.count();
   for (int j = 0; j < segments; ++j) {
-    if (!hdr.want(20) || !atr.want(4)) break;
-    const std::uint8_t* p = hdr.data();
-    entries.push_back(Entry{load_i32le(p), load_f32le(p + 4), load_f32le(p + 8), load_f32le(p + 12),
-                            load_f32le(p + 16), static_cast<float>(load_i32le(atr.data()))});
-    hdr.consume(20);
-    atr.consume(4);
+    if (!hdr.want(HEADER_ENTRY_BYTES) || !atr.want(ATTRIBUTE_BYTES)) break;
+    entries.push_back(
+        Entry{load_header_entry(hdr.data()), static_cast<float>(load_i32le(atr.data()))});
+    hdr.consume(HEADER_ENTRY_BYTES);
+    atr.consume(ATTRIBUTE_BYTES);
   }
   return entries;
 }
@@ -240,7 +240,7 @@ class BundleScan {
         in.want(want * POINT_BYTES);  // the record lies inside the file: record_at checked it
         const std::uint8_t* p = in.data();
         for (std::size_t i = 0; i < want; ++i, p += POINT_BYTES) {
-          const float plat = load_f32le(p), plon = load_f32le(p + 4);
+          const float plat = load_f32le(p + POINT_LAT), plon = load_f32le(p + POINT_LON);
           if (lat.active()) lat.step(plat, plon);
           if (lon.active()) lon.step(plon, plat);
         }
