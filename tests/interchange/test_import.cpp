@@ -91,8 +91,29 @@ TEST_F(Import, SummaryLine) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, file("SITE") +
                        ": 2 segments, 5 points, Z 100 to 140, contour interval 40 (Z from field "
-                       "'elev'), 2 features skipped (1 Point, 1 no geometry).\n");
+                       "'elev'), 2 features skipped (1 Point, 1 no geometry).\n"
+                       "Points stored as 32-bit floats: moved by at most 0.000 m; 0 of 5 "
+                       "vertices merged with the one before.\n");
   EXPECT_EQ(r.err, "");  // no progress when stderr is not a terminal
+}
+
+// Floats near longitude 180 are 2^-16 degrees apart: 180 - 2^-17 lies half-way and rounds
+// (to even) onto 180, 0.848 m east at the equator, and so onto the vertex after it. Two
+// equal source vertices are not counted as merged by the rounding.
+TEST_F(Import, SummarySaysWhatFloatRoundingDid) {
+  write_vector(file("r.gpkg"), "GPKG", "EPSG:4326", ELEV,
+               {{"LINESTRING (179.99999237060546875 0,180 0,179.5 0.5,179.5 0.5)", {"1", "10"}},
+                {"LINESTRING (10 45,11 45)", {"2", "20"}}});
+  const RunResult r = run_import({file("r.gpkg"), file("R")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\nPoints stored as 32-bit floats: moved by at most 0.848 m; 1 of 6 "
+                       "vertices merged with the one before.\n"),
+            std::string::npos)
+      << r.out;
+  const auto segs = read_back(file("R"));
+  ASSERT_EQ(segs.size(), 2u);
+  ASSERT_EQ(segs[0].points.size(), 4u);  // merged vertices are kept
+  EXPECT_EQ(segs[0].points[0].lon, 180.0f);
 }
 
 // Progress in GDAL's style on stderr when it is a terminal (here a pseudo-terminal that
