@@ -7,7 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "platform/staged_output.h"
+#include "host/staged_output.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ std::optional<SiteSidecar> read_sidecar(const std::string& base) {
 
 void write_sidecar(const std::string& base, const SiteSidecar& sidecar) {
   const std::filesystem::path target = sidecar_path(base);
-  platform::StagedOutput staged(target);
+  host::StagedOutput staged(target);
   const std::filesystem::path path = staged.path(target.filename().string());
   const std::string text = sidecar.json().text();
   std::unique_ptr<std::FILE, CloseFile> f(std::fopen(path.c_str(), "wb"));
