@@ -333,6 +333,7 @@ class InteractiveBackend final : public Backend {
     if (p.dirty && (!s.graphics() || (!p.visible && !overlay_shown_))) p.dirty = false;
     if (s.graphics() && window_open()) {
       if (strip_rows_ == 0 && status_strip_wanted()) mode_changed();  // a view came later
+      set_window_shown_percent(window_->shown_percent());
       if (strip_changed()) strip_pending_ = true;
     }
     bool window_dirty = s.graphics() && window_open() &&
