@@ -89,7 +89,10 @@ TEST(WindowStart, TheChooserEndsWhenStandardInputEnds) {
                      {"DISPLAY=" + server.display(), "SDL_VIDEODRIVER", LEAK_SUPPRESSIONS},
                      dir.file("out"), dir.file("err"), dir.path().string());
   ASSERT_EQ(program.wait(), 1);
-  EXPECT_EQ(read_file(dir.file("err")), "isocheck: standard input ended: no more keys can come\n");
+  EXPECT_EQ(read_file(dir.file("err")),
+            "isocheck: the chooser and the dialogues need a terminal, and neither standard input "
+            "nor output is one: run isocheck from a terminal\n"
+            "isocheck: standard input ended: no more keys can come\n");
 }
 
 TEST(WindowStart, WithoutTheWindowModuleTheVideoBoardFailsAndSaysWhy) {
