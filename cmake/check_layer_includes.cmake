@@ -1,7 +1,7 @@
 # Run by the build (cmake -P) with RULES, the file of layer rules that isocheck_layer_check
 # writes, SOURCE_DIR and STAMP. Every #include of every layer's files is held to its
 # rules: a quoted include naming a layer folder must name the layer itself or one it
-# links; a system header another layer owns is refused. Touches STAMP when all pass.
+# links; a system header that layers own may be included by those layers alone. Touches STAMP when all pass.
 cmake_minimum_required(VERSION 3.20)
 include(${RULES})
 
@@ -20,12 +20,16 @@ foreach(_folder ${FOLDERS})
         endif()
       elseif(_line MATCHES "include[ \t]*<([^>]+)>")
         set(_header ${CMAKE_MATCH_1})
+        set(_owners "")
         foreach(_owner ${FOLDERS})
-          if(NOT _owner STREQUAL _folder AND NOT OWNS_${_owner} STREQUAL ""
-             AND _header MATCHES "^(${OWNS_${_owner}})$")
-            list(APPEND _errors "${_name}: ${_line} (only ${_owner}/ may include it)")
+          if(NOT OWNS_${_owner} STREQUAL "" AND _header MATCHES "^(${OWNS_${_owner}})$")
+            list(APPEND _owners ${_owner})
           endif()
         endforeach()
+        if(_owners AND NOT _folder IN_LIST _owners)
+          list(JOIN _owners ", " _by)
+          list(APPEND _errors "${_name}: ${_line} (only ${_by} may include it)")
+        endif()
       endif()
     endforeach()
   endforeach()

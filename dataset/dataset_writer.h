@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/staged_output.h"
+#include "host/staged_output.h"
 
 struct DatasetPoint {
   float lat, lon;  // degrees
@@ -59,7 +59,7 @@ class DatasetWriter {
   void flush(File& file);
   void close(File& file);
 
-  std::optional<platform::StagedOutput> staged_;
+  std::optional<host::StagedOutput> staged_;
   File hdr_, atr_, bin_;
   std::int64_t segments_ = 0;
 };

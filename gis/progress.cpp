@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/process.h"
+#include "host/process.h"
 
 namespace gis {
 
@@ -13,7 +13,7 @@ constexpr int STEPS = 40;  // a dot every 2.5%, a number every 10%
 
 }  // namespace
 
-Progress::Progress(bool quiet) : shown_(!quiet && platform::stderr_is_terminal()) {}
+Progress::Progress(bool quiet) : shown_(!quiet && host::stderr_is_terminal()) {}
 
 void Progress::update(double fraction) {
   if (!shown_) return;

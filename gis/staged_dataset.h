@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/staged_output.h"
+#include "host/staged_output.h"
 
 namespace gis {
 
@@ -39,7 +39,7 @@ class StagedDataset {
 
   std::string output_;
   OGRSpatialReference srs_;
-  std::optional<platform::StagedOutput> staged_;
+  std::optional<host::StagedOutput> staged_;
   GDALDataset* ds_ = nullptr;
 };
 

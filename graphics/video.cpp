@@ -10,7 +10,7 @@
 #include "graphics/kit.h"
 #include "graphics/pointer.h"
 #include "platform/console.h"
-#include "platform/files.h"
+#include "platform/config_files.h"
 #include "platform/process.h"
 
 const std::array<VideoModeEntry, 7> VideoModeTable = {{
@@ -143,5 +143,12 @@ void fail_in_text_mode(const char* format, ...) {
   va_start(args, format);
   platform::console_vprintf(format, args);
   va_end(args);
-  platform::exit_program(platform::EXIT_FAILURE_MESSAGE);
+  platform::exit_program(host::EXIT_FAILURE_MESSAGE);
+}
+
+void end_with_failure(const host::Failure& failure) {
+  if (failure.screen() == host::FailureScreen::text) {
+    fail_in_text_mode("%s", failure.message().c_str());
+  }
+  platform::fail("%s", failure.message().c_str());
 }

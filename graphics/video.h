@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "host/failure.h"
+
 struct VideoModeEntry {
   std::int16_t height;
   std::int16_t width;
@@ -38,3 +40,7 @@ void restore_text_mode();
 
 // Returns to text mode, prints the message and ends with the failure status.
 [[noreturn]] void fail_in_text_mode(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Ends the program with a failure the shared code threw, shown as it asks: from the text
+// screen (fail_in_text_mode) or on the console as it stands (platform::fail).
+[[noreturn]] void end_with_failure(const host::Failure& failure);

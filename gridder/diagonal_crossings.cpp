@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "dataset/dataset_files.h"
-#include "platform/process.h"
+#include "dataset/dataset_open.h"
 
 namespace {
 
@@ -48,12 +48,8 @@ DiagonalCrossings find_diagonal_crossings(const std::string& base, const GridGeo
                         std::vector<std::vector<Crossing>>(count)};
   PointFile bin;
   AttributeFile atr;
-  if (!bin.open(base, DatasetReader::Mode::text)) {
-    platform::fail("Could not open '%s' to read.\n\n", (base + ".bin").c_str());
-  }
-  if (!atr.open(base, DatasetReader::Mode::text)) {
-    platform::fail("Could not open '%s' to read.\n\n", (base + ".atr").c_str());
-  }
+  open_or_fail(bin, base, DatasetReader::Mode::text);
+  open_or_fail(atr, base, DatasetReader::Mode::text);
   const Family falling{-1, g.num_lon - 1, out.falling};
   const Family rising{1, 0, out.rising};
   const int segments = bin.count();

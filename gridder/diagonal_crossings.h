@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "gridder/grid_geometry.h"
-#include "profile/crossing_bundle.h"
+#include "section/crossing_bundle.h"
 
 struct DiagonalCrossings {
   // Line c + NUM_LON - 1 of falling[] holds u - v = c; line c of rising[] holds u + v = c;

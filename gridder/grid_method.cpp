@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <numeric>
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include "gridder/diagonal_crossings.h"
-#include "profile/line_profile.h"
+#include "host/cpu_cores.h"
+#include "host/worker_threads.h"
+#include "section/line_profile.h"
 
 namespace {
 
@@ -18,19 +19,14 @@ constexpr double DEGREE = 3.14159265358979323846 / 180.0;
 constexpr int RUN_ROWS = 8;              // rows one worker takes at a time
 constexpr double DIAGONAL_TRUST = 0.35;  // of a diagonal's estimate, against a row's
 
-// f(i) for i in 0..count-1 on every core.
+// f(i) for i in 0..count-1 on every core the process may use.
 template <typename F>
 void on_all_cores(int count, const F& f) {
-  const int threads =
-      std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, std::max(count, 1));
+  const int threads = std::clamp(host::usable_cores(), 1, std::max(count, 1));
   std::atomic<int> next{0};
-  auto work = [&] {
+  host::run_on_threads(threads, [&](int) {
     for (int i; (i = next.fetch_add(1)) < count;) f(i);
-  };
-  std::vector<std::thread> pool;
-  for (int w = 1; w < threads; ++w) pool.emplace_back(work);
-  work();
-  for (std::thread& t : pool) t.join();
+  });
 }
 
 // The fit nodes of one line as the profile views take them; the line's crossings are

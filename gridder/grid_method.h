@@ -19,7 +19,7 @@
 
 #include "gridder/grid_geometry.h"
 #include "gridder/line_fit.h"
-#include "profile/crossing_bundle.h"
+#include "section/crossing_bundle.h"
 
 constexpr float NODATA = -9999.0f;
 

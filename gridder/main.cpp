@@ -16,9 +16,10 @@
 #include "gridder/ascii_grid.h"
 #include "gridder/grid_arguments.h"
 #include "gridder/grid_method.h"
-#include "platform/interrupt_hold.h"
-#include "platform/process.h"
-#include "platform/staged_output.h"
+#include "host/failure.h"
+#include "host/interrupt_hold.h"
+#include "host/process.h"
+#include "host/staged_output.h"
 
 namespace {
 
@@ -52,8 +53,8 @@ int run(const GridRequest& r) {
   // Before any output exists: a damaged dataset ends the program with nothing to undo.
   ContourGrid grid(r.base, g, r.flex, tell);
 
-  platform::hold_interrupts(true);
-  platform::StagedOutput staged(tif_target);
+  host::hold_interrupts(true);
+  host::StagedOutput staged(tif_target);
   gis::RasterLayout layout;
   layout.width = g.num_lon;
   layout.height = g.num_lat;
@@ -69,7 +70,7 @@ int run(const GridRequest& r) {
   Summary sum;
   grid.fill(
       [&](int first_row, std::span<const float> values) {
-        if (platform::interrupt_noted()) throw Interrupted{};
+        if (host::interrupt_noted()) throw Interrupted{};
         tif.write_rows(first_row, values);
         if (!write_ascii_rows(asc.get(), values, g.num_lon)) {
           throw std::runtime_error("cannot write '" + asc_target.string() + "'");
@@ -86,9 +87,9 @@ int run(const GridRequest& r) {
     throw std::runtime_error("cannot write '" + asc_target.string() + "'");
   }
   tif.commit();
-  if (platform::interrupt_noted()) throw Interrupted{};
+  if (host::interrupt_noted()) throw Interrupted{};
   staged.commit();
-  platform::hold_interrupts(false);
+  host::hold_interrupts(false);
   progress.done();
 
   const double seconds =
@@ -110,7 +111,7 @@ int main(int argc, char** argv) {
   const ParsedArguments parsed = parse_arguments(argc, argv);
   if (const auto* e = std::get_if<UsageError>(&parsed)) {
     std::fprintf(stderr, "gridder: %s\n\n%s", e->message.c_str(), USAGE);
-    return platform::EXIT_USAGE;
+    return host::EXIT_USAGE;
   }
   if (const auto* info = std::get_if<InfoRequest>(&parsed)) {
     if (*info == InfoRequest::help) {
@@ -120,14 +121,17 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  platform::install_interrupt_hold();
+  host::install_interrupt_hold();
   try {
     return run(std::get<GridRequest>(parsed));
   } catch (const Interrupted&) {
     // The staged files are gone with the writers.
+  } catch (const host::Failure& f) {
+    std::fprintf(stderr, "%s\n", host::batch_message("gridder", f).c_str());
+    return host::EXIT_FAILURE_MESSAGE;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "gridder: %s\n", e.what());
-    return platform::EXIT_FAILURE_MESSAGE;
+    return host::EXIT_FAILURE_MESSAGE;
   }
-  platform::die_of_interrupt();
+  host::die_of_interrupt();
 }

@@ -10,7 +10,7 @@
 #include "gridrun/console_answers.h"
 #include "platform/console.h"
 #include "platform/process.h"
-#include "platform/text_encoding.h"
+#include "host/text_encoding.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ void ask_flexibility(GridParameters& p) {
 
 void ask_output_name(std::string& output_name) {
   platform::console_printf("Output NAME will be '%s' -- Do you want to change it?  (y or n)\n\n",
-                           platform::terminal_safe(output_name).c_str());
+                           host::terminal_safe(output_name).c_str());
   if (!answer_yes()) return;
   output_name = ask_word("Give new output file name (without file type).\n\n", MAX_OUTPUT_NAME);
 }
@@ -64,11 +64,11 @@ std::vector<std::string> gridder_arguments(const std::string& base_name,
 
 void hand_over_to_gridder(const std::vector<std::string>& argv) {
   for (const std::string& a : argv)
-    platform::console_printf("%s ", platform::terminal_safe(a).c_str());
+    platform::console_printf("%s ", host::terminal_safe(a).c_str());
   platform::console_write("NULL\n");
   const char* chosen = std::getenv("ISOCHECK_GRIDDER");
   const std::string path =
-      platform::find_program(chosen && *chosen ? chosen : "gridder", std::getenv("PATH"));
+      host::find_program(chosen && *chosen ? chosen : "gridder", std::getenv("PATH"));
   if (!path.empty()) platform::replace_program(path, argv);
   platform::fail("\n\nCOULD NOT FIND PROGRAM 'GRIDDER'\n\n\n");
 }

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/interrupt_hold.h"
+#include "host/interrupt_hold.h"
 
 void CommandLine::common_argument(int i, bool& overwrite, bool& quiet,
                                   std::vector<std::string>& names) const {
@@ -53,5 +53,5 @@ void CommandLine::fail(const std::string& message) const {
 }
 
 void stop_if_interrupted() {
-  if (platform::interrupt_noted() != 0) throw Interrupted{};
+  if (host::interrupt_noted() != 0) throw Interrupted{};
 }

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/interrupt_hold.h"
+#include "host/failure.h"
+#include "host/interrupt_hold.h"
 
 // Thrown between two steps of the work when a signal asked to stop (see run()).
 struct Interrupted {};
@@ -36,12 +37,14 @@ struct CommandLine {
   // ends with status 1; an interrupt ends by its signal. Staged outputs are gone by then.
   template <class Work>
   int run(Work work) const {
-    platform::install_interrupt_hold();
-    platform::hold_interrupts(true);
+    host::install_interrupt_hold();
+    host::hold_interrupts(true);
     try {
       work();
     } catch (const Interrupted&) {
-      platform::die_of_interrupt();
+      host::die_of_interrupt();
+    } catch (const host::Failure& f) {
+      fail(host::batch_message(program, f).substr(std::string(program).size() + 2));
     } catch (const std::exception& e) {
       fail(e.what());
     }

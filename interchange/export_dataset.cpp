@@ -8,26 +8,17 @@
 #include "gis/feature_writer.h"
 #include "gis/progress.h"
 #include "interchange/command_line.h"
-#include "platform/process.h"
-
-namespace {
-
-template <class File>
-void open_or_fail(File& file, const std::string& base, const char* ext) {
-  if (!file.open(base, DatasetReader::Mode::text)) {
-    platform::fail("Could not open '%s' to read.\n\n", (base + ext).c_str());
-  }
-}
-
-}  // namespace
+#include "dataset/dataset_open.h"
+#include "host/failure.h"
+#include "host/text_encoding.h"
 
 void export_dataset(const ExportOptions& o) {
   HeaderFile hdr;
   AttributeFile atr;
   PointFile bin;
-  open_or_fail(hdr, o.base, ".hdr");
-  open_or_fail(atr, o.base, ".atr");
-  open_or_fail(bin, o.base, ".bin");
+  open_or_fail(hdr, o.base, DatasetReader::Mode::text);
+  open_or_fail(atr, o.base, DatasetReader::Mode::text);
+  open_or_fail(bin, o.base, DatasetReader::Mode::text);
 
   gis::FeatureWriter out(
       o.output, {.format = o.format,
@@ -45,8 +36,9 @@ void export_dataset(const ExportOptions& o) {
     const SegmentHeader h = hdr.next();
     std::int32_t z = 0;
     if (!atr.next(z)) {
-      platform::fail("Attribute file '%s' is damaged: it holds no Z value for segment %d.\n\n",
-                     atr.name().c_str(), i + 1);
+      throw host::Failure("Attribute file '" + host::terminal_safe(atr.name()) +
+                          "' is damaged: it holds no Z value for segment " +
+                          std::to_string(i + 1) + ".");
     }
     const std::int16_t n = bin.record_at(h.offset, i);
     points.resize(n > 0 ? static_cast<std::size_t>(n) : 0);

@@ -12,6 +12,7 @@
 
 #include "dataset/dataset_files.h"
 #include "dataset/dataset_writer.h"
+#include "dataset/site_sidecar.h"
 #include "gis/progress.h"
 #include "interchange/command_line.h"
 
@@ -93,6 +94,19 @@ void tally_rounding(const std::vector<gis::XY>& source, const std::vector<Datase
     }
   }
   t.vertices += static_cast<std::int64_t>(source.size());
+}
+
+// What the three files cannot say: the source's CRS (so an export can go back to it) and
+// the Z scale (so a grid can come out in the source's units).
+SiteSidecar sidecar_of(const ImportOptions& o, const gis::LineSource& source) {
+  SiteSidecar s;
+  s.set_text("crs", source.crs_wkt());
+  s.set_number("z_scale", o.z_scale);
+  s.set_text("z_field", source.z_field());
+  s.set_text("z_unit", source.z_unit());
+  s.set_text("source", o.source);
+  s.set_text("layer", source.layer_name());
+  return s;
 }
 
 }  // namespace
@@ -196,6 +210,7 @@ void import_contours(const ImportOptions& o) {
   }
   stop_if_interrupted();
   writer.commit();
+  write_sidecar(base, sidecar_of(o, source));
   if (o.quiet) return;
   MapFrame frame;
   const std::int32_t interval = read_atr(base, frame);

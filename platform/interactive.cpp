@@ -62,7 +62,7 @@ void on_foreign_exit() {
   constexpr char LOST[] = "isocheck: the connection to the display was lost\n";
   ssize_t ignored = write(STDERR_FILENO, LOST, sizeof LOST - 1);
   (void)ignored;
-  _exit(EXIT_FAILURE_MESSAGE);
+  _exit(host::EXIT_FAILURE_MESSAGE);
 }
 
 long long now_ms() {
@@ -388,7 +388,7 @@ class InteractiveBackend final : public Backend {
   [[noreturn]] void input_ended() {
     std::fflush(stdout);
     std::fputs("isocheck: standard input ended: no more keys can come\n", stderr);
-    exit_program(EXIT_FAILURE_MESSAGE);
+    exit_program(host::EXIT_FAILURE_MESSAGE);
   }
 
   // Closing the window ends the program as the menu's Exit does: back in text mode

@@ -16,8 +16,8 @@
 #include "dataset/dataset_files.h"
 #include "graphics/video.h"
 #include "platform/keyboard.h"
-#include "platform/text_encoding.h"
-#include "profile/crossing_position.h"
+#include "host/text_encoding.h"
+#include "section/crossing_position.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ enum class Line { latitude, longitude };
 constexpr std::size_t POINTS_PER_READ = 8192;
 
 [[noreturn]] void cannot_open(const std::string& name) {
-  fail_in_text_mode("could not open '%s'\n", platform::terminal_safe(name).c_str());
+  fail_in_text_mode("could not open '%s'\n", host::terminal_safe(name).c_str());
 }
 
 void open_dataset_file(DatasetReader& in, const std::string& name) {

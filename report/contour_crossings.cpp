@@ -6,11 +6,14 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
+#include <optional>
 
 #include "dataset/dataset_files.h"
 #include "dataset/dataset_layout.h"
 #include "dataset/dataset_open.h"
+#include "host/cpu_cores.h"
+#include "host/failure.h"
+#include "host/worker_threads.h"
 #include "report/edge_meeting.h"
 
 namespace {
@@ -193,8 +196,7 @@ double into_both(double v, float a1, float a2, float b1, float b2) {
 
 int thread_count(std::int64_t bin_size, int asked) {
   if (asked > 0) return std::min(asked, MAX_THREADS);
-  const int cores =
-      std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, MAX_THREADS);
+  const int cores = std::clamp(host::usable_cores(), 1, MAX_THREADS);
   return static_cast<int>(std::clamp<std::int64_t>(bin_size / BYTES_PER_THREAD, 1, cores));
 }
 
@@ -461,22 +463,34 @@ void find_contour_crossings(const std::string& base, const ReportView& view,
   std::mutex telling;
   int done = 0;
   std::vector<std::vector<Meeting>> parts(static_cast<std::size_t>(workers));
-  const auto work = [&](int t) {
-    PointFile points;
-    open_or_fail(points, base, DatasetReader::Mode::text);
-    BandCheck check(segments, view, area, band_points);
-    for (int b = next++; b < bands; b = next++) {
-      const auto at = static_cast<std::size_t>(b);
-      check.run(points, cuts[at], cuts[at + 1], b + 1 == bands, parts[static_cast<std::size_t>(t)]);
+  // A damaged file met by any thread stops them all; the caller throws the one of the
+  // lowest band, so the message is the one a single thread meets first.
+  std::optional<host::Failure> failure;
+  int failed_band = bands;
+  host::run_on_threads(workers, [&](int t) {
+    int b = 0;
+    try {
+      PointFile points;
+      open_or_fail(points, base, DatasetReader::Mode::text);
+      BandCheck check(segments, view, area, band_points);
+      for (b = next++; b < bands; b = next++) {
+        const auto at = static_cast<std::size_t>(b);
+        check.run(points, cuts[at], cuts[at + 1], b + 1 == bands,
+                  parts[static_cast<std::size_t>(t)]);
+        const std::lock_guard lock(telling);
+        ++done;
+        if (progress) progress(static_cast<double>(done) / bands);
+      }
+    } catch (const host::Failure& f) {
+      next = bands;
       const std::lock_guard lock(telling);
-      ++done;
-      if (progress) progress(static_cast<double>(done) / bands);
+      if (b <= failed_band) {
+        failed_band = b;
+        failure = f;
+      }
     }
-  };
-  std::vector<std::thread> others;
-  for (int t = 1; t < workers; ++t) others.emplace_back(work, t);
-  work(0);
-  for (std::thread& w : others) w.join();
+  });
+  if (failure) throw *failure;
   std::vector<Meeting> found;
   for (const auto& p : parts) found.insert(found.end(), p.begin(), p.end());
   // A meeting at a vertex is found by the edges on either side of it.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "host/failure.h"
 #include "platform/headless.h"
 #include "platform/process.h"
 #include "report/report_options.h"
@@ -35,5 +36,12 @@ int main(int argc, char** argv) {
   }
   platform::set_backend(std::move(backend));
   platform::install_signal_handlers();
-  platform::exit_program(run_report(options));
+  int status = REPORT_FAILED;
+  try {
+    status = run_report(options);
+  } catch (const host::Failure& f) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", host::batch_message("isocheck-report", f).c_str());
+  }
+  platform::exit_program(status);
 }

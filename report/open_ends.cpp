@@ -71,7 +71,7 @@ bool on_edge(const End& e, const MapFrame& box, const ReportView& view, double p
 void find_open_ends(const std::string& base, const ReportView& view, const EndTolerances& tol,
                     std::vector<Finding>& out) {
   MapFrame dataset_box;
-  read_hdr(base, dataset_box);
+  read_hdr(base, dataset_box, view.width, view.height);
   PointFile points;
   AttributeFile atr;
   open_or_fail(points, base, DatasetReader::Mode::text);

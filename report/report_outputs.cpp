@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/staged_output.h"
+#include "host/staged_output.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ void print_summary(std::FILE* out, const std::string& base, const ReportView& vi
 
 bool write_csv(const std::string& path, const FindingList& found, std::string& error) {
   try {
-    platform::StagedOutput staged(path);
+    host::StagedOutput staged(path);
     const std::filesystem::path name = std::filesystem::path(path).filename();
     const std::filesystem::path file = staged.path(name.string());
     std::FILE* f = std::fopen(file.c_str(), "wb");

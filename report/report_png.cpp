@@ -4,13 +4,13 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "dataset/map_display.h"
+#include "mapdraw/map_display.h"
 #include "graphics/draw.h"
 #include "graphics/font.h"
 #include "graphics/kit.h"
 #include "graphics/palette.h"
 #include "platform/snapshot.h"
-#include "platform/staged_output.h"
+#include "host/staged_output.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ bool write_report_png(const std::string& path, const std::string& base, const Re
   }
   legend(found);
   try {
-    platform::StagedOutput staged(path);
+    host::StagedOutput staged(path);
     const std::filesystem::path file = staged.path(std::filesystem::path(path).filename().string());
     if (!platform::write_snapshot(file.string(), error)) return false;
     staged.commit();

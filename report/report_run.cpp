@@ -4,9 +4,9 @@
 
 #include "dataset/dataset_files.h"
 #include "gis/progress.h"
-#include "profile/crossing_bundle.h"
-#include "profile/line_profile.h"
-#include "profile/spline.h"
+#include "section/crossing_bundle.h"
+#include "section/line_profile.h"
+#include "section/spline.h"
 #include "report/contour_crossings.h"
 #include "report/open_ends.h"
 #include "report/profile_checks.h"
@@ -29,7 +29,6 @@ FindingList check_dataset(const ReportOptions& o, const ReportView& view,
   };
   MapFrame z_range = view.frame;
   const double interval = read_atr(o.base, z_range);
-  spline_flex = o.flex;
 
   FindingList found;
   BundleOptions bundle_options;
@@ -39,12 +38,12 @@ FindingList check_dataset(const ReportOptions& o, const ReportView& view,
   std::vector<Finding> overshoots;
   for (std::size_t i = 0; i < view.lats.size(); ++i) {
     const LineProfile p = order_line(std::move(bundle.lat[i]));
-    if (!check_line(p, true, view.lats[i], interval, overshoots, jumps))
+    if (!check_line(p, true, view.lats[i], interval, o.flex, overshoots, jumps))
       found.cut_lat.push_back(view.lats[i]);
   }
   for (std::size_t i = 0; i < view.lons.size(); ++i) {
     const LineProfile p = order_line(std::move(bundle.lon[i]));
-    if (!check_line(p, false, view.lons[i], interval, overshoots, jumps))
+    if (!check_line(p, false, view.lons[i], interval, o.flex, overshoots, jumps))
       found.cut_lon.push_back(view.lons[i]);
   }
   found.lat_lines = static_cast<int>(view.lats.size());

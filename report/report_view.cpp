@@ -5,7 +5,7 @@
 
 #include "dataset/dataset_files.h"
 #include "graphics/video.h"
-#include "profile/profile_views.h"
+#include "dataset/map_frame.h"
 
 namespace {
 
@@ -28,14 +28,14 @@ ReportView make_view(const ReportOptions& o) {
   v.mode = mode_for(o.width, o.height);
   screen_width = static_cast<std::int16_t>(o.width);
   screen_height = static_cast<std::int16_t>(o.height);
-  read_hdr(o.base, v.frame);
+  read_hdr(o.base, v.frame, screen_width, screen_height);
   if (o.have_box) {
     MapFrame& f = v.frame;
     f.maxlat = std::max(o.box[0], o.box[2]);
     f.minlat = std::min(o.box[0], o.box[2]);
     f.maxlon = std::max(o.box[1], o.box[3]);
     f.minlon = std::min(o.box[1], o.box[3]);
-    project_frame(f);
+    project_frame(f, screen_width, screen_height);
   }
   for (int r = 0; r < v.height; r += o.every) {
     v.rows.push_back(r);

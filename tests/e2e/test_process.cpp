@@ -68,8 +68,8 @@ class Process : public ::testing::Test {
     screen_width = 640;
     screen_height = 480;
     MapFrame frame;
-    read_hdr(dir + "/SITE", frame);
-    project_frame(frame);
+    read_hdr(dir + "/SITE", frame, screen_width, screen_height);
+    project_frame(frame, screen_width, screen_height);
     GridParameters p = start_parameters(frame, spacing);
     lay_grid_lines(p);
     if (adjust) {

@@ -91,7 +91,7 @@ TEST(WholeRun, EveryCommandInOneSession) {
   screen_width = 640;
   screen_height = 480;
   MapFrame frame;
-  read_hdr(dir + "/SURVEY", frame);
+  read_hdr(dir + "/SURVEY", frame, screen_width, screen_height);
   GridParameters p = start_parameters(frame, GridSpacing{8, 8});
   lay_grid_lines(p);
   std::string expected;

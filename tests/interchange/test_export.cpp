@@ -83,20 +83,20 @@ TEST_F(Export, FailuresLeaveNothingBehind) {
     std::string out, err;
   } cases[] = {
       {{file("CUT"), out + "/x.gpkg"},
-       "Point file '" + file("CUT.bin") +
-           "' is damaged: segment 2 runs past the end of the file.\n\n",
-       ""},
+       "",
+       "isocheck-export: Point file '" + file("CUT.bin") +
+           "' is damaged: segment 2 runs past the end of the file.\n"},
       {{file("SHORTATR"), out + "/x.gpkg"},
-       "Attribute file '" + file("SHORTATR.atr") +
-           "' is damaged: it holds no Z value for segment 2.\n\n",
-       ""},
+       "",
+       "isocheck-export: Attribute file '" + file("SHORTATR.atr") +
+           "' is damaged: it holds no Z value for segment 2.\n"},
       {{file("NOHDR"), out + "/x.gpkg"},
-       "Could not open '" + file("NOHDR.hdr") + "' to read.\n\n",
-       ""},
+       "",
+       "isocheck-export: Could not open '" + file("NOHDR.hdr") + "' to read.\n"},
       {{file("OFFSET"), out + "/x.shp"},
-       "Point file '" + file("OFFSET.bin") +
-           "' is damaged: segment 2 starts at byte 5000, outside the file.\n\n",
-       ""},
+       "",
+       "isocheck-export: Point file '" + file("OFFSET.bin") +
+           "' is damaged: segment 2 starts at byte 5000, outside the file.\n"},
       {{file("GOOD"), out + "/old.gpkg"},
        "",
        "isocheck-export: '" + out + "/old.gpkg' already exists (give --overwrite to replace it)\n"},

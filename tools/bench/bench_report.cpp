@@ -18,16 +18,16 @@
 #include <vector>
 
 #include "dataset/dataset_files.h"
-#include "dataset/map_display.h"
+#include "mapdraw/map_display.h"
 #include "graphics/kit.h"
 #include "graphics/palette.h"
 #include "graphics/video.h"
 #include "platform/headless.h"
-#include "profile/crossing_bundle.h"
+#include "section/crossing_bundle.h"
 #include "profile/crossings.h"
-#include "profile/line_profile.h"
+#include "section/line_profile.h"
 #include "profile/profile_arrays.h"
-#include "profile/spline.h"
+#include "section/spline.h"
 #include "report/contour_crossings.h"
 #include "report/open_ends.h"
 #include "report/profile_checks.h"
@@ -48,9 +48,9 @@ std::size_t profiles(const ReportOptions& o, const ReportView& view, double inte
   std::vector<Finding> found;
   LevelJumps jumps;
   for (std::size_t i = 0; i < view.lats.size(); ++i)
-    check_line(order_line(std::move(bundle.lat[i])), true, view.lats[i], interval, found, jumps);
+    check_line(order_line(std::move(bundle.lat[i])), true, view.lats[i], interval, o.flex, found, jumps);
   for (std::size_t i = 0; i < view.lons.size(); ++i)
-    check_line(order_line(std::move(bundle.lon[i])), false, view.lons[i], interval, found, jumps);
+    check_line(order_line(std::move(bundle.lon[i])), false, view.lons[i], interval, o.flex, found, jumps);
   return found.size();
 }
 
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
       std::vector<Crossing> c;
       for (int k = 0; k < n; ++k) c.push_back({profile_pos[k], profile_z[k], 0});
       const LineProfile p = order_line(std::move(c));
-      overshoot_runs(p, static_cast<float>(interval));
+      overshoot_runs(p, static_cast<float>(interval), o.flex);
       ++lines;
     }
   });

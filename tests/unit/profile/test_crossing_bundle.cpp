@@ -12,7 +12,7 @@
 
 #include "dataset/dataset_files.h"
 #include "platform/headless.h"
-#include "profile/crossing_bundle.h"
+#include "section/crossing_bundle.h"
 #include "profile/crossings.h"
 #include "profile/profile_arrays.h"
 #include "tests/support/dataset_fixture.h"

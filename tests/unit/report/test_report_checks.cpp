@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "dataset/dataset_files.h"
-#include "graphics/saturating_cast.h"
+#include "host/saturating_cast.h"
 #include "platform/headless.h"
-#include "profile/crossing_bundle.h"
-#include "profile/line_profile.h"
+#include "section/crossing_bundle.h"
+#include "section/line_profile.h"
 #include "profile/profile_editor.h"
 #include "profile/profile_views.h"
-#include "profile/spline.h"
+#include "section/spline.h"
 #include "report/contour_crossings.h"
 #include "report/edge_meeting.h"
 #include "report/profile_checks.h"
@@ -59,8 +59,7 @@ TEST(ReportChecks, OvershootsOfARowAreWhatTheEditorColours) {
   const LineProfile p = order_line(std::move(bundle.lat[0]));
   MapFrame z_range;
   const auto tol = static_cast<float>(read_atr(base, z_range));
-  spline_flex = 1.0f;
-  const std::vector<OvershootRun> runs = overshoot_runs(p, tol);
+  const std::vector<OvershootRun> runs = overshoot_runs(p, tol, NATURAL_FLEX);
   ASSERT_FALSE(runs.empty());
 
   // Each line of the drawn curve, from sample j - 1 to sample j, spans the columns of its
