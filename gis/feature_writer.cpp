@@ -95,7 +95,9 @@ FeatureWriter::FeatureWriter(const std::string& output, const FeatureLayout& lay
   const std::string layer_name =
       layout.layer.empty() ? fs::path(output).stem().string() : layout.layer;
   w.layer = ds->CreateLayer(layer_name.c_str(), &out.srs(),
-                            layout.geometry == GeometryKind::line ? wkbLineString : wkbPoint,
+                            layout.geometry == GeometryKind::line    ? wkbLineString
+                            : layout.geometry == GeometryKind::point ? wkbPoint
+                                                                     : wkbPolygon,
                             options.List());
   if (!w.layer) out.fail("cannot create layer '" + layer_name + "' in '" + output + "'");
   for (const FieldSpec& f : layout.fields) {
@@ -110,6 +112,10 @@ FeatureWriter::FeatureWriter(const std::string& output, const FeatureLayout& lay
   w.feature = OGRFeature::CreateFeature(w.layer->GetLayerDefn());
   if (layout.geometry == GeometryKind::line) {
     w.feature->SetGeometryDirectly(new OGRLineString());
+  } else if (layout.geometry == GeometryKind::polygon) {
+    auto* polygon = new OGRPolygon();
+    polygon->addRingDirectly(new OGRLinearRing());
+    w.feature->SetGeometryDirectly(polygon);
   } else {
     w.feature->SetGeometryDirectly(new OGRPoint());
   }
@@ -136,6 +142,11 @@ void FeatureWriter::add(std::span<const XY> points, std::span<const FieldValue> 
     static_assert(sizeof(XY) == sizeof(OGRRawPoint));
     g->toLineString()->setPoints(static_cast<int>(points.size()),
                                  reinterpret_cast<const OGRRawPoint*>(points.data()));
+  } else if (w.geometry == GeometryKind::polygon) {
+    OGRLinearRing* ring = g->toPolygon()->getExteriorRing();
+    ring->setPoints(static_cast<int>(points.size()),
+                    reinterpret_cast<const OGRRawPoint*>(points.data()));
+    ring->closeRings();
   } else if (!points.empty()) {
     g->toPoint()->setX(points[0].x);
     g->toPoint()->setY(points[0].y);

@@ -1,5 +1,5 @@
 // Features written through OGR in any vector format it can create: one layer of
-// LineString or Point features with integer, real and text fields, in one coordinate
+// LineString, Point or Polygon features with integer, real and text fields, in one coordinate
 // system (EPSG:4326 by default, x = longitude and y = latitude whatever the CRS's own
 // axis order). The format is a driver's name, or follows from the output's extension.
 // The output is staged in the target folder and appears, whole, only at commit().
@@ -14,7 +14,7 @@
 
 namespace gis {
 
-enum class GeometryKind { line, point };
+enum class GeometryKind { line, point, polygon };
 enum class FieldType { integer, real, text };
 
 struct FieldSpec {
@@ -53,7 +53,8 @@ class FeatureWriter {
   FeatureWriter(const FeatureWriter&) = delete;
   FeatureWriter& operator=(const FeatureWriter&) = delete;
 
-  // One feature: a LineString of the points, or a Point (points holds one), and one
+  // One feature: a LineString of the points, a Point (points holds one) or a Polygon of
+  // one ring through the points (closed by the writer), and one
   // value per field in the layout's order (integers, reals or text as declared).
   void add(std::span<const XY> points, std::span<const FieldValue> values);
   std::int64_t written() const;

@@ -1,6 +1,7 @@
 // A dataset out to any vector format OGR writes: one LineString per segment, in the
 // dataset's order, with fields `segment` (its number, from 1, as the program's messages
-// count them) and `z`, in EPSG:4326 longitude/latitude.
+// count them) and `z`, in EPSG:4326 longitude/latitude. A tiled set's line cut into
+// pieces goes out whole, as one LineString named by its first piece.
 #pragma once
 
 #include <string>

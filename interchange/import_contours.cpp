@@ -15,6 +15,7 @@
 #include "dataset/site_sidecar.h"
 #include "gis/progress.h"
 #include "interchange/command_line.h"
+#include "interchange/import_tiles.h"
 
 namespace {
 
@@ -112,6 +113,10 @@ SiteSidecar sidecar_of(const ImportOptions& o, const gis::LineSource& source) {
 }  // namespace
 
 void import_contours(const ImportOptions& o) {
+  if (o.tiles) {
+    import_tiled_set(o);
+    return;
+  }
   std::string base = o.outbase;
   for (const char* ext : {".hdr", ".atr", ".bin"}) {
     if (base.size() > 4 && base.ends_with(ext)) base.resize(base.size() - 4);
@@ -182,8 +187,17 @@ void import_contours(const ImportOptions& o) {
     if (features > 0) {
       progress.update(static_cast<double>(source.features_read()) / static_cast<double>(features));
     }
+    if (over && !o.one_dataset) break;
   }
   progress.done();
+  if (over && !o.one_dataset) {
+    if (!o.quiet) {
+      std::printf("The lines make more than a dataset holds: writing the tiled set %s/.\n",
+                  base.c_str());
+    }
+    import_tiled_set(o);
+    return;
+  }
   if (t.segments == 0) {
     throw std::runtime_error("layer '" + source.layer_name() + "' of '" + o.source +
                              "' holds no lines (" + skipped_text(source) + ")");

@@ -12,6 +12,8 @@ constexpr const char* USAGE =
     "Usage: isocheck-export [-f FORMAT] [--layer NAME] BASE OUTPUT\n"
     "Writes the dataset BASE.hdr, BASE.atr, BASE.bin as vector data: one LineString per\n"
     "segment with fields 'segment' (numbered from 1) and 'z', in WGS 84 (EPSG:4326).\n"
+    "BASE may be a tiled set (its folder): its lines go out whole, the pieces the tiles\n"
+    "cut joined again, each named by its first piece.\n"
     "\n"
     "  -f FORMAT        an OGR driver name (GPKG, GeoJSON, \"ESRI Shapefile\", FlatGeobuf,\n"
     "                   CSV, ...); default: from OUTPUT's extension (.gpkg, .geojson,\n"

@@ -29,12 +29,22 @@ constexpr const char* USAGE =
     "                         units)\n"
     "  -s_srs SRS             the source's coordinate system (EPSG:32632, a WKT or PROJ\n"
     "                         string), for a source that declares none\n"
-    "  --overwrite            replace an existing dataset\n"
+    "  --tiles                write a tiled set OUTBASE/ even when the lines fit one\n"
+    "                         dataset (one is written anyway when they do not)\n"
+    "  --tile-size M          a tiled set of square tiles of M metres (default: chosen\n"
+    "                         so that the fullest tile holds half of what a dataset can)\n"
+    "  --one-dataset          refuse lines that do not fit one dataset\n"
+    "  --overwrite            replace an existing dataset or tiled set\n"
     "  -q, --quiet            no progress and no summary\n"
     "  --help, --version\n"
     "\n"
     "Polygons give one segment per ring; lines longer than 32767 points are split into\n"
-    "pieces that share their end points. Exit status: 0 done, 1 failed, 2 usage error.\n";
+    "pieces that share their end points. Lines beyond one dataset's limits (32767\n"
+    "segments) go into a tiled set: the folder OUTBASE/ of tiles OUTBASE_R00C00 .. in a\n"
+    "regular grid, lines cut on their own vertices where they pass into another tile, the\n"
+    "index OUTBASE.tiles.json (and OUTBASE.tiles.gpkg for a GIS) and the overview\n"
+    "OUTBASE_ALL, thinned to fit one dataset. Every batch program reads the folder as one\n"
+    "dataset. Exit status: 0 done, 1 failed, 2 usage error.\n";
 
 }  // namespace
 
@@ -61,12 +71,22 @@ int main(int argc, char** argv) {
     } else if (a == "--simplify" || a == "-simplify") {
       o.lines.simplify = cl.number(i);
       if (o.lines.simplify < 0) cl.usage_error("--simplify needs a tolerance of 0 or more");
+    } else if (a == "--tiles") {
+      o.tiles = true;
+    } else if (a == "--one-dataset") {
+      o.one_dataset = true;
+    } else if (a == "--tile-size") {
+      o.tile_size = cl.number(i);
+      if (!(o.tile_size > 0)) cl.usage_error("--tile-size needs a size in metres above 0");
     } else if (a == "-s_srs" || a == "--s_srs") {
       o.lines.s_srs = cl.value(i);
     } else {
       cl.common_argument(i, o.overwrite, o.quiet, names);
     }
   }
+  if (o.tiles && o.one_dataset) cl.usage_error("--tiles and --one-dataset exclude each other");
+  if (o.tile_size > 0 && o.one_dataset) cl.usage_error("--tile-size makes a tiled set");
+  if (o.tile_size > 0) o.tiles = true;
   if (names.size() < 2 || names.size() > 3) {
     cl.usage_error(names.size() < 2 ? "needs SOURCE and OUTBASE" : "too many arguments");
   }
