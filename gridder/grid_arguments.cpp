@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 const char* const USAGE =
     "Usage: gridder BASE OUTPUT UL_LAT UL_LON DEL_LAT DEL_LON NUM_LAT NUM_LON FLEX\n"
@@ -18,6 +19,9 @@ const char* const USAGE =
     "  FLEX              spline flexibility, 0 (straight lines between contours) to 1\n"
     "                    (the natural cubic spline); isocheck sends 0.3 by default\n"
     "\n"
+    "  --rows A:B        grid only rows A to B-1 (row 0 at UL_LAT) and write them as a\n"
+    "                    band of the whole grid, node for node as the whole grid has\n"
+    "                    them; bands are put together with grid-merge\n"
     "  --help            this text\n"
     "  --version         the program's version\n";
 
@@ -43,7 +47,39 @@ bool count(std::string_view text, int& out) {
 
 }  // namespace
 
+namespace {
+
+ParsedArguments parse_positional(int argc, const char* const* argv);
+
+}  // namespace
+
 ParsedArguments parse_arguments(int argc, const char* const* argv) {
+  std::vector<const char*> rest;
+  std::string_view rows;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0 && std::string_view(argv[i]) == "--rows") {
+      if (i + 1 >= argc) return UsageError{"--rows needs A:B"};
+      rows = argv[++i];
+      continue;
+    }
+    rest.push_back(argv[i]);
+  }
+  ParsedArguments parsed = parse_positional(static_cast<int>(rest.size()), rest.data());
+  auto* r = std::get_if<GridRequest>(&parsed);
+  if (!r || rows.empty()) return parsed;
+  const std::size_t colon = rows.find(':');
+  int a = 0, b = 0;
+  if (colon == std::string_view::npos || !count(rows.substr(0, colon), a) ||
+      !count(rows.substr(colon + 1), b) || a < 0 || b <= a || b > r->grid.num_lat)
+    return bad("--rows", "A:B with 0 <= A < B <= NUM_LAT", rows);
+  r->first_row = a;
+  r->end_row = b;
+  return parsed;
+}
+
+namespace {
+
+ParsedArguments parse_positional(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     if (a == "--help" || a == "-h") return InfoRequest::help;
@@ -91,3 +127,5 @@ ParsedArguments parse_arguments(int argc, const char* const* argv) {
   r.flex = static_cast<float>(flex);
   return r;
 }
+
+}  // namespace

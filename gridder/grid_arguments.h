@@ -12,6 +12,9 @@ struct GridRequest {
   std::string output;  // output base name, without extension
   GridGeometry grid;
   float flex = 0.3f;  // 0 straight lines between crossings, 1 the full natural spline
+  // --rows A:B: only rows A .. B-1 (from 0 at UL_LAT) are gridded and written, as they
+  // are in the whole grid: one band of a grid shared out among jobs.
+  int first_row = 0, end_row = -1;  // -1: to the last
 };
 
 enum class InfoRequest { help, version };

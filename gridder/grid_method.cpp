@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numeric>
 #include <optional>
 #include <utility>
@@ -62,10 +63,14 @@ void tell(const ProgressSink& progress, double share) {
 }  // namespace
 
 ContourGrid::ContourGrid(const Dataset& data, const GridGeometry& g, float flex,
-                         const ProgressSink& progress)
-    : g_(g), flex_(flex) {
-  std::vector<float> lats(g.num_lat), lons(g.num_lon);
-  for (int i = 0; i < g.num_lat; ++i) lats[i] = g.lat_line(i);
+                         const ProgressSink& progress, int first_row, int end_row)
+    : g_(g),
+      flex_(flex),
+      first_row_(std::clamp(first_row, 0, g.num_lat)),
+      end_row_(end_row < 0 ? g.num_lat : std::clamp(end_row, first_row_, g.num_lat)) {
+  // Rows outside the band are no line: they get no crossings.
+  std::vector<float> lats(g.num_lat, std::numeric_limits<float>::quiet_NaN()), lons(g.num_lon);
+  for (int i = first_row_; i < end_row_; ++i) lats[i] = g.lat_line(i);
   for (int j = 0; j < g.num_lon; ++j) lons[j] = g.lon_line(j);
   BundleOptions options;
   options.progress = [&](double f) { tell(progress, 0.75 * PREPARED * f); };
@@ -106,11 +111,11 @@ ContourGrid::ContourGrid(const Dataset& data, const GridGeometry& g, float flex,
 
 void ContourGrid::fill(const BandSink& sink, const ProgressSink& progress) {
   const int width = g_.num_lon;
-  const int band_rows =
-      static_cast<int>(std::clamp<std::size_t>(BAND_NODES / width, 1, g_.num_lat));
+  const int band_rows = static_cast<int>(
+      std::clamp<std::size_t>(BAND_NODES / width, 1, std::max(end_row_ - first_row_, 1)));
   std::vector<float> band(static_cast<std::size_t>(band_rows) * width);
-  for (int first = 0; first < g_.num_lat; first += band_rows) {
-    const int rows = std::min(band_rows, g_.num_lat - first);
+  for (int first = first_row_; first < end_row_; first += band_rows) {
+    const int rows = std::min(band_rows, end_row_ - first);
     // Rows in runs of a few, so that each run walks the longitude lines and diagonals on
     // from where its last row left them.
     on_all_cores((rows + RUN_ROWS - 1) / RUN_ROWS, [&](int run) {
@@ -140,6 +145,7 @@ void ContourGrid::fill(const BandSink& sink, const ProgressSink& progress) {
       }
     });
     sink(first, std::span<const float>(band.data(), static_cast<std::size_t>(rows) * width));
-    tell(progress, PREPARED + (1 - PREPARED) * (first + rows) / g_.num_lat);
+    tell(progress, PREPARED + (1 - PREPARED) * (first + rows - first_row_) /
+                               std::max(end_row_ - first_row_, 1));
   }
 }

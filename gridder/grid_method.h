@@ -34,9 +34,11 @@ using ProgressSink = std::function<void(double)>;
 class ContourGrid {
  public:
   // Reads the crossings of every grid line of data and fits every longitude line and
-  // diagonal. A damaged record throws the readers' host::Failure.
+  // diagonal. A damaged record throws the readers' host::Failure. Only rows first_row ..
+  // end_row - 1 (end_row -1: the last) are gridded, each as the whole grid has it: the
+  // longitude lines and diagonals are fitted whole all the same.
   ContourGrid(const Dataset& data, const GridGeometry& g, float flex,
-              const ProgressSink& progress = {});
+              const ProgressSink& progress = {}, int first_row = 0, int end_row = -1);
 
   // Grids the rows, handing every band to sink in order.
   void fill(const BandSink& sink, const ProgressSink& progress = {});
@@ -44,6 +46,7 @@ class ContourGrid {
  private:
   GridGeometry g_;
   float flex_;
+  int first_row_, end_row_;
   double interval_;           // the contour interval
   CrossingBundle crossings_;  // the latitude lines' crossings, until their row is gridded
   std::vector<LineFit> columns_;

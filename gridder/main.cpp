@@ -52,19 +52,24 @@ int run(const GridRequest& r) {
   const auto tell = [&](double f) { progress.update(f); };
   // Before any output exists: a damaged dataset ends the program with nothing to undo.
   const Dataset data(r.base);
-  ContourGrid grid(data, g, r.flex, tell);
+  ContourGrid grid(data, g, r.flex, tell, r.first_row, r.end_row);
+  // What is written: the whole grid, or the band of rows asked for.
+  GridGeometry out = g;
+  const int first = r.first_row, end = r.end_row < 0 ? g.num_lat : r.end_row;
+  out.ul_lat = g.ul_lat - first * g.del_lat;
+  out.num_lat = end - first;
 
   host::hold_interrupts(true);
   host::StagedOutput staged(tif_target);
   gis::RasterLayout layout;
-  layout.width = g.num_lon;
-  layout.height = g.num_lat;
-  layout.geotransform = geotransform(g);
+  layout.width = out.num_lon;
+  layout.height = out.num_lat;
+  layout.geotransform = geotransform(out);
   layout.nodata = NODATA;
   gis::RasterWriter tif(staged.path(tif_target.filename()).string(), layout);
   const fs::path asc_path = staged.path(asc_target.filename());
   std::unique_ptr<std::FILE, CloseFile> asc(std::fopen(asc_path.c_str(), "wb"));
-  if (!asc || !write_ascii_header(asc.get(), g, NODATA)) {
+  if (!asc || !write_ascii_header(asc.get(), out, NODATA)) {
     throw std::runtime_error("cannot write '" + asc_target.string() + "'");
   }
 
@@ -72,7 +77,7 @@ int run(const GridRequest& r) {
   grid.fill(
       [&](int first_row, std::span<const float> values) {
         if (host::interrupt_noted()) throw Interrupted{};
-        tif.write_rows(first_row, values);
+        tif.write_rows(first_row - first, values);
         if (!write_ascii_rows(asc.get(), values, g.num_lon)) {
           throw std::runtime_error("cannot write '" + asc_target.string() + "'");
         }
@@ -97,11 +102,12 @@ int run(const GridRequest& r) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("gridder: wrote %s and %s%s\n", tif_target.c_str(), asc_target.c_str(),
               replacing ? " (replacing the earlier output)" : "");
-  std::printf("  grid %d x %d nodes (longitude x latitude), %zu with values", g.num_lon, g.num_lat,
-              sum.with_value);
+  std::printf("  grid %d x %d nodes (longitude x latitude), %zu with values", out.num_lon,
+              out.num_lat, sum.with_value);
   if (sum.with_value > 0) {
     std::printf(", Z %.6g to %.6g", static_cast<double>(sum.zmin), static_cast<double>(sum.zmax));
   }
+  if (out.num_lat != g.num_lat) std::printf(", rows %d to %d of %d", first, end - 1, g.num_lat);
   std::printf(", %.3f s\n", seconds);
   return 0;
 }

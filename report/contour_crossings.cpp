@@ -1,6 +1,7 @@
 #include "report/contour_crossings.h"
 
 #include <algorithm>
+#include <tuple>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -484,9 +485,22 @@ void find_contour_crossings(const Dataset& data, const ReportView& view,
   if (failure) throw *failure;
   std::vector<Meeting> found;
   for (const auto& p : parts) found.insert(found.end(), p.begin(), p.end());
-  // A meeting at a vertex is found by the edges on either side of it.
+  // A meeting at a vertex is found by the edges on either side of it, which in a tiled
+  // set may lie in two pieces of one line.
   std::sort(found.begin(), found.end());
   found.erase(std::unique(found.begin(), found.end()), found.end());
+  if (data.tiled()) {
+    auto key = [&data](const Meeting& m) {
+      const std::int32_t a = data.line_start(static_cast<std::size_t>(m.a));
+      const std::int32_t b = data.line_start(static_cast<std::size_t>(m.b));
+      return std::tuple(std::min(a, b), std::max(a, b), m.lat, m.lon);
+    };
+    std::stable_sort(found.begin(), found.end(),
+                     [&](const Meeting& x, const Meeting& y) { return key(x) < key(y); });
+    found.erase(std::unique(found.begin(), found.end(),
+                            [&](const Meeting& x, const Meeting& y) { return key(x) == key(y); }),
+                found.end());
+  }
   for (const Meeting& m : found)
     out.push_back(finding_at(FindingKind::crossing, m.lat, m.lon, m.a, m.za, m.b, m.zb));
 }

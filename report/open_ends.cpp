@@ -17,6 +17,7 @@ struct End {
   double lat, lon;
   float z;
   std::int32_t segment;
+  std::int32_t line;  // its line's first segment: a tiled set cuts lines into pieces
 };
 
 // Ends in pixels of the view, hashed by Z and by cell, so each end meets only its
@@ -38,7 +39,7 @@ class EndGrid {
         if (it == cells_.end()) continue;
         for (std::size_t i : it->second) {
           const End& o = ends_[i];
-          if (o.segment == e.segment || o.z != e.z) continue;
+          if (o.line == e.line || o.z != e.z) continue;
           best = std::min(best, std::hypot((o.lat - e.lat) / lat_px_, (o.lon - e.lon) / lon_px_));
         }
       }
@@ -99,9 +100,32 @@ void find_open_ends(const Dataset& data, const ReportView& view, const EndTolera
         points.next_point(lat1, lon1);
       }
       if (lat0 == lat1 && lon0 == lon1) continue;
-      ends.push_back({lat0, lon0, static_cast<float>(z), j});
-      ends.push_back({lat1, lon1, static_cast<float>(z), j});
+      // Where a piece goes on in the next, the line has no end.
+      const auto at = static_cast<std::size_t>(j);
+      const std::int32_t line = data.line_start(at);
+      if (data.continues(at) < 0) ends.push_back({lat0, lon0, static_cast<float>(z), j, line});
+      if (data.continued_by(at) < 0) ends.push_back({lat1, lon1, static_cast<float>(z), j, line});
     }
+  }
+  // A line cut into pieces that closes on itself has no ends either.
+  if (data.tiled()) {
+    std::vector<std::size_t> by_line(ends.size());
+    for (std::size_t i = 0; i < ends.size(); ++i) by_line[i] = i;
+    std::stable_sort(by_line.begin(), by_line.end(),
+                     [&](std::size_t a, std::size_t b) { return ends[a].line < ends[b].line; });
+    std::vector<bool> closed(ends.size(), false);
+    for (std::size_t k = 0; k + 1 < by_line.size(); ++k) {
+      const End& a = ends[by_line[k]];
+      const End& b = ends[by_line[k + 1]];
+      if (a.line == b.line && a.segment != b.segment && a.lat == b.lat && a.lon == b.lon &&
+          (k + 2 >= by_line.size() || ends[by_line[k + 2]].line != a.line))
+        closed[by_line[k]] = closed[by_line[k + 1]] = true;
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+      if (!closed[i]) ends[kept++] = ends[i];
+    }
+    ends.resize(kept);
   }
   // Most ends are where a contour was cut into segments: another segment of its Z ends on
   // the very same point, and the end is joined whatever else lies near.
@@ -121,7 +145,7 @@ void find_open_ends(const Dataset& data, const ReportView& view, const EndTolera
       while (e < order.size() && place(order[e]) == place(order[k])) ++e;
       for (std::size_t i = k; i < e; ++i) {
         for (std::size_t m = k; m < e && !met[order[i]]; ++m)
-          met[order[i]] = ends[order[m]].segment != ends[order[i]].segment;
+          met[order[i]] = ends[order[m]].line != ends[order[i]].line;
       }
       k = e;
     }

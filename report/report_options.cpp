@@ -24,6 +24,9 @@ const char* const REPORT_USAGE =
     "  --join-tol P          an open end within P pixels of another segment's end of the\n"
     "                        same Z is left out (default 1)\n"
     "  --worst N             overshoots listed in the summary (default 10)\n"
+    "  --rows A:B            one band of the view: the latitude profiles of pixel rows A\n"
+    "                        to B-1 and the other findings that lie in those rows; the\n"
+    "                        bands' CSV files are put together with isocheck-merge csv\n"
     "  --csv FILE            one row per finding\n"
     "  --gpkg FILE           the findings as points with their attributes (GeoPackage)\n"
     "  --png FILE            the map of the view with every finding marked\n"
@@ -120,6 +123,15 @@ std::optional<int> parse_report_options(int argc, char** argv, ReportOptions& o)
     } else if (std::strcmp(a, "--every") == 0) {
       if (!needs(1) || !parse_int(value(1), 1, 100000, o.every))
         return usage_error("%s needs a whole number of at least 1", a);
+      ++i;
+    } else if (std::strcmp(a, "--rows") == 0) {
+      int first = 0, end = 0;
+      char tail = 0;
+      if (!needs(1) || std::sscanf(value(1), "%d:%d%c", &first, &end, &tail) != 2 || first < 0 ||
+          end <= first)
+        return usage_error("%s needs A:B with 0 <= A < B", a);
+      o.first_row = first;
+      o.end_row = end;
       ++i;
     } else if (std::strcmp(a, "--worst") == 0) {
       if (!needs(1) || !parse_int(value(1), 0, 1000000, o.worst))

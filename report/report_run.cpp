@@ -10,6 +10,7 @@
 #include "report/contour_crossings.h"
 #include "report/open_ends.h"
 #include "report/profile_checks.h"
+#include "report/report_band.h"
 #include "report/report_gpkg.h"
 #include "report/report_outputs.h"
 #include "report/report_png.h"
@@ -63,8 +64,11 @@ int run_report(const ReportOptions& o) {
   gis::Progress progress(o.quiet);
   const Dataset data(o.base);
   const ReportView view = make_view(o, data);
-  const FindingList found =
-      check_dataset(o, data, view, [&progress](double f) { progress.update(f); });
+  ReportView checked = view;
+  if (o.end_row >= 0) cut_band_profiles(checked, o.first_row, o.end_row);
+  FindingList found =
+      check_dataset(o, data, checked, [&progress](double f) { progress.update(f); });
+  if (o.end_row >= 0) keep_band(found, view, o.first_row, o.end_row);
   progress.done();
   print_summary(stdout, data.base(), view, found, o.worst);
   std::fflush(stdout);
