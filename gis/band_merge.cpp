@@ -94,6 +94,9 @@ MergedGrid merge_grid_bands(const std::vector<std::string>& names, const std::st
     if (std::fabs(rows - static_cast<double>(b.first_row)) > 1e-6)
       throw Error("band '" + b.name + "' does not start on a row of '" + top.name + "'");
   }
+  std::stable_sort(bands.begin(), bands.end(), [](const Band& a, const Band& b) {
+    return a.first_row != b.first_row ? a.first_row < b.first_row : a.height > b.height;
+  });
   long height = 0;
   for (std::size_t k = 0; k < bands.size(); ++k) {
     const Band& b = bands[k];
@@ -128,7 +131,12 @@ MergedGrid merge_grid_bands(const std::vector<std::string>& names, const std::st
     for (long r = b.first_row; r < halo_end; r += CHUNK_ROWS) {
       const int n = static_cast<int>(std::min<long>(CHUNK_ROWS, halo_end - r));
       read_rows(b, r, n, rows);
-      read_rows(bands[k - 1], r, n, other);
+      // What the bands before wrote there.
+      other.resize(rows.size());
+      if (ds->GetRasterBand(1)->RasterIO(GF_Read, 0, static_cast<int>(r), top.width, n,
+                                         other.data(), top.width, n, GDT_Float32, 0, 0,
+                                         nullptr) != CE_None)
+        out.fail("cannot read back '" + output + "'");
       std::size_t at = 0;
       if (!same_values(rows, other, at)) {
         throw Error("bands '" + bands[k - 1].name + "' and '" + b.name + "' differ at row " +

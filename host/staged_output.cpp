@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 #include <random>
 #include <stdexcept>
 #include <system_error>
@@ -13,19 +14,32 @@ namespace fs = std::filesystem;
 namespace {
 
 // Staging folders still open, removed by exit() on paths that never reach a destructor
-// (a damaged input file ends the program from inside a reader).
+// (a damaged input file ends the program from inside a reader). Outputs may be staged on
+// several threads at once (the tiles of a set).
 std::vector<fs::path>& live_folders() {
   static std::vector<fs::path> folders;
   return folders;
 }
 
+std::mutex& live_lock() {
+  static std::mutex m;
+  return m;
+}
+
 void remove_live_folders() {
+  const std::lock_guard lock(live_lock());
   std::error_code ec;
   for (const fs::path& f : live_folders()) fs::remove_all(f, ec);
   live_folders().clear();
 }
 
+void remember(const fs::path& folder) {
+  const std::lock_guard lock(live_lock());
+  live_folders().push_back(folder);
+}
+
 void forget(const fs::path& folder) {
+  const std::lock_guard lock(live_lock());
   auto& v = live_folders();
   v.erase(std::remove(v.begin(), v.end(), folder), v.end());
 }
@@ -34,7 +48,8 @@ void forget(const fs::path& folder) {
 
 StagedOutput::StagedOutput(const fs::path& target) {
   // The list is made before the handler is registered, so it outlives the handler's run.
-  static const bool registered = (live_folders(), std::atexit(remove_live_folders) == 0);
+  static const bool registered =
+      (live_folders(), live_lock(), std::atexit(remove_live_folders) == 0);
   (void)registered;
   target_dir_ = target.parent_path();
   if (target_dir_.empty()) target_dir_ = ".";
@@ -49,7 +64,7 @@ StagedOutput::StagedOutput(const fs::path& target) {
     if (fs::create_directory(candidate, ec)) {
       folder_ = candidate;
       live_ = true;
-      live_folders().push_back(folder_);
+      remember(folder_);
       return;
     }
     if (ec) {

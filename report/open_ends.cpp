@@ -99,9 +99,10 @@ void find_open_ends(const Dataset& data, const ReportView& view, const EndTolera
         }
         points.next_point(lat1, lon1);
       }
-      if (lat0 == lat1 && lon0 == lon1) continue;
       // Where a piece goes on in the next, the line has no end.
       const auto at = static_cast<std::size_t>(j);
+      const bool whole = data.continues(at) < 0 && data.continued_by(at) < 0;
+      if (lat0 == lat1 && lon0 == lon1 && whole) continue;
       const std::int32_t line = data.line_start(at);
       if (data.continues(at) < 0) ends.push_back({lat0, lon0, static_cast<float>(z), j, line});
       if (data.continued_by(at) < 0) ends.push_back({lat1, lon1, static_cast<float>(z), j, line});

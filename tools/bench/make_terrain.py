@@ -1,39 +1,41 @@
-#!/usr/bin/env python3
-"""A seeded synthetic terrain as an ESRI ASCII grid: a sum of random waves of many
-wavelengths over a broad slope, with metre-scale roughness, for gdal_contour to cut.
+#!/usr/bin/python3
+"""A seeded synthetic terrain for the large-area benchmark: fractal (power-law spectrum)
+relief over a broad slope, as a Float32 GeoTIFF in UTM zone 32N, for gdal_contour.
 
-    make_terrain.py OUT.asc SIZE CELL SEED [EAST NORTH]
+    make_terrain.py OUT.tif [SIZE] [CELL] [SEED] [RELIEF]
+      SIZE cells on a side (3000), CELL metres (10), SEED (1), RELIEF metres (600)
 """
-import math
-import random
 import sys
+
+import numpy as np
+from osgeo import gdal, osr
 
 
 def main():
-    out, size, cell, seed = sys.argv[1], int(sys.argv[2]), float(sys.argv[3]), int(sys.argv[4])
-    east = float(sys.argv[5]) if len(sys.argv) > 5 else 500000.0
-    north = float(sys.argv[6]) if len(sys.argv) > 6 else 5000000.0
-    rnd = random.Random(seed)
-    waves = []
-    for k in range(24):
-        length = 200.0 * (1.35 ** k) if k < 16 else rnd.uniform(60, 400)
-        amp = 0.02 * length ** 0.9
-        a = rnd.uniform(0, 2 * math.pi)
-        waves.append((amp, 2 * math.pi / length * math.cos(a), 2 * math.pi / length * math.sin(a),
-                      rnd.uniform(0, 2 * math.pi)))
-    with open(out, "w") as f:
-        f.write(f"ncols {size}\nnrows {size}\nxllcorner {east}\nyllcorner {north}\n"
-                f"cellsize {cell}\nNODATA_value -9999\n")
-        for r in range(size):
-            y = (size - 1 - r) * cell
-            row = []
-            for c in range(size):
-                x = c * cell
-                z = 400 + 0.004 * x + 0.002 * y
-                for amp, kx, ky, ph in waves:
-                    z += amp * math.sin(kx * x + ky * y + ph)
-                row.append(f"{z:.2f}")
-            f.write(" ".join(row) + "\n")
+    out = sys.argv[1]
+    size = int(sys.argv[2]) if len(sys.argv) > 2 else 3000
+    cell = float(sys.argv[3]) if len(sys.argv) > 3 else 10.0
+    seed = int(sys.argv[4]) if len(sys.argv) > 4 else 1
+    relief = float(sys.argv[5]) if len(sys.argv) > 5 else 600.0
+    rng = np.random.default_rng(seed)
+    fy = np.fft.fftfreq(size)[:, None]
+    fx = np.fft.rfftfreq(size)[None, :]
+    f = np.sqrt(fx * fx + fy * fy)
+    f[0, 0] = 1.0
+    spectrum = (rng.normal(size=f.shape) + 1j * rng.normal(size=f.shape)) / f ** 1.6
+    spectrum[0, 0] = 0
+    z = np.fft.irfft2(spectrum, s=(size, size))
+    z = (z - z.min()) / (z.max() - z.min()) * relief
+    y, x = np.mgrid[0:size, 0:size]
+    z += 200 + 0.01 * cell * (x + 0.5 * (size - y))
+    drv = gdal.GetDriverByName("GTiff")
+    ds = drv.Create(out, size, size, 1, gdal.GDT_Float32, ["TILED=YES", "COMPRESS=DEFLATE"])
+    ds.SetGeoTransform((500000.0, cell, 0, 5000000.0 + size * cell, 0, -cell))
+    srs = osr.SpatialReference()
+    srs.ImportFromEPSG(32632)
+    ds.SetProjection(srs.ExportToWkt())
+    ds.GetRasterBand(1).WriteArray(z.astype(np.float32))
+    ds = None
 
 
 if __name__ == "__main__":
