@@ -51,7 +51,3 @@ void CommandLine::fail(const std::string& message) const {
   std::fprintf(stderr, "%s: %s\n", program, message.c_str());
   std::exit(EXIT_FAILED);
 }
-
-void stop_if_interrupted() {
-  if (host::interrupt_noted() != 0) throw Interrupted{};
-}

@@ -11,9 +11,9 @@
 #include "host/interrupt_hold.h"
 
 // Thrown between two steps of the work when a signal asked to stop (see run()).
-struct Interrupted {};
+using host::Interrupted;
 // Throws Interrupted when SIGINT, SIGTERM or SIGHUP came since the program started.
-void stop_if_interrupted();
+using host::stop_if_interrupted;
 
 struct CommandLine {
   static constexpr int EXIT_FAILED = 1;
@@ -41,6 +41,7 @@ struct CommandLine {
     host::hold_interrupts(true);
     try {
       work();
+      host::note_late_interrupt(program);
     } catch (const Interrupted&) {
       host::die_of_interrupt();
     } catch (const host::Failure& f) {

@@ -125,12 +125,13 @@ void import_contours(const ImportOptions& o) {
                              std::to_string(MAX_BASE_NAME) + " characters");
   }
   refuse_existing(base, o.overwrite);
+  // Held from here to the commit: a second import into the same dataset is refused.
+  DatasetWriter writer(base, o.overwrite);
   gis::LineSource source(o.source, o.lines);
   if (!o.quiet && o.lines.layer.empty() && source.layer_count() > 1) {
     std::printf("Layer '%s' taken, of %d (name another after SOURCE to take it).\n",
                 source.layer_name().c_str(), source.layer_count());
   }
-  DatasetWriter writer(base);
   gis::Progress progress(o.quiet);
   const std::int64_t features = progress.shown() ? source.feature_count() : -1;
   Tally t;
@@ -209,8 +210,10 @@ void import_contours(const ImportOptions& o) {
                  thousands(t.rounded).c_str(), t.rounded == 1 ? "value" : "values", hint.c_str());
   }
   stop_if_interrupted();
+  const std::string sidecar = sidecar_path(base);
+  write_sidecar_file(writer.side_file(std::filesystem::path(sidecar).filename().string()).string(),
+                     sidecar, sidecar_of(o, source));
   writer.commit();
-  write_sidecar(base, sidecar_of(o, source));
   if (o.quiet) return;
   MapFrame frame;
   const std::int32_t interval = read_atr(base, frame);
