@@ -54,7 +54,8 @@ int run(const GridRequest& r) {
   gis::Progress progress(false);
   const auto tell = [&](double f) { progress.update(f); };
   // Before any output exists: a damaged dataset ends the program with nothing to undo.
-  ContourGrid grid(r.base, g, r.flex, tell);
+  const Dataset data(r.base);
+  ContourGrid grid(data, g, r.flex, tell);
 
   host::hold_interrupts(true);
   gis::RasterLayout layout;

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "dataset/dataset_files.h"
+#include "dataset/dataset.h"
 #include "gis/feature_writer.h"
 #include "gis/progress.h"
 #include "host/interrupt_hold.h"
@@ -28,18 +28,17 @@ constexpr double ENDS_PART = 0.05;
 
 }  // namespace
 
-FindingList check_dataset(const ReportOptions& o, const ReportView& view,
+FindingList check_dataset(const ReportOptions& o, const Dataset& data, const ReportView& view,
                           const std::function<void(double)>& progress) {
   auto tell = [&progress](double f) {
     if (progress) progress(f);
   };
-  MapFrame z_range = view.frame;
-  const double interval = read_atr(o.base, z_range);
+  const double interval = data.interval();
 
   FindingList found;
   BundleOptions bundle_options;
   bundle_options.progress = [&tell](double f) { tell(f * PROFILES_PART * 0.9); };
-  CrossingBundle bundle = find_bundle_crossings(o.base, view.lats, view.lons, bundle_options);
+  CrossingBundle bundle = find_bundle_crossings(data, view.lats, view.lons, bundle_options);
   LevelJumps jumps;
   std::vector<Finding> overshoots;
   for (std::size_t i = 0; i < view.lats.size(); ++i) {
@@ -58,9 +57,9 @@ FindingList check_dataset(const ReportOptions& o, const ReportView& view,
   jumps.append_to(found.items);
   tell(PROFILES_PART);
 
-  find_open_ends(o.base, view, {o.edge_tol, o.join_tol}, found.items);
+  find_open_ends(data, view, {o.edge_tol, o.join_tol}, found.items);
   tell(PROFILES_PART + ENDS_PART);
-  find_contour_crossings(o.base, view, found.items, [&tell](double f) {
+  find_contour_crossings(data, view, found.items, [&tell](double f) {
     tell(PROFILES_PART + ENDS_PART + f * (1.0 - PROFILES_PART - ENDS_PART));
   });
   return found;
@@ -76,7 +75,8 @@ void check_outputs(const ReportOptions& o) {
 }
 
 // Every file asked for, staged, then moved in together: all of them or none.
-void write_outputs(const ReportOptions& o, const ReportView& view, const FindingList& found) {
+void write_outputs(const ReportOptions& o, const std::string& base, const ReportView& view,
+                   const FindingList& found) {
   std::optional<host::StagedOutput> csv, png;
   std::unique_ptr<gis::FeatureWriter> gpkg;
   std::vector<host::StagedOutput*> all;
@@ -91,7 +91,7 @@ void write_outputs(const ReportOptions& o, const ReportView& view, const Finding
   }
   host::stop_if_interrupted();
   if (!o.png.empty()) {
-    stage_report_png(png.emplace(o.png, true), o.base, view, found);
+    stage_report_png(png.emplace(o.png, true), base, view, found);
     all.push_back(&*png);
   }
   if (!all.empty()) host::commit_together(all);
@@ -107,17 +107,19 @@ int run_report(const ReportOptions& o) {
     return REPORT_FAILED;
   }
   gis::Progress progress(o.quiet);
-  const ReportView view = make_view(o);
-  const FindingList found = check_dataset(o, view, [&progress](double f) { progress.update(f); });
+  const Dataset data(o.base);
+  const ReportView view = make_view(o, data);
+  const FindingList found =
+      check_dataset(o, data, view, [&progress](double f) { progress.update(f); });
   progress.done();
-  print_summary(stdout, o.base, view, found, o.worst);
+  print_summary(stdout, data.base(), view, found, o.worst);
   std::fflush(stdout);
 
   // A signal from here on is held until what is staged is removed (or a commit under
   // way is undone); before, nothing was written and it ends the program at once.
   host::hold_interrupts(true);
   try {
-    write_outputs(o, view, found);
+    write_outputs(o, data.base(), view, found);
   } catch (const host::Interrupted&) {
     throw;
   } catch (const std::exception& e) {
