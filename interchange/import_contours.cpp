@@ -185,6 +185,19 @@ void import_contours(const ImportOptions& o) {
     }
   }
   progress.done();
+  if (!source.unreadable().empty()) {
+    std::string fids;
+    for (const std::int64_t f : source.unreadable()) fids += (fids.empty() ? "" : ", ") + std::to_string(f);
+    std::int64_t n = 0;
+    for (const auto& [reason, k] : source.skipped()) {
+      if (reason == "unreadable") n = k;
+    }
+    std::fprintf(stderr, "isocheck-import: warning: %s unreadable %s left out (FID %s%s)%s%s\n",
+                 thousands(n).c_str(), n == 1 ? "feature" : "features", fids.c_str(),
+                 n > static_cast<std::int64_t>(source.unreadable().size()) ? ", ..." : "",
+                 source.unreadable_message().empty() ? "" : ": ",
+                 source.unreadable_message().c_str());
+  }
   if (t.segments == 0) {
     throw std::runtime_error("layer '" + source.layer_name() + "' of '" + o.source +
                              "' holds no lines (" + skipped_text(source) + ")");

@@ -29,6 +29,8 @@ constexpr const char* USAGE =
     "                         units)\n"
     "  -s_srs SRS             the source's coordinate system (EPSG:32632, a WKT or PROJ\n"
     "                         string), for a source that declares none\n"
+    "  --skip-failures        leave out the features GDAL cannot read (damaged shapes),\n"
+    "                         counted and named (else such a feature fails the run)\n"
     "  --overwrite            replace an existing dataset\n"
     "  -q, --quiet            no progress and no summary\n"
     "  --help, --version\n"
@@ -61,6 +63,8 @@ int main(int argc, char** argv) {
     } else if (a == "--simplify" || a == "-simplify") {
       o.lines.simplify = cl.number(i);
       if (o.lines.simplify < 0) cl.usage_error("--simplify needs a tolerance of 0 or more");
+    } else if (a == "--skip-failures" || a == "-skipfailures") {
+      o.lines.skip_failures = true;
     } else if (a == "-s_srs" || a == "--s_srs") {
       o.lines.s_srs = cl.value(i);
     } else {
