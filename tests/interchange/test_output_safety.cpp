@@ -45,7 +45,7 @@ class OutputSafety : public ::testing::Test {
     dir = fixture_folder("safety");
     for (const auto& [name, args] : std::map<std::string, std::vector<std::string>>{
              {"SMALL", {"--points", "3000", "--seed", "4"}},
-             {"LARGE", {"--points", "60000", "--seed", "3"}}}) {
+             {"LARGE", {"--points", "12000", "--seed", "3"}}}) {
       std::vector<std::string> argv{ISOCHECK_GENERATOR, "--out", dir + "/" + name};
       argv.insert(argv.end(), args.begin(), args.end());
       ASSERT_EQ(run_command(argv).status, 0);
@@ -64,7 +64,7 @@ TEST_F(OutputSafety, AFullDiskLeavesTheOldOutputInEveryFormat) {
     fs::create_directory(out);
     ASSERT_EQ(run_export({"-q", dir + "/SMALL", name}, out).status, 0) << name;
     const Files before = folder_files(out);
-    const RunResult r = run_limited(96, {ISOCHECK_EXPORT, "-q", "--overwrite", dir + "/LARGE", name}, out);
+    const RunResult r = run_limited(40, {ISOCHECK_EXPORT, "-q", "--overwrite", dir + "/LARGE", name}, out);
     EXPECT_EQ(r.status, 1) << name << r.err;
     EXPECT_EQ(r.err.rfind(std::string("isocheck-export: cannot write"), 0), 0u) << name << r.err;
     EXPECT_EQ(folder_files(out), before) << name;
@@ -80,7 +80,7 @@ TEST_F(OutputSafety, AFullDiskLeavesTheOldDataset) {
   ASSERT_EQ(run_import({"-q", dir + "/small.gpkg", "D"}, out).status, 0);
   const Files before = folder_files(out);
   ASSERT_EQ(before.size(), 4u);  // .hdr .atr .bin .json
-  const RunResult r = run_limited(64, {ISOCHECK_IMPORT, "-q", "--overwrite", dir + "/large.gpkg", "D"}, out);
+  const RunResult r = run_limited(40, {ISOCHECK_IMPORT, "-q", "--overwrite", dir + "/large.gpkg", "D"}, out);
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.err, "isocheck-import: cannot write 'D.bin': File too large\n");
   EXPECT_EQ(folder_files(out), before);
