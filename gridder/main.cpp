@@ -11,7 +11,7 @@
 #include <variant>
 
 #include "gis/gis_error.h"
-#include "gis/progress.h"
+#include "cli/progress_line.h"
 #include "gis/raster_writer.h"
 #include "gridder/ascii_grid.h"
 #include "gridder/grid_arguments.h"
@@ -48,7 +48,7 @@ int run(const GridRequest& r) {
   const fs::path asc_target = r.output + ".asc";
   const bool replacing = fs::exists(tif_target) || fs::exists(asc_target);
 
-  gis::Progress progress(false);
+  cli::ProgressLine progress(false);
   const auto tell = [&](double f) { progress.update(f); };
   // Before any output exists: a damaged dataset ends the program with nothing to undo.
   ContourGrid grid(r.base, g, r.flex, tell);

@@ -4,10 +4,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include "cli/batch_run.h"
+#include "cli/progress_line.h"
+#include "cli/summary.h"
 #include "dataset/dataset_files.h"
 #include "gis/feature_writer.h"
-#include "gis/progress.h"
-#include "interchange/command_line.h"
 #include "dataset/dataset_open.h"
 #include "host/failure.h"
 #include "host/text_encoding.h"
@@ -27,12 +28,12 @@ void export_dataset(const ExportOptions& o) {
                  .fields = {{"segment", gis::FieldType::integer}, {"z", gis::FieldType::integer}},
                  .overwrite = o.overwrite,
                  .keep_order = true});
-  gis::Progress progress(o.quiet);
+  cli::ProgressLine progress(o.quiet);
   std::vector<gis::XY> points;
   std::vector<gis::FieldValue> fields(2);
   const int count = hdr.count();
   for (int i = 0; i < count; ++i) {
-    stop_if_interrupted();
+    cli::stop_if_interrupted();
     const SegmentHeader h = hdr.next();
     std::int32_t z = 0;
     if (!atr.next(z)) {
@@ -52,11 +53,9 @@ void export_dataset(const ExportOptions& o) {
     out.add(points, fields);
     progress.update(static_cast<double>(i + 1) / count);
   }
-  stop_if_interrupted();
+  cli::stop_if_interrupted();
   out.commit();
   progress.done();
-  if (!o.quiet) {
-    std::printf("%s: %d segments written as %s.\n", o.output.c_str(), count,
-                gis::vector_format_for(o.output, o.format).c_str());
-  }
+  cli::Summary(o.quiet).print("%s: %d segments written as %s.\n", o.output.c_str(), count,
+                               gis::vector_format_for(o.output, o.format).c_str());
 }

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "dataset/dataset_files.h"
-#include "gis/progress.h"
+#include "cli/progress_line.h"
 #include "section/crossing_bundle.h"
 #include "section/line_profile.h"
 #include "section/spline.h"
@@ -61,7 +61,7 @@ FindingList check_dataset(const ReportOptions& o, const ReportView& view,
 }
 
 int run_report(const ReportOptions& o) {
-  gis::Progress progress(o.quiet);
+  cli::ProgressLine progress(o.quiet);
   const ReportView view = make_view(o);
   const FindingList found = check_dataset(o, view, [&progress](double f) { progress.update(f); });
   progress.done();
