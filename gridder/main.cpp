@@ -51,7 +51,8 @@ int run(const GridRequest& r) {
   cli::ProgressLine progress(false);
   const auto tell = [&](double f) { progress.update(f); };
   // Before any output exists: a damaged dataset ends the program with nothing to undo.
-  ContourGrid grid(r.base, g, r.flex, tell);
+  const Dataset data(r.base);
+  ContourGrid grid(data, g, r.flex, tell);
 
   host::hold_interrupts(true);
   host::StagedOutput staged(tif_target);

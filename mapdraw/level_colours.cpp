@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "host/failure.h"
 #include "dataset/dataset_files.h"
 #include "graphics/kit.h"
 #include "graphics/line_walk.h"
@@ -99,7 +100,7 @@ void draw_map_by_level(const MapFrame& frame, const std::string& base) {
   PointFile points;
   AttributeFile levels;
   if (!points.open(base))
-    fail_in_text_mode("Could no open '%s' to read.\n\n", (base + ".bin").c_str());
+    throw host::Failure("Could no open '" + base + ".bin' to read.\n\n");
   const bool have_levels = levels.open(base, DatasetReader::Mode::graphics);
   const int w = screen_width, h = screen_height;
   std::vector<std::uint8_t> picture(static_cast<std::size_t>(w) * h, MAP_BACKGROUND);

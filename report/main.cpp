@@ -10,24 +10,9 @@
 #include "report/report_options.h"
 #include "report/report_run.h"
 
-namespace {
-
-// "SURVEY.atr" and "SURVEY" name the same dataset.
-std::string dataset_base(std::string name) {
-  for (const char* ext : {".hdr", ".atr", ".bin", ".HDR", ".ATR", ".BIN"}) {
-    const std::string e = ext;
-    if (name.size() > e.size() && name.compare(name.size() - e.size(), e.size(), e) == 0)
-      return name.substr(0, name.size() - e.size());
-  }
-  return name;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   ReportOptions options;
   if (const auto status = parse_report_options(argc, argv, options)) return *status;
-  options.base = dataset_base(options.base);
   std::string error;
   auto backend = platform::make_headless_backend("", error);
   if (!backend) {

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "dataset/dataset_files.h"
 #include "cli/progress_line.h"
+#include "dataset/dataset.h"
 #include "section/crossing_bundle.h"
 #include "section/line_profile.h"
 #include "section/spline.h"
@@ -22,18 +22,17 @@ constexpr double ENDS_PART = 0.05;
 
 }  // namespace
 
-FindingList check_dataset(const ReportOptions& o, const ReportView& view,
+FindingList check_dataset(const ReportOptions& o, const Dataset& data, const ReportView& view,
                           const std::function<void(double)>& progress) {
   auto tell = [&progress](double f) {
     if (progress) progress(f);
   };
-  MapFrame z_range = view.frame;
-  const double interval = read_atr(o.base, z_range);
+  const double interval = data.interval();
 
   FindingList found;
   BundleOptions bundle_options;
   bundle_options.progress = [&tell](double f) { tell(f * PROFILES_PART * 0.9); };
-  CrossingBundle bundle = find_bundle_crossings(o.base, view.lats, view.lons, bundle_options);
+  CrossingBundle bundle = find_bundle_crossings(data, view.lats, view.lons, bundle_options);
   LevelJumps jumps;
   std::vector<Finding> overshoots;
   for (std::size_t i = 0; i < view.lats.size(); ++i) {
@@ -52,9 +51,9 @@ FindingList check_dataset(const ReportOptions& o, const ReportView& view,
   jumps.append_to(found.items);
   tell(PROFILES_PART);
 
-  find_open_ends(o.base, view, {o.edge_tol, o.join_tol}, found.items);
+  find_open_ends(data, view, {o.edge_tol, o.join_tol}, found.items);
   tell(PROFILES_PART + ENDS_PART);
-  find_contour_crossings(o.base, view, found.items, [&tell](double f) {
+  find_contour_crossings(data, view, found.items, [&tell](double f) {
     tell(PROFILES_PART + ENDS_PART + f * (1.0 - PROFILES_PART - ENDS_PART));
   });
   return found;
@@ -62,10 +61,12 @@ FindingList check_dataset(const ReportOptions& o, const ReportView& view,
 
 int run_report(const ReportOptions& o) {
   cli::ProgressLine progress(o.quiet);
-  const ReportView view = make_view(o);
-  const FindingList found = check_dataset(o, view, [&progress](double f) { progress.update(f); });
+  const Dataset data(o.base);
+  const ReportView view = make_view(o, data);
+  const FindingList found =
+      check_dataset(o, data, view, [&progress](double f) { progress.update(f); });
   progress.done();
-  print_summary(stdout, o.base, view, found, o.worst);
+  print_summary(stdout, data.base(), view, found, o.worst);
   std::fflush(stdout);
 
   std::string error;
@@ -78,7 +79,7 @@ int run_report(const ReportOptions& o) {
     std::fprintf(stderr, "isocheck-report: %s\n", error.c_str());
     written = false;
   }
-  if (!o.png.empty() && !write_report_png(o.png, o.base, view, found, error)) {
+  if (!o.png.empty() && !write_report_png(o.png, data.base(), view, found, error)) {
     std::fprintf(stderr, "isocheck-report: %s\n", error.c_str());
     written = false;
   }
