@@ -39,11 +39,11 @@ Option flag(std::vector<std::string> spellings, std::string help, bool& set) {
 }
 
 Option help_option(std::string help, std::vector<std::string> spellings) {
-  return {std::move(spellings), std::move(help), {}, 0, "", "", Info::help};
+  return {std::move(spellings), std::move(help), Info::help};
 }
 
 Option version_option(std::string help) {
-  return {{"--version"}, std::move(help), {}, 0, "", "", Info::version};
+  return {{"--version"}, std::move(help), Info::version};
 }
 
 std::string OptionTable::usage() const {

@@ -45,13 +45,28 @@ class Arguments {
 };
 
 struct Option {
-  std::vector<std::string> spellings;  // "-a", "--z-field", ...
-  std::string help;                    // its lines of the usage text, as they are printed
+  // An option that takes its values through take: at least `values` words must follow,
+  // a missing one is "NAME needs NEEDS", NAME as typed unless `called` names it.
+  Option(std::vector<std::string> spellings_, std::string help_,
+         std::function<void(Arguments&)> take_, int values_ = 0, std::string needs_ = "a value",
+         std::string called_ = "")
+      : spellings(std::move(spellings_)),
+        help(std::move(help_)),
+        take(std::move(take_)),
+        values(values_),
+        needs(std::move(needs_)),
+        called(std::move(called_)) {}
+  // --help or --version.
+  Option(std::vector<std::string> spellings_, std::string help_, Info info_)
+      : spellings(std::move(spellings_)), help(std::move(help_)), info(info_) {}
+
+  std::vector<std::string> spellings;    // "-a", "--z-field", ...
+  std::string help;                      // its lines of the usage text, as they are printed
   std::function<void(Arguments&)> take;  // reads its values; none for --help and --version
-  int values = 0;                 // words that must follow, checked before take is called
-  std::string needs = "a value";  // what a missing value is called in messages
-  std::string called;             // the option's name in messages, when not as typed
-  Info info = Info::help;         // asked for when take is empty
+  int values = 0;
+  std::string needs = "a value";
+  std::string called;
+  Info info = Info::help;  // asked for when take is empty
 };
 
 // An option without values that sets a flag.
