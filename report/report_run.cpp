@@ -5,9 +5,9 @@
 #include <optional>
 #include <vector>
 
+#include "cli/progress_line.h"
 #include "dataset/dataset.h"
 #include "gis/feature_writer.h"
-#include "gis/progress.h"
 #include "host/interrupt_hold.h"
 #include "host/staged_output.h"
 #include "section/crossing_bundle.h"
@@ -106,7 +106,7 @@ int run_report(const ReportOptions& o) {
     std::fprintf(stderr, "isocheck-report: %s\n", e.what());
     return REPORT_FAILED;
   }
-  gis::Progress progress(o.quiet);
+  cli::ProgressLine progress(o.quiet);
   const Dataset data(o.base);
   const ReportView view = make_view(o, data);
   const FindingList found =
