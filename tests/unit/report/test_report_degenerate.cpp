@@ -3,6 +3,7 @@
 // and prints no "nan"; its outputs, asked for together, appear together or not at all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -86,7 +87,8 @@ TEST(ReportDegenerate, OutputsAppearTogetherOrNotAtAll) {
                                      std::string("inject=mkdir:signal=INT:when=") + when,
                                      ISOCHECK_REPORT, "-q", "SITE", "--csv", "f.csv", "--gpkg",
                                      "f.gpkg", "--png", "f.png"},
-                                    {.cwd = dir});
+                                    // LeakSanitizer cannot run under ptrace.
+                                    {.cwd = dir, .env = {{"ASAN_OPTIONS", "detect_leaks=0"}}});
     EXPECT_EQ(r.status, 128 + 2) << when << r.err;
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
