@@ -44,7 +44,7 @@ namespace {
   for (;;) {
     const char key = run_menu(MainMenu, MENU_BACKGROUND, MENU_NORMAL, MENU_HIGHLIGHT, MENU_DISABLED,
                               0, screen_width - 1, 0, screen_height - 1, return_row, return_col,
-                              menu_row, menu_col, has_mouse, MenuShortcuts{MAP_KEYS, true});
+                              menu_row, menu_col, MenuShortcuts{MAP_KEYS, true});
     switch (key) {
       case 'z':
         zoom();

@@ -51,6 +51,13 @@ constexpr int TIGHT_OVERSHOOT = 11;
 constexpr int WARN_NEAR = 7;
 constexpr int WARN_NONE = 5;
 
+// The frame one pixel outside the plot, its shadow below and to the left.
+constexpr int FRAME_X = PLOT_X0 - 1;
+constexpr int FRAME_Y = PLOT_Y0 - 1;
+constexpr int FRAME_W = PLOT_W + 2;
+constexpr int FRAME_H = PLOT_H + 2;
+constexpr int SHADOW_DEPTH = 8;
+
 // The Tighten box.
 constexpr int BOX_W = 100;
 constexpr int BOX_H = 47;
@@ -69,10 +76,10 @@ struct Plot {
   float tol = 0;
 
   int column(float p) const {
-    return saturating_cast<std::int16_t>((p - posmin) / posrange * 576.0 + PLOT_X0);
+    return saturating_cast<std::int16_t>((p - posmin) / posrange * double{PLOT_W} + PLOT_X0);
   }
   int row(float v) const {
-    return saturating_cast<std::int16_t>((zmax - v) / zrange * 432.0 + PLOT_Y0);
+    return saturating_cast<std::int16_t>((zmax - v) / zrange * double{PLOT_H} + PLOT_Y0);
   }
   float sample(int j) const { return CurveSpan{posmin, posrange}.sample(j); }
 };
@@ -186,17 +193,17 @@ platform::StatusText describe_profile(const Plot& plot, const char* title, float
 
 void draw_plot(const Plot& plot, const char* title) {
   fill_rect(BACKGROUND, 0, 0, screen_width, screen_height);
-  fill_rect(SHADOW, 24, 32, 8, 434);
-  fill_rect(SHADOW, 32, 458, 570, 8);
+  fill_rect(SHADOW, PLOT_X0 - SHADOW_DEPTH, PLOT_Y0 + SHADOW_DEPTH, SHADOW_DEPTH, FRAME_H);
+  fill_rect(SHADOW, PLOT_X0, FRAME_Y + FRAME_H + 1, FRAME_W - SHADOW_DEPTH, SHADOW_DEPTH);
   const int length = static_cast<int>(std::strlen(title));
   draw_text(TITLE, screen_width / 2 - (PITCH * length) / 2, screen_height - 15, title, DIVISOR,
             GlyphTable);
-  draw_box(31, 23, FRAME, 578, 434);
+  draw_box(FRAME_X, FRAME_Y, FRAME, FRAME_W, FRAME_H);
   for (int i = 0; i < plot.n; ++i) {
     const int cx = plot.column(plot.pos[i]);
     const int cy = plot.row(plot.z[i]);
     draw_line(cx, PLOT_Y0, cx, PLOT_Y0 + PLOT_H, VERTICAL_GUIDE);
-    draw_line(PLOT_X0, cy, 610, cy, HORIZONTAL_GUIDE);
+    draw_line(PLOT_X0, cy, FRAME_X + FRAME_W + 1, cy, HORIZONTAL_GUIDE);
   }
   int px = 0, py = 0;
   for (int i = 0; i < plot.n; ++i) {
@@ -215,7 +222,7 @@ void mark_z(const Plot& plot) {
     char label[32];
     std::snprintf(label, sizeof label, "%0.6g", static_cast<double>(plot.z[i]));
     const int x = std::max(PLOT_X0 - PITCH * static_cast<int>(std::strlen(label)) - 2, 0);
-    const int y = saturating_cast<std::int16_t>((plot.zmax - plot.z[i]) / plot.zrange * 432.0 +
+    const int y = saturating_cast<std::int16_t>((plot.zmax - plot.z[i]) / plot.zrange * double{PLOT_H} +
                                                 PLOT_Y0 - 6.0);
     draw_text(LABEL, x, y, label, DIVISOR, GlyphTable);
   }
@@ -245,7 +252,7 @@ void report_crossing(const Plot& plot, int column) {
 
 void report_point(const Plot& plot, int column) {
   const auto x = static_cast<float>(
-      static_cast<float>(column - PLOT_X0) * plot.posrange * (1.0 / 576.0) + plot.posmin);
+      static_cast<float>(column - PLOT_X0) * plot.posrange * (1.0 / PLOT_W) + plot.posmin);
   float value = 0, dist = 0;
   const int r = splint_bracket(fit_pos.data(), fit_z.data(), profile_y2.data(), plot.fitted, x,
                                value, dist, plot.tol);
@@ -300,7 +307,7 @@ void profile_editor(std::int16_t n, float* pos, float* z, const char* title) {
   for (;;) {
     const char key = run_menu(ProfileMenu, MENU_BACKGROUND, MENU_NORMAL, MENU_HIGHLIGHT,
                               MENU_DISABLED, 0, screen_width - 1, 0, screen_height - 1, last_row,
-                              last_col, menu_row, menu_col, has_mouse);
+                              last_col, menu_row, menu_col);
     switch (key) {
       case 'Z':
         mark_z(plot);
