@@ -105,9 +105,9 @@ int run(const GridRequest& r) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const cli::Summary summary(false);
   summary.print("gridder: wrote %s and %s%s\n", tif_target.c_str(), asc_target.c_str(),
-              replacing ? " (replacing the earlier output)" : "");
-  summary.print("  grid %d x %d nodes (longitude x latitude), %zu with values", g.num_lon, g.num_lat,
-              sum.with_value);
+                replacing ? " (replacing the earlier output)" : "");
+  summary.print("  grid %d x %d nodes (longitude x latitude), %zu with values", g.num_lon,
+                g.num_lat, sum.with_value);
   if (sum.with_value > 0) {
     summary.print(", Z %.6g to %.6g", static_cast<double>(sum.zmin), static_cast<double>(sum.zmax));
   }
