@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "section/flexibility.h"
+
 const char* const USAGE =
     "Usage: gridder BASE OUTPUT UL_LAT UL_LON DEL_LAT DEL_LON NUM_LAT NUM_LON FLEX\n"
     "Grids the contour dataset BASE (BASE.hdr, BASE.atr, BASE.bin) onto a latitude and\n"
@@ -87,7 +89,7 @@ ParsedArguments parse_arguments(int argc, const char* const* argv) {
     return UsageError{"the last latitude line, UL_LAT - (NUM_LAT - 1) x DEL_LAT = " +
                       std::to_string(last_lat) + ", lies beyond -90"};
   }
-  if (!(flex >= 0 && flex <= 1)) return bad("FLEX", "from 0 to 1", argv[9]);
+  if (!flexibility_in_range(flex)) return bad("FLEX", FLEXIBILITY_RANGE, argv[9]);
   r.flex = static_cast<float>(flex);
   return r;
 }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "section/flexibility.h"
+
 const char* const REPORT_USAGE =
     "Usage: isocheck-report [options] BASE\n"
     "Checks the contour dataset BASE.hdr/.atr/.bin in one run: cuts every row and column\n"
@@ -125,14 +127,20 @@ std::optional<int> parse_report_options(int argc, char** argv, ReportOptions& o)
       if (!needs(1) || !parse_int(value(1), 0, 1000000, o.worst))
         return usage_error("%s needs a whole number of at least 0", a);
       ++i;
-    } else if (std::strcmp(a, "--flex") == 0 || std::strcmp(a, "--edge-tol") == 0 ||
-               std::strcmp(a, "--join-tol") == 0) {
+    } else if (std::strcmp(a, "--flex") == 0) {
+      double v = 0;
+      if (!needs(1) || !parse_double(value(1), v) || !flexibility_in_range(v)) {
+        const std::string why = std::string("--flex needs a number ") + FLEXIBILITY_RANGE +
+                                ", not '%s'";
+        return usage_error(why.c_str(), needs(1) ? value(1) : "");
+      }
+      o.flex = static_cast<float>(v);
+      ++i;
+    } else if (std::strcmp(a, "--edge-tol") == 0 || std::strcmp(a, "--join-tol") == 0) {
       double v = 0;
       if (!needs(1) || !parse_double(value(1), v) || v < 0)
         return usage_error("%s needs a number of at least 0", a);
-      if (a[2] == 'f') {
-        o.flex = static_cast<float>(v);
-      } else if (a[2] == 'e') {
+      if (a[2] == 'e') {
         o.edge_tol = v;
       } else {
         o.join_tol = v;
