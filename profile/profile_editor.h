@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "input/readout.h"
 #include "section/curve_span.h"
 
 // Plot geometry, pixels: positions map onto columns 32..608, Z onto rows 24..456.
@@ -16,4 +17,6 @@ constexpr int PLOT_H = 432;
 // Runs the view until Return. pos and z hold n crossings sorted by position; equal
 // crossings are merged in place (separate_duplicates), and the fit nodes go to fit_pos
 // and fit_z. Uses DelZ as the bracket tolerance and leaves profile_y2 with the last fit.
-void profile_editor(std::int16_t n, float* pos, float* z, const char* title);
+// line: what the positions are, for the status strip's readouts.
+void profile_editor(std::int16_t n, float* pos, float* z, const char* title,
+                    const ProfileLine& line = {});
