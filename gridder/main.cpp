@@ -10,8 +10,9 @@
 #include <string>
 #include <variant>
 
+#include "cli/command_line.h"
+#include "cli/progress_line.h"
 #include "gis/gis_error.h"
-#include "gis/progress.h"
 #include "gis/raster_writer.h"
 #include "gridder/ascii_grid.h"
 #include "gridder/grid_arguments.h"
@@ -48,7 +49,7 @@ int run(const GridRequest& r) {
   const fs::path asc_target = r.output + ".asc";
   const bool replacing = fs::exists(tif_target) || fs::exists(asc_target);
 
-  gis::Progress progress(false);
+  cli::ProgressLine progress(false);
   const auto tell = [&](double f) { progress.update(f); };
   // Before any output exists: a damaged dataset ends the program with nothing to undo.
   const Dataset data(r.base);
@@ -111,16 +112,11 @@ int run(const GridRequest& r) {
 int main(int argc, char** argv) {
   const ParsedArguments parsed = parse_arguments(argc, argv);
   if (const auto* e = std::get_if<UsageError>(&parsed)) {
-    std::fprintf(stderr, "gridder: %s\n\n%s", e->message.c_str(), USAGE);
-    return host::EXIT_USAGE;
+    return cli::usage_error(gridder_options(), e->message);
   }
   if (const auto* info = std::get_if<InfoRequest>(&parsed)) {
-    if (*info == InfoRequest::help) {
-      std::fputs(USAGE, stdout);
-    } else {
-      std::printf("gridder %s\n", ISOCHECK_VERSION);
-    }
-    return 0;
+    return cli::answer(gridder_options(),
+                       *info == InfoRequest::help ? cli::Info::help : cli::Info::version);
   }
   host::install_interrupt_hold();
   try {

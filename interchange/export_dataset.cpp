@@ -4,11 +4,12 @@
 #include <stdexcept>
 #include <vector>
 
+#include "cli/batch_run.h"
+#include "cli/progress_line.h"
+#include "cli/summary.h"
+#include "dataset/dataset.h"
 #include "dataset/dataset_files.h"
 #include "gis/feature_writer.h"
-#include "gis/progress.h"
-#include "interchange/command_line.h"
-#include "dataset/dataset.h"
 
 void export_dataset(const ExportOptions& o) {
   // Every file checked before the output is started.
@@ -22,12 +23,12 @@ void export_dataset(const ExportOptions& o) {
                  .fields = {{"segment", gis::FieldType::integer}, {"z", gis::FieldType::integer}},
                  .overwrite = o.overwrite,
                  .keep_order = true});
-  gis::Progress progress(o.quiet);
+  cli::ProgressLine progress(o.quiet);
   std::vector<gis::XY> points;
   std::vector<gis::FieldValue> fields(2);
   const int count = static_cast<int>(data.segments().size());
   for (int i = 0; i < count; ++i) {
-    stop_if_interrupted();
+    cli::stop_if_interrupted();
     const DatasetSegment& s = data.segments()[static_cast<std::size_t>(i)];
     const std::int32_t z = s.z;
     PointFile& bin = files.of(s);
@@ -43,11 +44,9 @@ void export_dataset(const ExportOptions& o) {
     out.add(points, fields);
     progress.update(static_cast<double>(i + 1) / count);
   }
-  stop_if_interrupted();
+  cli::stop_if_interrupted();
   out.commit();
   progress.done();
-  if (!o.quiet) {
-    std::printf("%s: %d segments written as %s.\n", o.output.c_str(), count,
-                gis::vector_format_for(o.output, o.format).c_str());
-  }
+  cli::Summary(o.quiet).print("%s: %d segments written as %s.\n", o.output.c_str(), count,
+                               gis::vector_format_for(o.output, o.format).c_str());
 }

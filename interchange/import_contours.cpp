@@ -10,12 +10,13 @@
 #include <stdexcept>
 #include <vector>
 
+#include "cli/batch_run.h"
+#include "cli/progress_line.h"
+#include "cli/summary.h"
 #include "dataset/dataset_files.h"
 #include "dataset/dataset_name.h"
 #include "dataset/dataset_writer.h"
 #include "dataset/site_sidecar.h"
-#include "gis/progress.h"
-#include "interchange/command_line.h"
 
 namespace {
 
@@ -118,12 +119,13 @@ void import_contours(const ImportOptions& o) {
   }
   refuse_existing(base, o.overwrite);
   gis::LineSource source(o.source, o.lines);
-  if (!o.quiet && o.lines.layer.empty() && source.layer_count() > 1) {
-    std::printf("Layer '%s' taken, of %d (name another after SOURCE to take it).\n",
+  const cli::Summary summary(o.quiet);
+  if (o.lines.layer.empty() && source.layer_count() > 1) {
+    summary.print("Layer '%s' taken, of %d (name another after SOURCE to take it).\n",
                 source.layer_name().c_str(), source.layer_count());
   }
   DatasetWriter writer(base);
-  gis::Progress progress(o.quiet);
+  cli::ProgressLine progress(o.quiet);
   const std::int64_t features = progress.shown() ? source.feature_count() : -1;
   Tally t;
   t.whole_at.fill(true);
@@ -131,7 +133,7 @@ void import_contours(const ImportOptions& o) {
   gis::SourceLine line;
   std::vector<DatasetPoint> points;
   while (source.next(line)) {
-    stop_if_interrupted();
+    cli::stop_if_interrupted();
     const double scaled = line.z * o.z_scale;
     const double z = std::round(scaled);
     if (!(z >= std::numeric_limits<std::int32_t>::min() &&
@@ -200,18 +202,18 @@ void import_contours(const ImportOptions& o) {
                  "isocheck-import: warning: rounding changed %s Z %s to whole numbers; give %s\n",
                  thousands(t.rounded).c_str(), t.rounded == 1 ? "value" : "values", hint.c_str());
   }
-  stop_if_interrupted();
+  cli::stop_if_interrupted();
   writer.commit();
   write_sidecar(base, sidecar_of(o, source));
-  if (o.quiet) return;
+  if (!summary.shown()) return;
   MapFrame frame;
   const std::int32_t interval = read_atr(base, frame);
-  std::printf("%s: %s segments, %s points, Z %" PRId32 " to %" PRId32
+  summary.print("%s: %s segments, %s points, Z %" PRId32 " to %" PRId32
               ", contour interval %s (Z from %s), %s.\n",
               base.c_str(), thousands(t.segments).c_str(), thousands(t.points).c_str(), t.zmin,
               t.zmax, interval == NO_INTERVAL ? "none (one Z only)" : thousands(interval).c_str(),
               source.z_origin().c_str(), skipped_text(source).c_str());
-  std::printf("Points stored as 32-bit floats: moved by at most %.3f m; %s of %s vertices merged "
+  summary.print("Points stored as 32-bit floats: moved by at most %.3f m; %s of %s vertices merged "
               "with the one before.\n",
               t.moved_max, thousands(t.merged).c_str(), thousands(t.vertices).c_str());
 }

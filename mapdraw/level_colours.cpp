@@ -32,10 +32,8 @@ LevelState& state() {
 }
 
 bool mode_of_16_colours() {
-  for (const VideoModeEntry& m : VideoModeTable) {
-    if (m.letter == current_video_type) return m.colours <= 16;
-  }
-  return false;
+  const int colours = video_type_colours(current_video_type);
+  return colours != 0 && colours <= 16;
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "cli/progress_line.h"
 #include "dataset/dataset.h"
-#include "gis/progress.h"
 #include "section/crossing_bundle.h"
 #include "section/line_profile.h"
 #include "section/spline.h"
@@ -60,7 +60,7 @@ FindingList check_dataset(const ReportOptions& o, const Dataset& data, const Rep
 }
 
 int run_report(const ReportOptions& o) {
-  gis::Progress progress(o.quiet);
+  cli::ProgressLine progress(o.quiet);
   const Dataset data(o.base);
   const ReportView view = make_view(o, data);
   const FindingList found =
