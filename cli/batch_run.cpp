@@ -1,13 +1,5 @@
 #include "cli/batch_run.h"
 
-namespace cli {
-
-void stop_if_interrupted() {
-  if (host::interrupt_noted() != 0) throw Interrupted{};
-}
-
-}  // namespace cli
-
 #include "cli/progress.h"
 
 namespace cli {

@@ -12,10 +12,11 @@
 
 namespace cli {
 
-// Thrown between two steps of the work when a signal asked to stop.
-struct Interrupted {};
+// Thrown between two steps of the work when a signal asked to stop (a commit under way
+// throws it too, undone).
+using host::Interrupted;
 // Throws Interrupted when SIGINT, SIGTERM or SIGHUP came since the program started.
-void stop_if_interrupted();
+using host::stop_if_interrupted;
 
 // Runs the work: its status when done; a failure prints "program: message" on stderr and
 // gives 1; an interrupt ends the program by its signal. Staged outputs are gone by then.
@@ -24,7 +25,9 @@ int run_batch(const char* program, Work work) {
   host::install_interrupt_hold();
   host::hold_interrupts(true);
   try {
-    return work();
+    const int status = work();
+    host::note_late_interrupt(program);
+    return status;
   } catch (const Interrupted&) {
     host::die_of_interrupt();
   } catch (const host::Failure& f) {

@@ -118,13 +118,14 @@ void import_contours(const ImportOptions& o) {
     throw std::runtime_error(fault);
   }
   refuse_existing(base, o.overwrite);
+  // Held from here to the commit: a second import into the same dataset is refused.
+  DatasetWriter writer(base, o.overwrite);
   gis::LineSource source(o.source, o.lines);
   const cli::Summary summary(o.quiet);
   if (o.lines.layer.empty() && source.layer_count() > 1) {
     summary.print("Layer '%s' taken, of %d (name another after SOURCE to take it).\n",
                 source.layer_name().c_str(), source.layer_count());
   }
-  DatasetWriter writer(base);
   cli::ProgressLine progress(o.quiet);
   const std::int64_t features = progress.shown() ? source.feature_count() : -1;
   Tally t;
@@ -178,6 +179,19 @@ void import_contours(const ImportOptions& o) {
     }
   }
   progress.done();
+  if (!source.unreadable().empty()) {
+    std::string fids;
+    for (const std::int64_t f : source.unreadable()) fids += (fids.empty() ? "" : ", ") + std::to_string(f);
+    std::int64_t n = 0;
+    for (const auto& [reason, k] : source.skipped()) {
+      if (reason == "unreadable") n = k;
+    }
+    std::fprintf(stderr, "isocheck-import: warning: %s unreadable %s left out (FID %s%s)%s%s\n",
+                 thousands(n).c_str(), n == 1 ? "feature" : "features", fids.c_str(),
+                 n > static_cast<std::int64_t>(source.unreadable().size()) ? ", ..." : "",
+                 source.unreadable_message().empty() ? "" : ": ",
+                 source.unreadable_message().c_str());
+  }
   if (t.segments == 0) {
     throw std::runtime_error("layer '" + source.layer_name() + "' of '" + o.source +
                              "' holds no lines (" + skipped_text(source) + ")");
@@ -203,8 +217,10 @@ void import_contours(const ImportOptions& o) {
                  thousands(t.rounded).c_str(), t.rounded == 1 ? "value" : "values", hint.c_str());
   }
   cli::stop_if_interrupted();
+  const std::string sidecar = sidecar_path(base);
+  write_sidecar_file(writer.side_file(std::filesystem::path(sidecar).filename().string()).string(),
+                     sidecar, sidecar_of(o, source));
   writer.commit();
-  write_sidecar(base, sidecar_of(o, source));
   if (!summary.shown()) return;
   MapFrame frame;
   const std::int32_t interval = read_atr(base, frame);

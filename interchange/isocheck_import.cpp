@@ -57,6 +57,11 @@ cli::OptionTable import_table(ImportOptions& o) {
          o.lines.simplify = a.number();
          if (o.lines.simplify < 0) a.refuse("--simplify needs a tolerance of 0 or more");
        }},
+      cli::flag({"--skip-failures", "-skipfailures"},
+                "  --skip-failures        leave out the features GDAL cannot read (damaged\n"
+                "                         shapes), counted and named (else such a feature fails\n"
+                "                         the run)\n",
+                o.lines.skip_failures),
       {{"-s_srs", "--s_srs"},
        "  -s_srs SRS             the source's coordinate system (EPSG:32632, a WKT or PROJ\n"
        "                         string), for a source that declares none\n",

@@ -1,9 +1,15 @@
 #include "report/report_run.h"
 
 #include <cstdio>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "cli/progress_line.h"
 #include "dataset/dataset.h"
+#include "gis/feature_writer.h"
+#include "host/interrupt_hold.h"
+#include "host/staged_output.h"
 #include "section/crossing_bundle.h"
 #include "section/line_profile.h"
 #include "section/spline.h"
@@ -59,7 +65,47 @@ FindingList check_dataset(const ReportOptions& o, const Dataset& data, const Rep
   return found;
 }
 
+namespace {
+
+// The names of the files asked for, checked before the work so that a bad one does not
+// wait for the whole analysis.
+void check_outputs(const ReportOptions& o) {
+  if (!o.png.empty()) check_report_png(o.png);
+  if (!o.gpkg.empty()) check_findings_layer(o.gpkg);
+}
+
+// Every file asked for, staged, then moved in together: all of them or none.
+void write_outputs(const ReportOptions& o, const std::string& base, const ReportView& view,
+                   const FindingList& found) {
+  std::optional<host::StagedOutput> csv, png;
+  std::unique_ptr<gis::FeatureWriter> gpkg;
+  std::vector<host::StagedOutput*> all;
+  if (!o.csv.empty()) {
+    stage_csv(csv.emplace(o.csv, true), found);
+    all.push_back(&*csv);
+  }
+  host::stop_if_interrupted();
+  if (!o.gpkg.empty()) {
+    gpkg = stage_findings_layer(o.gpkg, found);
+    all.push_back(&gpkg->staged());
+  }
+  host::stop_if_interrupted();
+  if (!o.png.empty()) {
+    stage_report_png(png.emplace(o.png, true), base, view, found);
+    all.push_back(&*png);
+  }
+  if (!all.empty()) host::commit_together(all);
+}
+
+}  // namespace
+
 int run_report(const ReportOptions& o) {
+  try {
+    check_outputs(o);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "isocheck-report: %s\n", e.what());
+    return REPORT_FAILED;
+  }
   cli::ProgressLine progress(o.quiet);
   const Dataset data(o.base);
   const ReportView view = make_view(o, data);
@@ -69,21 +115,19 @@ int run_report(const ReportOptions& o) {
   print_summary(stdout, data.base(), view, found, o.worst);
   std::fflush(stdout);
 
-  std::string error;
-  bool written = true;
-  if (!o.csv.empty() && !write_csv(o.csv, found, error)) {
-    std::fprintf(stderr, "isocheck-report: %s\n", error.c_str());
-    written = false;
+  // A signal from here on is held until what is staged is removed (or a commit under
+  // way is undone); before, nothing was written and it ends the program at once.
+  host::hold_interrupts(true);
+  try {
+    write_outputs(o, data.base(), view, found);
+  } catch (const host::Interrupted&) {
+    throw;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "isocheck-report: %s\n", e.what());
+    return REPORT_FAILED;
   }
-  if (!o.gpkg.empty() && !write_findings_layer(o.gpkg, found, error)) {
-    std::fprintf(stderr, "isocheck-report: %s\n", error.c_str());
-    written = false;
-  }
-  if (!o.png.empty() && !write_report_png(o.png, data.base(), view, found, error)) {
-    std::fprintf(stderr, "isocheck-report: %s\n", error.c_str());
-    written = false;
-  }
-  if (!written) return REPORT_FAILED;
+  host::hold_interrupts(false);
+  host::note_late_interrupt("isocheck-report");
   if (found.items.empty() && found.cut_lat.empty() && found.cut_lon.empty())
     return REPORT_NOTHING_FOUND;
   return o.exit_zero ? REPORT_NOTHING_FOUND : REPORT_FINDINGS;
