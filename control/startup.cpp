@@ -8,20 +8,20 @@
 
 #include "control/command_loop.h"
 #include "control/map_view.h"
-#include "control/program_state.h"
+#include "control/session.h"
 #include "dataset/dataset_files.h"
 #include "dataset/dataset_name.h"
-#include "mapdraw/map_display.h"
 #include "filesel/file_chooser.h"
 #include "graphics/palette.h"
 #include "graphics/pointer.h"
 #include "graphics/video.h"
+#include "host/failure.h"
+#include "host/text_encoding.h"
+#include "mapdraw/map_display.h"
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/dos_search.h"
 #include "platform/process.h"
-#include "host/failure.h"
-#include "host/text_encoding.h"
 
 namespace {
 
@@ -55,10 +55,6 @@ char video_switch(int argc, char** argv, char current) {
   return current;
 }
 
-}  // namespace
-
-namespace {
-
 // After "No files present or chosen.": when the folder holds no dataset at all, what was
 // looked for where, and how to make one.
 std::string no_dataset_note() {
@@ -86,9 +82,14 @@ std::string dotted_name_note(const std::string& chosen, const host::Failure& fai
          "'; rename the three files (.hdr, .atr, .bin) to a name without a dot.\n";
 }
 
+}  // namespace
+
+namespace {
+
 [[noreturn]] void start_and_run(int argc, char** argv) {
-  menu_row = 5;
-  menu_col = 0;
+  // For the whole run; a fresh start-up in the same process starts from a fresh record.
+  static Session s;
+  s = Session{};
   current_video_type = video_switch(argc, argv, current_video_type);
 
   if (pointer_start(4) < 0) {
@@ -108,19 +109,18 @@ std::string dotted_name_note(const std::string& chosen, const host::Failure& fai
     platform::fail("No files present or chosen.\n\n%s", no_dataset_note().c_str());
   }
 
-  base_name = chosen_base_name(chosen);
-  output_name = base_name;
-  platform::console_printf("Working file set -- '%s'\n",
-                           host::terminal_safe(base_name).c_str());
+  s.base_name = chosen_base_name(chosen);
+  s.output_name = s.base_name;
+  platform::console_printf("Working file set -- '%s'\n", host::terminal_safe(s.base_name).c_str());
 
   try {
-    read_hdr(base_name, dataset_frame, screen_width, screen_height);
-    DelZ = read_atr(base_name, working_frame);
+    read_hdr(s.base_name, s.dataset_frame, screen_width, screen_height);
+    DelZ = read_atr(s.base_name, s.working_frame);
   } catch (const host::Failure& failure) {
     throw host::Failure(failure.message() + dotted_name_note(chosen, failure), failure.screen());
   }
 
-  const MapFrame& f = dataset_frame;
+  const MapFrame& f = s.dataset_frame;
   platform::console_printf(" Lat  max = %11.6f min = %11.6f    range = %11.6f\n", f.maxlat,
                            f.minlat, static_cast<double>(f.maxlat - f.minlat));
   platform::console_printf(" Lon  max = %11.6f min = %11.6f    range = %11.6f\n", f.maxlon,
@@ -132,20 +132,20 @@ std::string dotted_name_note(const std::string& chosen, const host::Failure& fai
   do {
     pointer_poll(right, left, y, x);
   } while (!left && !right);
-  return_row = static_cast<std::int16_t>(y);
-  return_col = static_cast<std::int16_t>(x);
+  s.return_row = static_cast<std::int16_t>(y);
+  s.return_col = static_cast<std::int16_t>(x);
 
-  start_map_status();
+  start_map_status(s);
   current_video_type = boot_video(current_video_type);
   load_system_palette();
 
   // The dataset frame was projected for the screen size before graphics started; project
   // it again for the mode in force so that the whole dataset fits the screen.
-  project_frame(dataset_frame, screen_width, screen_height);
-  working_frame = dataset_frame;
+  project_frame(s.dataset_frame, screen_width, screen_height);
+  s.working_frame = s.dataset_frame;
 
-  draw_map(working_frame, base_name);
-  run_command_loop();
+  draw_map(s.working_frame, s.base_name);
+  run_command_loop(s);
 }
 
 }  // namespace
