@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::int64_t FEATURES_PER_TRANSACTION = 100000;
+constexpr const char* GPKG_PAGE_SIZE = "page_size=65536";
 
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -87,7 +88,21 @@ FeatureWriter::FeatureWriter(const std::string& output, const FeatureLayout& lay
   w.geometry = layout.geometry;
   const std::string driver = vector_format_for(output, layout.format);
   StagedDataset& out = w.out.emplace(output, layout.overwrite, layout.srs);
-  GDALDataset* ds = out.create(driver, 0, 0, 0, GDT_Unknown, nullptr);
+  GDALDataset* ds = nullptr;
+  if (driver == "GPKG" && !CPLGetConfigOption("OGR_SQLITE_PRAGMA", nullptr)) {
+    // SQLite's 4 KB pages cost a write call each; 64 KB pages a sixteenth of them. The
+    // page size takes effect only before the first table, so it is given at creation.
+    CPLSetThreadLocalConfigOption("OGR_SQLITE_PRAGMA", GPKG_PAGE_SIZE);
+    try {
+      ds = out.create(driver, 0, 0, 0, GDT_Unknown, nullptr);
+    } catch (...) {
+      CPLSetThreadLocalConfigOption("OGR_SQLITE_PRAGMA", nullptr);
+      throw;
+    }
+    CPLSetThreadLocalConfigOption("OGR_SQLITE_PRAGMA", nullptr);
+  } else {
+    ds = out.create(driver, 0, 0, 0, GDT_Unknown, nullptr);
+  }
 
   CPLStringList options;
   if (driver == "CSV") options.SetNameValue("GEOMETRY", "AS_WKT");

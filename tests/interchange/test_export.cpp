@@ -36,6 +36,12 @@ TEST_F(Export, RoundTripIsByteIdentical) {
       EXPECT_EQ(read_bytes(back + ext), read_bytes(file("GEN") + ext)) << out << ext;
     }
   }
+  // The GeoPackage in 64 KB pages: SQLite's header stores that size as 1.
+  const std::vector<std::uint8_t> gpkg = read_bytes(file("gen.gpkg"));
+  ASSERT_GT(gpkg.size(), 18u);
+  EXPECT_EQ(std::string(gpkg.begin(), gpkg.begin() + 15), "SQLite format 3");
+  EXPECT_EQ(gpkg[16] * 256 + gpkg[17], 1);
+  EXPECT_EQ(gpkg.size() % 65536, 0u);
 }
 
 // One LineString per segment in the dataset's order, fields segment (from 1) and z,
