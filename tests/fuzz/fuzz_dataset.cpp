@@ -22,6 +22,7 @@
 #include "dataset/record_offsets.h"
 #include "mapdraw/map_raster.h"
 #include "graphics/kit.h"
+#include "host/failure.h"
 #include "graphics/video.h"
 #include "platform/backend.h"
 #include "platform/headless.h"
@@ -135,6 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     walk_by_header(base);
   } catch (const ProgramEnded&) {
+  } catch (const host::Failure&) {  // a damaged file's message, as the program ends with it
   }
   return 0;
 }
