@@ -4,6 +4,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <vector>
 
 #include "host/failure.h"
 #include "host/text_encoding.h"
@@ -19,6 +20,21 @@ namespace {
 }
 
 }  // namespace
+
+std::int32_t contour_interval(const std::int32_t* z, std::size_t n) {
+  if (n == 0) return NO_INTERVAL;
+  const std::int32_t first = z[0];
+  std::int32_t d_min = NO_INTERVAL;
+  for (std::size_t i = 1; i < n; ++i) {
+    // Differences wrap as 32-bit two's complement: negating the minimum stays negative.
+    auto d = static_cast<std::int32_t>(static_cast<std::uint32_t>(first) -
+                                       static_cast<std::uint32_t>(z[i]));
+    if (d < 0) d = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(d));
+    if (d <= 0) continue;
+    if (d < d_min) d_min = d;
+  }
+  return d_min;
+}
 
 bool HeaderFile::open(const std::string& base, DatasetReader::Mode mode) {
   if (!in_.open(base + ".hdr", mode)) return false;
@@ -139,20 +155,17 @@ std::int32_t read_atr(const std::string& base, MapFrame& frame) {
   }
   std::int32_t first = 0;
   if (!atr.next(first)) {
-    fail_as_is("Attribute file '%s' is damaged: it holds no whole Z value.\n\n", host::terminal_safe(atr.name()).c_str());
+    fail_as_is("Attribute file '%s' is damaged: it holds no whole Z value.\n\n",
+               host::terminal_safe(atr.name()).c_str());
   }
-  std::int32_t max = first, min = first, d_min = NO_INTERVAL;
+  std::int32_t max = first, min = first;
+  std::vector<std::int32_t> z{first};
   for (std::int32_t v = 0; atr.next(v);) {
     if (max < v) max = v;
     if (v < min) min = v;
-    // Differences wrap as 32-bit two's complement: negating the minimum stays negative.
-    auto d = static_cast<std::int32_t>(static_cast<std::uint32_t>(first) -
-                                       static_cast<std::uint32_t>(v));
-    if (d < 0) d = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(d));
-    if (d <= 0) continue;
-    if (d < d_min) d_min = d;
+    z.push_back(v);
   }
   frame.maxz = static_cast<float>(max);
   frame.minz = static_cast<float>(min);
-  return d_min;
+  return contour_interval(z.data(), z.size());
 }

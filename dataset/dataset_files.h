@@ -11,7 +11,12 @@
 
 extern std::int32_t DelZ;  // contour interval from the last read_atr
 
-// read_atr's interval when no two Z values differ.
+// The contour interval of the levels z, in their order: the smallest difference between
+// the first and any other that differs from it (NO_INTERVAL when none does). The one
+// definition: read_atr's Del Z, the report's bracket tolerance and the gridder's interval.
+std::int32_t contour_interval(const std::int32_t* z, std::size_t n);
+
+// contour_interval when no two Z values differ.
 constexpr std::int32_t NO_INTERVAL = 1000000000;
 
 // Extents of the header file into the frame, then project_frame for the screen size.

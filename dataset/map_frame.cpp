@@ -4,7 +4,6 @@
 #include "dataset/map_frame.h"
 
 #include <cmath>
-
 #include <cstdio>
 
 #include "host/failure.h"
@@ -24,10 +23,11 @@ void project_frame(MapFrame& f, int screen_width, int screen_height) {
   f.midlat = to_float((static_cast<double>(f.minlat) + f.maxlat) * 0.5);
   if (!(f.midlat > -90.0f && f.midlat < 90.0f)) {
     char text[256];
-    std::snprintf(text, sizeof text,
-                  "Bad latitude -- cannot scale longitude.\n\nmidlat = %f\nminlat = %f\nmaxlat = %f\n",
-                  static_cast<double>(f.midlat), static_cast<double>(f.minlat),
-                  static_cast<double>(f.maxlat));
+    std::snprintf(
+        text, sizeof text,
+        "Bad latitude -- cannot scale longitude.\n\nmidlat = %f\nminlat = %f\nmaxlat = %f\n",
+        static_cast<double>(f.midlat), static_cast<double>(f.minlat),
+        static_cast<double>(f.maxlat));
     throw host::Failure(text, host::FailureScreen::text);
   }
   f.coslat = to_float(std::cos(static_cast<double>(f.midlat) * DEGREES_TO_RADIANS));

@@ -7,6 +7,8 @@
 // One sequential pass over the point file.
 #pragma once
 
+#include "dataset/dataset.h"
+
 #include <string>
 #include <vector>
 
@@ -20,4 +22,4 @@ struct DiagonalCrossings {
 };
 
 // Ends the program with the readers' message when a dataset file cannot be read.
-DiagonalCrossings find_diagonal_crossings(const std::string& base, const GridGeometry& g);
+DiagonalCrossings find_diagonal_crossings(const Dataset& data, const GridGeometry& g);

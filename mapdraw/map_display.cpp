@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "host/failure.h"
 #include "dataset/dataset_reader.h"
 #include "dataset/record_offsets.h"
 #include "mapdraw/level_colours.h"
@@ -37,7 +38,7 @@ int draw_map(MapFrame frame, const std::string& base) {
   DatasetReader in;
   const std::string name = base + ".bin";
   if (!in.open(name, DatasetReader::Mode::graphics)) {
-    fail_in_text_mode("Could no open '%s' to read.\n\n", host::terminal_safe(name).c_str());
+    throw host::Failure("Could no open '" + host::terminal_safe(name) + "' to read.\n\n");
   }
   fill_rect(MAP_BACKGROUND, 0, 0, screen_width, screen_height);
   std::vector<std::uint8_t>& mask = display.mask;

@@ -24,12 +24,6 @@ constexpr int MAX_THREADS = 8;
 constexpr std::int64_t BYTES_PER_THREAD = 2 << 20;
 constexpr std::size_t POINTS_PER_WANT = DatasetReader::MIN_WANT / POINT_BYTES;
 
-// One segment as the header and attribute files give it.
-struct Entry {
-  SegmentHeader h;
-  float z;
-};
-
 // The lines of one kind, sorted, with their places in the caller's list.
 struct LineSet {
   std::vector<float> x;     // ascending, no NaN
@@ -156,31 +150,6 @@ class AxisWalk {
   float above_ = -std::numeric_limits<float>::infinity();
 };
 
-// The header entries and Z values of the segments the point file counts, as far as the
-// header and attribute files go.
-std::vector<Entry> read_entries(const std::string& base, DatasetReader::Mode mode,
-                                std::int64_t& bin_size) {
-  PointFile bin;
-  DatasetReader hdr, atr;
-  open_or_fail(bin, base, mode);
-  open_or_fail(hdr, base + ".hdr", mode);
-  open_or_fail(atr, base + ".atr", mode);
-  bin_size = bin.reader().size();
-  std::vector<Entry> entries;
-  if (!hdr.want(COUNT_BYTES) || bin.reader().size() < static_cast<std::int64_t>(COUNT_BYTES))
-    return entries;
-  hdr.consume(COUNT_BYTES);
-  const int segments = bin.count();
-  for (int j = 0; j < segments; ++j) {
-    if (!hdr.want(HEADER_ENTRY_BYTES) || !atr.want(ATTRIBUTE_BYTES)) break;
-    entries.push_back(
-        Entry{load_header_entry(hdr.data()), static_cast<float>(load_i32le(atr.data()))});
-    hdr.consume(HEADER_ENTRY_BYTES);
-    atr.consume(ATTRIBUTE_BYTES);
-  }
-  return entries;
-}
-
 // One thread's run of segments and the crossings it found, by sorted line; or the
 // damaged file it met, at segment failed_at.
 struct Share {
@@ -192,9 +161,8 @@ struct Share {
 
 class BundleScan {
  public:
-  BundleScan(const std::string& base, const std::vector<Entry>& entries, const LineSet& lats,
-             const LineSet& lons, DatasetReader::Mode mode)
-      : base_(base), entries_(entries), lats_(lats), lons_(lons), mode_(mode) {}
+  BundleScan(const Dataset& data, const LineSet& lats, const LineSet& lons)
+      : data_(data), lats_(lats), lons_(lons) {}
 
   // Scans the share on any thread. A damaged file is kept in the share, for the caller to
   // end the program with once every thread is done: the one met first in segment order,
@@ -223,17 +191,22 @@ class BundleScan {
     AxisWalk<lat_line_position> lat(lats_, share.lat);
     AxisWalk<lon_line_position> lon(lons_, share.lon);
     PointFile bin;
-    open_or_fail(bin, base_, mode_);
-    DatasetReader& in = bin.reader();
+    int part = -1;
     for (; j < share.end; ++j) {
       if (j > first_failed_.load(std::memory_order_relaxed)) return;
-      const Entry& e = entries_[j];
+      const DatasetSegment& e = data_.segments()[j];
+      const auto z = static_cast<float>(e.z);
       int first = 0, end = 0;
       lats_.reached(e.h.lat_lo, e.h.lat_hi, first, end);
-      lat.start(first, end, e.z, static_cast<std::int32_t>(j));
+      lat.start(first, end, z, static_cast<std::int32_t>(j));
       lons_.reached(e.h.lon_lo, e.h.lon_hi, first, end);
-      lon.start(first, end, e.z, static_cast<std::int32_t>(j));
+      lon.start(first, end, z, static_cast<std::int32_t>(j));
       if (!lat.active() && !lon.active()) continue;
+      if (e.part != part) {
+        part = e.part;
+        data_.open_points(bin, part);
+      }
+      DatasetReader& in = bin.reader();
       const int count = bin.record_at(e.h.offset, static_cast<int>(j));
       for (int k = 0; k < count;) {
         const std::size_t want = std::min<std::size_t>(count - k, POINTS_PER_WANT);
@@ -251,11 +224,9 @@ class BundleScan {
     }
   }
 
-  const std::string& base_;
-  const std::vector<Entry>& entries_;
+  const Dataset& data_;
   const LineSet& lats_;
   const LineSet& lons_;
-  DatasetReader::Mode mode_;
   std::atomic<std::uint64_t> done_{0};
   std::atomic<std::size_t> first_failed_{std::numeric_limits<std::size_t>::max()};
 };
@@ -269,22 +240,24 @@ int thread_count(std::int64_t bin_size, const BundleOptions& options) {
 
 // Contiguous runs of about equal bytes, judged from the offsets of the segments that
 // reach a line (a record's size is not known before it is read).
-std::vector<Share> share_out(const std::vector<Entry>& entries, const LineSet& lats,
-                             const LineSet& lons, std::int64_t bin_size, int threads,
-                             std::uint64_t& total) {
+std::vector<Share> share_out(const Dataset& data, const LineSet& lats, const LineSet& lons,
+                             int threads, std::uint64_t& total) {
+  const std::vector<DatasetSegment>& entries = data.segments();
   std::vector<std::uint64_t> weight(entries.size(), 0);
-  std::vector<std::int64_t> offsets;
-  for (const Entry& e : entries) offsets.push_back(e.h.offset);
-  std::sort(offsets.begin(), offsets.end());
+  std::vector<std::vector<std::int64_t>> offsets(static_cast<std::size_t>(data.parts()));
+  for (const DatasetSegment& e : entries)
+    offsets[static_cast<std::size_t>(e.part)].push_back(e.h.offset);
+  for (std::vector<std::int64_t>& o : offsets) std::sort(o.begin(), o.end());
   total = 0;
   for (std::size_t j = 0; j < entries.size(); ++j) {
-    const Entry& e = entries[j];
+    const DatasetSegment& e = entries[j];
     int a = 0, b = 0, c = 0, d = 0;
     lats.reached(e.h.lat_lo, e.h.lat_hi, a, b);
     lons.reached(e.h.lon_lo, e.h.lon_hi, c, d);
     if (a >= b && c >= d) continue;
-    const auto next = std::upper_bound(offsets.begin(), offsets.end(), e.h.offset);
-    const std::int64_t until = next == offsets.end() ? bin_size : *next;
+    const std::vector<std::int64_t>& in_part = offsets[static_cast<std::size_t>(e.part)];
+    const auto next = std::upper_bound(in_part.begin(), in_part.end(), e.h.offset);
+    const std::int64_t until = next == in_part.end() ? data.point_file_size(e.part) : *next;
     weight[j] = static_cast<std::uint64_t>(std::max<std::int64_t>(
                     until - e.h.offset, static_cast<std::int64_t>(RECORD_HEAD_BYTES))) -
                 RECORD_HEAD_BYTES;
@@ -305,16 +278,14 @@ std::vector<Share> share_out(const std::vector<Entry>& entries, const LineSet& l
 
 }  // namespace
 
-CrossingBundle find_bundle_crossings(const std::string& base, std::span<const float> lats,
+CrossingBundle find_bundle_crossings(const Dataset& data, std::span<const float> lats,
                                      std::span<const float> lons, const BundleOptions& options) {
-  std::int64_t bin_size = 0;
-  const std::vector<Entry> entries = read_entries(base, options.mode, bin_size);
   const LineSet lat_set(lats), lon_set(lons);
   std::uint64_t total = 0;
   std::vector<Share> shares =
-      share_out(entries, lat_set, lon_set, bin_size, thread_count(bin_size, options), total);
+      share_out(data, lat_set, lon_set, thread_count(data.point_bytes(), options), total);
 
-  BundleScan scan(base, entries, lat_set, lon_set, options.mode);
+  BundleScan scan(data, lat_set, lon_set);
   if (shares.size() == 1 && !options.progress) {
     scan.run(shares[0]);
   } else {
@@ -341,9 +312,8 @@ CrossingBundle find_bundle_crossings(const std::string& base, std::span<const fl
       }
       std::unique_lock lock(m);
       while (finished < shares.size()) {
-        if (cv.wait_for(lock, std::chrono::milliseconds(100), [&] {
-              return finished == shares.size();
-            }))
+        if (cv.wait_for(lock, std::chrono::milliseconds(100),
+                        [&] { return finished == shares.size(); }))
           break;
         if (options.progress && total > 0) {
           options.progress(

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "dataset/dataset_reader.h"
+#include "dataset/dataset.h"
 
 struct Crossing {
   float pos;             // degrees along the line: a longitude on a latitude line, else a latitude
@@ -38,16 +38,14 @@ struct CrossingBundle {
 
 struct BundleOptions {
   int workers = -1;  // threads beside the caller's; -1: from the machine and the file's size
-  DatasetReader::Mode mode = DatasetReader::Mode::text;  // how a damaged file ends the program
   // Called now and then on the caller's thread with the part of the work done, 0 to 1.
   std::function<void(double)> progress{};
 };
 
-// Crossings of the contours of base with the latitudes lats and the longitudes lons
-// (degrees, in any order; a line that is not a number has none). A file that cannot be
-// opened or is damaged ends the program with the readers' message, from the caller's
-// thread once every worker is done: the message of the first such segment in file order,
-// whatever the thread count.
-CrossingBundle find_bundle_crossings(const std::string& base, std::span<const float> lats,
+// Crossings of the contours of data with the latitudes lats and the longitudes lons
+// (degrees, in any order; a line that is not a number has none). A record that is
+// damaged throws the readers' host::Failure on the caller's thread once every worker is
+// done: the message of the first such segment in file order, whatever the thread count.
+CrossingBundle find_bundle_crossings(const Dataset& data, std::span<const float> lats,
                                      std::span<const float> lons,
                                      const BundleOptions& options = {});

@@ -3,9 +3,10 @@
 // byte of drawing options, then the header, attribute and point files one after another
 // (each cut to what is there).
 //
-// A damaged file ends the program through platform::exit_program, which puts the
-// backend's terminal back first: this backend throws there instead, so that one input's
-// ending returns to the fuzzer as an exception and the next input runs.
+// A damaged file throws host::Failure, which the program's start-up or command loop
+// would end with; an ending through platform::exit_program puts the backend's terminal
+// back first, and this backend throws there instead. Either way one input's ending
+// returns to the fuzzer and the next input runs.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -22,8 +23,8 @@
 #include "dataset/record_offsets.h"
 #include "mapdraw/map_raster.h"
 #include "graphics/kit.h"
-#include "host/failure.h"
 #include "graphics/video.h"
+#include "host/failure.h"
 #include "platform/backend.h"
 #include "platform/headless.h"
 
@@ -136,7 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     walk_by_header(base);
   } catch (const ProgramEnded&) {
-  } catch (const host::Failure&) {  // a damaged file's message, as the program ends with it
+  } catch (const host::Failure&) {
+    // A damaged file: the program would end here with the reader's message.
   }
   return 0;
 }

@@ -3,11 +3,11 @@
 // stderr is a terminal and the user did not ask for quiet (-q).
 #pragma once
 
-namespace gis {
+namespace cli {
 
-class Progress {
+class ProgressLine {
  public:
-  explicit Progress(bool quiet);
+  explicit ProgressLine(bool quiet);
   bool shown() const { return shown_; }
   // fraction of the work done, 0..1; steps are printed once each, in order.
   void update(double fraction);
@@ -19,4 +19,4 @@ class Progress {
   int printed_ = -1;  // last 2.5% step printed
 };
 
-}  // namespace gis
+}  // namespace cli
