@@ -52,11 +52,11 @@ int run(const GridRequest& r) {
   }
   const bool replacing = fs::exists(tif_target) || fs::exists(asc_target);
 
-  cli::ProgressLine progress(false);
-  const auto tell = [&](double f) { progress.update(f); };
+  cli::ProgressLine line(false);
+  const cli::Progress progress = line.progress();
   // Before any output exists: a damaged dataset ends the program with nothing to undo.
   const Dataset data(r.base);
-  ContourGrid grid(data, g, r.flex, tell);
+  ContourGrid grid(data, g, r.flex, progress.callback());
 
   host::hold_interrupts(true);
   gis::RasterLayout layout;
@@ -77,7 +77,7 @@ int run(const GridRequest& r) {
   Summary sum;
   grid.fill(
       [&](int first_row, std::span<const float> values) {
-        host::stop_if_interrupted();
+        progress.stop_if_cancelled();
         tif.write_rows(first_row, values);
         if (!write_ascii_rows(asc.get(), values, g.num_lon)) {
           throw std::runtime_error("cannot write '" + asc_target.string() + "'");
@@ -89,7 +89,7 @@ int run(const GridRequest& r) {
           sum.zmax = std::max(sum.zmax, v);
         }
       },
-      tell);
+      progress.callback());
   const long asc_bytes = std::fflush(asc.get()) == 0 ? std::ftell(asc.get()) : -1;
   if (std::fclose(asc.release()) != 0 || asc_bytes < 0) {
     throw std::runtime_error("cannot write '" + asc_target.string() + "'");
@@ -98,7 +98,7 @@ int run(const GridRequest& r) {
   tif.commit();
   host::hold_interrupts(false);
   host::note_late_interrupt("gridder");
-  progress.done();
+  line.done();
 
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -29,15 +29,12 @@ constexpr double ENDS_PART = 0.05;
 }  // namespace
 
 FindingList check_dataset(const ReportOptions& o, const Dataset& data, const ReportView& view,
-                          const std::function<void(double)>& progress) {
-  auto tell = [&progress](double f) {
-    if (progress) progress(f);
-  };
+                          const cli::Progress& progress) {
   const double interval = data.interval();
 
   FindingList found;
   BundleOptions bundle_options;
-  bundle_options.progress = [&tell](double f) { tell(f * PROFILES_PART * 0.9); };
+  bundle_options.progress = progress.part(0, PROFILES_PART * 0.9).callback();
   CrossingBundle bundle = find_bundle_crossings(data, view.lats, view.lons, bundle_options);
   LevelJumps jumps;
   std::vector<Finding> overshoots;
@@ -55,13 +52,12 @@ FindingList check_dataset(const ReportOptions& o, const Dataset& data, const Rep
   found.lon_lines = static_cast<int>(view.lons.size());
   found.items = std::move(overshoots);
   jumps.append_to(found.items);
-  tell(PROFILES_PART);
+  progress(PROFILES_PART);
 
   find_open_ends(data, view, {o.edge_tol, o.join_tol}, found.items);
-  tell(PROFILES_PART + ENDS_PART);
-  find_contour_crossings(data, view, found.items, [&tell](double f) {
-    tell(PROFILES_PART + ENDS_PART + f * (1.0 - PROFILES_PART - ENDS_PART));
-  });
+  progress(PROFILES_PART + ENDS_PART);
+  find_contour_crossings(data, view, found.items,
+                         progress.part(PROFILES_PART + ENDS_PART, 1.0).callback());
   return found;
 }
 
@@ -106,12 +102,11 @@ int run_report(const ReportOptions& o) {
     std::fprintf(stderr, "isocheck-report: %s\n", e.what());
     return REPORT_FAILED;
   }
-  cli::ProgressLine progress(o.quiet);
+  cli::ProgressLine line(o.quiet);
   const Dataset data(o.base);
   const ReportView view = make_view(o, data);
-  const FindingList found =
-      check_dataset(o, data, view, [&progress](double f) { progress.update(f); });
-  progress.done();
+  const FindingList found = check_dataset(o, data, view, line.progress());
+  line.done();
   print_summary(stdout, data.base(), view, found, o.worst);
   std::fflush(stdout);
 
