@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/progress_line.h"
+#include "cli/summary.h"
 #include "dataset/dataset.h"
 #include "gis/feature_writer.h"
 #include "host/interrupt_hold.h"
@@ -107,8 +108,10 @@ int run_report(const ReportOptions& o) {
   const ReportView view = make_view(o, data);
   const FindingList found = check_dataset(o, data, view, line.progress());
   line.done();
-  print_summary(stdout, data.base(), view, found, o.worst);
-  std::fflush(stdout);
+  // The summary comes whatever -q says: -q silences the progress line alone.
+  const cli::Summary summary(false);
+  print_summary(summary.stream(), data.base(), view, found, o.worst);
+  summary.flush();
 
   // A signal from here on is held until what is staged is removed (or a commit under
   // way is undone); before, nothing was written and it ends the program at once.
