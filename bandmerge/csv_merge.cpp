@@ -17,7 +17,7 @@ CsvMerged merge_csv_bands(const std::vector<std::string>& bands, const std::stri
   std::error_code ec;
   if (fs::exists(output, ec) && !overwrite)
     throw std::runtime_error("'" + output + "' already exists (give --overwrite to replace it)");
-  host::StagedOutput staged(output);
+  host::StagedOutput staged(output, overwrite);
   const fs::path path = staged.path(fs::path(output).filename().string());
   std::ofstream out(path, std::ios::binary);
   if (!out) throw std::runtime_error("cannot write '" + output + "'");

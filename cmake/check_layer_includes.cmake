@@ -1,25 +1,58 @@
 # Run by the build (cmake -P) with RULES, the file of layer rules that isocheck_layer_check
-# writes, SOURCE_DIR and STAMP. Every #include of every layer's files is held to its
-# rules: a quoted include naming a layer folder must name the layer itself or one it
-# links; a system header that layers own may be included by those layers alone. Touches STAMP when all pass.
+# writes, SOURCE_DIR and STAMP. Every #include of every checked folder's files is
+# resolved as the compiler finds it (a quoted name beside the file first, then from the
+# source root; <...> from the source root) to a real path: a file of another folder must
+# be of a folder this one names in its DEPENDS, and of none it must never reach; a name
+# that is no file of the tree is a system header, which only its owners may include when
+# a folder OWNS it. Touches STAMP when all pass.
 cmake_minimum_required(VERSION 3.20)
 include(${RULES})
 
+file(REAL_PATH ${SOURCE_DIR} _root)
 set(_errors "")
 foreach(_folder ${FOLDERS})
-  file(GLOB _files ${SOURCE_DIR}/${_folder}/*.cpp ${SOURCE_DIR}/${_folder}/*.h)
+  if(RECURSE_${_folder})
+    file(GLOB_RECURSE _files ${_root}/${_folder}/*.cpp ${_root}/${_folder}/*.h
+      ${_root}/${_folder}/*.c)
+  else()
+    file(GLOB _files ${_root}/${_folder}/*.cpp ${_root}/${_folder}/*.h ${_root}/${_folder}/*.c)
+  endif()
   foreach(_file ${_files})
-    file(RELATIVE_PATH _name ${SOURCE_DIR} ${_file})
+    file(RELATIVE_PATH _name ${_root} ${_file})
+    get_filename_component(_dir ${_file} DIRECTORY)
     file(STRINGS ${_file} _lines REGEX "^[ \t]*#[ \t]*include")
     foreach(_line ${_lines})
-      if(_line MATCHES "include[ \t]*\"([^/\"]+)/[^\"]*\"")
-        set(_target ${CMAKE_MATCH_1})
-        if(_target IN_LIST FOLDERS AND NOT _target IN_LIST ALLOWED_${_folder})
-          list(JOIN ALLOWED_${_folder} ", " _allowed)
-          list(APPEND _errors "${_name}: ${_line} (${_folder}/ may include only: ${_allowed})")
+      if(NOT _line MATCHES "include[ \t]*([<\"])([^>\"]+)[>\"]")
+        continue()
+      endif()
+      set(_quoted ${CMAKE_MATCH_1})
+      set(_header ${CMAKE_MATCH_2})
+      set(_places ${_root}/${_header})
+      if(_quoted STREQUAL "\"")
+        set(_places ${_dir}/${_header} ${_root}/${_header})
+      endif()
+      set(_found "")
+      foreach(_place ${_places})
+        if(EXISTS ${_place} AND NOT IS_DIRECTORY ${_place})
+          file(REAL_PATH ${_place} _found)
+          break()
         endif()
-      elseif(_line MATCHES "include[ \t]*<([^>]+)>")
-        set(_header ${CMAKE_MATCH_1})
+      endforeach()
+      string(FIND "${_found}" "${_root}/" _at)
+      if(_found AND _at EQUAL 0)
+        file(RELATIVE_PATH _in ${_root} ${_found})
+        string(REGEX REPLACE "/.*" "" _target "${_in}")
+        if(_target STREQUAL _folder)
+          continue()
+        endif()
+        if(_target IN_LIST NEVER_${_folder})
+          list(APPEND _errors "${_name}: ${_line} is ${_in} (${_folder}/ never reaches ${_target}/)")
+        elseif(NOT _target IN_LIST ALLOWED_${_folder})
+          list(JOIN ALLOWED_${_folder} ", " _allowed)
+          list(APPEND _errors
+            "${_name}: ${_line} is ${_in} (${_folder}/ may include only: ${_allowed})")
+        endif()
+      else()
         set(_owners "")
         foreach(_owner ${FOLDERS})
           if(NOT OWNS_${_owner} STREQUAL "" AND _header MATCHES "^(${OWNS_${_owner}})$")

@@ -109,14 +109,14 @@ MergedGrid merge_grid_bands(const std::vector<std::string>& names, const std::st
   }
   if (height > 0x7FFFFFFF) throw Error("the merged grid is too tall");
 
-  StagedDataset out(output, overwrite, "EPSG:4326");
+  StagedDataset out(output, "GTiff", overwrite, "EPSG:4326");
   CPLStringList options;
   options.SetNameValue("BIGTIFF", "IF_SAFER");
   options.SetNameValue("COMPRESS", "DEFLATE");
   options.SetNameValue("PREDICTOR", "3");
   options.SetNameValue("TILED", "YES");
-  GDALDataset* ds = out.create("GTiff", top.width, static_cast<int>(height), 1, GDT_Float32,
-                               options.List());
+  GDALDataset* ds =
+      out.create(top.width, static_cast<int>(height), 1, GDT_Float32, options.List());
   std::array<double, 6> gt = top.gt;
   if (ds->SetGeoTransform(gt.data()) != CE_None || (srs && ds->SetSpatialRef(srs) != CE_None) ||
       (top.has_nodata && ds->GetRasterBand(1)->SetNoDataValue(top.nodata) != CE_None))
@@ -160,7 +160,8 @@ MergedGrid merge_grid_bands(const std::vector<std::string>& names, const std::st
       ds->BuildOverviews("AVERAGE", static_cast<int>(levels.size()), levels.data(), 0, nullptr,
                          nullptr, nullptr) != CE_None)
     out.fail("cannot build the overviews of '" + output + "'");
-  out.finish();
+  out.close_checked();
+  out.commit();
   return {top.width, static_cast<int>(height), static_cast<int>(levels.size())};
 }
 

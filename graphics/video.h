@@ -2,21 +2,12 @@
 // operation bounds itself by, and the way back to text mode.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "host/failure.h"
 
-struct VideoModeEntry {
-  std::int16_t height;
-  std::int16_t width;
-  std::int16_t colours;
-  std::int16_t kit_mode;
-  char letter;
-  const char* description;
-};
-
-extern const std::array<VideoModeEntry, 7> VideoModeTable;
+// The colours of the video type's mode (256 or 16), 0 for a letter that names none.
+int video_type_colours(char letter);
 
 extern std::int16_t screen_width;   // pixels; 1024 until the first start
 extern std::int16_t screen_height;  // pixels; 768 until the first start

@@ -1,48 +1,48 @@
 #include "gridder/grid_arguments.h"
 
-#include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
-const char* const USAGE =
-    "Usage: gridder BASE OUTPUT UL_LAT UL_LON DEL_LAT DEL_LON NUM_LAT NUM_LON FLEX\n"
-    "Grids the contour dataset BASE (BASE.hdr, BASE.atr, BASE.bin) onto a latitude and\n"
-    "longitude grid and writes OUTPUT.tif (Float32 GeoTIFF, EPSG:4326) and OUTPUT.asc\n"
-    "(ESRI ASCII grid), both with nodata -9999; existing files of those names are replaced.\n"
-    "\n"
-    "  UL_LAT UL_LON     the upper-left grid node, degrees\n"
-    "  DEL_LAT DEL_LON   grid spacing, degrees, above 0: latitude lines run south from\n"
-    "                    UL_LAT, longitude lines east from UL_LON\n"
-    "  NUM_LAT NUM_LON   numbers of latitude and longitude lines, 2 to 32767\n"
-    "  FLEX              spline flexibility, 0 (straight lines between contours) to 1\n"
-    "                    (the natural cubic spline); isocheck sends 0.3 by default\n"
-    "\n"
-    "  --rows A:B        grid only rows A to B-1 (row 0 at UL_LAT) and write them as a\n"
-    "                    band of the whole grid, node for node as the whole grid has\n"
-    "                    them; bands are put together with grid-merge\n"
-    "  --help            this text\n"
-    "  --version         the program's version\n";
+#include "cli/validators.h"
+
+const cli::OptionTable& gridder_options() {
+  static const cli::OptionTable table = [] {
+    cli::OptionTable t;
+    t.program = "gridder";
+    t.head =
+        "Usage: gridder BASE OUTPUT UL_LAT UL_LON DEL_LAT DEL_LON NUM_LAT NUM_LON FLEX\n"
+        "Grids the contour dataset BASE (BASE.hdr, BASE.atr, BASE.bin) onto a latitude and\n"
+        "longitude grid and writes OUTPUT.tif (Float32 GeoTIFF, EPSG:4326) and OUTPUT.asc\n"
+        "(ESRI ASCII grid), both with nodata -9999; existing files of those names are replaced.\n"
+        "\n"
+        "  UL_LAT UL_LON     the upper-left grid node, degrees\n"
+        "  DEL_LAT DEL_LON   grid spacing, degrees, above 0: latitude lines run south from\n"
+        "                    UL_LAT, longitude lines east from UL_LON\n"
+        "  NUM_LAT NUM_LON   numbers of latitude and longitude lines, 2 to 32767\n"
+        "  FLEX              spline flexibility, 0 (straight lines between contours) to 1\n"
+        "                    (the natural cubic spline); isocheck sends 0.3 by default\n"
+        "\n"
+        "  --rows A:B        grid only rows A to B-1 (row 0 at UL_LAT) and write them as one\n"
+        "                    band of the whole grid, node for node as the whole grid has\n"
+        "                    them; isocheck-merge grid puts the bands together\n";
+    t.options = {
+        cli::help_option("  --help            this text\n", {"--help", "-h"}),
+        cli::version_option("  --version         the program's version\n"),
+    };
+    // Negative coordinates stand in place: every other word is one of the nine.
+    t.dashes_are_operands = true;
+    t.hint = cli::UsageHint::blank_line_usage;
+    return t;
+  }();
+  return table;
+}
 
 namespace {
 
 UsageError bad(const char* name, const char* what, std::string_view got) {
   return {std::string(name) + " must be " + what + ", not '" + std::string(got) + "'"};
-}
-
-bool number(std::string_view text, double& out) {
-  if (text.empty()) return false;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && ptr == end && std::isfinite(out);
-}
-
-bool count(std::string_view text, int& out) {
-  if (text.empty()) return false;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && ptr == end;
 }
 
 }  // namespace
@@ -54,6 +54,7 @@ ParsedArguments parse_positional(int argc, const char* const* argv);
 }  // namespace
 
 ParsedArguments parse_arguments(int argc, const char* const* argv) {
+  // --rows A:B may stand anywhere; the nine stay in place around it.
   std::vector<const char*> rest;
   std::string_view rows;
   for (int i = 0; i < argc; ++i) {
@@ -69,8 +70,10 @@ ParsedArguments parse_arguments(int argc, const char* const* argv) {
   if (!r || rows.empty()) return parsed;
   const std::size_t colon = rows.find(':');
   int a = 0, b = 0;
-  if (colon == std::string_view::npos || !count(rows.substr(0, colon), a) ||
-      !count(rows.substr(colon + 1), b) || a < 0 || b <= a || b > r->grid.num_lat)
+  if (colon == std::string_view::npos ||
+      !cli::whole_number(std::string(rows.substr(0, colon)).c_str(), 0, 32767, a) ||
+      !cli::whole_number(std::string(rows.substr(colon + 1)).c_str(), 1, 32767, b) || b <= a ||
+      b > r->grid.num_lat)
     return bad("--rows", "A:B with 0 <= A < B <= NUM_LAT", rows);
   r->first_row = a;
   r->end_row = b;
@@ -80,11 +83,9 @@ ParsedArguments parse_arguments(int argc, const char* const* argv) {
 namespace {
 
 ParsedArguments parse_positional(int argc, const char* const* argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view a = argv[i];
-    if (a == "--help" || a == "-h") return InfoRequest::help;
-    if (a == "--version") return InfoRequest::version;
-  }
+  const cli::Parsed parsed = cli::parse(gridder_options(), argc, argv);
+  if (const auto* info = std::get_if<cli::Info>(&parsed))
+    return *info == cli::Info::help ? InfoRequest::help : InfoRequest::version;
   // isocheck prints its vector with a closing NULL, and that line may be pasted back.
   if (argc == 11 && std::string_view(argv[10]) == "NULL") argc = 10;
   if (argc != 10) {
@@ -108,12 +109,12 @@ ParsedArguments parse_positional(int argc, const char* const* argv) {
                {"FLEX", &flex}};
   const int real_arg[] = {3, 4, 5, 6, 9};
   for (int k = 0; k < 5; ++k) {
-    if (!number(argv[real_arg[k]], *reals[k].out))
+    if (!cli::finite_number(argv[real_arg[k]], *reals[k].out))
       return bad(reals[k].name, "a number", argv[real_arg[k]]);
   }
-  if (!count(argv[7], g.num_lat) || g.num_lat < 2 || g.num_lat > 32767)
+  if (!cli::whole_number(argv[7], 2, 32767, g.num_lat))
     return bad("NUM_LAT", "a whole number from 2 to 32767", argv[7]);
-  if (!count(argv[8], g.num_lon) || g.num_lon < 2 || g.num_lon > 32767)
+  if (!cli::whole_number(argv[8], 2, 32767, g.num_lon))
     return bad("NUM_LON", "a whole number from 2 to 32767", argv[8]);
   if (!(g.del_lat > 0)) return bad("DEL_LAT", "above 0", argv[5]);
   if (!(g.del_lon > 0)) return bad("DEL_LON", "above 0", argv[6]);
@@ -123,7 +124,7 @@ ParsedArguments parse_positional(int argc, const char* const* argv) {
     return UsageError{"the last latitude line, UL_LAT - (NUM_LAT - 1) x DEL_LAT = " +
                       std::to_string(last_lat) + ", lies beyond -90"};
   }
-  if (!(flex >= 0 && flex <= 1)) return bad("FLEX", "from 0 to 1", argv[9]);
+  if (!cli::flexibility_ok(flex)) return bad("FLEX", "from 0 to 1", argv[9]);
   r.flex = static_cast<float>(flex);
   return r;
 }

@@ -10,8 +10,10 @@
 #include <string>
 #include <variant>
 
+#include "cli/command_line.h"
+#include "cli/progress_line.h"
+#include "cli/summary.h"
 #include "gis/gis_error.h"
-#include "gis/progress.h"
 #include "gis/raster_writer.h"
 #include "gridder/ascii_grid.h"
 #include "gridder/grid_arguments.h"
@@ -24,8 +26,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Interrupted {};
 
 struct CloseFile {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -46,13 +46,18 @@ int run(const GridRequest& r) {
   const GridGeometry& g = r.grid;
   const fs::path tif_target = r.output + ".tif";
   const fs::path asc_target = r.output + ".asc";
+  const std::string stem = fs::path(r.output).filename().string();
+  if (stem.empty() || stem == "." || stem == "..") {
+    throw std::runtime_error("OUTPUT '" + r.output +
+                             "' names a folder, not the files OUTPUT.tif and OUTPUT.asc");
+  }
   const bool replacing = fs::exists(tif_target) || fs::exists(asc_target);
 
-  gis::Progress progress(false);
-  const auto tell = [&](double f) { progress.update(f); };
+  cli::ProgressLine line(false);
+  const cli::Progress progress = line.progress();
   // Before any output exists: a damaged dataset ends the program with nothing to undo.
   const Dataset data(r.base);
-  ContourGrid grid(data, g, r.flex, tell, r.first_row, r.end_row);
+  ContourGrid grid(data, g, r.flex, progress.callback(), r.first_row, r.end_row);
   // What is written: the whole grid, or the band of rows asked for.
   GridGeometry out = g;
   const int first = r.first_row, end = r.end_row < 0 ? g.num_lat : r.end_row;
@@ -60,14 +65,16 @@ int run(const GridRequest& r) {
   out.num_lat = end - first;
 
   host::hold_interrupts(true);
-  host::StagedOutput staged(tif_target);
   gis::RasterLayout layout;
   layout.width = out.num_lon;
   layout.height = out.num_lat;
   layout.geotransform = geotransform(out);
   layout.nodata = NODATA;
-  gis::RasterWriter tif(staged.path(tif_target.filename()).string(), layout);
-  const fs::path asc_path = staged.path(asc_target.filename());
+  layout.overwrite = true;
+  layout.also = {asc_target.filename().string()};
+  // One output of two files: held, checked and moved in together.
+  gis::RasterWriter tif(tif_target.string(), layout);
+  const fs::path asc_path = tif.staged().path(asc_target.filename().string());
   std::unique_ptr<std::FILE, CloseFile> asc(std::fopen(asc_path.c_str(), "wb"));
   if (!asc || !write_ascii_header(asc.get(), out, NODATA)) {
     throw std::runtime_error("cannot write '" + asc_target.string() + "'");
@@ -76,7 +83,7 @@ int run(const GridRequest& r) {
   Summary sum;
   grid.fill(
       [&](int first_row, std::span<const float> values) {
-        if (host::interrupt_noted()) throw Interrupted{};
+        progress.stop_if_cancelled();
         tif.write_rows(first_row - first, values);
         if (!write_ascii_rows(asc.get(), values, g.num_lon)) {
           throw std::runtime_error("cannot write '" + asc_target.string() + "'");
@@ -88,27 +95,29 @@ int run(const GridRequest& r) {
           sum.zmax = std::max(sum.zmax, v);
         }
       },
-      tell);
-  if (std::fclose(asc.release()) != 0) {
+      progress.callback());
+  const long asc_bytes = std::fflush(asc.get()) == 0 ? std::ftell(asc.get()) : -1;
+  if (std::fclose(asc.release()) != 0 || asc_bytes < 0) {
     throw std::runtime_error("cannot write '" + asc_target.string() + "'");
   }
+  tif.staged().expect_size(asc_target.filename().string(), static_cast<std::uintmax_t>(asc_bytes));
   tif.commit();
-  if (host::interrupt_noted()) throw Interrupted{};
-  staged.commit();
   host::hold_interrupts(false);
-  progress.done();
+  host::note_late_interrupt("gridder");
+  line.done();
 
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("gridder: wrote %s and %s%s\n", tif_target.c_str(), asc_target.c_str(),
-              replacing ? " (replacing the earlier output)" : "");
-  std::printf("  grid %d x %d nodes (longitude x latitude), %zu with values", out.num_lon,
-              out.num_lat, sum.with_value);
+  const cli::Summary summary(false);
+  summary.print("gridder: wrote %s and %s%s\n", tif_target.c_str(), asc_target.c_str(),
+                replacing ? " (replacing the earlier output)" : "");
+  summary.print("  grid %d x %d nodes (longitude x latitude), %zu with values", out.num_lon,
+                out.num_lat, sum.with_value);
   if (sum.with_value > 0) {
-    std::printf(", Z %.6g to %.6g", static_cast<double>(sum.zmin), static_cast<double>(sum.zmax));
+    summary.print(", Z %.6g to %.6g", static_cast<double>(sum.zmin), static_cast<double>(sum.zmax));
   }
-  if (out.num_lat != g.num_lat) std::printf(", rows %d to %d of %d", first, end - 1, g.num_lat);
-  std::printf(", %.3f s\n", seconds);
+  if (out.num_lat != g.num_lat) summary.print(", rows %d to %d of %d", first, end - 1, g.num_lat);
+  summary.print(", %.3f s\n", seconds);
   return 0;
 }
 
@@ -117,21 +126,16 @@ int run(const GridRequest& r) {
 int main(int argc, char** argv) {
   const ParsedArguments parsed = parse_arguments(argc, argv);
   if (const auto* e = std::get_if<UsageError>(&parsed)) {
-    std::fprintf(stderr, "gridder: %s\n\n%s", e->message.c_str(), USAGE);
-    return host::EXIT_USAGE;
+    return cli::usage_error(gridder_options(), e->message);
   }
   if (const auto* info = std::get_if<InfoRequest>(&parsed)) {
-    if (*info == InfoRequest::help) {
-      std::fputs(USAGE, stdout);
-    } else {
-      std::printf("gridder %s\n", ISOCHECK_VERSION);
-    }
-    return 0;
+    return cli::answer(gridder_options(),
+                       *info == InfoRequest::help ? cli::Info::help : cli::Info::version);
   }
   host::install_interrupt_hold();
   try {
     return run(std::get<GridRequest>(parsed));
-  } catch (const Interrupted&) {
+  } catch (const host::Interrupted&) {
     // The staged files are gone with the writers.
   } catch (const host::Failure& f) {
     std::fprintf(stderr, "%s\n", host::batch_message("gridder", f).c_str());

@@ -1,7 +1,9 @@
 #include "host/interrupt_hold.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 
 namespace host {
@@ -24,6 +26,7 @@ extern "C" void on_interrupt(int sig) {
 
 void install_interrupt_hold() {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, on_interrupt);
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void hold_interrupts(bool on) {
@@ -32,6 +35,16 @@ void hold_interrupts(bool on) {
 
 int interrupt_noted() {
   return noted;
+}
+
+void stop_if_interrupted() {
+  if (noted != 0) throw Interrupted{};
+}
+
+void note_late_interrupt(const char* program) {
+  if (noted == 0) return;
+  std::fprintf(stderr, "%s: %s came after the output was complete: it is kept\n", program,
+               strsignal(noted));
 }
 
 void die_of_interrupt() {

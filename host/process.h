@@ -1,5 +1,5 @@
 // What every program needs of its process: the exit statuses, whether stderr is a
-// terminal, and the search for a program to run.
+// terminal, the search for a program to run and the running program's own folder.
 #pragma once
 
 #include <string>
@@ -19,5 +19,12 @@ bool stderr_is_terminal();
 // current directory is searched only where the list names it by its absolute path.
 // path_list nullptr (PATH unset): the system's default path. Empty when none is found.
 std::string find_program(const std::string& name, const char* path_list);
+
+// Whether path is an executable regular file.
+bool is_program(const std::string& path);
+
+// The folder of the running executable (/proc/self/exe), "" when the system does not say.
+// Never the current folder: a program found there would be whatever lies beside the data.
+std::string executable_folder();
 
 }  // namespace host

@@ -1,14 +1,18 @@
 #include "interchange/export_dataset.h"
 
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
 
+#include "cli/batch_run.h"
+#include "cli/progress_line.h"
+#include "cli/summary.h"
+#include "dataset/dataset.h"
+#include "host/failure.h"
+#include "host/text_encoding.h"
 #include "dataset/dataset_files.h"
 #include "gis/feature_writer.h"
-#include "gis/progress.h"
-#include "interchange/command_line.h"
-#include "dataset/dataset.h"
 
 void export_dataset(const ExportOptions& o) {
   // Every file checked before the output is started.
@@ -21,8 +25,9 @@ void export_dataset(const ExportOptions& o) {
                  .geometry = gis::GeometryKind::line,
                  .fields = {{"segment", gis::FieldType::integer}, {"z", gis::FieldType::integer}},
                  .overwrite = o.overwrite,
-                 .keep_order = true});
-  gis::Progress progress(o.quiet);
+                 .keep_order = true,
+                 .size_hint = data.point_bytes()});
+  cli::ProgressLine progress(o.quiet);
   std::vector<gis::XY> points;
   std::vector<gis::FieldValue> fields(2);
   const int count = static_cast<int>(data.segments().size());
@@ -34,6 +39,13 @@ void export_dataset(const ExportOptions& o) {
     for (int k = 0; k < n; ++k) {
       float lat = 0, lon = 0;
       bin.next_point(lat, lon);
+      // Not a position: the drivers would write the line without its geometry.
+      if (!std::isfinite(lat) || !std::isfinite(lon)) {
+        throw host::Failure("Point file '" + host::terminal_safe(bin.name()) +
+                                "' is damaged: point " + std::to_string(k + 1) + " of segment " +
+                                std::to_string(i + 1) + " is not a position.\n\n",
+                            host::FailureScreen::as_is);
+      }
       const gis::XY p{lon, lat};
       if (k == 0 && joined && !points.empty() && points.back().x == p.x &&
           points.back().y == p.y)
@@ -44,7 +56,7 @@ void export_dataset(const ExportOptions& o) {
   // A tiled set's pieces of one line go out as the line, named by its first piece.
   int lines = 0;
   for (int i = 0; i < count; ++i) {
-    stop_if_interrupted();
+    cli::stop_if_interrupted();
     if (data.continues(static_cast<std::size_t>(i)) >= 0) continue;
     points.clear();
     read(i, false);
@@ -57,16 +69,15 @@ void export_dataset(const ExportOptions& o) {
     ++lines;
     progress.update(static_cast<double>(i + 1) / count);
   }
-  stop_if_interrupted();
+  cli::stop_if_interrupted();
   out.commit();
   progress.done();
-  if (!o.quiet) {
-    if (data.tiled()) {
-      std::printf("%s: %d lines of %d segments in %d tiles written as %s.\n", o.output.c_str(),
-                  lines, count, data.parts(), gis::vector_format_for(o.output, o.format).c_str());
-    } else {
-      std::printf("%s: %d segments written as %s.\n", o.output.c_str(), count,
-                  gis::vector_format_for(o.output, o.format).c_str());
-    }
+  if (data.tiled()) {
+    cli::Summary(o.quiet).print("%s: %d lines of %d segments in %d tiles written as %s.\n",
+                                o.output.c_str(), lines, count, data.parts(),
+                                gis::vector_format_for(o.output, o.format).c_str());
+  } else {
+    cli::Summary(o.quiet).print("%s: %d segments written as %s.\n", o.output.c_str(), count,
+                                gis::vector_format_for(o.output, o.format).c_str());
   }
 }

@@ -17,18 +17,19 @@
 #include <stdexcept>
 #include <vector>
 
+#include "cli/batch_run.h"
+#include "cli/progress_line.h"
+#include "cli/summary.h"
 #include "dataset/dataset_files.h"
 #include "dataset/dataset_writer.h"
 #include "dataset/site_sidecar.h"
 #include "dataset/tiled_set.h"
 #include "gis/feature_writer.h"
 #include "gis/line_source.h"
-#include "gis/progress.h"
 #include "host/cpu_cores.h"
 #include "host/mapped_file.h"
 #include "host/staged_output.h"
 #include "host/worker_threads.h"
-#include "interchange/command_line.h"
 #include "tiling/overview.h"
 #include "tiling/tile_grid.h"
 
@@ -169,12 +170,12 @@ std::string skipped_text(const gis::LineSource& source) {
 // The source read once into the spool.
 void read_source(const ImportOptions& o, gis::LineSource& source, LineSpool& spool,
                  SourceTally& t) {
-  gis::Progress progress(o.quiet);
+  cli::ProgressLine progress(o.quiet);
   const std::int64_t features = progress.shown() ? source.feature_count() : -1;
   gis::SourceLine line;
   std::vector<DatasetPoint> points;
   while (source.next(line)) {
-    stop_if_interrupted();
+    cli::stop_if_interrupted();
     const double scaled = line.z * o.z_scale;
     const double z = std::round(scaled);
     if (!(z >= std::numeric_limits<std::int32_t>::min() &&
@@ -309,7 +310,7 @@ void import_tiled_set(const ImportOptions& o) {
     std::printf("Layer '%s' taken, of %d (name another after SOURCE to take it).\n",
                 source.layer_name().c_str(), source.layer_count());
   }
-  host::StagedOutput staged(target);
+  host::StagedOutput staged(target, o.overwrite);
   LineSpool spool(staged.folder() / "lines.spool");
   SourceTally t;
   read_source(o, source, spool, t);
@@ -390,7 +391,7 @@ void import_tiled_set(const ImportOptions& o) {
   const int threads = std::clamp(host::usable_cores(), 1, jobs);
   host::run_on_threads(threads, [&](int) {
     for (int k; (k = next.fetch_add(1)) < jobs;) {
-      stop_if_interrupted();
+      cli::stop_if_interrupted();
       if (k + 1 == jobs) {
         const std::string overview = (tree / (site + "_ALL")).string();
         DatasetWriter writer(overview);
@@ -448,7 +449,7 @@ void import_tiled_set(const ImportOptions& o) {
       write_sidecar(tile_base, sidecar);
     }
   });
-  stop_if_interrupted();
+  cli::stop_if_interrupted();
 
   {
     const fs::path index_path = tree / (site + ".tiles.json");
@@ -500,7 +501,7 @@ void import_tiled_set(const ImportOptions& o) {
                  "isocheck-import: warning: rounding changed %s Z %s to whole numbers; give %s\n",
                  thousands(t.rounded).c_str(), t.rounded == 1 ? "value" : "values", hint.c_str());
   }
-  stop_if_interrupted();
+  cli::stop_if_interrupted();
   // The whole set moves into place at once; an earlier set is moved aside first and
   // goes with the staging folder.
   if (fs::exists(target, ec)) {

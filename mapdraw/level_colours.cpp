@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "host/failure.h"
 #include "dataset/dataset_files.h"
 #include "graphics/kit.h"
 #include "graphics/line_walk.h"
@@ -31,10 +32,8 @@ LevelState& state() {
 }
 
 bool mode_of_16_colours() {
-  for (const VideoModeEntry& m : VideoModeTable) {
-    if (m.letter == current_video_type) return m.colours <= 16;
-  }
-  return false;
+  const int colours = video_type_colours(current_video_type);
+  return colours != 0 && colours <= 16;
 }
 
 }  // namespace
@@ -99,7 +98,7 @@ void draw_map_by_level(const MapFrame& frame, const std::string& base) {
   PointFile points;
   AttributeFile levels;
   if (!points.open(base))
-    fail_in_text_mode("Could no open '%s' to read.\n\n", (base + ".bin").c_str());
+    throw host::Failure("Could no open '" + base + ".bin' to read.\n\n");
   const bool have_levels = levels.open(base, DatasetReader::Mode::graphics);
   const int w = screen_width, h = screen_height;
   std::vector<std::uint8_t> picture(static_cast<std::size_t>(w) * h, MAP_BACKGROUND);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "host/failure.h"
 #include "dataset/dataset_files.h"
 #include "graphics/draw.h"
 #include "graphics/video.h"
@@ -17,8 +18,7 @@ constexpr int END_MARK_COLOUR = 4;
 int mark_segments(MapFrame frame, const std::string& base) {
   PointFile points;
   if (!points.open(base))
-    fail_in_text_mode("Could no open '%s' to read.\n\n",
-                      host::terminal_safe(base + ".bin").c_str());
+    throw host::Failure("Could no open '" + host::terminal_safe(base + ".bin") + "' to read.\n\n");
   const std::int16_t segments = points.count();
   for (int i = 0; i < segments; ++i) {
     const std::int16_t n = points.next_record();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/failure.h"
+#include "host/interrupt_hold.h"
 #include "platform/headless.h"
 #include "platform/process.h"
 #include "report/report_options.h"
@@ -20,10 +21,12 @@ int main(int argc, char** argv) {
     return REPORT_FAILED;
   }
   platform::set_backend(std::move(backend));
-  platform::install_signal_handlers();
+  host::install_interrupt_hold();
   int status = REPORT_FAILED;
   try {
     status = run_report(options);
+  } catch (const host::Interrupted&) {
+    host::die_of_interrupt();
   } catch (const host::Failure& f) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s\n", host::batch_message("isocheck-report", f).c_str());

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-extern const char* const REPORT_USAGE;
+#include "cli/command_line.h"
 
 struct ReportOptions {
   std::string base;               // the dataset: base.hdr, base.atr, base.bin
@@ -21,6 +21,9 @@ struct ReportOptions {
   int worst = 10;                 // overshoots listed in the summary
   int first_row = 0, end_row = -1;  // --rows A:B: the band of the view's rows (-1: all)
 };
+
+// The options table, writing what it parses into options.
+cli::OptionTable report_options_table(ReportOptions& options);
 
 // Parses argv into options. Returns the status to end with at once (--help and
 // --version: 0, after printing; a usage error: 2, after a message on stderr), or nothing

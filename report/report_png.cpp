@@ -1,5 +1,6 @@
 #include "report/report_png.h"
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -58,25 +59,30 @@ void legend(const FindingList& found) {
 
 }  // namespace
 
-bool write_report_png(const std::string& path, const std::string& base, const ReportView& view,
-                      const FindingList& found, std::string& error) {
+void check_report_png(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext != ".png") {
+    throw std::runtime_error("cannot write '" + path + "': the map is written as a .png");
+  }
+}
+
+void stage_report_png(host::StagedOutput& staged, const std::string& base, const ReportView& view,
+                      const FindingList& found) {
   kit::set_mode(view.mode);
   load_system_palette();
   draw_map(view.frame, base);
   for (const Finding& f : found.items) {
     std::int32_t x = 0, y = 0;
-    if (frame_pixel(view.frame, static_cast<float>(f.lat), static_cast<float>(f.lon), x, y))
+    // Marks near the screen only: a far one's corners would not fit in an int.
+    if (frame_pixel(view.frame, static_cast<float>(f.lat), static_cast<float>(f.lon), x, y) &&
+        x > -16 && y > -16 && x < view.width + 16 && y < view.height + 16)
       mark(f.kind, x, y);
   }
   legend(found);
-  try {
-    host::StagedOutput staged(path);
-    const std::filesystem::path file = staged.path(std::filesystem::path(path).filename().string());
-    if (!platform::write_snapshot(file.string(), error)) return false;
-    staged.commit();
-  } catch (const std::exception& e) {
-    error = e.what();
-    return false;
+  const std::filesystem::path file = staged.path(staged.target().filename().string());
+  std::string error;
+  if (!platform::write_snapshot(file.string(), error)) {
+    throw std::runtime_error("cannot write '" + staged.target().string() + "'");
   }
-  return true;
 }

@@ -3,19 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "graphics/video.h"
 #include "dataset/map_frame.h"
+#include "graphics/video.h"
+#include "platform/adapter_modes.h"
 
 namespace {
 
-// The 256-colour mode of the size, else the 16-colour one.
 int mode_for(int width, int height) {
-  int found = 0;
-  for (const VideoModeEntry& m : VideoModeTable) {
-    if (m.width == width && m.height == height && (found == 0 || m.colours == 256))
-      found = m.kit_mode;
-  }
-  return found;
+  const platform::AdapterMode* m = platform::adapter_mode_of_size(width, height);
+  return m ? m->mode : 0;
 }
 
 }  // namespace

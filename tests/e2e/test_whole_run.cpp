@@ -47,7 +47,9 @@ TEST(WholeRun, EveryCommandInOneSession) {
   std::stringstream script;
   script << in.rdbuf();
   const RunResult r =
-      run_isocheck(script.str(), {.cwd = dir, .env = {{"PATH", dir + "/bin:/usr/bin:/bin"}}});
+      run_isocheck(script.str(), {.cwd = dir,
+                                  .env = {{"PATH", dir + "/bin:/usr/bin:/bin"}},
+                                  .program = lone_isocheck()});
   ASSERT_EQ(r.status, 7) << "the stand-in gridder's own status\n" << r.err;
 
   const IndexedImage start = read_indexed_png(dir + "/start.png");

@@ -1,11 +1,11 @@
-#include "gis/progress.h"
+#include "cli/progress_line.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "host/process.h"
 
-namespace gis {
+namespace cli {
 
 namespace {
 
@@ -13,9 +13,9 @@ constexpr int STEPS = 40;  // a dot every 2.5%, a number every 10%
 
 }  // namespace
 
-Progress::Progress(bool quiet) : shown_(!quiet && host::stderr_is_terminal()) {}
+ProgressLine::ProgressLine(bool quiet) : shown_(!quiet && host::stderr_is_terminal()) {}
 
-void Progress::update(double fraction) {
+void ProgressLine::update(double fraction) {
   if (!shown_) return;
   const int step = std::clamp(static_cast<int>(fraction * STEPS), 0, STEPS);
   if (step <= printed_) return;
@@ -30,11 +30,11 @@ void Progress::update(double fraction) {
   std::fflush(stderr);
 }
 
-void Progress::done() {
+void ProgressLine::done() {
   if (!shown_) return;
   update(1.0);
   std::fputs(" - done.\n", stderr);
   shown_ = false;
 }
 
-}  // namespace gis
+}  // namespace cli

@@ -3,14 +3,20 @@
 // stderr is a terminal and the user did not ask for quiet (-q).
 #pragma once
 
-namespace gis {
+#include "cli/progress.h"
 
-class Progress {
+namespace cli {
+
+class ProgressLine {
  public:
-  explicit Progress(bool quiet);
+  explicit ProgressLine(bool quiet);
   bool shown() const { return shown_; }
   // fraction of the work done, 0..1; steps are printed once each, in order.
   void update(double fraction);
+  // The progress callback that draws this line (the line outlives it).
+  Progress progress() {
+    return Progress([this](double f) { update(f); });
+  }
   // Completes the line (" - done.").
   void done();
 
@@ -19,4 +25,4 @@ class Progress {
   int printed_ = -1;  // last 2.5% step printed
 };
 
-}  // namespace gis
+}  // namespace cli
