@@ -87,6 +87,8 @@ struct LineSource::Impl {
   std::string layer_name;
   int layer_count = 0;
   std::string z_origin;
+  std::string z_field;  // "" for the geometry's Z
+  std::string crs_wkt, z_unit;
   int z_index = -1;  // field, or -1 for the geometry's Z
   std::int64_t features_read = 0;
   double simplify = 0;
@@ -145,7 +147,8 @@ struct LineSource::Impl {
         throw Error("layer '" + layer_name + "' has no field '" + wanted +
                     "' (fields: " + field_list(defn) + ")");
       }
-      z_origin = "field '" + std::string(defn->GetFieldDefn(z_index)->GetNameRef()) + "'";
+      z_field = defn->GetFieldDefn(z_index)->GetNameRef();
+      z_origin = "field '" + z_field + "'";
       return;
     }
     for (int i = 0; i < defn->GetFieldCount() && z_index < 0; ++i) {
@@ -155,7 +158,8 @@ struct LineSource::Impl {
       }
     }
     if (z_index >= 0) {
-      z_origin = "field '" + std::string(defn->GetFieldDefn(z_index)->GetNameRef()) + "'";
+      z_field = defn->GetFieldDefn(z_index)->GetNameRef();
+      z_origin = "field '" + z_field + "'";
       return;
     }
     if (!wkbHasZ(layer_kind(layer))) {
@@ -182,6 +186,16 @@ struct LineSource::Impl {
     }
     OGRSpatialReference source = *from;
     source.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    char* wkt = nullptr;
+    const char* const wkt2[] = {"FORMAT=WKT2_2019", nullptr};
+    if (source.exportToWkt(&wkt, wkt2) == OGRERR_NONE && wkt) crs_wkt = wkt;
+    CPLFree(wkt);
+    // Only a vertical CRS says what the levels are measured in.
+    if (source.IsCompound() || source.IsVertical()) {
+      const char* unit = nullptr;
+      source.GetTargetLinearUnits("VERT_CS", &unit);
+      if (unit) z_unit = unit;
+    }
     OGRSpatialReference wgs84;
     wgs84.importFromEPSG(4326);
     wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
@@ -355,6 +369,15 @@ int LineSource::layer_count() const {
 }
 const std::string& LineSource::z_origin() const {
   return impl_->z_origin;
+}
+const std::string& LineSource::z_field() const {
+  return impl_->z_field;
+}
+const std::string& LineSource::crs_wkt() const {
+  return impl_->crs_wkt;
+}
+const std::string& LineSource::z_unit() const {
+  return impl_->z_unit;
 }
 std::int64_t LineSource::feature_count() {
   return impl_->layer->GetFeatureCount(TRUE);

@@ -53,6 +53,11 @@ class LineSource {
   const std::string& layer_name() const;
   int layer_count() const;
   const std::string& z_origin() const;  // "field 'elev'" or "the geometry"
+  const std::string& z_field() const;   // the field's name, "" for the geometry's Z
+  // The source's CRS as WKT2 (the -s_srs one when given), "" when it declares none.
+  const std::string& crs_wkt() const;
+  // The levels' unit as a vertical CRS names it ("metre"), "" when none says.
+  const std::string& z_unit() const;
   // Features the filters let through, -1 when unknown; counting may read the whole layer
   // (a filtered one, a GeoJSON file), so only progress asks for it, once, before next().
   std::int64_t feature_count();

@@ -49,6 +49,8 @@ ParsedArguments parse_arguments(int argc, const char* const* argv) {
     if (a == "--help" || a == "-h") return InfoRequest::help;
     if (a == "--version") return InfoRequest::version;
   }
+  // isocheck prints its vector with a closing NULL, and that line may be pasted back.
+  if (argc == 11 && std::string_view(argv[10]) == "NULL") argc = 10;
   if (argc != 10) {
     return UsageError{"expected 9 arguments after the program name, got " +
                       std::to_string(argc > 0 ? argc - 1 : 0)};

@@ -12,6 +12,7 @@
 
 #include "dataset/dataset_files.h"
 #include "dataset/dataset_writer.h"
+#include "dataset/site_sidecar.h"
 #include "gis/progress.h"
 #include "interchange/command_line.h"
 
@@ -70,7 +71,43 @@ struct Tally {
   std::int64_t rounded = 0;
   std::array<bool, SUGGESTED_SCALES.size()> whole_at{};
   std::int32_t zmin = 0, zmax = 0;
+  // What storing the coordinates as floats did: the largest move of a point, in metres, and
+  // the vertices that became equal to the one before them.
+  std::int64_t vertices = 0, merged = 0;
+  double moved_max = 0;
 };
+
+// Metres per degree of latitude on the mean Earth sphere (radius 6371008.8 m).
+constexpr double METRES_PER_DEGREE = 6371008.8 * 3.14159265358979323846 / 180;
+
+void tally_rounding(const std::vector<gis::XY>& source, const std::vector<DatasetPoint>& stored,
+                    Tally& t) {
+  for (std::size_t i = 0; i < source.size(); ++i) {
+    const double lat = source[i].y, lon = source[i].x;
+    const double north = (stored[i].lat - lat) * METRES_PER_DEGREE;
+    const double east =
+        (stored[i].lon - lon) * METRES_PER_DEGREE * std::cos(lat * (3.14159265358979323846 / 180));
+    t.moved_max = std::max(t.moved_max, std::hypot(north, east));
+    if (i > 0 && stored[i].lat == stored[i - 1].lat && stored[i].lon == stored[i - 1].lon &&
+        (source[i].y != source[i - 1].y || source[i].x != source[i - 1].x)) {
+      ++t.merged;
+    }
+  }
+  t.vertices += static_cast<std::int64_t>(source.size());
+}
+
+// What the three files cannot say: the source's CRS (so an export can go back to it) and
+// the Z scale (so a grid can come out in the source's units).
+SiteSidecar sidecar_of(const ImportOptions& o, const gis::LineSource& source) {
+  SiteSidecar s;
+  s.set_text("crs", source.crs_wkt());
+  s.set_number("z_scale", o.z_scale);
+  s.set_text("z_field", source.z_field());
+  s.set_text("z_unit", source.z_unit());
+  s.set_text("source", o.source);
+  s.set_text("layer", source.layer_name());
+  return s;
+}
 
 }  // namespace
 
@@ -125,6 +162,7 @@ void import_contours(const ImportOptions& o) {
     for (std::size_t i = 0; i < points.size(); ++i) {
       points[i] = {static_cast<float>(line.points[i].y), static_cast<float>(line.points[i].x)};
     }
+    tally_rounding(line.points, points, t);
     // Pieces of at most MAX_POINTS, each starting on the last point of the one before.
     const auto n = static_cast<std::int64_t>(points.size());
     for (std::int64_t start = 0;;) {
@@ -172,6 +210,7 @@ void import_contours(const ImportOptions& o) {
   }
   stop_if_interrupted();
   writer.commit();
+  write_sidecar(base, sidecar_of(o, source));
   if (o.quiet) return;
   MapFrame frame;
   const std::int32_t interval = read_atr(base, frame);
@@ -180,4 +219,7 @@ void import_contours(const ImportOptions& o) {
               base.c_str(), thousands(t.segments).c_str(), thousands(t.points).c_str(), t.zmin,
               t.zmax, interval == NO_INTERVAL ? "none (one Z only)" : thousands(interval).c_str(),
               source.z_origin().c_str(), skipped_text(source).c_str());
+  std::printf("Points stored as 32-bit floats: moved by at most %.3f m; %s of %s vertices merged "
+              "with the one before.\n",
+              t.moved_max, thousands(t.merged).c_str(), thousands(t.vertices).c_str());
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dataset/dataset_layout.h"
+#include "dataset/site_sidecar.h"
 #include "tests/interchange/interchange_fixture.h"
 #include "tests/support/dataset_fixture.h"
 
@@ -90,8 +91,29 @@ TEST_F(Import, SummaryLine) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, file("SITE") +
                        ": 2 segments, 5 points, Z 100 to 140, contour interval 40 (Z from field "
-                       "'elev'), 2 features skipped (1 Point, 1 no geometry).\n");
+                       "'elev'), 2 features skipped (1 Point, 1 no geometry).\n"
+                       "Points stored as 32-bit floats: moved by at most 0.000 m; 0 of 5 "
+                       "vertices merged with the one before.\n");
   EXPECT_EQ(r.err, "");  // no progress when stderr is not a terminal
+}
+
+// Floats near longitude 180 are 2^-16 degrees apart: 180 - 2^-17 lies half-way and rounds
+// (to even) onto 180, 0.848 m east at the equator, and so onto the vertex after it. Two
+// equal source vertices are not counted as merged by the rounding.
+TEST_F(Import, SummarySaysWhatFloatRoundingDid) {
+  write_vector(file("r.gpkg"), "GPKG", "EPSG:4326", ELEV,
+               {{"LINESTRING (179.99999237060546875 0,180 0,179.5 0.5,179.5 0.5)", {"1", "10"}},
+                {"LINESTRING (10 45,11 45)", {"2", "20"}}});
+  const RunResult r = run_import({file("r.gpkg"), file("R")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\nPoints stored as 32-bit floats: moved by at most 0.848 m; 1 of 6 "
+                       "vertices merged with the one before.\n"),
+            std::string::npos)
+      << r.out;
+  const auto segs = read_back(file("R"));
+  ASSERT_EQ(segs.size(), 2u);
+  ASSERT_EQ(segs[0].points.size(), 4u);  // merged vertices are kept
+  EXPECT_EQ(segs[0].points[0].lon, 180.0f);
 }
 
 // Progress in GDAL's style on stderr when it is a terminal (here a pseudo-terminal that
@@ -211,6 +233,37 @@ TEST_F(Import, AxisOrderAndSourceSrs) {
 
 // Multi-lines give one segment per line, polygons one per ring, collections their lines;
 // curves are linearised; the Z follows every part.
+// The sidecar holds what the three files cannot: the source's CRS and the Z scale.
+TEST_F(Import, SidecarRecordsTheSourceCrsAndZ) {
+  write_vector(file("utm.gpkg"), "GPKG", "EPSG:32632+5773", ELEV,
+               {{"LINESTRING (480000 5000000,560000 5080000)", {"1", "10.5"}}}, "lines");
+  RunResult r = run_import({"-q", "--z-scale", "10", file("utm.gpkg"), file("U")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::optional<SiteSidecar> s = read_sidecar(file("U"));
+  ASSERT_TRUE(s);
+  EXPECT_TRUE(s->crs().starts_with("COMPOUNDCRS[\"WGS 84 / UTM zone 32N + EGM96 height\"")) << s->crs();
+  EXPECT_NE(s->crs().find("ID[\"EPSG\",32632]"), std::string::npos) << s->crs();
+  EXPECT_EQ(s->z_scale(), 10);
+  EXPECT_EQ(s->text("z_field"), "elev");
+  EXPECT_EQ(s->z_unit(), "metre");
+  EXPECT_EQ(s->text("source"), file("utm.gpkg"));
+  EXPECT_EQ(s->text("layer"), "lines");
+  EXPECT_EQ(read_back(file("U"))[0].z, 105);
+
+  // No CRS declared, Z from the geometry: neither is recorded.
+  write_vector(file("plain.gpkg"), "GPKG", "", {{"id", OFTInteger}},
+               {{"LINESTRING Z (7 46 5,8 47 5)", {"1"}}}, "plain");
+  r = run_import({"-q", file("plain.gpkg"), file("P")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  s = read_sidecar(file("P"));
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->json().text(), "{\n  \"z_scale\": 1,\n  \"source\": \"" + file("plain.gpkg") +
+                                  "\",\n  \"layer\": \"plain\"\n}\n");
+  EXPECT_EQ(folder_names(dir), (std::vector<std::string>{"P.atr", "P.bin", "P.hdr", "P.json", "U.atr",
+                                                          "U.bin", "U.hdr", "U.json", "plain.gpkg",
+                                                          "utm.gpkg"}));
+}
+
 TEST_F(Import, PartsAndRingsBecomeSegments) {
   write_vector(
       file("parts.gpkg"), "GPKG", "EPSG:4326", ELEV,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <variant>
 #include <vector>
@@ -18,8 +19,10 @@ ParsedArguments parse(const std::vector<std::string>& args) {
   return parse_arguments(static_cast<int>(argv.size()), argv.data());
 }
 
+// GOOD with one argument replaced, or added after the last.
 std::vector<std::string> with(std::size_t index, const std::string& value) {
   std::vector<std::string> a = GOOD;
+  a.resize(std::max(a.size(), index + 1));
   a[index] = value;
   return a;
 }
@@ -49,6 +52,8 @@ TEST(GridArguments, EveryBadArgumentSaysWhatIsWrong) {
   } cases[] = {
       {{"gridder"}, "expected 9 arguments after the program name, got 0"},
       {{GOOD.begin(), GOOD.end() - 1}, "expected 9 arguments after the program name, got 8"},
+      {with(10, "null"), "expected 9 arguments after the program name, got 10"},
+      {with(9, "NULL"), "FLEX must be a number, not 'NULL'"},
       {with(1, ""), "BASE must not be empty"},
       {with(2, ""), "OUTPUT must not be empty"},
       {with(3, "north"), "UL_LAT must be a number, not 'north'"},
@@ -74,6 +79,20 @@ TEST(GridArguments, EveryBadArgumentSaysWhatIsWrong) {
     ASSERT_TRUE(std::holds_alternative<UsageError>(p)) << c.message;
     EXPECT_EQ(std::get<UsageError>(p).message, c.message);
   }
+}
+
+// The line Process prints, pasted into a shell, ends with the word NULL.
+TEST(GridArguments, PrintedVectorWithItsNullGivesTheSameGrid) {
+  const ParsedArguments p = parse(with(10, "NULL"));
+  ASSERT_TRUE(std::holds_alternative<GridRequest>(p));
+  const GridRequest& r = std::get<GridRequest>(p);
+  EXPECT_EQ(r.base, "SITE");
+  EXPECT_EQ(r.grid.num_lon, 5);
+  EXPECT_EQ(r.flex, 0.3f);
+  std::vector<std::string> twice = with(10, "NULL");
+  twice.push_back("NULL");
+  EXPECT_EQ(std::get<UsageError>(parse(twice)).message,
+            "expected 9 arguments after the program name, got 11");
 }
 
 TEST(GridArguments, HelpAndVersionWinAnywhere) {
