@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
 #include "dataset/dataset_files.h"
 #include "dataset/dataset_writer.h"
 #include "dataset/site_sidecar.h"
+#include "gis/data_outline.h"
 #include "gis/progress.h"
 #include "interchange/command_line.h"
 
@@ -98,7 +100,12 @@ void tally_rounding(const std::vector<gis::XY>& source, const std::vector<Datase
 
 // What the three files cannot say: the source's CRS (so an export can go back to it) and
 // the Z scale (so a grid can come out in the source's units).
-SiteSidecar sidecar_of(const ImportOptions& o, const gis::LineSource& source) {
+// "source_fid": the source feature of each segment, in the segments' order (the report
+// names it beside a finding). "outline": where the data are, as rings of [lon, lat];
+// "outline_cell": the raster's pixel in degrees of latitude, about.
+SiteSidecar sidecar_of(const ImportOptions& o, const gis::LineSource& source,
+                       const std::vector<std::int64_t>& fids,
+                       const std::optional<gis::DataOutline>& outline) {
   SiteSidecar s;
   s.set_text("crs", source.crs_wkt());
   s.set_number("z_scale", o.z_scale);
@@ -106,6 +113,20 @@ SiteSidecar sidecar_of(const ImportOptions& o, const gis::LineSource& source) {
   s.set_text("z_unit", source.z_unit());
   s.set_text("source", o.source);
   s.set_text("layer", source.layer_name());
+  JsonValue::Array ids;
+  ids.reserve(fids.size());
+  for (const std::int64_t f : fids) ids.emplace_back(static_cast<double>(f));
+  s.json().set("source_fid", std::move(ids));
+  if (outline) {
+    JsonValue::Array rings;
+    for (const auto& ring : outline->rings) {
+      JsonValue::Array pts;
+      for (const gis::XY& p : ring) pts.push_back(JsonValue::Array{p.x, p.y});
+      rings.push_back(std::move(pts));
+    }
+    s.json().set("outline", std::move(rings));
+    s.set_number("outline_cell", outline->cell);
+  }
   return s;
 }
 
@@ -126,6 +147,9 @@ void import_contours(const ImportOptions& o) {
   }
   refuse_existing(base, o.overwrite);
   gis::LineSource source(o.source, o.lines);
+  std::optional<gis::DataOutline> outline;
+  if (!o.outline.empty()) outline = gis::read_data_outline(o.outline);
+  std::vector<std::int64_t> fids;
   if (!o.quiet && o.lines.layer.empty() && source.layer_count() > 1) {
     std::printf("Layer '%s' taken, of %d (name another after SOURCE to take it).\n",
                 source.layer_name().c_str(), source.layer_count());
@@ -170,6 +194,7 @@ void import_contours(const ImportOptions& o) {
       if (!over && writer.fits(count)) {
         writer.add(zi, std::span(points).subspan(static_cast<std::size_t>(start),
                                                  static_cast<std::size_t>(count)));
+        fids.push_back(line.fid);
       } else {
         over = true;
       }
@@ -210,7 +235,7 @@ void import_contours(const ImportOptions& o) {
   }
   stop_if_interrupted();
   writer.commit();
-  write_sidecar(base, sidecar_of(o, source));
+  write_sidecar(base, sidecar_of(o, source, fids, outline));
   if (o.quiet) return;
   MapFrame frame;
   const std::int32_t interval = read_atr(base, frame);

@@ -29,6 +29,10 @@ constexpr const char* USAGE =
     "                         units)\n"
     "  -s_srs SRS             the source's coordinate system (EPSG:32632, a WKT or PROJ\n"
     "                         string), for a source that declares none\n"
+    "  --outline DEM|POLYGONS keep where the data are with the dataset (its sidecar\n"
+    "                         OUTBASE.json): the valid-data outline of the raster the\n"
+    "                         contours were drawn from, or polygons; isocheck-report\n"
+    "                         then knows an end on it for where the data stop\n"
     "  --overwrite            replace an existing dataset\n"
     "  -q, --quiet            no progress and no summary\n"
     "  --help, --version\n"
@@ -58,6 +62,8 @@ int main(int argc, char** argv) {
         cl.usage_error("--spat needs XMIN YMIN XMAX YMAX with XMIN < XMAX and YMIN < YMAX");
       }
       o.lines.spat = box;
+    } else if (a == "--outline") {
+      o.outline = cl.value(i);
     } else if (a == "--simplify" || a == "-simplify") {
       o.lines.simplify = cl.number(i);
       if (o.lines.simplify < 0) cl.usage_error("--simplify needs a tolerance of 0 or more");

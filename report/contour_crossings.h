@@ -1,4 +1,5 @@
-// Contours that cross: two segments of different Z with edges that meet. The view is
+// Contours that cross: two segments of different Z with edges that meet (crossing), or
+// two segments of one Z that meet other than end to end (duplicate). The view is
 // taken in latitude bands of about a bounded number of points (cut where the header's
 // boxes and offsets put them), each by one thread, the threads taking the bands in turn:
 // in a band the edges are listed in a grid of cells along their course, in pieces of a

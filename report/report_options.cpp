@@ -1,16 +1,23 @@
 #include "report/report_options.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 const char* const REPORT_USAGE =
     "Usage: isocheck-report [options] BASE\n"
     "Checks the contour dataset BASE.hdr/.atr/.bin in one run: cuts every row and column\n"
-    "of the view as Check Lat and Check Lon do and reports the spline's overshoots and the\n"
-    "level jumps between neighbouring crossings, the open ends that meet neither the\n"
-    "dataset's edge nor another end of their Z, and contours of different Z that cross.\n"
+    "of the view as Check Lat and Check Lon do and reports level jumps between\n"
+    "neighbouring crossings (a missing contour) and segments whose neighbours imply\n"
+    "another level (wrong_level), contours that stop where contours surround them\n"
+    "(open_end, with the partner across the gap), contours of different Z that cross,\n"
+    "segments of one Z that meet or run side by side (duplicate), segments that cross\n"
+    "themselves (self_intersection) and vertices that stick out (spike). Ends on the\n"
+    "data's outline (kept by isocheck-import --outline, else judged from the contours)\n"
+    "and stretches of a profile across a hole in the data are no faults.\n"
     "\n"
     "  --size WxH            the view's screen: 1024x768, 800x600, 640x480 (default),\n"
     "                        640x400, 640x350 or 320x200\n"
@@ -18,14 +25,19 @@ const char* const REPORT_USAGE =
     "                        the view framed on this box (degrees) instead of the whole\n"
     "                        dataset; findings outside the view are not reported\n"
     "  --every K             cut every K-th row and column (default 1)\n"
-    "  --flex F              the spline's flexibility, 0 to 1 (default 1)\n"
-    "  --edge-tol P          an open end within P pixels of the dataset's edge is left out\n"
+    "  --overshoots [FLEX]   also report where the profile view's spline leaves its\n"
+    "                        bracket, at flexibility FLEX, 0 to 1 (default 1)\n"
+    "  --flex F              the same flexibility, for --overshoots\n"
+    "  --kinds K1,K2,...     report these kinds only (names as in the CSV's kind)\n"
+    "  --edge-tol P          an end within P pixels of the data's outline is on it\n"
     "                        (default 1)\n"
-    "  --join-tol P          an open end within P pixels of another segment's end of the\n"
-    "                        same Z is left out (default 1)\n"
+    "  --join-tol P          an end within P pixels of another segment's end of the\n"
+    "                        same Z is joined to it (default 1)\n"
     "  --worst N             overshoots listed in the summary (default 10)\n"
     "  --csv FILE            one row per finding\n"
-    "  --gpkg FILE           the findings as points with their attributes (GeoPackage)\n"
+    "  --features FILE       the findings as features with their attributes, in the\n"
+    "                        vector format FILE's extension names (--gpkg: the same)\n"
+    "  -f FORMAT             the features' OGR driver (GPKG, GeoJSON, ESRI Shapefile...)\n"
     "  --png FILE            the map of the view with every finding marked\n"
     "  --exit-zero           status 0 even when something was found\n"
     "  -q, --quiet           no progress on stderr\n"
@@ -125,11 +137,38 @@ std::optional<int> parse_report_options(int argc, char** argv, ReportOptions& o)
       if (!needs(1) || !parse_int(value(1), 0, 1000000, o.worst))
         return usage_error("%s needs a whole number of at least 0", a);
       ++i;
+    } else if (std::strcmp(a, "--overshoots") == 0) {
+      o.overshoots = true;
+      double v = 0;
+      if (value(1) != nullptr && parse_double(value(1), v)) {
+        if (v < 0 || v > 1) return usage_error("%s: FLEX lies outside 0..1", a);
+        o.flex = static_cast<float>(v);
+        ++i;
+      }
+    } else if (std::strcmp(a, "--kinds") == 0) {
+      if (!needs(1)) return usage_error("%s needs a list of kinds", a);
+      o.kinds = 0;
+      const std::string list = value(1);
+      for (std::size_t at = 0; at <= list.size();) {
+        const std::size_t end = std::min(list.find(',', at), list.size());
+        const std::string name = list.substr(at, end - at);
+        const std::optional<FindingKind> k = kind_named(name);
+        if (!k) return usage_error("--kinds: '%s' is not a kind of finding", name.c_str());
+        o.kinds |= 1u << static_cast<unsigned>(*k);
+        if (*k == FindingKind::overshoot) o.overshoots = true;
+        at = end + 1;
+      }
+      ++i;
+    } else if (std::strcmp(a, "-f") == 0) {
+      if (!needs(1) || value(1)[0] == '\0') return usage_error("%s needs a format name", a);
+      o.format = value(1);
+      ++i;
     } else if (std::strcmp(a, "--flex") == 0 || std::strcmp(a, "--edge-tol") == 0 ||
                std::strcmp(a, "--join-tol") == 0) {
       double v = 0;
       if (!needs(1) || !parse_double(value(1), v) || v < 0)
         return usage_error("%s needs a number of at least 0", a);
+      if (a[2] == 'f' && v > 1) return usage_error("%s: the flexibility lies outside 0..1", a);
       if (a[2] == 'f') {
         o.flex = static_cast<float>(v);
       } else if (a[2] == 'e') {
@@ -139,9 +178,9 @@ std::optional<int> parse_report_options(int argc, char** argv, ReportOptions& o)
       }
       ++i;
     } else if (std::strcmp(a, "--csv") == 0 || std::strcmp(a, "--gpkg") == 0 ||
-               std::strcmp(a, "--png") == 0) {
+               std::strcmp(a, "--features") == 0 || std::strcmp(a, "--png") == 0) {
       if (!needs(1) || value(1)[0] == '\0') return usage_error("%s needs a file name", a);
-      (a[2] == 'c' ? o.csv : a[2] == 'g' ? o.gpkg : o.png) = value(1);
+      (a[2] == 'c' ? o.csv : a[2] == 'p' ? o.png : o.features) = value(1);
       ++i;
     } else if (a[0] == '-' && a[1] != '\0') {
       return usage_error("unknown option '%s'", a);

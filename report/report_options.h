@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "report/findings.h"
+
 extern const char* const REPORT_USAGE;
 
 struct ReportOptions {
@@ -12,13 +14,21 @@ struct ReportOptions {
   bool have_box = false;          // the view's frame from box instead of the whole dataset
   float box[4] = {};              // lat1, lon1, lat2, lon2 (degrees, corners in any order)
   int every = 1;                  // every K-th row and column is cut
-  float flex = 1.0f;              // the spline's flexibility
+  bool overshoots = false;        // the display spline's overshoots are findings too
+  float flex = 1.0f;              // that spline's flexibility
   double edge_tol = 1.0;          // pixels of the view
   double join_tol = 1.0;          // pixels of the view
-  std::string csv, gpkg, png;     // outputs; "" for none
+  std::string csv, features, png;  // outputs; "" for none
+  std::string format;              // the features' OGR driver; "" from the extension
+  unsigned kinds = ~0u;            // bit k: FindingKind k is reported
   bool exit_zero = false;         // status 0 even with findings
   bool quiet = false;             // no progress
   int worst = 10;                 // overshoots listed in the summary
+
+  bool wants(FindingKind kind) const {
+    return (kinds >> static_cast<unsigned>(kind) & 1u) != 0 &&
+           (kind != FindingKind::overshoot || overshoots);
+  }
 };
 
 // Parses argv into options. Returns the status to end with at once (--help and

@@ -8,9 +8,13 @@
 #include "report/report_view.h"
 
 // Colour indices of the marks (the program's palette).
-constexpr int MARK_COLOURS[FINDING_KINDS] = {5, 11, 8, 4};  // red, violet, green, white
+// level jump violet, wrong level orange, open end green, crossing white, duplicate cyan,
+// self-intersection yellow, spike blue, overshoot red.
+constexpr int MARK_COLOURS[FINDING_KINDS] = {11, 6, 8, 4, 9, 7, 10, 5};
 
 // Draws on the emulated screen (the headless backend must be in force) and writes the
 // file under a temporary name, renamed when whole; false with error set on failure.
+// shown: bit k for a kind in the legend. Overshoots, the many, are drawn first, so the
+// rarer marks lie over them.
 bool write_report_png(const std::string& path, const std::string& base, const ReportView& view,
-                      const FindingList& found, std::string& error);
+                      const FindingList& found, unsigned shown, std::string& error);

@@ -441,10 +441,11 @@ def grass_findings(epsg, jobs, folder):
     return out
 
 
-def score(view, clean, faulted, fault_px):
+def score(view, clean, faulted, fault_px, explain=None):
     """New findings of faulted (none of their kind within HIT_PX on clean), and how many
     of them lie within HIT_PX of the fault."""
     new = []
+    kinds = []
     for kind, x, y in faulted:
         q = view.px([(x, y)])[0]
         same = [c for c in clean if c[0] == kind]
@@ -453,9 +454,12 @@ def score(view, clean, faulted, fault_px):
             if np.hypot(*(cp - q).T).min() <= HIT_PX:
                 continue
         new.append(q)
+        kinds.append(kind)
     if not new:
         return 0, 0
     d = dist_to_polyline(np.array(new), fault_px)
+    if explain is not None:
+        explain.extend("%s %.1fpx" % (k, dd) for k, dd in zip(kinds, d))
     return len(new), int((d <= HIT_PX).sum())
 
 
@@ -521,14 +525,16 @@ def bench_dataset(job):
             found["GRASS"] = [(k,) + tuple(to_lonlat(srs, [(x, y)])[0]) for k, x, y in grass[gpkg]]
         for t in tools:
             cf = clean_found[t]
-            new, near = score(view, cf, found[t], fault_px)
+            why = [] if t == "isocheck" else None
+            new, near = score(view, cf, found[t], fault_px, why)
+            if why is not None and (near == 0 or near < new):
+                misses.append(name + "[" + ", ".join(why) + "]")
+                why = None
             row = tally[t][kind]
             row[0] += near > 0
             row[1] += 1
             row[2] += new
             row[3] += near
-            if t == "isocheck" and near == 0:
-                misses.append(name)
     clean_counts = {}
     for t in tools:
         counts = {}
@@ -572,7 +578,7 @@ def main():
             for k in KINDS:
                 total[t][k] = [a + b for a, b in zip(total[t][k], tally[t][k])]
         if args.misses and misses:
-            print("    isocheck missed: " + " ".join(misses))
+            print("    isocheck missed or off:\n      " + "\n      ".join(misses))
     head = "%-14s" % "planted fault" + "".join("  %-18s" % (t + " R / P") for t in tools)
     print("\n" + head)
     allrow = {t: [0, 0, 0, 0] for t in tools}
