@@ -73,7 +73,8 @@ std::unique_ptr<OGRCoordinateTransformation, TransformDeleter> to_wgs84(
 
 DataOutline read_data_outline(const std::string& path) {
   use_gdal();
-  DatasetPtr ds(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_VECTOR | GDAL_OF_READONLY));
+  DatasetPtr ds(
+      GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_VECTOR | GDAL_OF_READONLY));
   if (!ds) throw Error(with_gdal_message("cannot open the outline '" + path + "'"));
   DataOutline out;
   if (ds->GetRasterCount() > 0) {
@@ -83,8 +84,8 @@ DataOutline read_data_outline(const std::string& path) {
     if (memory == nullptr) throw Error("GDAL has no Memory driver for the outline");
     DatasetPtr traced(memory->Create("", 0, 0, 0, GDT_Unknown, nullptr));
     const OGRSpatialReference* srs = ds->GetSpatialRef();
-    OGRLayer* layer = traced->CreateLayer("outline", const_cast<OGRSpatialReference*>(srs),
-                                          wkbPolygon, nullptr);
+    OGRLayer* layer =
+        traced->CreateLayer("outline", const_cast<OGRSpatialReference*>(srs), wkbPolygon, nullptr);
     OGRFieldDefn value("valid", OFTInteger);
     layer->CreateField(&value);
     // A mask band without a dataset has no georeference: the tracing is in pixels.
@@ -109,7 +110,8 @@ DataOutline read_data_outline(const std::string& path) {
   } else {
     for (OGRLayer* layer : ds->GetLayers()) {
       const auto transform = to_wgs84(layer->GetSpatialRef());
-      for (const auto& f : *layer) add_rings(f->GetGeometryRef(), transform.get(), nullptr, out.rings);
+      for (const auto& f : *layer)
+        add_rings(f->GetGeometryRef(), transform.get(), nullptr, out.rings);
     }
   }
   if (out.rings.empty()) throw Error("'" + path + "' holds no outline (no valid data, no polygon)");

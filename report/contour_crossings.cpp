@@ -407,8 +407,8 @@ class BandCheck {
       const std::uint32_t* begin = listed_.data() + (cell == 0 ? 0 : start_[cell - 1]);
       const std::uint32_t* end = listed_.data() + start_[cell];
       // Most cells hold pieces of one contour.
-      if (end - begin < 2 || std::all_of(begin + 1, end, [this, s = pieces_[*begin].segment](
-                                                              std::uint32_t i) {
+      if (end - begin < 2 ||
+          std::all_of(begin + 1, end, [this, s = pieces_[*begin].segment](std::uint32_t i) {
             return pieces_[i].segment == s;
           }))
         continue;

@@ -5,7 +5,6 @@
 #include <limits>
 #include <stdexcept>
 
-
 namespace {
 
 double to_edge(const PixelPoint& p, const PixelPoint& a, const PixelPoint& b) {
@@ -45,10 +44,33 @@ double DataOutline::distance(const PixelPoint& p) const {
     const double dy = std::max({b.y0 - p.y, 0.0, p.y - b.y1});
     if (std::hypot(dx, dy) >= best) continue;
     const auto& ring = rings_[r];
-    for (std::size_t i = 0; i + 1 < ring.size(); ++i) best = std::min(best, to_edge(p, ring[i], ring[i + 1]));
+    for (std::size_t i = 0; i + 1 < ring.size(); ++i)
+      best = std::min(best, to_edge(p, ring[i], ring[i + 1]));
     if (ring.size() == 1) best = std::min(best, std::hypot(ring[0].x - p.x, ring[0].y - p.y));
   }
   return best;
+}
+
+bool DataOutline::meets(const PixelPoint& a, const PixelPoint& b) const {
+  const double x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x);
+  const double y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
+  const auto side = [](const PixelPoint& p, const PixelPoint& q, const PixelPoint& r) {
+    const double c = (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
+    return (c > 0) - (c < 0);
+  };
+  for (std::size_t r = 0; r < rings_.size(); ++r) {
+    const Box& bx = boxes_[r];
+    if (bx.x1 < x0 || bx.x0 > x1 || bx.y1 < y0 || bx.y0 > y1) continue;
+    const auto& ring = rings_[r];
+    for (std::size_t i = 0; i + 1 < ring.size(); ++i) {
+      const PixelPoint &c = ring[i], &d = ring[i + 1];
+      if (std::max(c.x, d.x) < x0 || std::min(c.x, d.x) > x1 || std::max(c.y, d.y) < y0 ||
+          std::min(c.y, d.y) > y1)
+        continue;
+      if (side(a, b, c) * side(a, b, d) <= 0 && side(c, d, a) * side(c, d, b) <= 0) return true;
+    }
+  }
+  return false;
 }
 
 std::vector<std::vector<PixelPoint>> outline_rings(const JsonValue& entry) {

@@ -23,6 +23,9 @@ class DataOutline {
 
   // Pixels from p (pixels of the view) to the nearest edge of the outline.
   double distance(const PixelPoint& p) const;
+  // Whether the stretch a..b (pixels of the view) meets the outline: it runs through
+  // where there are no data, or along their edge.
+  bool meets(const PixelPoint& a, const PixelPoint& b) const;
   // The source's pixel in pixels of the view (0 when not known).
   double cell_pixels() const { return cell_pixels_; }
 

@@ -21,7 +21,8 @@ const char* line_name(const Finding& f) {
 }  // namespace
 
 const std::array<Column, FINDING_COLUMNS> FINDING_SCHEMA = {{
-    {"kind", ColumnType::text, [](const Finding& f) -> Cell { return std::string(kind_name(f.kind)); }},
+    {"kind", ColumnType::text,
+     [](const Finding& f) -> Cell { return std::string(kind_name(f.kind)); }},
     {"lat", ColumnType::degrees, [](const Finding& f) -> Cell { return f.lat; }},
     {"lon", ColumnType::degrees, [](const Finding& f) -> Cell { return f.lon; }},
     {"segment_a", ColumnType::integer, [](const Finding& f) { return segment(f.segment_a); }},

@@ -6,8 +6,8 @@
 namespace {
 
 constexpr std::array<std::string_view, FINDING_KINDS> NAMES = {
-    "level_jump", "wrong_level", "open_end", "crossing",
-    "duplicate",  "self_intersection", "spike", "overshoot"};
+    "level_jump", "wrong_level",       "open_end", "crossing",
+    "duplicate",  "self_intersection", "spike",    "overshoot"};
 
 }  // namespace
 

@@ -17,11 +17,15 @@ namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr int SECTORS = 8;
-// Reaches, in the dataset's median edge and at least in pixels of the view.
-constexpr double GAP_EDGES = 14, GAP_PIXELS = 8;            // an end to its partner
-constexpr double AROUND_EDGES = 12, AROUND_PIXELS = 10;     // contours on every side
-constexpr double RIM_EDGES = 8, RIM_PIXELS = 6;             // other levels stopping too
-constexpr double BESIDE_EDGES = 4, BESIDE_PIXELS = 2.5;     // a line of its Z beside it
+// Reaches, in the dataset's median edge, kept between pixels of the view.
+struct Reach {
+  double edges, least, most;
+  double in(double unit) const { return std::clamp(edges * unit, least, most); }
+};
+constexpr Reach GAP{14, 8, 40};      // an end to its partner
+constexpr Reach AROUND{12, 10, 40};  // contours on every side
+constexpr Reach RIM{8, 6, 30};       // other levels stopping too
+constexpr Reach BESIDE{4, 2.5, 6};   // a line of its Z beside it
 constexpr std::size_t EDGE_SAMPLE = 1 << 15;
 
 struct End {
@@ -213,7 +217,8 @@ void walk_edges(const std::string& base, const ReportView& view, std::vector<End
   lengths.assign(static_cast<std::size_t>(std::max(count, 0)), 0.0);
   std::vector<PixelPoint> line;
   std::vector<ShapeFault> faults;
-  const bool shapes = has(wanted, FindingKind::spike) || has(wanted, FindingKind::self_intersection);
+  const bool shapes =
+      has(wanted, FindingKind::spike) || has(wanted, FindingKind::self_intersection);
   for (int j = 0; j < count; ++j) {
     const std::int16_t n = points.next_record();
     std::int32_t zi = 0;
@@ -244,13 +249,13 @@ void walk_edges(const std::string& base, const ReportView& view, std::vector<End
                    for (const PixelPoint& q : {c, a, b}) {
                      const double dq = dist(q, e.at);
                      if (dq > reach || !(dq > 0)) continue;
-                     double& to = e.around[static_cast<std::size_t>(
-                         sector_of(q.x - e.at.x, q.y - e.at.y))];
+                     double& to =
+                         e.around[static_cast<std::size_t>(sector_of(q.x - e.at.x, q.y - e.at.y))];
                      to = std::min(to, dq);
                    }
                    // Beside a line of its Z: nearest to a point that is not that line's end.
-                   const bool at_end = dist(c, line.front()) < 2 * d + 1 ||
-                                       dist(c, line.back()) < 2 * d + 1;
+                   const bool at_end =
+                       dist(c, line.front()) < 2 * d + 1 || dist(c, line.back()) < 2 * d + 1;
                    if (z == e.z && !at_end && d < e.beside) {
                      e.beside = d;
                      e.beside_segment = j;
@@ -287,17 +292,16 @@ std::vector<LooseEnd> check_segments(const std::string& base, const ReportView& 
   std::vector<End> ends = read_ends(base, view, sample);
   join_ends(ends, tol.join);
   const double unit = std::max(sample.median(), 1e-3);
-  const double gap = std::max(GAP_PIXELS, GAP_EDGES * unit);
-  const double around = std::max(AROUND_PIXELS, AROUND_EDGES * unit);
-  const double rim = std::max(RIM_PIXELS, RIM_EDGES * unit);
-  const double beside = std::max(BESIDE_PIXELS, BESIDE_EDGES * unit);
+  const double gap = GAP.in(unit), around = AROUND.in(unit), rim = RIM.in(unit);
+  const double beside = BESIDE.in(unit);
   const double reach = std::max({gap, around, rim, beside});
   std::vector<std::size_t> loose;
   for (std::size_t i = 0; i < ends.size(); ++i) {
     End& e = ends[i];
     if (e.joined || !std::isfinite(e.at.x) || !std::isfinite(e.at.y)) continue;
     loose.push_back(i);
-    if (outline && outline->distance(e.at) <= tol.edge + outline->cell_pixels()) e.on_outline = true;
+    if (outline && outline->distance(e.at) <= tol.edge + outline->cell_pixels())
+      e.on_outline = true;
   }
   const EndCells cells(ends, loose, reach);
   std::vector<double> lengths;
@@ -319,20 +323,20 @@ std::vector<LooseEnd> check_segments(const std::string& base, const ReportView& 
         rim_near = rim_near || d <= rim;
         return;
       }
-      // Its own other end partners it only across a gap of a segment much longer.
-      if (o.segment == e.segment &&
-          !(lengths[static_cast<std::size_t>(e.segment)] > 3 * d + 2 * gap))
-        return;
+      // Its own other end partners it across a gap of a segment that bends back to it
+      // (a ring cut open), not along a short straight one.
+      if (o.segment == e.segment && !(lengths[static_cast<std::size_t>(e.segment)] > 2 * d)) return;
       if (d < partner_d) {
         partner_d = d;
         partner = m;
       }
     });
-    if (rim_near) continue;
+    // Where the outline is known, it says where the data stop, exactly.
+    if (rim_near && !outline) continue;
     if (e.beside <= beside) {
       if (!has(wanted, FindingKind::duplicate)) continue;
-      Finding f = finding_at(FindingKind::duplicate, e.lat, e.lon, e.segment, e.z,
-                             e.beside_segment, e.z);
+      Finding f =
+          finding_at(FindingKind::duplicate, e.lat, e.lon, e.segment, e.z, e.beside_segment, e.z);
       f.size = static_cast<float>(e.beside);
       f.has_size = true;
       out.push_back(f);
@@ -341,7 +345,7 @@ std::vector<LooseEnd> check_segments(const std::string& base, const ReportView& 
     const bool surrounded =
         std::all_of(e.around.begin(), e.around.end(), [around](double d) { return d <= around; });
     const bool paired = partner_d <= gap && !ends[partner].on_outline;
-    if (!(paired || surrounded) || !has(wanted, FindingKind::open_end)) continue;
+    if (!(outline || paired || surrounded) || !has(wanted, FindingKind::open_end)) continue;
     Finding f = finding_at(FindingKind::open_end, e.lat, e.lon, e.segment, e.z);
     if (partner_d <= std::max(gap, around)) {
       const End& p = ends[partner];
@@ -360,6 +364,6 @@ std::vector<LooseEnd> check_segments(const std::string& base, const ReportView& 
   }
   std::vector<LooseEnd> result;
   result.reserve(loose.size());
-  for (std::size_t i : loose) result.push_back({ends[i].at, ends[i].z});
+  for (std::size_t i : loose) result.push_back({ends[i].at, ends[i].z, ends[i].on_outline});
   return result;
 }

@@ -3,9 +3,10 @@
 // each segment (spikes, self-intersections) and for what lies around each loose end.
 //
 // An end is joined when another segment of its Z ends on it (or within the join
-// tolerance); the rest are loose. A loose end is on the data's outline when the dataset
-// keeps one and the end lies within the edge tolerance of it. Of the others an end is in
-// the open (a gap) only where the data go on around it:
+// tolerance); the rest are loose. Where the dataset keeps the data's outline, a loose end
+// within the edge tolerance (and a source pixel) of it ends where the data end, and
+// every other loose end is in the open. Without an outline an end is in the open (a gap)
+// only where the data go on around it:
 // - no loose end of another Z lies near: where several levels stop together, the data
 //   stop (the rim, a tilted edge, a hole of nodata);
 // - and either its partner (the nearest loose end of its Z) lies within a gap's reach,
@@ -32,6 +33,7 @@ struct EndTolerances {
 struct LooseEnd {
   PixelPoint at;  // pixels of the view
   float z;
+  bool on_outline;  // on the data's outline as the dataset keeps it
 };
 
 // The ends and shapes of every segment reaching the view into out (open_end, duplicate,

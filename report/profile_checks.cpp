@@ -116,7 +116,8 @@ class EndIndex {
         if (it == cells_.end()) continue;
         for (std::size_t i : it->second) {
           const LooseEnd& e = ends_[i];
-          if (e.z > lo && e.z < hi && std::hypot(e.at.x - c.x, e.at.y - c.y) <= r) return true;
+          if (!e.on_outline && e.z > lo && e.z < hi && std::hypot(e.at.x - c.x, e.at.y - c.y) <= r)
+            return true;
         }
       }
     }
@@ -139,8 +140,9 @@ constexpr double STRETCH_REACH_MOST = 160;  // pixels
 }  // namespace
 
 void LevelJumps::finish(const std::vector<LooseEnd>& loose,
-                        const std::vector<std::int32_t>& explained, const ReportView& view,
-                        double interval, unsigned wanted, std::vector<Finding>& out) {
+                        const std::vector<std::int32_t>& explained, const DataOutline* outline,
+                        const ReportView& view, double interval, unsigned wanted,
+                        std::vector<Finding>& out) {
   const auto faulty = [&explained](std::int32_t s) {
     return std::binary_search(explained.begin(), explained.end(), s);
   };
@@ -154,9 +156,11 @@ void LevelJumps::finish(const std::vector<LooseEnd>& loose,
     if (faulty(s.a) || faulty(s.b)) continue;
     const PixelPoint a = px(s, s.pos_a), b = px(s, s.pos_b);
     const PixelPoint mid{(a.x + b.x) / 2, (a.y + b.y) / 2};
-    const double r = std::min(std::hypot(a.x - b.x, a.y - b.y) / 2 + STRETCH_REACH_PIXELS,
-                              STRETCH_REACH_MOST);
-    if (index.stops_between(mid, r, std::min(s.za, s.zb), std::max(s.za, s.zb))) continue;
+    const double r =
+        std::min(std::hypot(a.x - b.x, a.y - b.y) / 2 + STRETCH_REACH_PIXELS, STRETCH_REACH_MOST);
+    if ((outline != nullptr && outline->meets(a, b)) ||
+        index.stops_between(mid, r, std::min(s.za, s.zb), std::max(s.za, s.zb)))
+      continue;
     jumps.push_back(&s);
     neighbour(s.a, s.zb);
     neighbour(s.b, s.za);
@@ -168,7 +172,9 @@ void LevelJumps::finish(const std::vector<LooseEnd>& loose,
     const Neighbours& n = neighbours_[static_cast<std::size_t>(s)];
     const double lo = n.hi - interval, hi = n.lo + interval;
     const double z = level_[static_cast<std::size_t>(s)];
-    if (!n.any || lo > hi || (z >= lo && z <= hi)) return false;
+    // Neighbours of one level only (the line at the data's edge, or a hilltop's) leave
+    // a wrong level and a missing contour beside it alike: a jump, not a wrong level.
+    if (!n.any || !(n.hi > n.lo) || lo > hi || (z >= lo && z <= hi)) return false;
     level = static_cast<float>(std::clamp(z, lo, hi));
     return true;
   };
@@ -201,7 +207,8 @@ void LevelJumps::finish(const std::vector<LooseEnd>& loose,
     const auto& list = partners[seg];
     const bool explained_by_other = std::all_of(list.begin(), list.end(), [&](const auto& pz) {
       const auto it = taken.find(pz.first);
-      return it != taken.end() && std::fabs(static_cast<double>(it->second) - pz.second) <= interval;
+      return it != taken.end() &&
+             std::fabs(static_cast<double>(it->second) - pz.second) <= interval;
     });
     if (!explained_by_other) taken[seg] = levels[seg];
   }
@@ -260,7 +267,9 @@ void LevelJumps::finish(const std::vector<LooseEnd>& loose,
     f.from = s->pos_a;
     f.to = s->pos_b;
   }
-  const auto wants = [wanted](FindingKind k) { return (wanted >> static_cast<unsigned>(k) & 1u) != 0; };
+  const auto wants = [wanted](FindingKind k) {
+    return (wanted >> static_cast<unsigned>(k) & 1u) != 0;
+  };
   if (wants(FindingKind::wrong_level)) {
     for (const auto& [seg, f] : wrong) out.push_back(f);
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "profile/line_profile.h"
+#include "report/data_outline.h"
 #include "report/findings.h"
 #include "report/open_ends.h"
 #include "report/report_view.h"
@@ -37,8 +38,11 @@ class LevelJumps {
   void add_line(const LineProfile& p, bool on_latitude, float line_at, double interval);
   // explained: segments (sorted) whose course is faulty (they cross other segments or
   // themselves, or spike): the jumps beside them are the same fault.
+  // outline: where the data are, when known; a stretch then is no jump exactly where it
+  // meets the outline (else where a level between stops near it).
   void finish(const std::vector<LooseEnd>& loose, const std::vector<std::int32_t>& explained,
-              const ReportView& view, double interval, unsigned wanted, std::vector<Finding>& out);
+              const DataOutline* outline, const ReportView& view, double interval, unsigned wanted,
+              std::vector<Finding>& out);
 
  private:
   struct Stretch {

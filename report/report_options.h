@@ -9,21 +9,21 @@
 extern const char* const REPORT_USAGE;
 
 struct ReportOptions {
-  std::string base;               // the dataset: base.hdr, base.atr, base.bin
-  int width = 640, height = 480;  // pixels of the view's screen, one of the program's modes
-  bool have_box = false;          // the view's frame from box instead of the whole dataset
-  float box[4] = {};              // lat1, lon1, lat2, lon2 (degrees, corners in any order)
-  int every = 1;                  // every K-th row and column is cut
-  bool overshoots = false;        // the display spline's overshoots are findings too
-  float flex = 1.0f;              // that spline's flexibility
-  double edge_tol = 1.0;          // pixels of the view
-  double join_tol = 1.0;          // pixels of the view
+  std::string base;                // the dataset: base.hdr, base.atr, base.bin
+  int width = 640, height = 480;   // pixels of the view's screen, one of the program's modes
+  bool have_box = false;           // the view's frame from box instead of the whole dataset
+  float box[4] = {};               // lat1, lon1, lat2, lon2 (degrees, corners in any order)
+  int every = 1;                   // every K-th row and column is cut
+  bool overshoots = false;         // the display spline's overshoots are findings too
+  float flex = 1.0f;               // that spline's flexibility
+  double edge_tol = 1.0;           // pixels of the view
+  double join_tol = 1.0;           // pixels of the view
   std::string csv, features, png;  // outputs; "" for none
   std::string format;              // the features' OGR driver; "" from the extension
   unsigned kinds = ~0u;            // bit k: FindingKind k is reported
-  bool exit_zero = false;         // status 0 even with findings
-  bool quiet = false;             // no progress
-  int worst = 10;                 // overshoots listed in the summary
+  bool exit_zero = false;          // status 0 even with findings
+  bool quiet = false;              // no progress
+  int worst = 10;                  // overshoots listed in the summary
 
   bool wants(FindingKind kind) const {
     return (kinds >> static_cast<unsigned>(kind) & 1u) != 0 &&

@@ -102,7 +102,8 @@ FindingList check_dataset(const ReportOptions& o, const ReportView& view,
   }
   std::sort(explained.begin(), explained.end());
   explained.erase(std::unique(explained.begin(), explained.end()), explained.end());
-  jumps.finish(loose, explained, view, interval, wanted, found.items);
+  jumps.finish(loose, explained, outline ? &*outline : nullptr, view, interval, wanted,
+               found.items);
   for (const Finding& f : met) {
     if (o.wants(f.kind)) found.items.push_back(f);
   }

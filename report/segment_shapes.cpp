@@ -53,8 +53,8 @@ void find_spikes(const std::vector<PixelPoint>& line, double shortest,
     if (c > SPIKE_COS) continue;
     // Height of the tip over its neighbours' edge.
     const double base = length(a, b);
-    const double h = base > 0 ? std::fabs(cross(b.x - a.x, b.y - a.y, v.x - a.x, v.y - a.y)) / base
-                              : la;
+    const double h =
+        base > 0 ? std::fabs(cross(b.x - a.x, b.y - a.y, v.x - a.x, v.y - a.y)) / base : la;
     out.push_back({true, v, std::max(h, std::min(la, lb) * 0.5)});
   }
 }
@@ -82,7 +82,8 @@ void find_crossings(const std::vector<PixelPoint>& line, double cell,
     }
   }
   std::vector<std::pair<std::uint32_t, std::uint32_t>> seen;
-  for (const auto& [k, list] : cells) {
+  for (const auto& entry : cells) {
+    const std::vector<std::uint32_t>& list = entry.second;
     for (std::size_t p = 0; p < list.size(); ++p) {
       for (std::size_t q = p + 1; q < list.size(); ++q) {
         const std::uint32_t i = std::min(list[p], list[q]), j = std::max(list[p], list[q]);
@@ -90,7 +91,6 @@ void find_crossings(const std::vector<PixelPoint>& line, double cell,
         PixelPoint at{};
         if (!meet(line[i], line[i + 1], line[j], line[j + 1], at)) continue;
         seen.emplace_back(i, j);
-        (void)k;
       }
     }
   }

@@ -37,6 +37,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 import numpy as np
 from osgeo import gdal, ogr, osr
@@ -192,6 +193,25 @@ def long_lines(lines, cell, min_len):
     return [k for k, (_, p) in enumerate(lines) if arc(p)[-1] >= min_len * cell]
 
 
+def between_levels(lines, k, iv, cell):
+    """Whether line k runs between lines of the levels below and above it (within 15
+    cells of most of it): a hilltop's top ring deleted, or relabelled as the ring around
+    it, leaves contours that no check can tell from real ones, so such lines are not
+    planted on."""
+    z, p = lines[k]
+    sample = p[::max(1, len(p) // 12)]
+    for want in (z - iv, z + iv):
+        near = 0
+        for zz, q in lines:
+            if zz != want:
+                continue
+            d = np.hypot(sample[:, None, 0] - q[None, ::2, 0], sample[:, None, 1] - q[None, ::2, 1])
+            near = np.maximum(near, (d.min(1) < 15 * cell).astype(int))
+        if np.mean(near) < 0.5:
+            return False
+    return True
+
+
 def plant(kind, lines, dem, rng):
     """A copy of lines with one fault of kind; returns (lines, fault points in source
     units), or None when the copy has no room for it."""
@@ -203,13 +223,12 @@ def plant(kind, lines, dem, rng):
     k = rng.choice(cand)
     z, p = out[k]
     s = arc(p)
+    if kind in ("wrong_level", "missing") and not between_levels(lines, k, iv, cell):
+        return None
     if kind == "wrong_level":
         out[k][0] = z + iv * rng.choice([-2, -1, 1, 2])
         return out, p
     if kind == "missing":
-        levels = sorted({zz for zz, _ in lines})
-        if z in (levels[0], levels[-1]):
-            return None
         del out[k]
         return out, p
     # A place along the line, away from its ends.
@@ -504,12 +523,21 @@ def bench_dataset(job):
             name = "%s_%02d" % (kind, made)
             gpkg = os.path.join(work, name + ".gpkg")
             write_lines(gpkg, srs, fl)
-            fault_px = view.px(to_lonlat(srs, fault))
+            fault_ll = to_lonlat(srs, fault)
+            fault_px = view.px(fault_ll)
+            if args.keep:
+                np.savetxt(os.path.join(work, name + ".fault.txt"), fault_ll)
             copies.append((kind, name, gpkg, fl, fault_px))
             made += 1
     grass = {}
+    seconds = {"isocheck": 0.0, "GRASS": 0.0, "GEOS": 0.0}
+    runs = {"isocheck": 0, "GRASS": 0, "GEOS": 0}
+    peer_copies = [c for c in copies if int(c[1].rsplit("_", 1)[1]) < args.peer_copies]
     if not args.no_peers:
-        grass = grass_findings(dem.epsg, [clean_gpkg] + [c[2] for c in copies], work)
+        t0 = time.perf_counter()
+        grass = grass_findings(dem.epsg, [clean_gpkg] + [c[2] for c in peer_copies], work)
+        seconds["GRASS"] += time.perf_counter() - t0
+        runs["GRASS"] += len(peer_copies) + 1
         clean_found["GRASS"] = [(k,) + tuple(to_lonlat(srs, [(x, y)])[0]) for k, x, y in
                                 grass[clean_gpkg]]
     tools = ["isocheck"] + ([] if args.no_peers else ["GRASS", "GEOS"])
@@ -518,12 +546,21 @@ def bench_dataset(job):
     misses = []
     for kind, name, gpkg, fl, fault_px in copies:
         base = imported(gpkg, os.path.join(work, name.upper()))
+        t0 = time.perf_counter()
         found = {"isocheck": report_findings(report, base, base + ".csv", extra)}
-        if not args.no_peers:
+        seconds["isocheck"] += time.perf_counter() - t0
+        runs["isocheck"] += 1
+        peers = not args.no_peers and gpkg in grass
+        if peers:
+            t0 = time.perf_counter()
             found["GEOS"] = [(k,) + tuple(to_lonlat(srs, [(x, y)])[0]) for k, x, y in
                              geos_findings(fl)]
+            seconds["GEOS"] += time.perf_counter() - t0
+            runs["GEOS"] += 1
             found["GRASS"] = [(k,) + tuple(to_lonlat(srs, [(x, y)])[0]) for k, x, y in grass[gpkg]]
         for t in tools:
+            if t not in found:
+                continue
             cf = clean_found[t]
             why = [] if t == "isocheck" else None
             new, near = score(view, cf, found[t], fault_px, why)
@@ -543,7 +580,8 @@ def bench_dataset(job):
         clean_counts[t] = counts
     if not args.keep:
         shutil.rmtree(work)
-    return dem.name, len(lines), tally, clean_counts, misses
+    per_run = {t: seconds[t] / runs[t] for t in tools if runs[t]}
+    return dem.name, len(lines), tally, clean_counts, misses, per_run
 
 
 def main():
@@ -553,6 +591,8 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--jobs", type=int, default=4, help="datasets benchmarked at once")
     ap.add_argument("--no-peers", action="store_true", help="isocheck-report alone")
+    ap.add_argument("--peer-copies", type=int, default=10,
+                    help="copies per kind the peers check (GRASS takes seconds a copy)")
     ap.add_argument("--no-outline", dest="outline", action="store_false",
                     help="import without the DEM's valid-data outline")
     ap.add_argument("--report-args", default="", help="more arguments for isocheck-report")
@@ -570,15 +610,18 @@ def main():
     tools = list(results[0][2].keys())
     total = {t: {k: [0, 0, 0, 0] for k in KINDS} for t in tools}
     print("clean datasets: findings per kind")
-    for name, nlines, tally, clean_counts, misses in results:
+    for name, nlines, tally, clean_counts, misses, per_run in results:
         text = "; ".join("%s %s" % (t, ", ".join("%s %d" % kv for kv in sorted(c.items())) or "none")
                          for t, c in clean_counts.items())
         print("  %-16s %5d lines  %s" % (name, nlines, text))
         for t in tools:
             for k in KINDS:
                 total[t][k] = [a + b for a, b in zip(total[t][k], tally[t][k])]
+        print("  %-16s seconds a copy: %s" % ("", ", ".join("%s %.3f" % kv for kv in per_run.items())))
         if args.misses and misses:
             print("    isocheck missed or off:\n      " + "\n      ".join(misses))
+    if not args.no_peers:
+        print("\n(GRASS and GEOS: the first %d copies of each kind)" % args.peer_copies)
     head = "%-14s" % "planted fault" + "".join("  %-18s" % (t + " R / P") for t in tools)
     print("\n" + head)
     allrow = {t: [0, 0, 0, 0] for t in tools}
