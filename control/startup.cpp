@@ -6,17 +6,17 @@
 
 #include "control/command_loop.h"
 #include "control/map_view.h"
-#include "control/program_state.h"
+#include "control/session.h"
 #include "dataset/dataset_files.h"
-#include "dataset/map_display.h"
 #include "filesel/file_chooser.h"
 #include "graphics/palette.h"
 #include "graphics/pointer.h"
 #include "graphics/video.h"
+#include "host/text_encoding.h"
+#include "mapdraw/map_display.h"
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/process.h"
-#include "platform/text_encoding.h"
 
 namespace {
 
@@ -52,9 +52,12 @@ char video_switch(int argc, char** argv, char current) {
 
 }  // namespace
 
-void isocheck_main(int argc, char** argv) {
-  menu_row = 5;
-  menu_col = 0;
+namespace {
+
+[[noreturn]] void start_and_run(int argc, char** argv) {
+  // For the whole run; a fresh start-up in the same process starts from a fresh record.
+  static Session s;
+  s = Session{};
   current_video_type = video_switch(argc, argv, current_video_type);
 
   if (pointer_start(4) < 0) {
@@ -72,15 +75,14 @@ void isocheck_main(int argc, char** argv) {
   std::string chosen;
   if (choose_file("*.atr", chosen) < 0) platform::fail("No files present or chosen.\n\n");
 
-  base_name = chosen.substr(0, chosen.find('.'));
-  output_name = base_name;
-  platform::console_printf("Working file set -- '%s'\n",
-                           platform::terminal_safe(base_name).c_str());
+  s.base_name = chosen.substr(0, chosen.find('.'));
+  s.output_name = s.base_name;
+  platform::console_printf("Working file set -- '%s'\n", host::terminal_safe(s.base_name).c_str());
 
-  read_hdr(base_name, dataset_frame);
-  DelZ = read_atr(base_name, working_frame);
+  read_hdr(s.base_name, s.dataset_frame, screen_width, screen_height);
+  DelZ = read_atr(s.base_name, s.working_frame);
 
-  const MapFrame& f = dataset_frame;
+  const MapFrame& f = s.dataset_frame;
   platform::console_printf(" Lat  max = %11.6f min = %11.6f    range = %11.6f\n", f.maxlat,
                            f.minlat, static_cast<double>(f.maxlat - f.minlat));
   platform::console_printf(" Lon  max = %11.6f min = %11.6f    range = %11.6f\n", f.maxlon,
@@ -92,18 +94,28 @@ void isocheck_main(int argc, char** argv) {
   do {
     pointer_poll(right, left, y, x);
   } while (!left && !right);
-  return_row = static_cast<std::int16_t>(y);
-  return_col = static_cast<std::int16_t>(x);
+  s.return_row = static_cast<std::int16_t>(y);
+  s.return_col = static_cast<std::int16_t>(x);
 
-  start_map_status();
+  start_map_status(s);
   current_video_type = boot_video(current_video_type);
   load_system_palette();
 
   // The dataset frame was projected for the screen size before graphics started; project
   // it again for the mode in force so that the whole dataset fits the screen.
-  project_frame(dataset_frame);
-  working_frame = dataset_frame;
+  project_frame(s.dataset_frame, screen_width, screen_height);
+  s.working_frame = s.dataset_frame;
 
-  draw_map(working_frame, base_name);
-  run_command_loop();
+  draw_map(s.working_frame, s.base_name);
+  run_command_loop(s);
+}
+
+}  // namespace
+
+void isocheck_main(int argc, char** argv) {
+  try {
+    start_and_run(argc, argv);
+  } catch (const host::Failure& failure) {
+    end_with_failure(failure);
+  }
 }

@@ -89,8 +89,8 @@ platform::StatusText describe_box(const MapFrame& frame, const Band& b) {
 
 }  // namespace
 
-int zoom_box(MapFrame frame, std::int16_t& left, std::int16_t& top, std::int16_t& width,
-             std::int16_t& height) {
+void zoom_box(MapFrame frame, std::int16_t& left, std::int16_t& top, std::int16_t& width,
+              std::int16_t& height) {
   pointer_yrange(0, screen_height - 1);
   pointer_xrange(0, screen_width - 1);
 
@@ -119,7 +119,7 @@ int zoom_box(MapFrame frame, std::int16_t& left, std::int16_t& top, std::int16_t
     if (right) {
       erase_crosshair(hair_x, hair_y, ARM, crosshair_buffer.data());
       band.erase();
-      return 1;
+      return;
     }
     if (pressed) {
       erase_crosshair(hair_x, hair_y, ARM, crosshair_buffer.data());

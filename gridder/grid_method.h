@@ -19,7 +19,7 @@
 
 #include "gridder/grid_geometry.h"
 #include "gridder/line_fit.h"
-#include "profile/crossing_bundle.h"
+#include "section/crossing_bundle.h"
 
 constexpr float NODATA = -9999.0f;
 
@@ -33,10 +33,9 @@ using ProgressSink = std::function<void(double)>;
 
 class ContourGrid {
  public:
-  // Reads the crossings of every grid line of base and fits every longitude line and
-  // diagonal. Ends the program with the readers' message when a dataset file cannot be
-  // read.
-  ContourGrid(const std::string& base, const GridGeometry& g, float flex,
+  // Reads the crossings of every grid line of data and fits every longitude line and
+  // diagonal. A damaged record throws the readers' host::Failure.
+  ContourGrid(const Dataset& data, const GridGeometry& g, float flex,
               const ProgressSink& progress = {});
 
   // Grids the rows, handing every band to sink in order.

@@ -16,19 +16,19 @@
 #include "graphics/draw.h"
 #include "graphics/font.h"
 #include "graphics/pointer.h"
-#include "graphics/saturating_cast.h"
+#include "host/saturating_cast.h"
 #include "graphics/video.h"
 #include "input/menu.h"
 #include "input/menu_tables.h"
 #include "input/pick_point.h"
 #include "platform/status_strip.h"
-#include "profile/duplicates.h"
+#include "section/curve_span.h"
+#include "section/duplicates.h"
 #include "profile/profile_arrays.h"
-#include "profile/spline.h"
+#include "section/spline.h"
 
 namespace {
 
-constexpr float SAMPLE_STEP = 0.0017361111f;  // 1/576 as the curve's samples take it
 constexpr int DIVISOR = 2;                    // half-size text: 7-pixel pitch
 constexpr int PITCH = 7;
 
@@ -51,6 +51,13 @@ constexpr int TIGHT_OVERSHOOT = 11;
 constexpr int WARN_NEAR = 7;
 constexpr int WARN_NONE = 5;
 
+// The frame one pixel outside the plot, its shadow below and to the left.
+constexpr int FRAME_X = PLOT_X0 - 1;
+constexpr int FRAME_Y = PLOT_Y0 - 1;
+constexpr int FRAME_W = PLOT_W + 2;
+constexpr int FRAME_H = PLOT_H + 2;
+constexpr int SHADOW_DEPTH = 8;
+
 // The Tighten box.
 constexpr int BOX_W = 100;
 constexpr int BOX_H = 47;
@@ -62,32 +69,27 @@ struct Plot {
   std::int16_t n = 0;  // crossings shown
   const float* pos = nullptr;
   const float* z = nullptr;
-  std::int16_t fitted = 0;  // nodes in fit_pos, fit_z
+  ProfileArrays* arrays = nullptr;  // the fit's nodes and the spline's derivatives
+  std::int16_t fitted = 0;          // nodes in arrays->fit_pos, fit_z
   float posmin = 0, posrange = 0;
   float zmin = 1.0e30f, zmax = -1.0e30f;
   float zrange = 0;
   float tol = 0;
 
   int column(float p) const {
-    return saturating_cast<std::int16_t>((p - posmin) / posrange * 576.0 + PLOT_X0);
+    return saturating_cast<std::int16_t>((p - posmin) / posrange * double{PLOT_W} + PLOT_X0);
   }
   int row(float v) const {
-    return saturating_cast<std::int16_t>((zmax - v) / zrange * 432.0 + PLOT_Y0);
+    return saturating_cast<std::int16_t>((zmax - v) / zrange * double{PLOT_H} + PLOT_Y0);
   }
   float sample(int j) const { return CurveSpan{posmin, posrange}.sample(j); }
 };
 
-// A range of width 0 becomes a fixed one around its single value.
-void widen_flat(float& lo, float& hi) {
-  if (hi > lo) return;
-  const float half = flat_range_half(lo);
-  lo -= half;
-  hi += half;
-}
-
-Plot start_plot(const ProfileNodes& nodes, const float* pos, const float* z) {
+Plot start_plot(ProfileArrays& arrays, const ProfileNodes& nodes, const float* pos,
+                const float* z) {
   const int n = nodes.shown;
   Plot plot;
+  plot.arrays = &arrays;
   plot.n = nodes.shown;
   plot.fitted = nodes.fitted;
   plot.pos = pos;
@@ -98,13 +100,15 @@ Plot start_plot(const ProfileNodes& nodes, const float* pos, const float* z) {
     plot.zmax = std::max(plot.zmax, z[i]);
   }
   const bool flat_z = plot.zmax <= plot.zmin;
-  spline(fit_pos.data(), fit_z.data(), plot.fitted, profile_y2.data(), spline_work.data());
+  spline(plot.arrays->fit_pos.data(), plot.arrays->fit_z.data(), plot.fitted,
+         plot.arrays->y2.data(), plot.arrays->spline_work.data(), NATURAL_FLEX);
   const CurveSpan span = curve_span(pos, nodes.shown);
   plot.posmin = span.posmin;
   plot.posrange = span.posrange;
   if (plot.fitted >= 2) {
     // Beyond the fit nodes the curve is not drawn, so it does not widen the range there;
     // where the nodes reach the ends every sample counts.
+    const auto& fit_pos = arrays.fit_pos;
     const float lo = fit_pos[0] > pos[0] ? fit_pos[0] : -std::numeric_limits<float>::infinity();
     const float hi = fit_pos[plot.fitted - 1] < pos[n - 1] ? fit_pos[plot.fitted - 1]
                                                            : std::numeric_limits<float>::infinity();
@@ -112,7 +116,8 @@ Plot start_plot(const ProfileNodes& nodes, const float* pos, const float* z) {
       const float x = plot.sample(j);
       if (x < lo || x > hi) continue;
       float value = 0;
-      splint(fit_pos.data(), fit_z.data(), profile_y2.data(), plot.fitted, x, value);
+      splint(plot.arrays->fit_pos.data(), plot.arrays->fit_z.data(), plot.arrays->y2.data(),
+             plot.fitted, x, value);
       plot.zmin = std::min(plot.zmin, value);
       plot.zmax = std::max(plot.zmax, value);
     }
@@ -137,8 +142,8 @@ void draw_curve(const Plot& plot, int inside, int overshoot) {
   for (int j = 0; j < CURVE_SAMPLES; ++j) {
     const float x = plot.sample(j);
     float value = 0, dist = 0;
-    const int r = splint_bracket(fit_pos.data(), fit_z.data(), profile_y2.data(), plot.fitted, x,
-                                 value, dist, plot.tol);
+    const int r = splint_bracket(plot.arrays->fit_pos.data(), plot.arrays->fit_z.data(),
+                                 plot.arrays->y2.data(), plot.fitted, x, value, dist, plot.tol);
     if (r == 0) {
       have_prev = false;
       continue;
@@ -159,8 +164,9 @@ int count_overshoots(const Plot& plot) {
   bool have_prev = false, in_run = false;
   for (int j = 0; j < CURVE_SAMPLES; ++j) {
     float value = 0, dist = 0;
-    const int r = splint_bracket(fit_pos.data(), fit_z.data(), profile_y2.data(), plot.fitted,
-                                 plot.sample(j), value, dist, plot.tol);
+    const int r =
+        splint_bracket(plot.arrays->fit_pos.data(), plot.arrays->fit_z.data(),
+                       plot.arrays->y2.data(), plot.fitted, plot.sample(j), value, dist, plot.tol);
     if (r < 0 && have_prev && !in_run) ++count;
     in_run = r < 0 && have_prev;
     have_prev = r != 0;
@@ -193,17 +199,17 @@ platform::StatusText describe_profile(const Plot& plot, const char* title, float
 
 void draw_plot(const Plot& plot, const char* title) {
   fill_rect(BACKGROUND, 0, 0, screen_width, screen_height);
-  fill_rect(SHADOW, 24, 32, 8, 434);
-  fill_rect(SHADOW, 32, 458, 570, 8);
+  fill_rect(SHADOW, PLOT_X0 - SHADOW_DEPTH, PLOT_Y0 + SHADOW_DEPTH, SHADOW_DEPTH, FRAME_H);
+  fill_rect(SHADOW, PLOT_X0, FRAME_Y + FRAME_H + 1, FRAME_W - SHADOW_DEPTH, SHADOW_DEPTH);
   const int length = static_cast<int>(std::strlen(title));
   draw_text(TITLE, screen_width / 2 - (PITCH * length) / 2, screen_height - 15, title, DIVISOR,
             GlyphTable);
-  draw_box(31, 23, FRAME, 578, 434);
+  draw_box(FRAME_X, FRAME_Y, FRAME, FRAME_W, FRAME_H);
   for (int i = 0; i < plot.n; ++i) {
     const int cx = plot.column(plot.pos[i]);
     const int cy = plot.row(plot.z[i]);
     draw_line(cx, PLOT_Y0, cx, PLOT_Y0 + PLOT_H, VERTICAL_GUIDE);
-    draw_line(PLOT_X0, cy, 610, cy, HORIZONTAL_GUIDE);
+    draw_line(PLOT_X0, cy, FRAME_X + FRAME_W + 1, cy, HORIZONTAL_GUIDE);
   }
   int px = 0, py = 0;
   for (int i = 0; i < plot.n; ++i) {
@@ -222,7 +228,7 @@ void mark_z(const Plot& plot) {
     char label[32];
     std::snprintf(label, sizeof label, "%0.6g", static_cast<double>(plot.z[i]));
     const int x = std::max(PLOT_X0 - PITCH * static_cast<int>(std::strlen(label)) - 2, 0);
-    const int y = saturating_cast<std::int16_t>((plot.zmax - plot.z[i]) / plot.zrange * 432.0 +
+    const int y = saturating_cast<std::int16_t>((plot.zmax - plot.z[i]) / plot.zrange * double{PLOT_H} +
                                                 PLOT_Y0 - 6.0);
     draw_text(LABEL, x, y, label, DIVISOR, GlyphTable);
   }
@@ -252,10 +258,10 @@ void report_crossing(const Plot& plot, int column) {
 
 void report_point(const Plot& plot, int column) {
   const auto x = static_cast<float>(
-      static_cast<float>(column - PLOT_X0) * plot.posrange * (1.0 / 576.0) + plot.posmin);
+      static_cast<float>(column - PLOT_X0) * plot.posrange * (1.0 / PLOT_W) + plot.posmin);
   float value = 0, dist = 0;
-  const int r = splint_bracket(fit_pos.data(), fit_z.data(), profile_y2.data(), plot.fitted, x,
-                               value, dist, plot.tol);
+  const int r = splint_bracket(plot.arrays->fit_pos.data(), plot.arrays->fit_z.data(),
+                               plot.arrays->y2.data(), plot.fitted, x, value, dist, plot.tol);
   char text[96];
   std::snprintf(text, sizeof text, "X = %0.10g  Y = %0.10g  dist = %010g", static_cast<double>(x),
                 static_cast<double>(value), static_cast<double>(dist));
@@ -282,67 +288,51 @@ float tighten(const Plot& plot) {
   char text[TEXT_ENTRY_SIZE] = {};
   const int typed = enter_text(text, tighten_save.data(), "Scale", "0 to 1", 0, 0, BOX_W, BOX_H, 1,
                                1, GlyphTable, BOX_COLOUR);
-  float flex = 0;
-  if (typed != 0 && std::sscanf(text, "%f", &flex) == 1) spline_flex = flex;
-  const float used = spline_flex;
-  spline(fit_pos.data(), fit_z.data(), plot.fitted, profile_y2.data(), spline_work.data());
-  spline_flex = 1.0f;
+  float typed_flex = 0, used = NATURAL_FLEX;
+  if (typed != 0 && std::sscanf(text, "%f", &typed_flex) == 1) used = typed_flex;
+  spline(plot.arrays->fit_pos.data(), plot.arrays->fit_z.data(), plot.fitted,
+         plot.arrays->y2.data(), plot.arrays->spline_work.data(), used);
   draw_curve(plot, TIGHT_INSIDE, TIGHT_OVERSHOOT);
   return used;
 }
 
 }  // namespace
 
-float flat_range_half(float value) {
-  return std::max(1.0f, std::fabs(value) * 1.0e-3f);
-}
-
-float CurveSpan::sample(int j) const {
-  return static_cast<float>(j) * SAMPLE_STEP * posrange + posmin;
-}
-
-CurveSpan curve_span(const float* pos, std::int16_t n) {
-  float lo = 1.0e30f, hi = -1.0e30f;
-  for (int i = 0; i < n; ++i) {
-    lo = std::min(lo, pos[i]);
-    hi = std::max(hi, pos[i]);
-  }
-  widen_flat(lo, hi);
-  return {lo, hi - lo};
-}
-
-void profile_editor(std::int16_t n, float* pos, float* z, const char* title) {
+void profile_editor(ProfileArrays& arrays, std::int16_t n, const char* title) {
   pointer_place(screen_height / 2, screen_width / 2);
-  const ProfileNodes nodes = separate_duplicates(pos, z, n, fit_pos.data(), fit_z.data());
-  const Plot plot = start_plot(nodes, pos, z);
+  float* pos = arrays.pos.data();
+  float* z = arrays.z.data();
+  const ProfileNodes nodes =
+      separate_duplicates(pos, z, n, arrays.fit_pos.data(), arrays.fit_z.data());
+  const Plot plot = start_plot(arrays, nodes, pos, z);
   draw_plot(plot, title);
 
   std::int16_t menu_row = 5, menu_col = 0;
   int last_row = screen_height / 2;
   int last_col = screen_width / 2;
-  float flex = spline_flex;
+  float flex = NATURAL_FLEX;
   int overshoots = count_overshoots(plot);
   const platform::StatusView view(
       [&](int x, int y) { return describe_profile(plot, title, flex, overshoots, x, y); });
   for (;;) {
     const char key = run_menu(ProfileMenu, MENU_BACKGROUND, MENU_NORMAL, MENU_HIGHLIGHT,
                               MENU_DISABLED, 0, screen_width - 1, 0, screen_height - 1, last_row,
-                              last_col, menu_row, menu_col, has_mouse);
+                              last_col, menu_row, menu_col);
     switch (key) {
-      case 'Z':
+      case PROFILE_KEY_MARK_Z:
         mark_z(plot);
         break;
-      case '2':
+      case PROFILE_KEY_CHECK_X:
         pick_loop(last_row, last_col, [&](int column) { report_crossing(plot, column); });
         break;
-      case 'p':
+      case PROFILE_KEY_CHECK_POINT:
         pick_loop(last_row, last_col, [&](int column) { report_point(plot, column); });
         break;
-      case 's':
+      case PROFILE_KEY_TIGHTEN:
         flex = tighten(plot);
         overshoots = count_overshoots(plot);
         break;
-      case 'x':
+      case PROFILE_KEY_RETURN:
         return;
       default:
         break;

@@ -8,9 +8,7 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "dataset/dataset_files.h"
 #include "dataset/dataset_layout.h"
-#include "dataset/dataset_open.h"
 #include "report/segment_shapes.h"
 
 namespace {
@@ -121,43 +119,44 @@ void skip_points(DatasetReader& in, std::size_t n) {
 }
 
 // The first walk: each segment's two ends, and the edges beside them for the median.
-std::vector<End> read_ends(const std::string& base, const ReportView& view, EdgeSample& edges) {
-  PointFile points;
-  AttributeFile atr;
-  open_or_fail(points, base, DatasetReader::Mode::text);
-  open_or_fail(atr, base, DatasetReader::Mode::text);
+std::vector<End> read_ends(const Dataset& data, const ReportView& view, EdgeSample& edges) {
   std::vector<End> ends;
-  const int count = points.count();
-  DatasetReader& in = points.reader();
-  for (int j = 0; j < count; ++j) {
-    const std::int16_t n = points.next_record();
-    std::int32_t z = 0;
-    const bool have_z = atr.next(z);
-    if (n <= 0) continue;
-    std::array<float, 8> p{};  // lat, lon of the first two and the last two points
-    const int head = std::min<int>(n, 2);
-    for (int k = 0; k < head; ++k) points.next_point(p[2 * k], p[2 * k + 1]);
-    if (n > 4) skip_points(in, static_cast<std::size_t>(n - 4));
-    const int tail = n - head - std::max(n - 4, 0);
-    for (int k = 0; k < tail; ++k) points.next_point(p[4 + 2 * k], p[4 + 2 * k + 1]);
-    float lat0 = p[0], lon0 = p[1], lat1 = lat0, lon1 = lon0;
-    if (n >= 2) {
-      // The last point: the last read.
-      const int last = n <= 2 ? 1 : (tail == 2 ? 3 : 2);
-      lat1 = p[2 * last];
-      lon1 = p[2 * last + 1];
-      edges.add(dist(pixel(p[0], p[1], view), pixel(p[2], p[3], view)));
-    }
-    if (!have_z || (lat0 == lat1 && lon0 == lon1)) continue;
-    for (const auto& [la, lo] : {std::pair{lat0, lon0}, std::pair{lat1, lon1}}) {
-      End e{};
-      e.at = pixel(la, lo, view);
-      e.lat = la;
-      e.lon = lo;
-      e.z = static_cast<float>(z);
-      e.segment = j;
-      e.around.fill(INF);
-      ends.push_back(e);
+  int j = -1;  // the segment, numbered through every part
+  for (int part = 0; part < data.parts(); ++part) {
+    PointFile points;
+    data.open_points(points, part);
+    const int count = points.count();
+    DatasetReader& in = points.reader();
+    for (int k = 0; k < count; ++k) {
+      ++j;
+      const std::int16_t n = points.next_record();
+      const std::int32_t z = data.segments()[static_cast<std::size_t>(j)].z;
+      if (n <= 0) continue;
+      std::array<float, 8> p{};  // lat, lon of the first two and the last two points
+      const int head = std::min<int>(n, 2);
+      for (int q = 0; q < head; ++q) points.next_point(p[2 * q], p[2 * q + 1]);
+      if (n > 4) skip_points(in, static_cast<std::size_t>(n - 4));
+      const int tail = n - head - std::max(n - 4, 0);
+      for (int q = 0; q < tail; ++q) points.next_point(p[4 + 2 * q], p[4 + 2 * q + 1]);
+      float lat0 = p[0], lon0 = p[1], lat1 = lat0, lon1 = lon0;
+      if (n >= 2) {
+        // The last point: the last read.
+        const int last = n <= 2 ? 1 : (tail == 2 ? 3 : 2);
+        lat1 = p[2 * last];
+        lon1 = p[2 * last + 1];
+        edges.add(dist(pixel(p[0], p[1], view), pixel(p[2], p[3], view)));
+      }
+      if (lat0 == lat1 && lon0 == lon1) continue;
+      for (const auto& [la, lo] : {std::pair{lat0, lon0}, std::pair{lat1, lon1}}) {
+        End e{};
+        e.at = pixel(la, lo, view);
+        e.lat = la;
+        e.lon = lo;
+        e.z = static_cast<float>(z);
+        e.segment = j;
+        e.around.fill(INF);
+        ends.push_back(e);
+      }
     }
   }
   return ends;
@@ -206,77 +205,79 @@ int sector_of(double dx, double dy) {
 
 // The second walk: every segment whole, for its shape, and each edge against the loose
 // ends near it.
-void walk_edges(const std::string& base, const ReportView& view, std::vector<End>& ends,
+void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& ends,
                 const EndCells& cells, double reach, double min_spike, unsigned wanted,
                 std::vector<double>& lengths, std::vector<Finding>& out) {
-  PointFile points;
-  AttributeFile atr;
-  open_or_fail(points, base, DatasetReader::Mode::text);
-  open_or_fail(atr, base, DatasetReader::Mode::text);
-  const int count = points.count();
-  lengths.assign(static_cast<std::size_t>(std::max(count, 0)), 0.0);
+  lengths.assign(data.segments().size(), 0.0);
   std::vector<PixelPoint> line;
   std::vector<ShapeFault> faults;
   const bool shapes =
       has(wanted, FindingKind::spike) || has(wanted, FindingKind::self_intersection);
-  for (int j = 0; j < count; ++j) {
-    const std::int16_t n = points.next_record();
-    std::int32_t zi = 0;
-    const bool have_z = atr.next(zi);
-    line.clear();
-    for (int k = 0; k < n; ++k) {
-      float lat = 0, lon = 0;
-      points.next_point(lat, lon);
-      if (std::isfinite(lat) && std::isfinite(lon)) line.push_back(pixel(lat, lon, view));
-    }
-    if (!have_z || line.empty()) continue;
-    const auto z = static_cast<float>(zi);
-    double length = 0;
-    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
-      const PixelPoint &a = line[i], &b = line[i + 1];
-      length += dist(a, b);
-      cells.near(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y),
-                 [&](std::size_t m) {
-                   End& e = ends[m];
-                   if (e.segment == j) return;
-                   const double dx = b.x - a.x, dy = b.y - a.y;
-                   const double l2 = dx * dx + dy * dy;
-                   double t = l2 > 0 ? ((e.at.x - a.x) * dx + (e.at.y - a.y) * dy) / l2 : 0;
-                   t = std::clamp(t, 0.0, 1.0);
-                   const PixelPoint c{a.x + t * dx, a.y + t * dy};
-                   const double d = dist(c, e.at);
-                   if (d > reach) return;
-                   for (const PixelPoint& q : {c, a, b}) {
-                     const double dq = dist(q, e.at);
-                     if (dq > reach || !(dq > 0)) continue;
-                     double& to =
-                         e.around[static_cast<std::size_t>(sector_of(q.x - e.at.x, q.y - e.at.y))];
-                     to = std::min(to, dq);
-                   }
-                   // Beside a line of its Z: nearest to a point that is not that line's end.
-                   const bool at_end =
-                       dist(c, line.front()) < 2 * d + 1 || dist(c, line.back()) < 2 * d + 1;
-                   if (z == e.z && !at_end && d < e.beside) {
-                     e.beside = d;
-                     e.beside_segment = j;
-                   }
-                 });
-    }
-    lengths[static_cast<std::size_t>(j)] = length;
-    if (shapes && line.size() >= 3) {
-      faults.clear();
-      find_shape_faults(line, min_spike, faults);
-      for (const ShapeFault& s : faults) {
-        const FindingKind kind = s.spike ? FindingKind::spike : FindingKind::self_intersection;
-        if (!has(wanted, kind)) continue;
-        const double lat = s.at.y * view.lat_per_pixel, lon = s.at.x * view.lon_per_pixel;
-        if (!view.shows(lat, lon)) continue;
-        Finding f = finding_at(kind, lat, lon, j, z);
-        if (s.spike) {
-          f.size = static_cast<float>(s.size);
-          f.has_size = true;
+  int j = -1;  // the segment, numbered through every part
+  for (int part = 0; part < data.parts(); ++part) {
+    PointFile points;
+    data.open_points(points, part);
+    const int count = points.count();
+    for (int k = 0; k < count; ++k) {
+      ++j;
+      const std::int16_t n = points.next_record();
+      const std::int32_t zi = data.segments()[static_cast<std::size_t>(j)].z;
+      line.clear();
+      for (int m = 0; m < n; ++m) {
+        float lat = 0, lon = 0;
+        points.next_point(lat, lon);
+        if (std::isfinite(lat) && std::isfinite(lon)) line.push_back(pixel(lat, lon, view));
+      }
+      if (line.empty()) continue;
+      const auto z = static_cast<float>(zi);
+      double length = 0;
+      for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+        const PixelPoint &a = line[i], &b = line[i + 1];
+        length += dist(a, b);
+        cells.near(
+            std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y),
+            [&](std::size_t m) {
+              End& e = ends[m];
+              if (e.segment == j) return;
+              const double dx = b.x - a.x, dy = b.y - a.y;
+              const double l2 = dx * dx + dy * dy;
+              double t = l2 > 0 ? ((e.at.x - a.x) * dx + (e.at.y - a.y) * dy) / l2 : 0;
+              t = std::clamp(t, 0.0, 1.0);
+              const PixelPoint c{a.x + t * dx, a.y + t * dy};
+              const double d = dist(c, e.at);
+              if (d > reach) return;
+              for (const PixelPoint& q : {c, a, b}) {
+                const double dq = dist(q, e.at);
+                if (dq > reach || !(dq > 0)) continue;
+                double& to =
+                    e.around[static_cast<std::size_t>(sector_of(q.x - e.at.x, q.y - e.at.y))];
+                to = std::min(to, dq);
+              }
+              // Beside a line of its Z: nearest to a point that is not that line's end.
+              const bool at_end =
+                  dist(c, line.front()) < 2 * d + 1 || dist(c, line.back()) < 2 * d + 1;
+              if (z == e.z && !at_end && d < e.beside) {
+                e.beside = d;
+                e.beside_segment = j;
+              }
+            });
+      }
+      lengths[static_cast<std::size_t>(j)] = length;
+      if (shapes && line.size() >= 3) {
+        faults.clear();
+        find_shape_faults(line, min_spike, faults);
+        for (const ShapeFault& s : faults) {
+          const FindingKind kind = s.spike ? FindingKind::spike : FindingKind::self_intersection;
+          if (!has(wanted, kind)) continue;
+          const double lat = s.at.y * view.lat_per_pixel, lon = s.at.x * view.lon_per_pixel;
+          if (!view.shows(lat, lon)) continue;
+          Finding f = finding_at(kind, lat, lon, j, z);
+          if (s.spike) {
+            f.size = static_cast<float>(s.size);
+            f.has_size = true;
+          }
+          out.push_back(f);
         }
-        out.push_back(f);
       }
     }
   }
@@ -284,12 +285,12 @@ void walk_edges(const std::string& base, const ReportView& view, std::vector<End
 
 }  // namespace
 
-std::vector<LooseEnd> check_segments(const std::string& base, const ReportView& view,
+std::vector<LooseEnd> check_segments(const Dataset& data, const ReportView& view,
                                      const std::optional<DataOutline>& outline,
                                      const EndTolerances& tol, const unsigned wanted,
                                      std::vector<Finding>& out) {
   EdgeSample sample;
-  std::vector<End> ends = read_ends(base, view, sample);
+  std::vector<End> ends = read_ends(data, view, sample);
   join_ends(ends, tol.join);
   const double unit = std::max(sample.median(), 1e-3);
   const double gap = GAP.in(unit), around = AROUND.in(unit), rim = RIM.in(unit);
@@ -305,7 +306,7 @@ std::vector<LooseEnd> check_segments(const std::string& base, const ReportView& 
   }
   const EndCells cells(ends, loose, reach);
   std::vector<double> lengths;
-  walk_edges(base, view, ends, cells, reach, std::max(SPIKE_EDGES * unit, 0.5), wanted, lengths,
+  walk_edges(data, view, ends, cells, reach, std::max(SPIKE_EDGES * unit, 0.5), wanted, lengths,
              out);
 
   std::vector<bool> told(ends.size(), false);  // reported, or the partner of one reported

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "dataset/dataset.h"
 #include "report/data_outline.h"
 #include "report/findings.h"
 #include "report/report_view.h"
@@ -39,7 +40,7 @@ struct LooseEnd {
 // The ends and shapes of every segment reaching the view into out (open_end, duplicate,
 // spike and self_intersection findings; wanted(kind) says which). Returns the loose ends,
 // which tell the level jumps where the data stop.
-std::vector<LooseEnd> check_segments(const std::string& base, const ReportView& view,
+std::vector<LooseEnd> check_segments(const Dataset& data, const ReportView& view,
                                      const std::optional<DataOutline>& outline,
                                      const EndTolerances& tol, const unsigned wanted,
                                      std::vector<Finding>& out);

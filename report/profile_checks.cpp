@@ -6,8 +6,8 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "profile/profile_editor.h"
-#include "profile/spline.h"
+#include "section/curve_span.h"
+#include "section/spline.h"
 
 namespace {
 
@@ -30,12 +30,12 @@ float beyond(float value, float lo, float hi, float tol) {
 
 }  // namespace
 
-std::vector<OvershootRun> overshoot_runs(const LineProfile& p, float tol) {
+std::vector<OvershootRun> overshoot_runs(const LineProfile& p, float tol, float flex) {
   std::vector<OvershootRun> runs;
   if (p.pos.size() < 3 || p.fit_pos.size() > MAX_NODES || p.pos.size() > MAX_NODES) return runs;
   const auto n = static_cast<std::int16_t>(p.fit_pos.size());
   std::vector<float> y2(p.fit_pos.size() + 1), work(p.fit_pos.size() + 1);
-  spline(p.fit_pos.data(), p.fit_z.data(), n, y2.data(), work.data());
+  spline(p.fit_pos.data(), p.fit_z.data(), n, y2.data(), work.data(), flex);
   const CurveSpan span = curve_span(p.pos.data(), static_cast<std::int16_t>(p.pos.size()));
   bool open = false;
   for (int j = 0; j < CURVE_SAMPLES; ++j) {
@@ -278,7 +278,7 @@ void LevelJumps::finish(const std::vector<LooseEnd>& loose,
   }
 }
 
-bool check_line(const LineProfile& p, bool on_latitude, float line_at, double interval,
+bool check_line(const LineProfile& p, bool on_latitude, float line_at, double interval, float flex,
                 std::vector<Finding>* overshoots, LevelJumps& jumps) {
   jumps.add_line(p, on_latitude, line_at, interval);
   if (p.pos.size() > MAX_NODES) return false;
@@ -287,7 +287,7 @@ bool check_line(const LineProfile& p, bool on_latitude, float line_at, double in
   const CurveSpan span = p.pos.size() >= 3
                              ? curve_span(p.pos.data(), static_cast<std::int16_t>(p.pos.size()))
                              : CurveSpan{};
-  for (const OvershootRun& run : overshoot_runs(p, static_cast<float>(interval))) {
+  for (const OvershootRun& run : overshoot_runs(p, static_cast<float>(interval), flex)) {
     Finding f;
     f.kind = FindingKind::overshoot;
     f.on_line = true;

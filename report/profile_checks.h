@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "profile/line_profile.h"
 #include "report/data_outline.h"
 #include "report/findings.h"
 #include "report/open_ends.h"
 #include "report/report_view.h"
+#include "section/line_profile.h"
 
 // One run of samples outside their bracket, by sample number (0..CURVE_SAMPLES-1).
 struct OvershootRun {
@@ -23,10 +23,10 @@ struct OvershootRun {
   float extreme = 0, excess = 0;
 };
 
-// The overshoot runs of a line, with spline_flex in force and tol the bracket tolerance:
+// The overshoot runs of a line, for the flexibility flex with tol the bracket tolerance:
 // the samples and tests of the profile editor's curve. Nothing for fewer than three
 // shown crossings (no profile is shown) or a fit too long for the spline's counts.
-std::vector<OvershootRun> overshoot_runs(const LineProfile& p, float tol);
+std::vector<OvershootRun> overshoot_runs(const LineProfile& p, float tol, float flex);
 
 // Level jumps gathered over many lines, and for every segment the levels of its
 // neighbours along them. Once the loose ends are known (finish), a jump across a stretch
@@ -67,7 +67,8 @@ class LevelJumps {
   std::vector<float> level_;            // by segment: its Z
 };
 
-// Everything one line shows: its overshoots into overshoots (none when it is null), its
-// jumps into jumps. False when the line was too long to fit.
-bool check_line(const LineProfile& p, bool on_latitude, float line_at, double interval,
+// Everything one line shows: its overshoots of the spline of flexibility flex into
+// overshoots (none when it is null), its jumps into jumps. False when the line was too
+// long to fit.
+bool check_line(const LineProfile& p, bool on_latitude, float line_at, double interval, float flex,
                 std::vector<Finding>* overshoots, LevelJumps& jumps);

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "gis/feature_writer.h"
 #include "gis/gis_error.h"
 #include "report/finding_schema.h"
 
@@ -28,37 +27,39 @@ gis::FieldValue field_value(const Cell& c) {
   return std::monostate{};
 }
 
+// The place is the geometry; every other column is a field.
+bool is_field(const Column& c) {
+  return c.type != ColumnType::degrees || std::string(c.name).rfind("partner", 0) == 0;
+}
+
 }  // namespace
 
-bool write_findings_layer(const std::string& path, const std::string& format,
-                          const FindingList& found, std::string& error) {
+void check_findings_layer(const std::string& path, const std::string& format) {
+  gis::checked_vector_format(path, format, gis::GeometryKind::point);
+}
+
+std::unique_ptr<gis::FeatureWriter> stage_findings_layer(const std::string& path,
+                                                         const std::string& format,
+                                                         const FindingList& found) {
   gis::FeatureLayout layout;
   layout.format = format;
   layout.layer = "findings";
   layout.geometry = gis::GeometryKind::point;
   layout.overwrite = true;
   layout.keep_order = true;
-  // The place is the geometry; every other column is a field.
   for (const Column& c : FINDING_SCHEMA) {
-    if (c.type != ColumnType::degrees || std::string(c.name).rfind("partner", 0) == 0)
-      layout.fields.push_back({c.name, field_type(c.type)});
+    if (is_field(c)) layout.fields.push_back({c.name, field_type(c.type)});
   }
-  try {
-    gis::FeatureWriter writer(path, layout);
-    std::vector<gis::FieldValue> values;
-    for (const Finding& f : found.items) {
-      values.clear();
-      for (const Column& c : FINDING_SCHEMA) {
-        if (c.type != ColumnType::degrees || std::string(c.name).rfind("partner", 0) == 0)
-          values.push_back(field_value(c.value(f)));
-      }
-      const gis::XY at{f.lon, f.lat};
-      writer.add({&at, 1}, values);
+  auto writer = std::make_unique<gis::FeatureWriter>(path, layout);
+  std::vector<gis::FieldValue> values;
+  for (const Finding& f : found.items) {
+    values.clear();
+    for (const Column& c : FINDING_SCHEMA) {
+      if (is_field(c)) values.push_back(field_value(c.value(f)));
     }
-    writer.commit();
-  } catch (const gis::Error& e) {
-    error = e.what();
-    return false;
+    const gis::XY at{f.lon, f.lat};
+    writer->add({&at, 1}, values);
   }
-  return true;
+  writer->close();
+  return writer;
 }

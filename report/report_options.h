@@ -4,9 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "cli/command_line.h"
 #include "report/findings.h"
-
-extern const char* const REPORT_USAGE;
 
 struct ReportOptions {
   std::string base;                // the dataset: base.hdr, base.atr, base.bin
@@ -17,7 +16,7 @@ struct ReportOptions {
   bool overshoots = false;         // the display spline's overshoots are findings too
   float flex = 1.0f;               // that spline's flexibility
   double edge_tol = 1.0;           // pixels of the view
-  double join_tol = 1.0;           // pixels of the view
+  double join_tol = 0.5;           // pixels of the view
   std::string csv, features, png;  // outputs; "" for none
   std::string format;              // the features' OGR driver; "" from the extension
   unsigned kinds = ~0u;            // bit k: FindingKind k is reported
@@ -29,7 +28,18 @@ struct ReportOptions {
     return (kinds >> static_cast<unsigned>(kind) & 1u) != 0 &&
            (kind != FindingKind::overshoot || overshoots);
   }
+  // Bit k for every kind reported.
+  unsigned wanted() const {
+    unsigned w = 0;
+    for (int k = 0; k < FINDING_KINDS; ++k) {
+      if (wants(static_cast<FindingKind>(k))) w |= 1u << k;
+    }
+    return w;
+  }
 };
+
+// The options table, writing what it parses into options.
+cli::OptionTable report_options_table(ReportOptions& options);
 
 // Parses argv into options. Returns the status to end with at once (--help and
 // --version: 0, after printing; a usage error: 2, after a message on stderr), or nothing

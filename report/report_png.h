@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "host/staged_output.h"
 #include "report/findings.h"
 #include "report/report_view.h"
 
@@ -12,9 +13,14 @@
 // self-intersection yellow, spike blue, overshoot red.
 constexpr int MARK_COLOURS[FINDING_KINDS] = {11, 6, 8, 4, 9, 7, 10, 5};
 
+// Refuses, before any work, a name the map cannot be written under (it is a .png).
+// Throws std::runtime_error.
+void check_report_png(const std::string& path);
+
 // Draws on the emulated screen (the headless backend must be in force) and writes the
-// file under a temporary name, renamed when whole; false with error set on failure.
+// file into the staged output, to be committed with the report's other files. Throws
+// std::runtime_error.
 // shown: bit k for a kind in the legend. Overshoots, the many, are drawn first, so the
 // rarer marks lie over them.
-bool write_report_png(const std::string& path, const std::string& base, const ReportView& view,
-                      const FindingList& found, unsigned shown, std::string& error);
+void stage_report_png(host::StagedOutput& staged, const std::string& base, const ReportView& view,
+                      const FindingList& found, unsigned shown);

@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
-#include "dataset/dataset_files.h"
+#include "cli/progress_line.h"
+#include "dataset/dataset.h"
 #include "dataset/site_sidecar.h"
-#include "gis/progress.h"
-#include "profile/crossing_bundle.h"
-#include "profile/line_profile.h"
-#include "profile/spline.h"
+#include "gis/feature_writer.h"
+#include "host/failure.h"
+#include "host/interrupt_hold.h"
+#include "host/staged_output.h"
 #include "report/contour_crossings.h"
 #include "report/data_outline.h"
 #include "report/open_ends.h"
@@ -18,20 +21,15 @@
 #include "report/report_features.h"
 #include "report/report_outputs.h"
 #include "report/report_png.h"
+#include "section/crossing_bundle.h"
+#include "section/line_profile.h"
+#include "section/spline.h"
 
 namespace {
 
 // Shares of the progress line: the profiles' pass, the open ends, the crossing contours.
 constexpr double PROFILES_PART = 0.5;
 constexpr double ENDS_PART = 0.05;
-
-unsigned shown_kinds(const ReportOptions& o) {
-  unsigned wanted = 0;
-  for (int k = 0; k < FINDING_KINDS; ++k) {
-    if (o.wants(static_cast<FindingKind>(k))) wanted |= 1u << k;
-  }
-  return wanted;
-}
 
 // Each finding's source feature, as the import kept it per segment.
 void name_source_features(const JsonValue& sidecar, std::vector<Finding>& items) {
@@ -47,48 +45,41 @@ void name_source_features(const JsonValue& sidecar, std::vector<Finding>& items)
 
 }  // namespace
 
-FindingList check_dataset(const ReportOptions& o, const ReportView& view,
-                          const std::function<void(double)>& progress) {
-  auto tell = [&progress](double f) {
-    if (progress) progress(f);
-  };
-  MapFrame z_range = view.frame;
-  const double interval = read_atr(o.base, z_range);
-  spline_flex = o.flex;
-  const unsigned wanted = shown_kinds(o);
+FindingList check_dataset(const ReportOptions& o, const Dataset& data, const ReportView& view,
+                          const cli::Progress& progress) {
+  const double interval = data.interval();
+  const unsigned wanted = o.wanted();
 
   FindingList found;
   BundleOptions bundle_options;
-  bundle_options.progress = [&tell](double f) { tell(f * PROFILES_PART * 0.9); };
-  CrossingBundle bundle = find_bundle_crossings(o.base, view.lats, view.lons, bundle_options);
+  bundle_options.progress = progress.part(0, PROFILES_PART * 0.9).callback();
+  CrossingBundle bundle = find_bundle_crossings(data, view.lats, view.lons, bundle_options);
   LevelJumps jumps;
   std::vector<Finding> overshoots;
   std::vector<Finding>* over = o.wants(FindingKind::overshoot) ? &overshoots : nullptr;
   for (std::size_t i = 0; i < view.lats.size(); ++i) {
     const LineProfile p = order_line(std::move(bundle.lat[i]));
-    if (!check_line(p, true, view.lats[i], interval, over, jumps) && over)
+    if (!check_line(p, true, view.lats[i], interval, o.flex, over, jumps) && over)
       found.cut_lat.push_back(view.lats[i]);
   }
   for (std::size_t i = 0; i < view.lons.size(); ++i) {
     const LineProfile p = order_line(std::move(bundle.lon[i]));
-    if (!check_line(p, false, view.lons[i], interval, over, jumps) && over)
+    if (!check_line(p, false, view.lons[i], interval, o.flex, over, jumps) && over)
       found.cut_lon.push_back(view.lons[i]);
   }
   found.lat_lines = static_cast<int>(view.lats.size());
   found.lon_lines = static_cast<int>(view.lons.size());
   found.items = std::move(overshoots);
-  tell(PROFILES_PART);
+  progress(PROFILES_PART);
 
-  const std::optional<SiteSidecar> sidecar = read_sidecar(o.base);
+  const std::optional<SiteSidecar> sidecar = read_sidecar(data.base());
   const std::optional<DataOutline> outline =
       sidecar ? sidecar_outline(sidecar->json(), view) : std::nullopt;
   const std::vector<LooseEnd> loose =
-      check_segments(o.base, view, outline, {o.edge_tol, o.join_tol}, wanted, found.items);
-  tell(PROFILES_PART + ENDS_PART);
+      check_segments(data, view, outline, {o.edge_tol, o.join_tol}, wanted, found.items);
+  progress(PROFILES_PART + ENDS_PART);
   std::vector<Finding> met;
-  find_contour_crossings(o.base, view, met, [&tell](double f) {
-    tell(PROFILES_PART + ENDS_PART + f * (1.0 - PROFILES_PART - ENDS_PART));
-  });
+  find_contour_crossings(data, view, met, progress.part(PROFILES_PART + ENDS_PART, 1.0).callback());
   // Segments whose course is at fault: the jumps beside them are that fault again.
   std::vector<std::int32_t> explained;
   for (const std::vector<Finding>* list : {&met, &found.items}) {
@@ -111,35 +102,77 @@ FindingList check_dataset(const ReportOptions& o, const ReportView& view,
   return found;
 }
 
+namespace {
+
+// The names of the files asked for, checked before the work so that a bad one does not
+// wait for the whole analysis.
+void check_outputs(const ReportOptions& o) {
+  if (!o.png.empty()) check_report_png(o.png);
+  if (!o.features.empty()) check_findings_layer(o.features, o.format);
+}
+
+// Every file asked for, staged, then moved in together: all of them or none.
+void write_outputs(const ReportOptions& o, const std::string& base, const ReportView& view,
+                   const FindingList& found) {
+  std::optional<host::StagedOutput> csv, png;
+  std::unique_ptr<gis::FeatureWriter> gpkg;
+  std::vector<host::StagedOutput*> all;
+  if (!o.csv.empty()) {
+    stage_csv(csv.emplace(o.csv, true), found);
+    all.push_back(&*csv);
+  }
+  host::stop_if_interrupted();
+  if (!o.features.empty()) {
+    gpkg = stage_findings_layer(o.features, o.format, found);
+    all.push_back(&gpkg->staged());
+  }
+  host::stop_if_interrupted();
+  if (!o.png.empty()) {
+    stage_report_png(png.emplace(o.png, true), base, view, found, o.wanted());
+    all.push_back(&*png);
+  }
+  if (!all.empty()) host::commit_together(all);
+}
+
+}  // namespace
+
 int run_report(const ReportOptions& o) {
-  gis::Progress progress(o.quiet);
-  const ReportView view = make_view(o);
-  FindingList found;
   try {
-    found = check_dataset(o, view, [&progress](double f) { progress.update(f); });
-  } catch (const std::runtime_error& e) {
+    check_outputs(o);
+  } catch (const std::exception& e) {
     std::fprintf(stderr, "isocheck-report: %s\n", e.what());
     return REPORT_FAILED;
   }
-  progress.done();
-  print_summary(stdout, o.base, view, found, o.worst);
+  cli::ProgressLine line(o.quiet);
+  const Dataset data(o.base);
+  const ReportView view = make_view(o, data);
+  FindingList found;
+  try {
+    found = check_dataset(o, data, view, line.progress());
+  } catch (const host::Failure&) {
+    throw;
+  } catch (const std::runtime_error& e) {  // a damaged sidecar
+    line.done();
+    std::fprintf(stderr, "isocheck-report: %s\n", e.what());
+    return REPORT_FAILED;
+  }
+  line.done();
+  print_summary(stdout, data.base(), view, found, o.worst);
   std::fflush(stdout);
 
-  std::string error;
-  bool written = true;
-  if (!o.csv.empty() && !write_csv(o.csv, found, error)) {
-    std::fprintf(stderr, "isocheck-report: %s\n", error.c_str());
-    written = false;
+  // A signal from here on is held until what is staged is removed (or a commit under
+  // way is undone); before, nothing was written and it ends the program at once.
+  host::hold_interrupts(true);
+  try {
+    write_outputs(o, data.base(), view, found);
+  } catch (const host::Interrupted&) {
+    throw;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "isocheck-report: %s\n", e.what());
+    return REPORT_FAILED;
   }
-  if (!o.features.empty() && !write_findings_layer(o.features, o.format, found, error)) {
-    std::fprintf(stderr, "isocheck-report: %s\n", error.c_str());
-    written = false;
-  }
-  if (!o.png.empty() && !write_report_png(o.png, o.base, view, found, shown_kinds(o), error)) {
-    std::fprintf(stderr, "isocheck-report: %s\n", error.c_str());
-    written = false;
-  }
-  if (!written) return REPORT_FAILED;
+  host::hold_interrupts(false);
+  host::note_late_interrupt("isocheck-report");
   if (found.items.empty() && found.cut_lat.empty() && found.cut_lon.empty())
     return REPORT_NOTHING_FOUND;
   return o.exit_zero ? REPORT_NOTHING_FOUND : REPORT_FINDINGS;

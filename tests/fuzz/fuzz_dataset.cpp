@@ -3,9 +3,10 @@
 // byte of drawing options, then the header, attribute and point files one after another
 // (each cut to what is there).
 //
-// A damaged file ends the program through platform::exit_program, which puts the
-// backend's terminal back first: this backend throws there instead, so that one input's
-// ending returns to the fuzzer as an exception and the next input runs.
+// A damaged file throws host::Failure, which the program's start-up or command loop
+// would end with; an ending through platform::exit_program puts the backend's terminal
+// back first, and this backend throws there instead. Either way one input's ending
+// returns to the fuzzer and the next input runs.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,11 +18,12 @@
 #include <vector>
 
 #include "dataset/dataset_files.h"
-#include "dataset/map_display.h"
+#include "mapdraw/map_display.h"
 #include "dataset/map_frame.h"
-#include "dataset/map_raster.h"
+#include "mapdraw/map_raster.h"
 #include "graphics/kit.h"
 #include "graphics/video.h"
+#include "host/failure.h"
 #include "platform/backend.h"
 #include "platform/headless.h"
 
@@ -107,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   screen_height = 200;
   try {
     MapFrame frame;
-    read_hdr(base, frame);
+    read_hdr(base, frame, screen_width, screen_height);
     read_atr(base, frame);
     draw_map(frame, base);
     // A zoom around the middle, down to pixels far beyond the int32 range.
@@ -117,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zoom.maxlat = frame.midlat + frame.latrange / (2 * f);
     zoom.minlon = frame.midlon - frame.lonrange / (2 * f);
     zoom.maxlon = frame.midlon + frame.lonrange / (2 * f);
-    project_frame(zoom);
+    project_frame(zoom, screen_width, screen_height);
     // Tiny blocks and a few threads: every cut of a record head or point, in any order.
     DatasetReader in;
     if (in.open(base + ".bin", DatasetReader::Mode::graphics)) {
@@ -127,6 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     walk_by_header(base);
   } catch (const ProgramEnded&) {
+  } catch (const host::Failure&) {
+    // A damaged file: the program would end here with the reader's message.
   }
   return 0;
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gridder/tension_spline.h"
-#include "profile/spline.h"
+#include "section/spline.h"
 
 namespace {
 
@@ -34,8 +34,8 @@ TEST(TensionSpline, PassesThroughEveryNodeAtAnyTension) {
 // (which works in floats).
 TEST(TensionSpline, NoTensionIsTheNaturalCubicSpline) {
   std::vector<float> xa(T.begin(), T.end()), ya(Z.begin(), Z.end()), y2(T.size()), work(T.size());
-  spline_flex = 1.0f;
-  spline(xa.data(), ya.data(), static_cast<std::int16_t>(T.size()), y2.data(), work.data());
+  spline(xa.data(), ya.data(), static_cast<std::int16_t>(T.size()), y2.data(), work.data(),
+         NATURAL_FLEX);
   const TensionSpline s = fitted(0.0);
   for (double x = 0.0; x <= 7.0; x += 0.25) {
     const int k = x < 1.5 ? 0 : x < 2.0 ? 1 : x < 4.0 ? 2 : 3;
