@@ -3,9 +3,9 @@
 #include "control/map_view.h"
 #include "control/program_state.h"
 #include "control/zoom_box.h"
-#include "dataset/map_display.h"
-#include "dataset/mark_segments.h"
-#include "dataset/valid_area.h"
+#include "mapdraw/map_display.h"
+#include "mapdraw/mark_segments.h"
+#include "mapdraw/valid_area.h"
 #include "graphics/pointer.h"
 #include "graphics/video.h"
 #include "gridrun/process_grid.h"
@@ -30,7 +30,7 @@ void zoom() {
   next.minlat = w.a0 + w.a1 * static_cast<float>(top + height);
   next.maxlon = w.b0 + w.b1 * static_cast<float>(left + width);
   next.minlon = w.b0 + w.b1 * static_cast<float>(left);
-  project_frame(next);
+  project_frame(next, screen_width, screen_height);
   map_zoom_to(next);
 }
 
@@ -38,7 +38,9 @@ constexpr char MAP_KEYS[] = {MAP_KEY_LEVELS, MAP_KEY_BACK};
 
 }  // namespace
 
-void run_command_loop() {
+namespace {
+
+[[noreturn]] void command_loop() {
   for (;;) {
     const char key = run_menu(MainMenu, MENU_BACKGROUND, MENU_NORMAL, MENU_HIGHLIGHT, MENU_DISABLED,
                               0, screen_width - 1, 0, screen_height - 1, return_row, return_col,
@@ -80,5 +82,15 @@ void run_command_loop() {
       default:
         break;  // 27 and keys without a command: the menu again
     }
+  }
+}
+
+}  // namespace
+
+void run_command_loop() {
+  try {
+    command_loop();
+  } catch (const host::Failure& failure) {
+    end_with_failure(failure);
   }
 }

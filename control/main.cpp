@@ -43,14 +43,14 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--script") == 0) {
       if (i + 1 >= argc) {
         std::fprintf(stderr, "isocheck: --script needs a file name\n%s", USAGE);
-        return platform::EXIT_USAGE;
+        return host::EXIT_USAGE;
       }
       script_path = argv[++i];
       continue;
     }
     if (std::strncmp(argv[i], "--", 2) == 0) {
       std::fprintf(stderr, "isocheck: unknown option '%s'\n%s", argv[i], USAGE);
-      return platform::EXIT_USAGE;
+      return host::EXIT_USAGE;
     }
     args.push_back(argv[i]);
   }
@@ -60,12 +60,12 @@ int main(int argc, char** argv) {
     std::error_code ignored;
     if (std::filesystem::is_directory(script_path, ignored)) {
       std::fprintf(stderr, "isocheck: script '%s' is a folder, not a file\n", script_path);
-      return platform::EXIT_USAGE;
+      return host::EXIT_USAGE;
     }
     std::ifstream in(script_path, std::ios::binary);
     if (!in) {
       std::fprintf(stderr, "isocheck: cannot read script '%s'\n", script_path);
-      return platform::EXIT_USAGE;
+      return host::EXIT_USAGE;
     }
     std::stringstream text;
     text << in.rdbuf();
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     auto backend = platform::make_headless_backend(text.str(), error);
     if (!backend) {
       std::fprintf(stderr, "%s\n", error.c_str());
-      return platform::EXIT_USAGE;
+      return host::EXIT_USAGE;
     }
     platform::set_backend(std::move(backend));
   } else {

@@ -7,8 +7,8 @@
 #include "control/program_state.h"
 #include "control/view_history.h"
 #include "dataset/dataset_files.h"
-#include "dataset/level_colours.h"
-#include "dataset/map_display.h"
+#include "mapdraw/level_colours.h"
+#include "mapdraw/map_display.h"
 #include "graphics/video.h"
 #include "platform/mouse_driver.h"
 

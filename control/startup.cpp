@@ -8,7 +8,7 @@
 #include "control/map_view.h"
 #include "control/program_state.h"
 #include "dataset/dataset_files.h"
-#include "dataset/map_display.h"
+#include "mapdraw/map_display.h"
 #include "filesel/file_chooser.h"
 #include "graphics/palette.h"
 #include "graphics/pointer.h"
@@ -16,7 +16,7 @@
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/process.h"
-#include "platform/text_encoding.h"
+#include "host/text_encoding.h"
 
 namespace {
 
@@ -52,7 +52,9 @@ char video_switch(int argc, char** argv, char current) {
 
 }  // namespace
 
-void isocheck_main(int argc, char** argv) {
+namespace {
+
+[[noreturn]] void start_and_run(int argc, char** argv) {
   menu_row = 5;
   menu_col = 0;
   current_video_type = video_switch(argc, argv, current_video_type);
@@ -75,9 +77,9 @@ void isocheck_main(int argc, char** argv) {
   base_name = chosen.substr(0, chosen.find('.'));
   output_name = base_name;
   platform::console_printf("Working file set -- '%s'\n",
-                           platform::terminal_safe(base_name).c_str());
+                           host::terminal_safe(base_name).c_str());
 
-  read_hdr(base_name, dataset_frame);
+  read_hdr(base_name, dataset_frame, screen_width, screen_height);
   DelZ = read_atr(base_name, working_frame);
 
   const MapFrame& f = dataset_frame;
@@ -101,9 +103,19 @@ void isocheck_main(int argc, char** argv) {
 
   // The dataset frame was projected for the screen size before graphics started; project
   // it again for the mode in force so that the whole dataset fits the screen.
-  project_frame(dataset_frame);
+  project_frame(dataset_frame, screen_width, screen_height);
   working_frame = dataset_frame;
 
   draw_map(working_frame, base_name);
   run_command_loop();
+}
+
+}  // namespace
+
+void isocheck_main(int argc, char** argv) {
+  try {
+    start_and_run(argc, argv);
+  } catch (const host::Failure& failure) {
+    end_with_failure(failure);
+  }
 }

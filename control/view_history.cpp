@@ -53,7 +53,7 @@ MapFrame wheel_frame(const MapFrame& view, const MapFrame& whole, int x, int y, 
   next.maxlon = static_cast<float>(midlon + lonrange / 2);
   keep_inside(next.minlat, next.maxlat, whole.minlat, whole.maxlat);
   keep_inside(next.minlon, next.maxlon, whole.minlon, whole.maxlon);
-  project_frame(next);
+  project_frame(next, screen_width, screen_height);
   return next;
 }
 

@@ -11,18 +11,25 @@
 
 extern std::int32_t DelZ;  // contour interval from the last read_atr
 
-// read_atr's interval when no two Z values differ.
+// The contour interval of the levels z, in their order: the smallest difference between
+// the first and any other that differs from it (NO_INTERVAL when none does). The one
+// definition: read_atr's Del Z, the report's bracket tolerance and the gridder's interval.
+std::int32_t contour_interval(const std::int32_t* z, std::size_t n);
+
+// contour_interval when no two Z values differ.
 constexpr std::int32_t NO_INTERVAL = 1000000000;
 
-// Extents of the header file into the frame, then project_frame. Returns 1.
-int read_hdr(const std::string& base, MapFrame& frame);
+// Extents of the header file into the frame, then project_frame for the screen size.
+void read_hdr(const std::string& base, MapFrame& frame, int screen_width, int screen_height);
 // Z extremes into the frame; returns the contour interval.
 std::int32_t read_atr(const std::string& base, MapFrame& frame);
 
+// A file that cannot be opened or is damaged throws a host::Failure naming it.
+
 // Walkers over the three files for the commands that stream them. open() returns false
-// when the file cannot be opened (each caller prints its own message); a file that ends
-// before its counts say, or an offset outside it, ends the program with a message naming
-// the file (from text mode for DatasetReader::Mode::graphics).
+// when the file cannot be opened (each caller says so its own way); a file that ends
+// before its counts say, or an offset outside it, throws a host::Failure naming the file
+// (shown from the text screen for DatasetReader::Mode::graphics).
 
 class HeaderFile {
  public:

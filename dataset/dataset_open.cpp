@@ -1,12 +1,11 @@
 #include "dataset/dataset_open.h"
 
-#include "dataset/dataset_failure.h"
+#include "host/failure.h"
 
 namespace {
 
 [[noreturn]] void cannot_open(const std::string& name) {
-  dataset_failure(
-      DatasetFailure("Could not open '" + name + "' to read.\n\n", DatasetReader::Mode::text));
+  throw host::Failure("Could not open '" + name + "' to read.\n\n", host::FailureScreen::as_is);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The batch programs' opening of a dataset's files: a file that cannot be opened ends
-// the program with "Could not open 'NAME' to read." as the start-up's readers say it.
+// The batch programs' opening of a dataset's files: a file that cannot be opened throws
+// "Could not open 'NAME' to read." as the start-up's readers say it.
 #pragma once
 
 #include <string>

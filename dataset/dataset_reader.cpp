@@ -5,8 +5,8 @@
 #include <cstring>
 #include <limits>
 
-#include "dataset/dataset_failure.h"
-#include "platform/files.h"
+#include "host/failure.h"
+#include "host/files.h"
 
 namespace {
 
@@ -15,11 +15,16 @@ constexpr std::size_t FIRST_READ_AFTER_SEEK = 64
 
 }  // namespace
 
+host::FailureScreen failure_screen(DatasetReader::Mode mode) {
+  return mode == DatasetReader::Mode::graphics ? host::FailureScreen::text
+                                               : host::FailureScreen::as_is;
+}
+
 bool DatasetReader::open(const std::string& name, Mode mode) {
   close();
   name_ = name;
   mode_ = mode;
-  file_ = platform::open_read(name);
+  file_ = host::open_read(name);
   if (!file_) return false;
   size_ = std::numeric_limits<std::int64_t>::max();
   if (std::fseek(file_, 0, SEEK_END) == 0) {
@@ -89,7 +94,7 @@ std::size_t DatasetReader::read_into(std::uint8_t* dst, std::size_t n) {
 
 std::size_t DatasetReader::read_at(std::int64_t offset, std::uint8_t* dst, std::size_t n) const {
   if (!file_ || offset < 0) return 0;
-  return platform::read_at(file_, offset, dst, n);
+  return host::read_at(file_, offset, dst, n);
 }
 
 void DatasetReader::damaged(const char* format, ...) const {
@@ -98,5 +103,5 @@ void DatasetReader::damaged(const char* format, ...) const {
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  dataset_failure(DatasetFailure(text, mode_));
+  throw host::Failure(text, failure_screen(mode_));
 }

@@ -1,6 +1,6 @@
 // One dataset file read through one large buffer, with checked reads: the readers stream
 // their fields out of the buffer instead of making one stdio call per field, and a file
-// that ends too soon ends the program with a message naming it.
+// that ends too soon throws a host::Failure whose message names it.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+
+#include "host/failure.h"
 
 class DatasetReader {
  public:
@@ -48,8 +50,8 @@ class DatasetReader {
   // the file (or when it cannot be read).
   std::size_t read_at(std::int64_t offset, std::uint8_t* dst, std::size_t n) const;
 
-  // Ends the program with the message, from text mode when graphics may be on; under a
-  // CarryDatasetFailures scope (dataset_failure.h) throws it as a DatasetFailure instead.
+  // Throws the message as a host::Failure, shown from the text screen when graphics may
+  // be on (Mode::graphics).
   [[noreturn]] void damaged(const char* format, ...) const __attribute__((format(printf, 2, 3)));
 
  private:
@@ -67,3 +69,6 @@ class DatasetReader {
   std::int64_t window_pos_ = 0;          // file offset of window_
   std::size_t next_read_ = BUFFER_SIZE;  // smaller right after a seek
 };
+
+// How a failure met in a reader of this mode is shown.
+host::FailureScreen failure_screen(DatasetReader::Mode mode);

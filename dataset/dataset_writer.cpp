@@ -14,8 +14,10 @@ constexpr std::size_t BUFFER_BYTES = 1 << 20;
 
 }  // namespace
 
-DatasetWriter::DatasetWriter(const std::string& base) {
-  staged_.emplace(base + ".atr");
+DatasetWriter::DatasetWriter(const std::string& base, bool overwrite) {
+  const std::string name = std::filesystem::path(base).filename().string();
+  staged_.emplace(base + ".atr", overwrite,
+                  std::vector<std::string>{name + ".hdr", name + ".bin", name + ".json"});
   // Moved in this order at commit: the .atr, which the chooser lists, comes last.
   open(bin_, base + ".bin");
   open(hdr_, base + ".hdr");
@@ -112,6 +114,10 @@ void DatasetWriter::commit() {
       throw std::runtime_error("cannot write '" + f->name + "': " + std::strerror(errno));
     }
   }
-  for (File* f : {&hdr_, &atr_, &bin_}) close(*f);
+  for (File* f : {&hdr_, &atr_, &bin_}) {
+    close(*f);
+    staged_->expect_size(std::filesystem::path(f->name).filename().string(),
+                         static_cast<std::uintmax_t>(f->size));
+  }
   staged_->commit();
 }

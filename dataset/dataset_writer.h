@@ -6,13 +6,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "platform/staged_output.h"
+#include "host/staged_output.h"
 
 struct DatasetPoint {
   float lat, lon;  // degrees
@@ -24,9 +25,11 @@ class DatasetWriter {
   static constexpr std::int64_t MAX_POINTS = 32767;           // of one segment: its int16 n
   static constexpr std::int64_t MAX_POINT_FILE = 0x7FFFFFFF;  // bytes: int32 offsets
 
-  // Stages base.hdr, base.atr and base.bin. Throws std::runtime_error when the folder
-  // cannot be written.
-  explicit DatasetWriter(const std::string& base);
+  // Stages base.hdr, base.atr and base.bin, holding the dataset for the run. The
+  // sidecar base.json belongs to it too. Throws std::runtime_error when the folder
+  // cannot be written, another run holds the dataset, or (without overwrite) any of
+  // its files exists.
+  explicit DatasetWriter(const std::string& base, bool overwrite = true);
   // Without commit(), nothing of the dataset is left behind.
   DatasetWriter(const DatasetWriter&) = delete;
   DatasetWriter& operator=(const DatasetWriter&) = delete;
@@ -39,6 +42,8 @@ class DatasetWriter {
 
   std::int64_t segments() const { return segments_; }
   std::int64_t point_file_bytes() const { return bin_.size; }
+  // Where another file of the dataset (its sidecar) is staged, to be moved in with it.
+  std::filesystem::path side_file(const std::string& file_name) { return staged_->path(file_name); }
 
   // Writes the counts, closes the three files and moves them into place (the .atr last,
   // so a chooser never lists a dataset that is not whole). Throws std::runtime_error.
@@ -59,7 +64,7 @@ class DatasetWriter {
   void flush(File& file);
   void close(File& file);
 
-  std::optional<platform::StagedOutput> staged_;
+  std::optional<host::StagedOutput> staged_;
   File hdr_, atr_, bin_;
   std::int64_t segments_ = 0;
 };

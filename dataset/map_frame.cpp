@@ -4,8 +4,9 @@
 #include "dataset/map_frame.h"
 
 #include <cmath>
+#include <cstdio>
 
-#include "graphics/video.h"
+#include "host/failure.h"
 
 namespace {
 
@@ -18,13 +19,16 @@ float to_float(double v) {
 
 }  // namespace
 
-void project_frame(MapFrame& f) {
+void project_frame(MapFrame& f, int screen_width, int screen_height) {
   f.midlat = to_float((static_cast<double>(f.minlat) + f.maxlat) * 0.5);
   if (!(f.midlat > -90.0f && f.midlat < 90.0f)) {
-    fail_in_text_mode(
+    char text[256];
+    std::snprintf(
+        text, sizeof text,
         "Bad latitude -- cannot scale longitude.\n\nmidlat = %f\nminlat = %f\nmaxlat = %f\n",
         static_cast<double>(f.midlat), static_cast<double>(f.minlat),
         static_cast<double>(f.maxlat));
+    throw host::Failure(text, host::FailureScreen::text);
   }
   f.coslat = to_float(std::cos(static_cast<double>(f.midlat) * DEGREES_TO_RADIANS));
   f.latrange = to_float(static_cast<double>(f.maxlat) - f.minlat);
@@ -55,4 +59,12 @@ float frame_lat(const MapFrame& f, int row) {
 
 float frame_lon(const MapFrame& f, int column) {
   return static_cast<float>(static_cast<double>(f.b0) + static_cast<double>(f.b1) * column);
+}
+
+float lat_line_at(const MapFrame& frame, int row) {
+  return frame.a0 + frame.a1 * static_cast<float>(row);
+}
+
+float lon_line_at(const MapFrame& frame, int column) {
+  return frame.b0 + frame.b1 * static_cast<float>(column);
 }

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "graphics/saturating_cast.h"
+#include "host/saturating_cast.h"
 
 struct MapFrame {
   float maxlat = 0, minlat = 0;      // degrees
@@ -20,9 +20,10 @@ struct MapFrame {
   float B0 = 0, B1 = 0;              // column = B0 + B1 * lon
 };
 
-// Derives the middle, ranges and coefficients from the four extents for the screen
-// size in force. Ends the program when the middle latitude is not inside (-90, 90).
-void project_frame(MapFrame& frame);
+// Derives the middle, ranges and coefficients from the four extents for a screen of
+// screen_width x screen_height pixels. A middle latitude not inside (-90, 90) throws a
+// host::Failure ("Bad latitude -- cannot scale longitude.", from the text screen).
+void project_frame(MapFrame& frame, int screen_width, int screen_height);
 
 // Forward transform to pixels: truncation toward zero, saturating at the int32 limits
 // (on the screen this is the 16-bit conversion; off it, far points stay far).
@@ -50,3 +51,8 @@ inline bool frame_pixel(const MapFrame& frame, float lat, float lon, std::int32_
 // Inverse transform of a pixel.
 float frame_lat(const MapFrame& frame, int row);
 float frame_lon(const MapFrame& frame, int column);
+
+// The latitude of a screen row and the longitude of a column as Check Lat and Check Lon
+// cut them: float arithmetic on the frame's coefficients.
+float lat_line_at(const MapFrame& frame, int row);
+float lon_line_at(const MapFrame& frame, int column);

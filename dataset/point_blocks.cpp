@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/text_encoding.h"
+#include "host/text_encoding.h"
 
 BlockParser::BlockParser(const DatasetReader& in, std::size_t block_size)
     : in_(in),
@@ -56,10 +56,10 @@ void BlockParser::parse(PointBlock& block, std::int64_t k, std::size_t got, bool
 void BlockParser::report() const {
   if (bad_record_ == 0) {
     in_.damaged("Point file '%s' is damaged: it holds no segment count.\n\n",
-                platform::terminal_safe(in_.name()).c_str());
+                host::terminal_safe(in_.name()).c_str());
   }
   in_.damaged("Point file '%s' is damaged: segment %d of %d runs past the end of the file.\n\n",
-              platform::terminal_safe(in_.name()).c_str(), bad_record_, count_);
+              host::terminal_safe(in_.name()).c_str(), bad_record_, count_);
 }
 
 void BlockParser::keep_tail(const std::uint8_t* b, std::size_t size, std::size_t pos) {

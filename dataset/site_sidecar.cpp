@@ -7,7 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "platform/staged_output.h"
+#include "host/staged_output.h"
 
 namespace {
 
@@ -68,15 +68,20 @@ std::optional<SiteSidecar> read_sidecar(const std::string& base) {
   return SiteSidecar(std::move(json));
 }
 
-void write_sidecar(const std::string& base, const SiteSidecar& sidecar) {
-  const std::filesystem::path target = sidecar_path(base);
-  platform::StagedOutput staged(target);
-  const std::filesystem::path path = staged.path(target.filename().string());
+void write_sidecar_file(const std::string& path, const std::string& shown_name,
+                        const SiteSidecar& sidecar) {
   const std::string text = sidecar.json().text();
   std::unique_ptr<std::FILE, CloseFile> f(std::fopen(path.c_str(), "wb"));
   if (!f || std::fwrite(text.data(), 1, text.size(), f.get()) != text.size() ||
       std::fclose(f.release()) != 0) {
-    throw std::runtime_error("cannot write '" + target.string() + "'");
+    throw std::runtime_error("cannot write '" + shown_name + "'");
   }
+}
+
+void write_sidecar(const std::string& base, const SiteSidecar& sidecar) {
+  const std::filesystem::path target = sidecar_path(base);
+  host::StagedOutput staged(target, true);
+  const std::filesystem::path path = staged.path(target.filename().string());
+  write_sidecar_file(path.string(), target.string(), sidecar);
   staged.commit();
 }

@@ -48,3 +48,7 @@ std::optional<SiteSidecar> read_sidecar(const std::string& base);
 // Writes the sidecar of base through a staged file moved into place, so a reader never
 // sees half of it. Throws std::runtime_error.
 void write_sidecar(const std::string& base, const SiteSidecar& sidecar);
+// The sidecar's text into the file at path (a staged one); throws std::runtime_error
+// naming shown_name.
+void write_sidecar_file(const std::string& path, const std::string& shown_name,
+                        const SiteSidecar& sidecar);

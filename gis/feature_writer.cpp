@@ -66,6 +66,68 @@ std::string vector_format_for(const std::string& output, const std::string& form
   throw Error("cannot tell the format of '" + output + "' from its extension: give it with -f");
 }
 
+namespace {
+
+// Files the probe left under folder of the memory file system.
+bool wrote_files(const std::string& folder) {
+  char** names = VSIReadDirRecursive(folder.c_str());
+  bool any = false;
+  for (char** n = names; n && *n; ++n) {
+    VSIStatBufL st;
+    if (VSIStatL((folder + "/" + *n).c_str(), &st) == 0 && VSI_ISREG(st.st_mode)) any = true;
+  }
+  CSLDestroy(names);
+  return any;
+}
+
+OGRwkbGeometryType wkb_of(GeometryKind g) {
+  return g == GeometryKind::line ? wkbLineString : wkbPoint;
+}
+
+CPLStringList layer_options(const std::string& driver, bool keep_order) {
+  CPLStringList options;
+  if (driver == "CSV") options.SetNameValue("GEOMETRY", "AS_WKT");
+  if (driver == "FlatGeobuf" && keep_order) options.SetNameValue("SPATIAL_INDEX", "NO");
+  return options;
+}
+
+}  // namespace
+
+std::string checked_vector_format(const std::string& output, const std::string& format,
+                                  GeometryKind geometry) {
+  const std::string driver = vector_format_for(output, format);
+  GDALDriver* d = GetGDALDriverManager()->GetDriverByName(driver.c_str());
+  static int probes = 0;
+  const std::string folder = "/vsimem/isocheck-probe-" + std::to_string(++probes);
+  const std::string file = folder + "/" + fs::path(output).filename().string();
+  VSIMkdir(folder.c_str(), 0755);
+  CPLErrorReset();
+  GDALDataset* ds = d->Create(file.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+  // A driver that cannot write into memory is left to the real output to judge.
+  bool geometry_ok = true, files_ok = true;
+  if (ds) {
+    OGRSpatialReference srs;
+    srs.importFromEPSG(4326);
+    OGRLayer* layer =
+        ds->CreateLayer("probe", &srs, wkb_of(geometry), layer_options(driver, false).List());
+    geometry_ok = layer == nullptr || layer->GetLayerDefn()->GetGeomFieldCount() > 0;
+    GDALClose(ds);
+    files_ok = wrote_files(folder);
+  }
+  VSIRmdirRecursive(folder.c_str());
+  CPLErrorReset();
+  const char* what = geometry == GeometryKind::line ? "lines" : "points";
+  if (!geometry_ok) {
+    throw Error("the " + driver + " format cannot hold " + what + ": '" + output +
+                "' needs a format with geometries (GPKG, GeoJSON, ESRI Shapefile, ...)");
+  }
+  if (!files_ok) {
+    throw Error("the " + driver + " driver writes no file: '" + output +
+                "' needs a format that does (GPKG, GeoJSON, ESRI Shapefile, ...)");
+  }
+  return driver;
+}
+
 struct FeatureWriter::Impl {
   std::optional<StagedDataset> out;
   OGRLayer* layer = nullptr;
@@ -73,6 +135,8 @@ struct FeatureWriter::Impl {
   std::vector<FieldSpec> fields;
   GeometryKind geometry = GeometryKind::line;
   bool transactions = false;
+  bool closed = false;
+  std::string layer_name;
   std::int64_t written = 0;
 
   ~Impl() {
@@ -85,19 +149,20 @@ FeatureWriter::FeatureWriter(const std::string& output, const FeatureLayout& lay
   Impl& w = *impl_;
   w.fields = layout.fields;
   w.geometry = layout.geometry;
-  const std::string driver = vector_format_for(output, layout.format);
-  StagedDataset& out = w.out.emplace(output, layout.overwrite, layout.srs);
-  GDALDataset* ds = out.create(driver, 0, 0, 0, GDT_Unknown, nullptr);
+  const std::string driver = checked_vector_format(output, layout.format, layout.geometry);
+  StagedDataset& out = w.out.emplace(output, driver, layout.overwrite, layout.srs);
+  GDALDataset* ds = out.create(0, 0, 0, GDT_Unknown, nullptr);
 
-  CPLStringList options;
-  if (driver == "CSV") options.SetNameValue("GEOMETRY", "AS_WKT");
-  if (driver == "FlatGeobuf" && layout.keep_order) options.SetNameValue("SPATIAL_INDEX", "NO");
+  CPLStringList options = layer_options(driver, layout.keep_order);
   const std::string layer_name =
       layout.layer.empty() ? fs::path(output).stem().string() : layout.layer;
-  w.layer = ds->CreateLayer(layer_name.c_str(), &out.srs(),
-                            layout.geometry == GeometryKind::line ? wkbLineString : wkbPoint,
+  w.layer_name = layer_name;
+  w.layer = ds->CreateLayer(layer_name.c_str(), &out.srs(), wkb_of(layout.geometry),
                             options.List());
   if (!w.layer) out.fail("cannot create layer '" + layer_name + "' in '" + output + "'");
+  if (w.layer->GetLayerDefn()->GetGeomFieldCount() == 0) {
+    out.fail("the " + driver + " format cannot hold geometries, as '" + output + "' needs");
+  }
   for (const FieldSpec& f : layout.fields) {
     const OGRFieldType type = f.type == FieldType::integer ? OFTInteger64
                               : f.type == FieldType::real  ? OFTReal
@@ -158,14 +223,55 @@ std::int64_t FeatureWriter::written() const {
   return impl_->written;
 }
 
-void FeatureWriter::commit() {
+void FeatureWriter::close() {
   Impl& w = *impl_;
+  if (w.closed) return;
   if (w.transactions && w.out->dataset()->CommitTransaction() != OGRERR_NONE) {
     w.out->fail("cannot write '" + w.out->output() + "'");
   }
   OGRFeature::DestroyFeature(w.feature);
   w.feature = nullptr;
-  w.out->finish();
+  w.out->close_checked();
+  w.closed = true;
+  // Some drivers (GeoJSON, FlatGeobuf, KML, GML) lose a failed write without a word:
+  // what they wrote is read back and counted before it may replace anything.
+  GDALDriver* d = GetGDALDriverManager()->GetDriverByName(w.out->driver().c_str());
+  if (!d || !d->GetMetadataItem(GDAL_DCAP_OPEN)) return;
+  const std::string path = w.out->staged_path();
+  const char* const drivers[] = {w.out->driver().c_str(), nullptr};
+  CPLErrorReset();
+  GDALDataset* back = GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers);
+  std::int64_t count = -1;
+  if (back) {
+    OGRLayer* layer = back->GetLayerByName(w.layer_name.c_str());
+    if (!layer && back->GetLayerCount() == 1) layer = back->GetLayer(0);
+    // Counted one by one: some formats (FlatGeobuf) announce the count in a header
+    // written first, whole or not what follows.
+    if (layer) {
+      count = 0;
+      for (OGRFeature* f; (f = layer->GetNextFeature()) != nullptr; ++count) {
+        OGRFeature::DestroyFeature(f);
+      }
+    }
+    if (CPLGetLastErrorType() == CE_Failure) count = -1;
+    GDALClose(back);
+  }
+  if (count != w.written) {
+    w.out->fail("cannot write '" + w.out->output() + "': " +
+                (count < 0 ? std::string("the file written cannot be read back")
+                           : "it holds " + std::to_string(count) + " of the " +
+                                 std::to_string(w.written) + " features written") +
+                " (is the disk full?)");
+  }
+}
+
+host::StagedOutput& FeatureWriter::staged() {
+  return impl_->out->staged();
+}
+
+void FeatureWriter::commit() {
+  close();
+  impl_->out->commit();
 }
 
 }  // namespace gis

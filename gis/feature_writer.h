@@ -12,9 +12,13 @@
 #include <variant>
 #include <vector>
 
+namespace host {
+class StagedOutput;
+}
+
 namespace gis {
 
-enum class GeometryKind { line, point };
+enum class GeometryKind : int { line, point };
 enum class FieldType { integer, real, text };
 
 struct FieldSpec {
@@ -32,6 +36,13 @@ struct XY {
 // (.gpkg, .geojson or .json, .shp, .fgb, .csv with WKT, else what the drivers declare).
 // Throws gis::Error when no driver that can write vector data fits.
 std::string vector_format_for(const std::string& output, const std::string& format);
+
+
+// vector_format_for, and the driver tried on a scratch layer in memory: throws gis::Error
+// when it cannot hold the geometry (spreadsheets, timetables) or writes no file
+// (Memory), so a program refuses such an output before any work.
+std::string checked_vector_format(const std::string& output, const std::string& format,
+                                  GeometryKind geometry);
 
 struct FeatureLayout {
   std::string format;  // driver name or "" (from the extension)
@@ -58,7 +69,13 @@ class FeatureWriter {
   void add(std::span<const XY> points, std::span<const FieldValue> values);
   std::int64_t written() const;
 
-  // Closes the output and moves it into place. Throws gis::Error when GDAL fails.
+  // Closes the output and checks it: the driver's close status, and where the driver
+  // can read what it wrote, the staged file reopened and its features counted. It then
+  // waits in staged() for commit() or host::commit_together. Throws gis::Error.
+  void close();
+  host::StagedOutput& staged();
+  // close() when not yet done, then moves the output into place. Throws gis::Error
+  // (host::Interrupted when a signal came before the commit was complete).
   void commit();
 
  private:

@@ -97,6 +97,9 @@ struct LineSource::Impl {
   std::vector<SourceLine> pending;  // parts of the current feature
   std::size_t next_pending = 0, pending_count = 0;
   std::vector<std::pair<std::string, std::int64_t>> skipped;
+  bool skip_failures = false;
+  std::vector<std::int64_t> unreadable;
+  std::string unreadable_message;
 
   ~Impl() {
     if (transform) OGRCoordinateTransformation::DestroyCT(transform);
@@ -252,8 +255,23 @@ struct LineSource::Impl {
   bool read_feature() {
     pending_count = next_pending = 0;
     CPLErrorReset();
-    for (OGRFeatureUniquePtr f(layer->GetNextFeature()); f; f.reset(layer->GetNextFeature())) {
+    for (OGRFeatureUniquePtr f(layer->GetNextFeature()); f;
+         CPLErrorReset(), f.reset(layer->GetNextFeature())) {
       ++features_read;
+      // GDAL's error of this one feature: the drivers hand out what they could not read
+      // as a feature without its geometry.
+      if (CPLGetLastErrorType() == CE_Failure) {
+        const std::string m = gdal_message();
+        if (!skip_failures) {
+          throw Error("feature " + std::to_string(f->GetFID()) + " of layer '" + layer_name +
+                      "' cannot be read" + (m.empty() ? "" : ": " + m) +
+                      " (give --skip-failures to leave such features out)");
+        }
+        if (unreadable_message.empty()) unreadable_message = m;
+        if (unreadable.size() < 100) unreadable.push_back(f->GetFID());
+        skip("unreadable");
+        continue;
+      }
       OGRGeometry* g = f->GetGeometryRef();
       if (!g) {
         skip("no geometry");
@@ -338,11 +356,36 @@ LineSource::LineSource(const std::string& source, const LineSourceOptions& optio
     : impl_(std::make_unique<Impl>()) {
   use_gdal();
   Impl& s = *impl_;
+  // An error while opening (a coordinate system the drivers cannot read, after which
+  // GeoJSON takes WGS 84 and clears the error) is not passed over, unless -s_srs gives
+  // the system: the first one is caught as it is raised.
+  std::string open_error;
+  CPLPushErrorHandlerEx(
+      [](CPLErr type, CPLErrorNum, const char* message) {
+        auto* first = static_cast<std::string*>(CPLGetErrorHandlerUserData());
+        if (type >= CE_Failure && first->empty() && message) *first = message;
+      },
+      &open_error);
   s.ds = GDALDataset::Open(source.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY);
+  CPLPopErrorHandler();
   if (!s.ds) throw Error(with_gdal_message("cannot open '" + source + "' as vector data"));
+  if (!open_error.empty() && options.s_srs.empty()) {
+    throw Error("'" + source + "' cannot be read as it declares itself: " + open_error +
+                " (give its coordinate system with -s_srs if that is what is wrong)");
+  }
+  CPLErrorReset();
+  s.skip_failures = options.skip_failures;
   s.choose_layer(source, options.layer);
   s.find_z(options.z_field);
   if (!options.where.empty()) {
+    // One expression: a ';' outside quotes would start another statement.
+    bool quoted = false;
+    for (const char c : options.where) {
+      if (c == '\'') quoted = !quoted;
+      if (c == ';' && !quoted) {
+        throw Error("--where '" + options.where + "' holds more than one expression (';')");
+      }
+    }
     // Some drivers check the expression only when reading: try the first feature.
     CPLErrorReset();
     if (s.layer->SetAttributeFilter(options.where.c_str()) != OGRERR_NONE ||
@@ -385,6 +428,14 @@ std::int64_t LineSource::feature_count() {
 std::int64_t LineSource::features_read() const {
   return impl_->features_read;
 }
+const std::vector<std::int64_t>& LineSource::unreadable() const {
+  return impl_->unreadable;
+}
+
+const std::string& LineSource::unreadable_message() const {
+  return impl_->unreadable_message;
+}
+
 const std::vector<std::pair<std::string, std::int64_t>>& LineSource::skipped() const {
   return impl_->skipped;
 }

@@ -8,7 +8,8 @@
 // geometries, no Z value) are skipped and counted by reason.
 // Z: the field named by the options, else the first field of the layer named (any case)
 // elev, elevation, z, height, level, contour or value, else the first vertex's Z when
-// the layer's lines are 3-D.
+// the layer's lines are 3-D. A feature GDAL reports it cannot read (a damaged shape) is
+// a failure unless skip_failures.
 // Coordinates: from the layer's CRS (or the one the options give, which wins); a layer
 // without one is taken as geographic only while every coordinate is a longitude and a
 // latitude.
@@ -33,6 +34,8 @@ struct LineSourceOptions {
   std::optional<std::array<double, 4>> spat;  // xmin ymin xmax ymax in the source's CRS
   std::string s_srs;                          // the source's CRS, "" : as it declares
   double simplify = 0;                        // tolerance in source units, topology kept
+  bool skip_failures = false;                 // a feature GDAL cannot read is skipped and
+                                              // counted, not a failure
 };
 
 struct SourceLine {
@@ -69,6 +72,10 @@ class LineSource {
 
   // Features skipped so far, by reason, in the order first met.
   const std::vector<std::pair<std::string, std::int64_t>>& skipped() const;
+  // The features GDAL could not read, skipped under skip_failures: their FIDs (the first
+  // hundred) and GDAL's first message.
+  const std::vector<std::int64_t>& unreadable() const;
+  const std::string& unreadable_message() const;
 
  private:
   struct Impl;

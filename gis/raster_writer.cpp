@@ -1,5 +1,6 @@
 #include "gis/raster_writer.h"
 
+#include <gdal_alg.h>
 #include <gdal_priv.h>
 
 #include <optional>
@@ -12,6 +13,7 @@ namespace gis {
 struct RasterWriter::Impl {
   std::optional<StagedDataset> out;
   int width = 0, height = 0;
+  bool closed = false;
 };
 
 RasterWriter::RasterWriter(const std::string& output, const RasterLayout& layout)
@@ -23,14 +25,14 @@ RasterWriter::RasterWriter(const std::string& output, const RasterLayout& layout
     throw Error("a raster of " + std::to_string(layout.width) + " x " +
                 std::to_string(layout.height) + " cells cannot be written");
   }
-  StagedDataset& out = w.out.emplace(output, layout.overwrite, layout.srs);
+  StagedDataset& out = w.out.emplace(output, "GTiff", layout.overwrite, layout.srs, layout.also);
   CPLStringList options;
   options.SetNameValue("BIGTIFF", "IF_SAFER");
   options.SetNameValue("COMPRESS", "DEFLATE");
   options.SetNameValue("PREDICTOR", "3");
   options.SetNameValue("TILED", "YES");
   GDALDataset* ds =
-      out.create("GTiff", layout.width, layout.height, 1, GDT_Float32, options.List());
+      out.create(layout.width, layout.height, 1, GDT_Float32, options.List());
   std::array<double, 6> gt = layout.geotransform;
   if (ds->SetGeoTransform(gt.data()) != CE_None || ds->SetSpatialRef(&out.srs()) != CE_None ||
       ds->GetRasterBand(1)->SetNoDataValue(layout.nodata) != CE_None) {
@@ -56,8 +58,32 @@ void RasterWriter::write_rows(int first_row, std::span<const float> values) {
   }
 }
 
+void RasterWriter::close() {
+  Impl& w = *impl_;
+  if (w.closed) return;
+  w.out->close_checked();
+  w.closed = true;
+  // Every block read back: one the disk did not take fails to decode.
+  const std::string path = w.out->staged_path();
+  CPLErrorReset();
+  GDALDataset* back = GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY);
+  bool ok = back && back->GetRasterXSize() == w.width && back->GetRasterYSize() == w.height &&
+            back->GetRasterCount() == 1;
+  if (ok) {
+    GDALChecksumImage(back->GetRasterBand(1), 0, 0, w.width, w.height);
+    ok = CPLGetLastErrorType() != CE_Failure;
+  }
+  if (back) GDALClose(back);
+  if (!ok) w.out->fail("cannot write '" + w.out->output() + "': the file written cannot be read back");
+}
+
+host::StagedOutput& RasterWriter::staged() {
+  return impl_->out->staged();
+}
+
 void RasterWriter::commit() {
-  impl_->out->finish();
+  close();
+  impl_->out->commit();
 }
 
 }  // namespace gis

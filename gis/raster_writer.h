@@ -8,6 +8,11 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
+
+namespace host {
+class StagedOutput;
+}
 
 namespace gis {
 
@@ -17,6 +22,8 @@ struct RasterLayout {
   double nodata = -9999.0;
   std::string srs = "EPSG:4326";  // anything OGRSpatialReference::SetFromUserInput takes
   bool overwrite = false;         // replace an existing output (else it is an error)
+  std::vector<std::string> also;  // names of other files of the output, in its folder,
+                                  // written by the caller into staged()
 };
 
 class RasterWriter {
@@ -32,7 +39,13 @@ class RasterWriter {
   // width values.
   void write_rows(int first_row, std::span<const float> values);
 
-  // Closes the file and moves it into place. Throws gis::Error when GDAL fails.
+  // Closes the file and checks it (the driver's close status, every block read back).
+  // It then waits in staged() for commit() or host::commit_together, which may carry
+  // other files of the same output (staged().path(name)). Throws gis::Error.
+  void close();
+  host::StagedOutput& staged();
+  // close() when not yet done, then moves the file into place. Throws gis::Error
+  // (host::Interrupted when a signal came before the commit was complete).
   void commit();
 
  private:

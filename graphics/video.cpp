@@ -9,19 +9,11 @@
 
 #include "graphics/kit.h"
 #include "graphics/pointer.h"
+#include "platform/adapter_modes.h"
 #include "platform/console.h"
-#include "platform/files.h"
+#include "platform/config_files.h"
 #include "platform/process.h"
 
-const std::array<VideoModeEntry, 7> VideoModeTable = {{
-    {768, 1024, 256, 27, 'B', "Extended VGA (1024x768x256)"},
-    {600, 800, 256, 26, 'A', "Extended VGA (800x600x256)"},
-    {480, 640, 256, 25, 'X', "Extended VGA -- Standard (640x480x256)"},
-    {400, 640, 256, 24, 'Y', "Extended VGA low memory (640x400x256)"},
-    {480, 640, 16, 18, 'V', "Standard VGA high spatial resolution (640x480x16)"},
-    {350, 640, 16, 16, 'E', "Standard EGA (640x350x16)"},
-    {200, 320, 256, 19, 'S', "Standard VGA high color resolution (320x200x256)"},
-}};
 
 std::int16_t screen_width = 1024;
 std::int16_t screen_height = 768;
@@ -33,6 +25,13 @@ std::int16_t svga_method = 0;
 char force_mode = 0;
 std::int16_t palette_floor = 0;
 std::int16_t palette_headroom = 0;
+
+int video_type_colours(char letter) {
+  for (const platform::AdapterMode& m : platform::ADAPTER_MODES) {
+    if (m.letter == letter) return m.colours;
+  }
+  return 0;
+}
 
 void reset_video() {
   screen_width = 1024;
@@ -101,32 +100,33 @@ char boot_video(char type) {
   previous_video_mode = static_cast<std::int16_t>(kit::get_mode());
   adapter_started = 1;
 
-  std::size_t asked = VideoModeTable.size();
-  for (std::size_t i = 0; i < VideoModeTable.size(); ++i) {
-    if (VideoModeTable[i].letter == type) {
+  const auto& modes = platform::ADAPTER_MODES;
+  std::size_t asked = modes.size();
+  for (std::size_t i = 0; i < modes.size(); ++i) {
+    if (modes[i].letter == type) {
       asked = i;
       break;
     }
   }
-  if (asked == VideoModeTable.size())
+  if (asked == modes.size())
     fail_in_text_mode("Could not identify Video Type '%c'.\n\n", type);
 
-  const VideoModeEntry* chosen = nullptr;
+  const platform::AdapterMode* chosen = nullptr;
   if (force_mode == 'F') {
-    chosen = &VideoModeTable[asked];
+    chosen = &modes[asked];
   } else {
-    for (std::size_t i = asked; i < VideoModeTable.size() && !chosen; ++i) {
-      if (kit::test_mode(VideoModeTable[i].kit_mode, 1)) chosen = &VideoModeTable[i];
+    for (std::size_t i = asked; i < modes.size() && !chosen; ++i) {
+      if (kit::test_mode(modes[i].mode, 1)) chosen = &modes[i];
     }
   }
   if (!chosen) fail_in_text_mode("Could not Boot for Video Type '%c'.\n\n", type);
   current_video_type = chosen->letter;
 
-  current_mode_number = chosen->kit_mode;
+  current_mode_number = static_cast<std::int16_t>(chosen->mode);
   kit::set_mode(current_mode_number);
   pointer_start(pointer_scale);
-  screen_width = chosen->width;
-  screen_height = chosen->height;
+  screen_width = static_cast<std::int16_t>(chosen->width);
+  screen_height = static_cast<std::int16_t>(chosen->height);
   if (chosen->letter == 'B') kit::mouse_speed(5, 10);
   return chosen->letter;
 }
@@ -143,5 +143,12 @@ void fail_in_text_mode(const char* format, ...) {
   va_start(args, format);
   platform::console_vprintf(format, args);
   va_end(args);
-  platform::exit_program(platform::EXIT_FAILURE_MESSAGE);
+  platform::exit_program(host::EXIT_FAILURE_MESSAGE);
+}
+
+void end_with_failure(const host::Failure& failure) {
+  if (failure.screen() == host::FailureScreen::text) {
+    fail_in_text_mode("%s", failure.message().c_str());
+  }
+  platform::fail("%s", failure.message().c_str());
 }

@@ -2,19 +2,12 @@
 // operation bounds itself by, and the way back to text mode.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
-struct VideoModeEntry {
-  std::int16_t height;
-  std::int16_t width;
-  std::int16_t colours;
-  std::int16_t kit_mode;
-  char letter;
-  const char* description;
-};
+#include "host/failure.h"
 
-extern const std::array<VideoModeEntry, 7> VideoModeTable;
+// The colours of the video type's mode (256 or 16), 0 for a letter that names none.
+int video_type_colours(char letter);
 
 extern std::int16_t screen_width;   // pixels; 1024 until the first start
 extern std::int16_t screen_height;  // pixels; 768 until the first start
@@ -38,3 +31,7 @@ void restore_text_mode();
 
 // Returns to text mode, prints the message and ends with the failure status.
 [[noreturn]] void fail_in_text_mode(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Ends the program with a failure the shared code threw, shown as it asks: from the text
+// screen (fail_in_text_mode) or on the console as it stands (platform::fail).
+[[noreturn]] void end_with_failure(const host::Failure& failure);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dataset/dataset.h"
 #include "dataset/dataset_files.h"
-#include "platform/process.h"
 
 namespace {
 
@@ -42,40 +42,35 @@ struct Family {
 
 }  // namespace
 
-DiagonalCrossings find_diagonal_crossings(const std::string& base, const GridGeometry& g) {
+DiagonalCrossings find_diagonal_crossings(const Dataset& data, const GridGeometry& g) {
   const std::size_t count = static_cast<std::size_t>(g.num_lat) + g.num_lon - 1;
   DiagonalCrossings out{std::vector<std::vector<Crossing>>(count),
                         std::vector<std::vector<Crossing>>(count)};
-  PointFile bin;
-  AttributeFile atr;
-  if (!bin.open(base, DatasetReader::Mode::text)) {
-    platform::fail("Could not open '%s' to read.\n\n", (base + ".bin").c_str());
-  }
-  if (!atr.open(base, DatasetReader::Mode::text)) {
-    platform::fail("Could not open '%s' to read.\n\n", (base + ".atr").c_str());
-  }
   const Family falling{-1, g.num_lon - 1, out.falling};
   const Family rising{1, 0, out.rising};
-  const int segments = bin.count();
-  for (int s = 0; s < segments; ++s) {
-    std::int32_t level = 0;
-    if (!atr.next(level)) break;
-    const auto z = static_cast<float>(level);
-    const int n = bin.next_record();
-    double pu = 0, pv = 0;
-    for (int k = 0; k < n; ++k) {
-      float lat, lon;
-      bin.next_point(lat, lon);
-      const double u = (g.ul_lat - lat) / g.del_lat, v = (lon - g.ul_lon) / g.del_lon;
-      for (const Family* f : {&falling, &rising}) {
-        if (k == 0) {
-          f->point(u, v, z, s);
-        } else {
-          f->step(pu, pv, u, v, z, s);
+  int s = 0;  // the segment, numbered through every part
+  for (int part = 0; part < data.parts(); ++part) {
+    PointFile bin;
+    data.open_points(bin, part);
+    const int segments = bin.count();
+    for (int k0 = 0; k0 < segments; ++k0, ++s) {
+      const auto z = static_cast<float>(data.segments()[static_cast<std::size_t>(s)].z);
+      const int n = bin.next_record();
+      double pu = 0, pv = 0;
+      for (int k = 0; k < n; ++k) {
+        float lat, lon;
+        bin.next_point(lat, lon);
+        const double u = (g.ul_lat - lat) / g.del_lat, v = (lon - g.ul_lon) / g.del_lon;
+        for (const Family* f : {&falling, &rising}) {
+          if (k == 0) {
+            f->point(u, v, z, s);
+          } else {
+            f->step(pu, pv, u, v, z, s);
+          }
         }
+        pu = u;
+        pv = v;
       }
-      pu = u;
-      pv = v;
     }
   }
   return out;

@@ -7,11 +7,13 @@
 // One sequential pass over the point file.
 #pragma once
 
+#include "dataset/dataset.h"
+
 #include <string>
 #include <vector>
 
 #include "gridder/grid_geometry.h"
-#include "profile/crossing_bundle.h"
+#include "section/crossing_bundle.h"
 
 struct DiagonalCrossings {
   // Line c + NUM_LON - 1 of falling[] holds u - v = c; line c of rising[] holds u + v = c;
@@ -20,4 +22,4 @@ struct DiagonalCrossings {
 };
 
 // Ends the program with the readers' message when a dataset file cannot be read.
-DiagonalCrossings find_diagonal_crossings(const std::string& base, const GridGeometry& g);
+DiagonalCrossings find_diagonal_crossings(const Dataset& data, const GridGeometry& g);

@@ -1,25 +1,38 @@
 #include "gridder/grid_arguments.h"
 
-#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <string_view>
 
-const char* const USAGE =
-    "Usage: gridder BASE OUTPUT UL_LAT UL_LON DEL_LAT DEL_LON NUM_LAT NUM_LON FLEX\n"
-    "Grids the contour dataset BASE (BASE.hdr, BASE.atr, BASE.bin) onto a latitude and\n"
-    "longitude grid and writes OUTPUT.tif (Float32 GeoTIFF, EPSG:4326) and OUTPUT.asc\n"
-    "(ESRI ASCII grid), both with nodata -9999; existing files of those names are replaced.\n"
-    "\n"
-    "  UL_LAT UL_LON     the upper-left grid node, degrees\n"
-    "  DEL_LAT DEL_LON   grid spacing, degrees, above 0: latitude lines run south from\n"
-    "                    UL_LAT, longitude lines east from UL_LON\n"
-    "  NUM_LAT NUM_LON   numbers of latitude and longitude lines, 2 to 32767\n"
-    "  FLEX              spline flexibility, 0 (straight lines between contours) to 1\n"
-    "                    (the natural cubic spline); isocheck sends 0.3 by default\n"
-    "\n"
-    "  --help            this text\n"
-    "  --version         the program's version\n";
+#include "cli/validators.h"
+
+const cli::OptionTable& gridder_options() {
+  static const cli::OptionTable table = [] {
+    cli::OptionTable t;
+    t.program = "gridder";
+    t.head =
+        "Usage: gridder BASE OUTPUT UL_LAT UL_LON DEL_LAT DEL_LON NUM_LAT NUM_LON FLEX\n"
+        "Grids the contour dataset BASE (BASE.hdr, BASE.atr, BASE.bin) onto a latitude and\n"
+        "longitude grid and writes OUTPUT.tif (Float32 GeoTIFF, EPSG:4326) and OUTPUT.asc\n"
+        "(ESRI ASCII grid), both with nodata -9999; existing files of those names are replaced.\n"
+        "\n"
+        "  UL_LAT UL_LON     the upper-left grid node, degrees\n"
+        "  DEL_LAT DEL_LON   grid spacing, degrees, above 0: latitude lines run south from\n"
+        "                    UL_LAT, longitude lines east from UL_LON\n"
+        "  NUM_LAT NUM_LON   numbers of latitude and longitude lines, 2 to 32767\n"
+        "  FLEX              spline flexibility, 0 (straight lines between contours) to 1\n"
+        "                    (the natural cubic spline); isocheck sends 0.3 by default\n"
+        "\n";
+    t.options = {
+        cli::help_option("  --help            this text\n", {"--help", "-h"}),
+        cli::version_option("  --version         the program's version\n"),
+    };
+    // Negative coordinates stand in place: every other word is one of the nine.
+    t.dashes_are_operands = true;
+    t.hint = cli::UsageHint::blank_line_usage;
+    return t;
+  }();
+  return table;
+}
 
 namespace {
 
@@ -27,28 +40,12 @@ UsageError bad(const char* name, const char* what, std::string_view got) {
   return {std::string(name) + " must be " + what + ", not '" + std::string(got) + "'"};
 }
 
-bool number(std::string_view text, double& out) {
-  if (text.empty()) return false;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && ptr == end && std::isfinite(out);
-}
-
-bool count(std::string_view text, int& out) {
-  if (text.empty()) return false;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && ptr == end;
-}
-
 }  // namespace
 
 ParsedArguments parse_arguments(int argc, const char* const* argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view a = argv[i];
-    if (a == "--help" || a == "-h") return InfoRequest::help;
-    if (a == "--version") return InfoRequest::version;
-  }
+  const cli::Parsed parsed = cli::parse(gridder_options(), argc, argv);
+  if (const auto* info = std::get_if<cli::Info>(&parsed))
+    return *info == cli::Info::help ? InfoRequest::help : InfoRequest::version;
   // isocheck prints its vector with a closing NULL, and that line may be pasted back.
   if (argc == 11 && std::string_view(argv[10]) == "NULL") argc = 10;
   if (argc != 10) {
@@ -72,12 +69,12 @@ ParsedArguments parse_arguments(int argc, const char* const* argv) {
                {"FLEX", &flex}};
   const int real_arg[] = {3, 4, 5, 6, 9};
   for (int k = 0; k < 5; ++k) {
-    if (!number(argv[real_arg[k]], *reals[k].out))
+    if (!cli::finite_number(argv[real_arg[k]], *reals[k].out))
       return bad(reals[k].name, "a number", argv[real_arg[k]]);
   }
-  if (!count(argv[7], g.num_lat) || g.num_lat < 2 || g.num_lat > 32767)
+  if (!cli::whole_number(argv[7], 2, 32767, g.num_lat))
     return bad("NUM_LAT", "a whole number from 2 to 32767", argv[7]);
-  if (!count(argv[8], g.num_lon) || g.num_lon < 2 || g.num_lon > 32767)
+  if (!cli::whole_number(argv[8], 2, 32767, g.num_lon))
     return bad("NUM_LON", "a whole number from 2 to 32767", argv[8]);
   if (!(g.del_lat > 0)) return bad("DEL_LAT", "above 0", argv[5]);
   if (!(g.del_lon > 0)) return bad("DEL_LON", "above 0", argv[6]);
@@ -87,7 +84,7 @@ ParsedArguments parse_arguments(int argc, const char* const* argv) {
     return UsageError{"the last latitude line, UL_LAT - (NUM_LAT - 1) x DEL_LAT = " +
                       std::to_string(last_lat) + ", lies beyond -90"};
   }
-  if (!(flex >= 0 && flex <= 1)) return bad("FLEX", "from 0 to 1", argv[9]);
+  if (!cli::flexibility_ok(flex)) return bad("FLEX", "from 0 to 1", argv[9]);
   r.flex = static_cast<float>(flex);
   return r;
 }

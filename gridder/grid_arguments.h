@@ -5,6 +5,7 @@
 #include <string>
 #include <variant>
 
+#include "cli/command_line.h"
 #include "gridder/grid_geometry.h"
 
 struct GridRequest {
@@ -24,4 +25,5 @@ using ParsedArguments = std::variant<GridRequest, InfoRequest, UsageError>;
 
 ParsedArguments parse_arguments(int argc, const char* const* argv);
 
-extern const char* const USAGE;  // the usage text, ending in a newline
+// The options table: --help and --version, the usage text, how usage errors are printed.
+const cli::OptionTable& gridder_options();

@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <numeric>
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include "gridder/diagonal_crossings.h"
 #include "gridder/surface_fill.h"
-#include "platform/cpu_cores.h"
-#include "profile/line_profile.h"
+#include "host/cpu_cores.h"
+#include "host/worker_threads.h"
+#include "section/line_profile.h"
 
 namespace {
 
@@ -26,20 +26,16 @@ constexpr double TENSION = 4e-4;
 constexpr double MAX_TENSION = 0.01;
 
 // The cores this process may use.
-int worker_count() { return platform::usable_cores(); }
+int worker_count() { return host::usable_cores(); }
 
 // f(i) for i in 0..count-1 on every core the process may use.
 template <typename F>
 void on_all_cores(int count, const F& f) {
   const int threads = std::clamp(worker_count(), 1, std::max(count, 1));
   std::atomic<int> next{0};
-  auto work = [&] {
+  host::run_on_threads(threads, [&](int) {
     for (int i; (i = next.fetch_add(1)) < count;) f(i);
-  };
-  std::vector<std::thread> pool;
-  for (int w = 1; w < threads; ++w) pool.emplace_back(work);
-  work();
-  for (std::thread& t : pool) t.join();
+  });
 }
 
 // The fit nodes of one line as the profile views take them; the line's crossings are
@@ -50,29 +46,13 @@ std::pair<std::vector<float>, std::vector<float>> fit_nodes(std::vector<Crossing
   return {std::move(p.fit_pos), std::move(p.fit_z)};
 }
 
-// The contour interval: the greatest common divisor of the differences between levels.
-double contour_interval(const CrossingBundle& b) {
-  std::int64_t gcd = 0;
-  std::optional<std::int64_t> first;
-  for (const auto* lines : {&b.lat, &b.lon}) {
-    for (const std::vector<Crossing>& line : *lines) {
-      for (const Crossing& c : line) {
-        const auto z = static_cast<std::int64_t>(std::llround(c.z));
-        if (!first) first = z;
-        gcd = std::gcd(gcd, z - *first);
-      }
-    }
-  }
-  return gcd > 0 ? static_cast<double>(gcd) : 1.0;
-}
-
 void tell(const ProgressSink& progress, double share) {
   if (progress) progress(share);
 }
 
 }  // namespace
 
-ContourGrid::ContourGrid(const std::string& base, const GridGeometry& g, float flex,
+ContourGrid::ContourGrid(const Dataset& data, const GridGeometry& g, float flex,
                          const ProgressSink& progress)
     : g_(g), flex_(flex) {
   std::vector<float> lats(g.num_lat), lons(g.num_lon);
@@ -80,8 +60,9 @@ ContourGrid::ContourGrid(const std::string& base, const GridGeometry& g, float f
   for (int j = 0; j < g.num_lon; ++j) lons[j] = g.lon_line(j);
   BundleOptions options;
   options.progress = [&](double f) { tell(progress, 0.75 * PREPARED * f); };
-  crossings_ = find_bundle_crossings(base, lats, lons, options);
-  interval_ = contour_interval(crossings_);
+  crossings_ = find_bundle_crossings(data, lats, lons, options);
+  // Levels that are all one have no interval: a unit serves the ranges then.
+  interval_ = data.interval() == NO_INTERVAL ? 1.0 : static_cast<double>(data.interval());
 
   // Longitude lines: node i at position i, latitudes falling as i grows.
   columns_.resize(g.num_lon);
@@ -96,7 +77,7 @@ ContourGrid::ContourGrid(const std::string& base, const GridGeometry& g, float f
     columns_[j].set(std::move(t), std::move(zt), interval_, 1.0);
   });
 
-  DiagonalCrossings diagonals = find_diagonal_crossings(base, g);
+  DiagonalCrossings diagonals = find_diagonal_crossings(data, g);
   const int count = static_cast<int>(diagonals.falling.size());
   // A diagonal node step, in node steps along a longitude line, at the middle latitude.
   const double row_step =

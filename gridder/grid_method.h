@@ -20,9 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "dataset/dataset.h"
 #include "gridder/grid_geometry.h"
 #include "gridder/line_brackets.h"
-#include "profile/crossing_bundle.h"
+#include "section/crossing_bundle.h"
 
 constexpr float NODATA = -9999.0f;
 
@@ -39,9 +40,9 @@ using ProgressSink = std::function<void(double)>;
 
 class ContourGrid {
  public:
-  // Reads the crossings of every grid line of base. Ends the program with the readers'
-  // message when a dataset file cannot be read.
-  ContourGrid(const std::string& base, const GridGeometry& g, float flex,
+  // Reads the crossings of every grid line of data. A damaged record throws the readers'
+  // host::Failure.
+  ContourGrid(const Dataset& data, const GridGeometry& g, float flex,
               const ProgressSink& progress = {});
 
   // Grids the surface, handing it to sink band by band, in order.

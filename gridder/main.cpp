@@ -10,21 +10,21 @@
 #include <string>
 #include <variant>
 
+#include "cli/command_line.h"
+#include "cli/progress_line.h"
 #include "gis/gis_error.h"
-#include "gis/progress.h"
 #include "gis/raster_writer.h"
 #include "gridder/ascii_grid.h"
 #include "gridder/grid_arguments.h"
 #include "gridder/grid_method.h"
-#include "platform/interrupt_hold.h"
-#include "platform/process.h"
-#include "platform/staged_output.h"
+#include "host/failure.h"
+#include "host/interrupt_hold.h"
+#include "host/process.h"
+#include "host/staged_output.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Interrupted {};
 
 struct CloseFile {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -45,22 +45,30 @@ int run(const GridRequest& r) {
   const GridGeometry& g = r.grid;
   const fs::path tif_target = r.output + ".tif";
   const fs::path asc_target = r.output + ".asc";
+  const std::string stem = fs::path(r.output).filename().string();
+  if (stem.empty() || stem == "." || stem == "..") {
+    throw std::runtime_error("OUTPUT '" + r.output +
+                             "' names a folder, not the files OUTPUT.tif and OUTPUT.asc");
+  }
   const bool replacing = fs::exists(tif_target) || fs::exists(asc_target);
 
-  gis::Progress progress(false);
+  cli::ProgressLine progress(false);
   const auto tell = [&](double f) { progress.update(f); };
   // Before any output exists: a damaged dataset ends the program with nothing to undo.
-  ContourGrid grid(r.base, g, r.flex, tell);
+  const Dataset data(r.base);
+  ContourGrid grid(data, g, r.flex, tell);
 
-  platform::hold_interrupts(true);
-  platform::StagedOutput staged(tif_target);
+  host::hold_interrupts(true);
   gis::RasterLayout layout;
   layout.width = g.num_lon;
   layout.height = g.num_lat;
   layout.geotransform = geotransform(g);
   layout.nodata = NODATA;
-  gis::RasterWriter tif(staged.path(tif_target.filename()).string(), layout);
-  const fs::path asc_path = staged.path(asc_target.filename());
+  layout.overwrite = true;
+  layout.also = {asc_target.filename().string()};
+  // One output of two files: held, checked and moved in together.
+  gis::RasterWriter tif(tif_target.string(), layout);
+  const fs::path asc_path = tif.staged().path(asc_target.filename().string());
   std::unique_ptr<std::FILE, CloseFile> asc(std::fopen(asc_path.c_str(), "wb"));
   if (!asc || !write_ascii_header(asc.get(), g, NODATA)) {
     throw std::runtime_error("cannot write '" + asc_target.string() + "'");
@@ -69,7 +77,7 @@ int run(const GridRequest& r) {
   Summary sum;
   grid.fill(
       [&](int first_row, std::span<const float> values) {
-        if (platform::interrupt_noted()) throw Interrupted{};
+        host::stop_if_interrupted();
         tif.write_rows(first_row, values);
         if (!write_ascii_rows(asc.get(), values, g.num_lon)) {
           throw std::runtime_error("cannot write '" + asc_target.string() + "'");
@@ -82,13 +90,14 @@ int run(const GridRequest& r) {
         }
       },
       tell);
-  if (std::fclose(asc.release()) != 0) {
+  const long asc_bytes = std::fflush(asc.get()) == 0 ? std::ftell(asc.get()) : -1;
+  if (std::fclose(asc.release()) != 0 || asc_bytes < 0) {
     throw std::runtime_error("cannot write '" + asc_target.string() + "'");
   }
+  tif.staged().expect_size(asc_target.filename().string(), static_cast<std::uintmax_t>(asc_bytes));
   tif.commit();
-  if (platform::interrupt_noted()) throw Interrupted{};
-  staged.commit();
-  platform::hold_interrupts(false);
+  host::hold_interrupts(false);
+  host::note_late_interrupt("gridder");
   progress.done();
 
   const double seconds =
@@ -109,25 +118,23 @@ int run(const GridRequest& r) {
 int main(int argc, char** argv) {
   const ParsedArguments parsed = parse_arguments(argc, argv);
   if (const auto* e = std::get_if<UsageError>(&parsed)) {
-    std::fprintf(stderr, "gridder: %s\n\n%s", e->message.c_str(), USAGE);
-    return platform::EXIT_USAGE;
+    return cli::usage_error(gridder_options(), e->message);
   }
   if (const auto* info = std::get_if<InfoRequest>(&parsed)) {
-    if (*info == InfoRequest::help) {
-      std::fputs(USAGE, stdout);
-    } else {
-      std::printf("gridder %s\n", ISOCHECK_VERSION);
-    }
-    return 0;
+    return cli::answer(gridder_options(),
+                       *info == InfoRequest::help ? cli::Info::help : cli::Info::version);
   }
-  platform::install_interrupt_hold();
+  host::install_interrupt_hold();
   try {
     return run(std::get<GridRequest>(parsed));
-  } catch (const Interrupted&) {
+  } catch (const host::Interrupted&) {
     // The staged files are gone with the writers.
+  } catch (const host::Failure& f) {
+    std::fprintf(stderr, "%s\n", host::batch_message("gridder", f).c_str());
+    return host::EXIT_FAILURE_MESSAGE;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "gridder: %s\n", e.what());
-    return platform::EXIT_FAILURE_MESSAGE;
+    return host::EXIT_FAILURE_MESSAGE;
   }
-  platform::die_of_interrupt();
+  host::die_of_interrupt();
 }

@@ -10,7 +10,7 @@
 
 #include "graphics/draw.h"
 #include "graphics/pointer.h"
-#include "graphics/saturating_cast.h"
+#include "host/saturating_cast.h"
 #include "gridrun/grid_dialogue.h"
 #include "gridrun/grid_lattice.h"
 #include "platform/status_strip.h"

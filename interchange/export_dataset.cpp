@@ -4,30 +4,17 @@
 #include <stdexcept>
 #include <vector>
 
+#include "cli/batch_run.h"
+#include "cli/progress_line.h"
+#include "cli/summary.h"
+#include "dataset/dataset.h"
 #include "dataset/dataset_files.h"
 #include "gis/feature_writer.h"
-#include "gis/progress.h"
-#include "interchange/command_line.h"
-#include "platform/process.h"
-
-namespace {
-
-template <class File>
-void open_or_fail(File& file, const std::string& base, const char* ext) {
-  if (!file.open(base, DatasetReader::Mode::text)) {
-    platform::fail("Could not open '%s' to read.\n\n", (base + ext).c_str());
-  }
-}
-
-}  // namespace
 
 void export_dataset(const ExportOptions& o) {
-  HeaderFile hdr;
-  AttributeFile atr;
-  PointFile bin;
-  open_or_fail(hdr, o.base, ".hdr");
-  open_or_fail(atr, o.base, ".atr");
-  open_or_fail(bin, o.base, ".bin");
+  // Every file checked before the output is started.
+  const Dataset data(o.base);
+  DatasetPoints files(data);
 
   gis::FeatureWriter out(
       o.output, {.format = o.format,
@@ -36,19 +23,16 @@ void export_dataset(const ExportOptions& o) {
                  .fields = {{"segment", gis::FieldType::integer}, {"z", gis::FieldType::integer}},
                  .overwrite = o.overwrite,
                  .keep_order = true});
-  gis::Progress progress(o.quiet);
+  cli::ProgressLine progress(o.quiet);
   std::vector<gis::XY> points;
   std::vector<gis::FieldValue> fields(2);
-  const int count = hdr.count();
+  const int count = static_cast<int>(data.segments().size());
   for (int i = 0; i < count; ++i) {
-    stop_if_interrupted();
-    const SegmentHeader h = hdr.next();
-    std::int32_t z = 0;
-    if (!atr.next(z)) {
-      platform::fail("Attribute file '%s' is damaged: it holds no Z value for segment %d.\n\n",
-                     atr.name().c_str(), i + 1);
-    }
-    const std::int16_t n = bin.record_at(h.offset, i);
+    cli::stop_if_interrupted();
+    const DatasetSegment& s = data.segments()[static_cast<std::size_t>(i)];
+    const std::int32_t z = s.z;
+    PointFile& bin = files.of(s);
+    const std::int16_t n = bin.record_at(s.h.offset, i);
     points.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
     for (gis::XY& p : points) {
       float lat = 0, lon = 0;
@@ -60,11 +44,9 @@ void export_dataset(const ExportOptions& o) {
     out.add(points, fields);
     progress.update(static_cast<double>(i + 1) / count);
   }
-  stop_if_interrupted();
+  cli::stop_if_interrupted();
   out.commit();
   progress.done();
-  if (!o.quiet) {
-    std::printf("%s: %d segments written as %s.\n", o.output.c_str(), count,
-                gis::vector_format_for(o.output, o.format).c_str());
-  }
+  cli::Summary(o.quiet).print("%s: %d segments written as %s.\n", o.output.c_str(), count,
+                               gis::vector_format_for(o.output, o.format).c_str());
 }

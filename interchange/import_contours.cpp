@@ -10,11 +10,12 @@
 #include <stdexcept>
 #include <vector>
 
+#include "cli/batch_run.h"
+#include "cli/progress_line.h"
+#include "cli/summary.h"
 #include "dataset/dataset_files.h"
 #include "dataset/dataset_writer.h"
 #include "dataset/site_sidecar.h"
-#include "gis/progress.h"
-#include "interchange/command_line.h"
 
 namespace {
 
@@ -125,13 +126,15 @@ void import_contours(const ImportOptions& o) {
                              std::to_string(MAX_BASE_NAME) + " characters");
   }
   refuse_existing(base, o.overwrite);
+  // Held from here to the commit: a second import into the same dataset is refused.
+  DatasetWriter writer(base, o.overwrite);
   gis::LineSource source(o.source, o.lines);
-  if (!o.quiet && o.lines.layer.empty() && source.layer_count() > 1) {
-    std::printf("Layer '%s' taken, of %d (name another after SOURCE to take it).\n",
+  const cli::Summary summary(o.quiet);
+  if (o.lines.layer.empty() && source.layer_count() > 1) {
+    summary.print("Layer '%s' taken, of %d (name another after SOURCE to take it).\n",
                 source.layer_name().c_str(), source.layer_count());
   }
-  DatasetWriter writer(base);
-  gis::Progress progress(o.quiet);
+  cli::ProgressLine progress(o.quiet);
   const std::int64_t features = progress.shown() ? source.feature_count() : -1;
   Tally t;
   t.whole_at.fill(true);
@@ -139,7 +142,7 @@ void import_contours(const ImportOptions& o) {
   gis::SourceLine line;
   std::vector<DatasetPoint> points;
   while (source.next(line)) {
-    stop_if_interrupted();
+    cli::stop_if_interrupted();
     const double scaled = line.z * o.z_scale;
     const double z = std::round(scaled);
     if (!(z >= std::numeric_limits<std::int32_t>::min() &&
@@ -184,6 +187,19 @@ void import_contours(const ImportOptions& o) {
     }
   }
   progress.done();
+  if (!source.unreadable().empty()) {
+    std::string fids;
+    for (const std::int64_t f : source.unreadable()) fids += (fids.empty() ? "" : ", ") + std::to_string(f);
+    std::int64_t n = 0;
+    for (const auto& [reason, k] : source.skipped()) {
+      if (reason == "unreadable") n = k;
+    }
+    std::fprintf(stderr, "isocheck-import: warning: %s unreadable %s left out (FID %s%s)%s%s\n",
+                 thousands(n).c_str(), n == 1 ? "feature" : "features", fids.c_str(),
+                 n > static_cast<std::int64_t>(source.unreadable().size()) ? ", ..." : "",
+                 source.unreadable_message().empty() ? "" : ": ",
+                 source.unreadable_message().c_str());
+  }
   if (t.segments == 0) {
     throw std::runtime_error("layer '" + source.layer_name() + "' of '" + o.source +
                              "' holds no lines (" + skipped_text(source) + ")");
@@ -208,18 +224,20 @@ void import_contours(const ImportOptions& o) {
                  "isocheck-import: warning: rounding changed %s Z %s to whole numbers; give %s\n",
                  thousands(t.rounded).c_str(), t.rounded == 1 ? "value" : "values", hint.c_str());
   }
-  stop_if_interrupted();
+  cli::stop_if_interrupted();
+  const std::string sidecar = sidecar_path(base);
+  write_sidecar_file(writer.side_file(std::filesystem::path(sidecar).filename().string()).string(),
+                     sidecar, sidecar_of(o, source));
   writer.commit();
-  write_sidecar(base, sidecar_of(o, source));
-  if (o.quiet) return;
+  if (!summary.shown()) return;
   MapFrame frame;
   const std::int32_t interval = read_atr(base, frame);
-  std::printf("%s: %s segments, %s points, Z %" PRId32 " to %" PRId32
+  summary.print("%s: %s segments, %s points, Z %" PRId32 " to %" PRId32
               ", contour interval %s (Z from %s), %s.\n",
               base.c_str(), thousands(t.segments).c_str(), thousands(t.points).c_str(), t.zmin,
               t.zmax, interval == NO_INTERVAL ? "none (one Z only)" : thousands(interval).c_str(),
               source.z_origin().c_str(), skipped_text(source).c_str());
-  std::printf("Points stored as 32-bit floats: moved by at most %.3f m; %s of %s vertices merged "
+  summary.print("Points stored as 32-bit floats: moved by at most %.3f m; %s of %s vertices merged "
               "with the one before.\n",
               t.moved_max, thousands(t.merged).c_str(), thousands(t.vertices).c_str());
 }

@@ -94,7 +94,7 @@ class HeadlessBackend final : public Backend {
       if (!ok) {
         std::fflush(stdout);
         std::fprintf(stderr, "script line %d: %s\n", e.line, error.c_str());
-        exit_program(EXIT_USAGE);
+        exit_program(host::EXIT_USAGE);
       }
     }
   }
@@ -104,7 +104,7 @@ class HeadlessBackend final : public Backend {
   [[noreturn]] void script_ended() {
     std::fflush(stdout);
     std::fputs("input script ended\n", stderr);
-    exit_program(EXIT_SCRIPT_ENDED);
+    exit_program(host::EXIT_SCRIPT_ENDED);
   }
 
   void apply(const ScriptEvent& e) {

@@ -44,6 +44,10 @@ constexpr int RESTING_WAIT_MS = 8;
 constexpr std::chrono::milliseconds RESTING_AFTER{250};
 constexpr int BLOCKING_WAIT_MS = 20;  // one wait of a blocking step, then the caller asks again
 
+constexpr char NO_TERMINAL[] =
+    "isocheck: the chooser and the dialogues need a terminal, and neither standard input nor "
+    "output is one: run isocheck from a terminal\n";
+
 // Set when the display could not start; written after the program's own message.
 char start_failure[512];
 volatile sig_atomic_t start_failure_pending = 0;
@@ -58,7 +62,7 @@ void on_foreign_exit() {
   constexpr char LOST[] = "isocheck: the connection to the display was lost\n";
   ssize_t ignored = write(STDERR_FILENO, LOST, sizeof LOST - 1);
   (void)ignored;
-  _exit(EXIT_FAILURE_MESSAGE);
+  _exit(host::EXIT_FAILURE_MESSAGE);
 }
 
 long long now_ms() {
@@ -111,6 +115,12 @@ class InteractiveBackend final : public Backend {
 
   void input_step(bool blocking) override {
     if (terminal_take_repaint()) forget_shown_text();
+    if (!screen().graphics() && !told_no_terminal_ && !terminal_output_is_tty()) {
+      // Waiting on a text screen that nobody can see (stdin and stdout both redirected).
+      told_no_terminal_ = true;
+      std::fflush(stdout);
+      std::fputs(NO_TERMINAL, stderr);
+    }
     terminal_mouse_reporting(!screen().graphics() && !blocking);
     // Present first: a blocking step must show the screen before it waits, and a
     // polling step shows what was drawn before it sleeps.
@@ -333,6 +343,7 @@ class InteractiveBackend final : public Backend {
     if (p.dirty && (!s.graphics() || (!p.visible && !overlay_shown_))) p.dirty = false;
     if (s.graphics() && window_open()) {
       if (strip_rows_ == 0 && status_strip_wanted()) mode_changed();  // a view came later
+      set_window_shown_percent(window_->shown_percent());
       if (strip_changed()) strip_pending_ = true;
     }
     bool window_dirty = s.graphics() && window_open() &&
@@ -377,7 +388,7 @@ class InteractiveBackend final : public Backend {
   [[noreturn]] void input_ended() {
     std::fflush(stdout);
     std::fputs("isocheck: standard input ended: no more keys can come\n", stderr);
-    exit_program(EXIT_FAILURE_MESSAGE);
+    exit_program(host::EXIT_FAILURE_MESSAGE);
   }
 
   // Closing the window ends the program as the menu's Exit does: back in text mode
@@ -394,6 +405,7 @@ class InteractiveBackend final : public Backend {
   bool help_open_ = false;            // the help overlay is shown
   std::vector<std::uint32_t> image_;  // what the window shows, 0xAARRGGBB
   int strip_rows_ = 0;
+  bool told_no_terminal_ = false;
   StatusText strip_;  // the strip's text as the window shows it
   int strip_x_ = -1, strip_y_ = -1;
   unsigned strip_generation_ = 0;

@@ -1,13 +1,11 @@
 #include "platform/process.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
 
 #include "platform/backend.h"
 #include "platform/console.h"
@@ -38,11 +36,7 @@ void fail(const char* format, ...) {
   va_start(args, format);
   console_vprintf(format, args);
   va_end(args);
-  exit_program(EXIT_FAILURE_MESSAGE);
-}
-
-bool stderr_is_terminal() {
-  return ::isatty(STDERR_FILENO) == 1;
+  exit_program(host::EXIT_FAILURE_MESSAGE);
 }
 
 void install_signal_handlers() {
@@ -51,36 +45,6 @@ void install_signal_handlers() {
 
 bool exit_is_ours() {
   return own_exit != 0;
-}
-
-std::string find_program(const std::string& name, const char* path_list) {
-  if (name.empty()) return {};
-  if (name.find('/') != std::string::npos) return name;
-  std::string default_list;
-  if (path_list == nullptr) {
-    default_list.resize(::confstr(_CS_PATH, nullptr, 0));
-    if (!default_list.empty()) {
-      ::confstr(_CS_PATH, default_list.data(), default_list.size());
-      default_list.pop_back();  // the terminator confstr counts
-    }
-    path_list = default_list.c_str();
-  }
-  std::string_view rest = path_list;
-  while (!rest.empty()) {
-    const std::size_t colon = rest.find(':');
-    const std::string_view dir = rest.substr(0, colon);
-    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-    if (dir.empty() || dir.front() != '/') continue;
-    std::string candidate(dir);
-    if (candidate.back() != '/') candidate += '/';
-    candidate += name;
-    struct stat info {};
-    if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        ::access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
-    }
-  }
-  return {};
 }
 
 void replace_program(const std::string& path, const std::vector<std::string>& argv) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/screen_state.h"
-#include "platform/text_encoding.h"
+#include "host/text_encoding.h"
 
 namespace platform {
 
@@ -136,7 +136,7 @@ std::string text_snapshot() {
   const ScreenState& s = screen();
   std::string out;
   for (const auto& row : s.text) {
-    for (const TextCell& cell : row) append_utf8(out, cp437_to_unicode(cell.ch));
+    for (const TextCell& cell : row) host::append_utf8(out, host::cp437_to_unicode(cell.ch));
     out += '\n';
   }
   static constexpr char HEX[] = "0123456789ABCDEF";

@@ -14,6 +14,7 @@ struct StripState {
   std::string message;
   unsigned generation = 0;
   bool wanted = false;
+  int shown_percent = 0;
   std::string base;
 };
 
@@ -46,6 +47,13 @@ void status_message(const std::string& text) {
   ++s.generation;
 }
 
+void set_window_shown_percent(int percent) {
+  StripState& s = state();
+  if (s.shown_percent == percent) return;
+  s.shown_percent = percent;
+  ++s.generation;
+}
+
 bool status_strip_wanted() {
   return state().wanted;
 }
@@ -61,6 +69,10 @@ StatusText status_now() {
                           std::clamp(p.host_y, 0, now.height - 1));
   }
   if (!s.message.empty()) text.hint = s.message;
+  if (s.shown_percent > 0 && s.shown_percent < 100) {
+    text.hint = "window at " + std::to_string(s.shown_percent) + "% to fit the desktop" +
+                (text.hint.empty() ? "" : "   " + text.hint);
+  }
   return text;
 }
 

@@ -43,6 +43,11 @@ class StatusView {
 // (a screenshot's path, a refused key).
 void status_message(const std::string& text);
 
+// How large the window shows the mode, in percent of its pixels (the window backend tells
+// it; 0 without a window). Below 100 the hint starts by saying so: the window was shrunk
+// to fit the desktop, and one mode pixel is less than one screen pixel.
+void set_window_shown_percent(int percent);
+
 // True once the program has registered any view: only then does the window show a strip.
 bool status_strip_wanted();
 

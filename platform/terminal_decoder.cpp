@@ -5,7 +5,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
-#include "platform/text_encoding.h"
+#include "host/text_encoding.h"
 
 namespace platform {
 
@@ -99,7 +99,7 @@ unsigned char unicode_to_cp437(char32_t c) {
   if (c >= 0x20 && c < 0x7F) return static_cast<unsigned char>(c);
   static const std::array<char32_t, 256> table = [] {
     std::array<char32_t, 256> t{};
-    for (int i = 0; i < 256; ++i) t[i] = cp437_to_unicode(static_cast<unsigned char>(i));
+    for (int i = 0; i < 256; ++i) t[i] = host::cp437_to_unicode(static_cast<unsigned char>(i));
     return t;
   }();
   for (int i = 0x80; i < 256; ++i) {

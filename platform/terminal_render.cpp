@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/text_encoding.h"
+#include "host/text_encoding.h"
 
 namespace platform {
 
@@ -56,8 +56,8 @@ std::string render_text_changes(TextGrid& shown, const TextGrid& cells, int term
           out += attribute_sgr(cell.attr);
           current_attr = cell.attr;
         }
-        char32_t u = cp437_to_unicode(cell.ch);
-        append_utf8(out, u < 0x20 || u == 0x7F ? U' ' : u);
+        char32_t u = host::cp437_to_unicode(cell.ch);
+        host::append_utf8(out, u < 0x20 || u == 0x7F ? U' ' : u);
         shown[r][c] = cell;
       }
     }

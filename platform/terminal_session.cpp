@@ -1,5 +1,6 @@
 #include "platform/terminal_session.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -24,18 +25,34 @@ termios saved_modes{};
 volatile sig_atomic_t have_saved_modes = 0;
 volatile sig_atomic_t raw_wanted = 0;
 volatile sig_atomic_t mouse_on = 0;
-volatile sig_atomic_t output_tty = -1;  // -1: not asked yet
+// Where the text screen is drawn: stdout when it is a terminal, else the controlling
+// terminal when stdin is one (output piped into tee or a file: the keys still come from
+// the terminal, so the screen has to show there too); -1 for none, -2 not asked yet.
+volatile sig_atomic_t screen_fd = -2;
 volatile sig_atomic_t input_open = 1;
 volatile sig_atomic_t repaint_wanted = 0;
 
+int screen_fd_now() {
+  if (screen_fd == -2) {
+    if (isatty(STDOUT_FILENO)) {
+      screen_fd = STDOUT_FILENO;
+    } else if (isatty(STDIN_FILENO)) {
+      const int fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+      screen_fd = fd >= 0 && isatty(fd) ? fd : -1;
+    } else {
+      screen_fd = -1;
+    }
+  }
+  return screen_fd;
+}
+
 bool output_tty_now() {
-  if (output_tty < 0) output_tty = isatty(STDOUT_FILENO) ? 1 : 0;
-  return output_tty == 1;
+  return screen_fd_now() >= 0;
 }
 
 void write_all(const char* data, std::size_t size) {
   while (size > 0) {
-    ssize_t n = write(STDOUT_FILENO, data, size);
+    ssize_t n = write(screen_fd, data, size);
     if (n < 0) {
       if (errno == EINTR) continue;
       return;
@@ -134,7 +151,7 @@ void terminal_mouse_reporting(bool on) {
 
 void terminal_size(int& cols, int& rows) {
   winsize ws{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+  if (output_tty_now() && ioctl(screen_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
     cols = ws.ws_col;
     rows = ws.ws_row;
   } else {

@@ -1,7 +1,8 @@
 // The user's terminal while the program runs: keys read raw (echo and line mode off,
 // output processing and signal keys left on), xterm mouse reporting switched on only
 // while the program polls in text mode, and one restore that puts everything back.
-// Nothing is written to a stdout that is not a terminal.
+// The text screen goes to stdout when it is a terminal, else to the controlling terminal
+// (/dev/tty) when stdin is one; otherwise nothing is drawn.
 #pragma once
 
 #include <string_view>
@@ -16,10 +17,11 @@ void terminal_enter();
 // only: safe from a signal handler and safe to call twice.
 void terminal_restore();
 
+// Whether there is a terminal to draw the text screen on.
 bool terminal_output_is_tty();
 
 // Flushes stdout first so the bytes land after what the program printed. Nothing is
-// written when stdout is not a terminal.
+// written when there is no terminal to draw on.
 void terminal_write(std::string_view bytes);
 
 void terminal_mouse_reporting(bool on);

@@ -42,6 +42,9 @@ class WindowDevice {
   virtual int event_fd() const = 0;
   // Shows width x (height + strip_rows) pixels, 0xAARRGGBB, row after row.
   virtual void present(const std::uint32_t* argb) = 0;
+  // The shown image's width against the mode's, in percent: 100 at scale 1, 200 at 2, less
+  // when the mode did not fit the desktop at scale 1 and was shown smaller; 0 when closed.
+  virtual int shown_percent() const = 0;
   // The program placed the pointer at mode pixel (x, y): move the host's pointer there
   // when it is over the window (best effort; its own echo is not reported back).
   virtual void pointer_placed(int x, int y) = 0;

@@ -1,26 +1,20 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <climits>
+#include <cstdlib>
 
+#include "host/process.h"
 #include "platform/window_device.h"
 
 namespace platform {
 
 namespace {
 
-std::string executable_folder() {
-  char path[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return ".";
-  std::string exe(path, static_cast<std::size_t>(n));
-  const auto slash = exe.rfind('/');
-  return slash == std::string::npos ? "." : exe.substr(0, slash);
-}
-
 std::vector<std::string> candidates() {
   if (const char* named = std::getenv("ISOCHECK_WINDOW_MODULE"); named && *named) return {named};
-  const std::string folder = executable_folder();
+  // Never the current folder: a module lying beside the data would run as our own code.
+  const std::string folder = host::executable_folder();
+  if (folder.empty()) return {};
   return {folder + "/../lib/isocheck/" + WINDOW_MODULE_NAME, folder + "/" + WINDOW_MODULE_NAME};
 }
 

@@ -4,7 +4,9 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
+#include <vector>
 
 namespace platform {
 
@@ -42,6 +44,23 @@ std::string display_drivers() {
     list += name;
   }
   return list;
+}
+
+// Nearest neighbour into a smaller viewport, output pixel (x, y) taking image pixel
+// (x * w / v.w, y * h / v.h): the same rounding as window_to_mode, so the pixel drawn
+// under the pointer is the one the program is told the pointer is over.
+void shrink_into(const std::uint32_t* argb, int w, int h, SDL_Surface* target, const Viewport& v) {
+  if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
+  std::vector<int> column(static_cast<std::size_t>(v.w));
+  for (int x = 0; x < v.w; ++x) column[x] = static_cast<int>(static_cast<long long>(x) * w / v.w);
+  auto* base = static_cast<std::uint8_t*>(target->pixels);
+  for (int y = 0; y < v.h; ++y) {
+    const std::uint32_t* from = argb + static_cast<long long>(y) * h / v.h * w;
+    auto* to = reinterpret_cast<std::uint32_t*>(base + static_cast<std::ptrdiff_t>(v.y + y) *
+                                                           target->pitch) + v.x;
+    for (int x = 0; x < v.w; ++x) to[x] = from[column[x]];
+  }
+  if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
 }
 
 }  // namespace
@@ -95,17 +114,24 @@ void SdlWindow::show_mode(int width, int height, int strip_rows) {
   SDL_Rect room{0, 0, width, height + strip_rows};
   int display = window_ ? std::max(0, SDL_GetWindowDisplayIndex(window_)) : 0;
   if (SDL_GetDisplayUsableBounds(display, &room) != 0) room = {0, 0, width, height + strip_rows};
-  int scale = fitting_scale(width, height + strip_rows, room.w, room.h);
+  const int scale = fitting_scale(width, height + strip_rows, room.w, room.h);
+  int window_w = width * scale, window_h = (height + strip_rows) * scale;
+  if (window_w > room.w || window_h > room.h) {
+    // Too big even at scale 1 (1024x768 and the strip on a 768-row desktop): the whole
+    // window on the desktop, smaller, rather than its menu bar or strip off the screen.
+    const Viewport fit = fit_viewport(width, height + strip_rows, room.w, room.h);
+    window_w = fit.w;
+    window_h = fit.h;
+  }
   if (!window_) {
     window_ = SDL_CreateWindow("isocheck", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               width * scale, (height + strip_rows) * scale,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               window_w, window_h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) return;
     event_fd_ = connection_fd(window_);
     SDL_ShowCursor(SDL_DISABLE);  // only over our window: the kit draws its own arrow
     SDL_StartTextInput();
   } else if (width != mode_w_ || height != mode_h_ || strip_rows != strip_rows_) {
-    SDL_SetWindowSize(window_, width * scale, (height + strip_rows) * scale);
+    SDL_SetWindowSize(window_, window_w, window_h);
   }
   mode_w_ = width;
   mode_h_ = height;
@@ -147,32 +173,38 @@ void SdlWindow::present(const std::uint32_t* argb) {
   Viewport v = fit_viewport(mode_w_, mode_h_ + strip_rows_, target->w, target->h);
   SDL_FillRect(target, nullptr, SDL_MapRGB(f, 0, 0, 0));
   SDL_Rect dst{v.x, v.y, v.w, v.h};
-  SDL_BlitScaled(image, nullptr, target, &dst);
+  if (same && v.w < mode_w_) {
+    shrink_into(argb, mode_w_, mode_h_ + strip_rows_, target, v);
+  } else {
+    SDL_BlitScaled(image, nullptr, target, &dst);
+  }
   SDL_FreeSurface(image);
   SDL_UpdateWindowSurface(window_);
-}
-
-Viewport SdlWindow::picture(int& out_w, int& out_h, int& win_w, int& win_h) const {
-  Viewport v = layout(out_w, out_h, win_w, win_h);
-  // The picture is the image's top mode_h_ rows; the strip below maps to its last row.
-  v.h = static_cast<int>(static_cast<long long>(v.h) * mode_h_ / (mode_h_ + strip_rows_));
-  return v;
 }
 
 void SdlWindow::to_mode(int wx, int wy, int& mx, int& my) const {
   mx = my = 0;
   if (!window_ || mode_h_ <= 0) return;
   int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
-  const Viewport v = picture(out_w, out_h, win_w, win_h);
-  window_to_mode(v, mode_w_, mode_h_, win_w, win_h, out_w, out_h, wx, wy, mx, my);
+  const Viewport v = layout(out_w, out_h, win_w, win_h);
+  // Through the whole image, as it is drawn; the strip below maps to the picture's last row.
+  window_to_mode(v, mode_w_, mode_h_ + strip_rows_, win_w, win_h, out_w, out_h, wx, wy, mx, my);
+  my = std::min(my, mode_h_ - 1);
+}
+
+int SdlWindow::shown_percent() const {
+  if (!window_ || mode_w_ <= 0) return 0;
+  int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
+  const Viewport v = layout(out_w, out_h, win_w, win_h);
+  return static_cast<int>(static_cast<long long>(v.w) * 100 / mode_w_);
 }
 
 void SdlWindow::pointer_placed(int x, int y) {
   if (!window_ || SDL_GetMouseFocus() != window_) return;
   int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
-  const Viewport v = picture(out_w, out_h, win_w, win_h);
+  const Viewport v = layout(out_w, out_h, win_w, win_h);
   int wx = 0, wy = 0;
-  mode_to_window(v, mode_w_, mode_h_, win_w, win_h, out_w, out_h, x, y, wx, wy);
+  mode_to_window(v, mode_w_, mode_h_ + strip_rows_, win_w, win_h, out_w, out_h, x, y, wx, wy);
   SDL_WarpMouseInWindow(window_, wx, wy);
   input_.skip_motion = true;
   input_.skip_x = wx;

@@ -1,7 +1,7 @@
 // The SDL2 window that shows the graphics modes, built into the window module only: one
 // window titled "isocheck", the mode's size (and the status strip's rows under it) times
-// the largest integer scale that fits the desktop, resizable and letter-boxed,
-// nearest-neighbour, sized in output pixels so HiDPI stays crisp. The picture arrives as
+// the largest integer scale that fits the desktop (or shrunk to the desktop when even
+// scale 1 does not fit), resizable and letter-boxed, nearest-neighbour, sized in output pixels so HiDPI stays crisp. The picture arrives as
 // 32-bit pixels and is scaled straight into the window's own surface: no GL renderer, so
 // no driver threads and no GPU memory.
 #pragma once
@@ -29,6 +29,7 @@ class SdlWindow final : public WindowDevice {
   bool is_open() const override { return window_ != nullptr; }
   int event_fd() const override { return event_fd_; }
   void present(const std::uint32_t* argb) override;
+  int shown_percent() const override;
   void pointer_placed(int x, int y) override;
   bool take_events(int wait_ms, std::vector<WindowEvent>& out) override;
 
@@ -39,7 +40,6 @@ class SdlWindow final : public WindowDevice {
  private:
   // The image's viewport in the window's output pixels, and the output's size.
   Viewport layout(int& out_w, int& out_h, int& win_w, int& win_h) const;
-  Viewport picture(int& out_w, int& out_h, int& win_w, int& win_h) const;
 
   bool started_ = false;
   SDL_Window* window_ = nullptr;

@@ -16,8 +16,9 @@
 #include "dataset/dataset_files.h"
 #include "graphics/video.h"
 #include "platform/keyboard.h"
-#include "platform/text_encoding.h"
-#include "profile/crossing_position.h"
+#include "host/failure.h"
+#include "host/text_encoding.h"
+#include "section/crossing_position.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ enum class Line { latitude, longitude };
 constexpr std::size_t POINTS_PER_READ = 8192;
 
 [[noreturn]] void cannot_open(const std::string& name) {
-  fail_in_text_mode("could not open '%s'\n", platform::terminal_safe(name).c_str());
+  throw host::Failure("could not open '" + host::terminal_safe(name) + "'\n");
 }
 
 void open_dataset_file(DatasetReader& in, const std::string& name) {
@@ -97,7 +98,7 @@ class HitList {
   std::int16_t count() const { return hits_; }
 
  private:
-  [[noreturn]] static void too_many() { fail_in_text_mode("Too many hits\n"); }
+  [[noreturn]] static void too_many() { throw host::Failure("Too many hits\n"); }
 
   float* pos_;
   float* z_;

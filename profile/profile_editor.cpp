@@ -16,19 +16,19 @@
 #include "graphics/draw.h"
 #include "graphics/font.h"
 #include "graphics/pointer.h"
-#include "graphics/saturating_cast.h"
+#include "host/saturating_cast.h"
 #include "graphics/video.h"
 #include "input/menu.h"
 #include "input/menu_tables.h"
 #include "input/pick_point.h"
 #include "platform/status_strip.h"
-#include "profile/duplicates.h"
+#include "section/curve_span.h"
+#include "section/duplicates.h"
 #include "profile/profile_arrays.h"
-#include "profile/spline.h"
+#include "section/spline.h"
 
 namespace {
 
-constexpr float SAMPLE_STEP = 0.0017361111f;  // 1/576 as the curve's samples take it
 constexpr int DIVISOR = 2;                    // half-size text: 7-pixel pitch
 constexpr int PITCH = 7;
 
@@ -77,14 +77,6 @@ struct Plot {
   float sample(int j) const { return CurveSpan{posmin, posrange}.sample(j); }
 };
 
-// A range of width 0 becomes a fixed one around its single value.
-void widen_flat(float& lo, float& hi) {
-  if (hi > lo) return;
-  const float half = flat_range_half(lo);
-  lo -= half;
-  hi += half;
-}
-
 Plot start_plot(const ProfileNodes& nodes, const float* pos, const float* z) {
   const int n = nodes.shown;
   Plot plot;
@@ -98,7 +90,8 @@ Plot start_plot(const ProfileNodes& nodes, const float* pos, const float* z) {
     plot.zmax = std::max(plot.zmax, z[i]);
   }
   const bool flat_z = plot.zmax <= plot.zmin;
-  spline(fit_pos.data(), fit_z.data(), plot.fitted, profile_y2.data(), spline_work.data());
+  spline(fit_pos.data(), fit_z.data(), plot.fitted, profile_y2.data(), spline_work.data(),
+         NATURAL_FLEX);
   const CurveSpan span = curve_span(pos, nodes.shown);
   plot.posmin = span.posmin;
   plot.posrange = span.posrange;
@@ -282,34 +275,14 @@ float tighten(const Plot& plot) {
   char text[TEXT_ENTRY_SIZE] = {};
   const int typed = enter_text(text, tighten_save.data(), "Scale", "0 to 1", 0, 0, BOX_W, BOX_H, 1,
                                1, GlyphTable, BOX_COLOUR);
-  float flex = 0;
-  if (typed != 0 && std::sscanf(text, "%f", &flex) == 1) spline_flex = flex;
-  const float used = spline_flex;
-  spline(fit_pos.data(), fit_z.data(), plot.fitted, profile_y2.data(), spline_work.data());
-  spline_flex = 1.0f;
+  float typed_flex = 0, used = NATURAL_FLEX;
+  if (typed != 0 && std::sscanf(text, "%f", &typed_flex) == 1) used = typed_flex;
+  spline(fit_pos.data(), fit_z.data(), plot.fitted, profile_y2.data(), spline_work.data(), used);
   draw_curve(plot, TIGHT_INSIDE, TIGHT_OVERSHOOT);
   return used;
 }
 
 }  // namespace
-
-float flat_range_half(float value) {
-  return std::max(1.0f, std::fabs(value) * 1.0e-3f);
-}
-
-float CurveSpan::sample(int j) const {
-  return static_cast<float>(j) * SAMPLE_STEP * posrange + posmin;
-}
-
-CurveSpan curve_span(const float* pos, std::int16_t n) {
-  float lo = 1.0e30f, hi = -1.0e30f;
-  for (int i = 0; i < n; ++i) {
-    lo = std::min(lo, pos[i]);
-    hi = std::max(hi, pos[i]);
-  }
-  widen_flat(lo, hi);
-  return {lo, hi - lo};
-}
 
 void profile_editor(std::int16_t n, float* pos, float* z, const char* title) {
   pointer_place(screen_height / 2, screen_width / 2);
@@ -320,7 +293,7 @@ void profile_editor(std::int16_t n, float* pos, float* z, const char* title) {
   std::int16_t menu_row = 5, menu_col = 0;
   int last_row = screen_height / 2;
   int last_col = screen_width / 2;
-  float flex = spline_flex;
+  float flex = NATURAL_FLEX;
   int overshoots = count_overshoots(plot);
   const platform::StatusView view(
       [&](int x, int y) { return describe_profile(plot, title, flex, overshoots, x, y); });

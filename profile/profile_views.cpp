@@ -5,10 +5,10 @@
 #include <cstdio>
 
 #include "dataset/dataset_files.h"
-#include "dataset/map_display.h"
+#include "mapdraw/map_display.h"
 #include "platform/status_strip.h"
 #include "profile/crossings.h"
-#include "profile/duplicates.h"
+#include "section/duplicates.h"
 #include "profile/profile_arrays.h"
 #include "profile/profile_editor.h"
 #include "profile/profile_line.h"
@@ -83,14 +83,6 @@ int lat_profile(MapFrame frame, const std::string& base) {
 
 int lon_profile(MapFrame frame, const std::string& base) {
   return show_profile(frame, base, false);
-}
-
-float lat_line_at(const MapFrame& frame, int row) {
-  return frame.a0 + frame.a1 * static_cast<float>(row);
-}
-
-float lon_line_at(const MapFrame& frame, int column) {
-  return frame.b0 + frame.b1 * static_cast<float>(column);
 }
 
 int compare_pos(int i, int j) {

@@ -14,11 +14,6 @@
 int lat_profile(MapFrame frame, const std::string& base);
 int lon_profile(MapFrame frame, const std::string& base);
 
-// The latitude of a screen row and the longitude of a column as the two commands cut
-// them: float arithmetic on the frame's coefficients.
-float lat_line_at(const MapFrame& frame, int row);
-float lon_line_at(const MapFrame& frame, int column);
-
 // Sort comparison of two crossing indices by profile_pos: 1, -1 or 0.
 int compare_pos(int i, int j);
 

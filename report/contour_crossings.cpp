@@ -6,11 +6,15 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
+#include <optional>
 
+#include "dataset/dataset.h"
 #include "dataset/dataset_files.h"
 #include "dataset/dataset_layout.h"
 #include "dataset/dataset_open.h"
+#include "host/cpu_cores.h"
+#include "host/failure.h"
+#include "host/worker_threads.h"
 #include "report/edge_meeting.h"
 
 namespace {
@@ -23,7 +27,8 @@ constexpr std::size_t POINTS_PER_WANT = DatasetReader::MIN_WANT / POINT_BYTES;
 struct Segment {
   SegmentHeader h;
   float z;
-  double points;  // in its record, judged from the offsets
+  std::int32_t part;  // the point file that holds its record
+  double points;      // in its record, judged from the offsets
 };
 
 struct Meeting {
@@ -123,24 +128,18 @@ class Cells {
   int rows_ = 1, cols_ = 1;
 };
 
-std::vector<Segment> read_segments(const std::string& base, std::int64_t bin_size) {
-  HeaderFile hdr;
-  AttributeFile atr;
-  open_or_fail(hdr, base, DatasetReader::Mode::text);
-  open_or_fail(atr, base, DatasetReader::Mode::text);
+std::vector<Segment> read_segments(const Dataset& data) {
   std::vector<Segment> segments;
-  for (int j = 0; j < hdr.count(); ++j) {
-    const SegmentHeader h = hdr.next();
-    std::int32_t z = 0;
-    if (!atr.next(z)) break;
-    segments.push_back({h, static_cast<float>(z), 0});
+  std::vector<std::vector<std::int64_t>> offsets(static_cast<std::size_t>(data.parts()));
+  for (const DatasetSegment& d : data.segments()) {
+    segments.push_back({d.h, static_cast<float>(d.z), d.part, 0});
+    offsets[static_cast<std::size_t>(d.part)].push_back(d.h.offset);
   }
-  std::vector<std::int64_t> offsets;
-  for (const Segment& s : segments) offsets.push_back(s.h.offset);
-  std::sort(offsets.begin(), offsets.end());
+  for (std::vector<std::int64_t>& o : offsets) std::sort(o.begin(), o.end());
   for (Segment& s : segments) {
-    const auto next = std::upper_bound(offsets.begin(), offsets.end(), s.h.offset);
-    const std::int64_t until = next == offsets.end() ? bin_size : *next;
+    const std::vector<std::int64_t>& in_part = offsets[static_cast<std::size_t>(s.part)];
+    const auto next = std::upper_bound(in_part.begin(), in_part.end(), s.h.offset);
+    const std::int64_t until = next == in_part.end() ? data.point_file_size(s.part) : *next;
     s.points = static_cast<double>(std::max<std::int64_t>(
                    until - s.h.offset - static_cast<std::int64_t>(RECORD_HEAD_BYTES), 0)) /
                POINT_BYTES;
@@ -193,8 +192,7 @@ double into_both(double v, float a1, float a2, float b1, float b2) {
 
 int thread_count(std::int64_t bin_size, int asked) {
   if (asked > 0) return std::min(asked, MAX_THREADS);
-  const int cores =
-      std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, MAX_THREADS);
+  const int cores = std::clamp(host::usable_cores(), 1, MAX_THREADS);
   return static_cast<int>(std::clamp<std::int64_t>(bin_size / BYTES_PER_THREAD, 1, cores));
 }
 
@@ -237,7 +235,7 @@ class BandCheck {
         band_points_(static_cast<double>(band_points)) {}
 
   // The meetings of the band y0..y1 (its top edge its own when last) into out.
-  void run(PointFile& points, double y0, double y1, bool last, std::vector<Meeting>& out) {
+  void run(DatasetPoints& points, double y0, double y1, bool last, std::vector<Meeting>& out) {
     y0_ = y0;
     y1_ = y1;
     last_ = last;
@@ -277,7 +275,7 @@ class BandCheck {
 
   // The band's segments read into pieces, each no larger than a cell would be were every
   // piece as long as it may be.
-  void read(PointFile& points) {
+  void read(DatasetPoints& files) {
     points_.clear();
     pieces_.clear();
     const Area band{y0_, y1_, area_.x0, area_.x1};
@@ -295,7 +293,6 @@ class BandCheck {
     // The points of the segments are at most what the band takes, most often, but a
     // segment may reach far beyond the band.
     points_.reserve(static_cast<std::size_t>(std::min(total, 2.0 * band_points_)));
-    DatasetReader& in = points.reader();
     for (std::size_t js = 0; js < segments_.size(); ++js) {
       const Segment& s = segments_[js];
       if (!(s.h.lat_hi >= y0_ && s.h.lat_lo <= y1_ && s.h.lon_hi >= area_.x0 &&
@@ -303,6 +300,8 @@ class BandCheck {
         continue;
       const auto j = static_cast<std::int32_t>(js);
       const float z = s.z;
+      PointFile& points = files.part(s.part);
+      DatasetReader& in = points.reader();
       const int n = points.record_at(s.h.offset, j);
       // Every edge of a segment whose box lies in the band reaches it.
       const bool inside = s.h.lat_lo >= band.y0 && s.h.lat_hi <= band.y1 && s.h.lon_lo >= band.x0 &&
@@ -437,16 +436,11 @@ class BandCheck {
 
 }  // namespace
 
-void find_contour_crossings(const std::string& base, const ReportView& view,
+void find_contour_crossings(const Dataset& data, const ReportView& view,
                             std::vector<Finding>& out, const std::function<void(double)>& progress,
                             long band_points, int threads) {
-  std::int64_t bin_size = 0;
-  {
-    PointFile points;
-    open_or_fail(points, base, DatasetReader::Mode::text);
-    bin_size = points.reader().size();
-  }
-  const std::vector<Segment> segments = read_segments(base, bin_size);
+  const std::int64_t bin_size = data.point_bytes();
+  const std::vector<Segment> segments = read_segments(data);
   band_points = std::max(band_points, 1L);
   std::vector<double> cuts = band_limits(segments, view, band_points);
   // The view and a pixel around it.
@@ -461,22 +455,33 @@ void find_contour_crossings(const std::string& base, const ReportView& view,
   std::mutex telling;
   int done = 0;
   std::vector<std::vector<Meeting>> parts(static_cast<std::size_t>(workers));
-  const auto work = [&](int t) {
-    PointFile points;
-    open_or_fail(points, base, DatasetReader::Mode::text);
-    BandCheck check(segments, view, area, band_points);
-    for (int b = next++; b < bands; b = next++) {
-      const auto at = static_cast<std::size_t>(b);
-      check.run(points, cuts[at], cuts[at + 1], b + 1 == bands, parts[static_cast<std::size_t>(t)]);
+  // A damaged file met by any thread stops them all; the caller throws the one of the
+  // lowest band, so the message is the one a single thread meets first.
+  std::optional<host::Failure> failure;
+  int failed_band = bands;
+  host::run_on_threads(workers, [&](int t) {
+    int b = 0;
+    try {
+      DatasetPoints points(data);
+      BandCheck check(segments, view, area, band_points);
+      for (b = next++; b < bands; b = next++) {
+        const auto at = static_cast<std::size_t>(b);
+        check.run(points, cuts[at], cuts[at + 1], b + 1 == bands,
+                  parts[static_cast<std::size_t>(t)]);
+        const std::lock_guard lock(telling);
+        ++done;
+        if (progress) progress(static_cast<double>(done) / bands);
+      }
+    } catch (const host::Failure& f) {
+      next = bands;
       const std::lock_guard lock(telling);
-      ++done;
-      if (progress) progress(static_cast<double>(done) / bands);
+      if (b <= failed_band) {
+        failed_band = b;
+        failure = f;
+      }
     }
-  };
-  std::vector<std::thread> others;
-  for (int t = 1; t < workers; ++t) others.emplace_back(work, t);
-  work(0);
-  for (std::thread& w : others) w.join();
+  });
+  if (failure) throw *failure;
   std::vector<Meeting> found;
   for (const auto& p : parts) found.insert(found.end(), p.begin(), p.end());
   // A meeting at a vertex is found by the edges on either side of it.

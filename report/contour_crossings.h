@@ -18,7 +18,7 @@ constexpr long CROSSING_BAND_POINTS = 1 << 18;  // points of the dataset to a ba
 // Reads the records whose header box reaches the view (once for each band they reach).
 // progress receives the part done, 0 to 1, from one thread at a time. threads: 0 for as
 // many as the machine and the file's size call for.
-void find_contour_crossings(const std::string& base, const ReportView& view,
+void find_contour_crossings(const Dataset& data, const ReportView& view,
                             std::vector<Finding>& out,
                             const std::function<void(double)>& progress = {},
                             long band_points = CROSSING_BAND_POINTS, int threads = 0);

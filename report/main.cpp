@@ -4,29 +4,16 @@
 #include <cstdio>
 #include <string>
 
+#include "host/failure.h"
+#include "host/interrupt_hold.h"
 #include "platform/headless.h"
 #include "platform/process.h"
 #include "report/report_options.h"
 #include "report/report_run.h"
 
-namespace {
-
-// "SURVEY.atr" and "SURVEY" name the same dataset.
-std::string dataset_base(std::string name) {
-  for (const char* ext : {".hdr", ".atr", ".bin", ".HDR", ".ATR", ".BIN"}) {
-    const std::string e = ext;
-    if (name.size() > e.size() && name.compare(name.size() - e.size(), e.size(), e) == 0)
-      return name.substr(0, name.size() - e.size());
-  }
-  return name;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   ReportOptions options;
   if (const auto status = parse_report_options(argc, argv, options)) return *status;
-  options.base = dataset_base(options.base);
   std::string error;
   auto backend = platform::make_headless_backend("", error);
   if (!backend) {
@@ -34,6 +21,15 @@ int main(int argc, char** argv) {
     return REPORT_FAILED;
   }
   platform::set_backend(std::move(backend));
-  platform::install_signal_handlers();
-  platform::exit_program(run_report(options));
+  host::install_interrupt_hold();
+  int status = REPORT_FAILED;
+  try {
+    status = run_report(options);
+  } catch (const host::Interrupted&) {
+    host::die_of_interrupt();
+  } catch (const host::Failure& f) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", host::batch_message("isocheck-report", f).c_str());
+  }
+  platform::exit_program(status);
 }

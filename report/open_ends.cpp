@@ -60,7 +60,7 @@ class EndGrid {
   std::unordered_map<std::uint64_t, std::vector<std::size_t>> cells_;
 };
 
-bool on_edge(const End& e, const MapFrame& box, const ReportView& view, double pixels) {
+bool on_edge(const End& e, const DatasetExtent& box, const ReportView& view, double pixels) {
   const double lat = pixels * view.lat_per_pixel, lon = pixels * view.lon_per_pixel;
   return std::fabs(e.lat - box.minlat) <= lat || std::fabs(e.lat - box.maxlat) <= lat ||
          std::fabs(e.lon - box.minlon) <= lon || std::fabs(e.lon - box.maxlon) <= lon;
@@ -68,41 +68,40 @@ bool on_edge(const End& e, const MapFrame& box, const ReportView& view, double p
 
 }  // namespace
 
-void find_open_ends(const std::string& base, const ReportView& view, const EndTolerances& tol,
+void find_open_ends(const Dataset& data, const ReportView& view, const EndTolerances& tol,
                     std::vector<Finding>& out) {
-  MapFrame dataset_box;
-  read_hdr(base, dataset_box);
-  PointFile points;
-  AttributeFile atr;
-  open_or_fail(points, base, DatasetReader::Mode::text);
-  open_or_fail(atr, base, DatasetReader::Mode::text);
+  const DatasetExtent& dataset_box = data.extent();
   std::vector<End> ends;
-  const int count = points.count();
-  DatasetReader& in = points.reader();
-  for (int j = 0; j < count; ++j) {
-    const std::int16_t n = points.next_record();
-    std::int32_t z = 0;
-    const bool have_z = atr.next(z);
-    if (n <= 0) continue;
-    float lat0 = 0, lon0 = 0, lat1 = 0, lon1 = 0;
-    points.next_point(lat0, lon0);
-    lat1 = lat0;
-    lon1 = lon0;
-    if (n > 1) {
-      // Read past rather than sought past: the records follow each other, and a seek
-      // would start the buffer small again each time. next_record checked that the
-      // whole record lies inside the file.
-      for (std::size_t skip = POINT_BYTES * static_cast<std::size_t>(n - 2); skip > 0;) {
-        const std::size_t step = std::min(skip, DatasetReader::MIN_WANT);
-        in.want(step);
-        in.consume(step);
-        skip -= step;
+  int j = 0;  // the segment, numbered through every part
+  for (int part = 0; part < data.parts(); ++part) {
+    PointFile points;
+    data.open_points(points, part);
+    const int count = points.count();
+    DatasetReader& in = points.reader();
+    for (int k = 0; k < count; ++k, ++j) {
+      const std::int16_t n = points.next_record();
+      const std::int32_t z = data.segments()[static_cast<std::size_t>(j)].z;
+      if (n <= 0) continue;
+      float lat0 = 0, lon0 = 0, lat1 = 0, lon1 = 0;
+      points.next_point(lat0, lon0);
+      lat1 = lat0;
+      lon1 = lon0;
+      if (n > 1) {
+        // Read past rather than sought past: the records follow each other, and a seek
+        // would start the buffer small again each time. next_record checked that the
+        // whole record lies inside the file.
+        for (std::size_t skip = POINT_BYTES * static_cast<std::size_t>(n - 2); skip > 0;) {
+          const std::size_t step = std::min(skip, DatasetReader::MIN_WANT);
+          in.want(step);
+          in.consume(step);
+          skip -= step;
+        }
+        points.next_point(lat1, lon1);
       }
-      points.next_point(lat1, lon1);
+      if (lat0 == lat1 && lon0 == lon1) continue;
+      ends.push_back({lat0, lon0, static_cast<float>(z), j});
+      ends.push_back({lat1, lon1, static_cast<float>(z), j});
     }
-    if (!have_z || (lat0 == lat1 && lon0 == lon1)) continue;
-    ends.push_back({lat0, lon0, static_cast<float>(z), j});
-    ends.push_back({lat1, lon1, static_cast<float>(z), j});
   }
   // Most ends are where a contour was cut into segments: another segment of its Z ends on
   // the very same point, and the end is joined whatever else lies near.

@@ -17,5 +17,5 @@ struct EndTolerances {
 // Walks the point file in order, reading only each record's first and last point;
 // ends outside the view are not reported. An open end's size is the distance, in
 // pixels, to the nearest end of another segment of its Z nearby, -1 when there is none.
-void find_open_ends(const std::string& base, const ReportView& view, const EndTolerances& tol,
+void find_open_ends(const Dataset& data, const ReportView& view, const EndTolerances& tol,
                     std::vector<Finding>& out);

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "profile/profile_editor.h"
-#include "profile/spline.h"
+#include "section/curve_span.h"
+#include "section/spline.h"
 
 namespace {
 
@@ -28,12 +28,12 @@ float beyond(float value, float lo, float hi, float tol) {
 
 }  // namespace
 
-std::vector<OvershootRun> overshoot_runs(const LineProfile& p, float tol) {
+std::vector<OvershootRun> overshoot_runs(const LineProfile& p, float tol, float flex) {
   std::vector<OvershootRun> runs;
   if (p.pos.size() < 3 || p.fit_pos.size() > MAX_NODES || p.pos.size() > MAX_NODES) return runs;
   const auto n = static_cast<std::int16_t>(p.fit_pos.size());
   std::vector<float> y2(p.fit_pos.size() + 1), work(p.fit_pos.size() + 1);
-  spline(p.fit_pos.data(), p.fit_z.data(), n, y2.data(), work.data());
+  spline(p.fit_pos.data(), p.fit_z.data(), n, y2.data(), work.data(), flex);
   const CurveSpan span = curve_span(p.pos.data(), static_cast<std::int16_t>(p.pos.size()));
   bool open = false;
   for (int j = 0; j < CURVE_SAMPLES; ++j) {
@@ -96,13 +96,13 @@ void LevelJumps::append_to(std::vector<Finding>& out) const {
 }
 
 bool check_line(const LineProfile& p, bool on_latitude, float line_at, double interval,
-                std::vector<Finding>& out, LevelJumps& jumps) {
+                float flex, std::vector<Finding>& out, LevelJumps& jumps) {
   jumps.add_line(p, on_latitude, line_at, interval);
   if (p.pos.size() > MAX_NODES) return false;
   const CurveSpan span = p.pos.size() >= 3
                              ? curve_span(p.pos.data(), static_cast<std::int16_t>(p.pos.size()))
                              : CurveSpan{};
-  for (const OvershootRun& run : overshoot_runs(p, static_cast<float>(interval))) {
+  for (const OvershootRun& run : overshoot_runs(p, static_cast<float>(interval), flex)) {
     Finding f;
     f.kind = FindingKind::overshoot;
     f.on_latitude = on_latitude;

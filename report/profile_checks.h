@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "profile/line_profile.h"
+#include "section/line_profile.h"
 #include "report/findings.h"
 
 // One run of samples outside their bracket, by sample number (0..CURVE_SAMPLES-1).
@@ -19,10 +19,10 @@ struct OvershootRun {
   float extreme = 0, excess = 0;
 };
 
-// The overshoot runs of a line, with spline_flex in force and tol the bracket tolerance:
+// The overshoot runs of a line, for the flexibility flex with tol the bracket tolerance:
 // the samples and tests of the profile editor's curve. Nothing for fewer than three
 // shown crossings (no profile is shown) or a fit too long for the spline's counts.
-std::vector<OvershootRun> overshoot_runs(const LineProfile& p, float tol);
+std::vector<OvershootRun> overshoot_runs(const LineProfile& p, float tol, float flex);
 
 // Level jumps gathered over many lines: one finding per pair of segments.
 class LevelJumps {
@@ -34,7 +34,7 @@ class LevelJumps {
   std::map<std::pair<std::int32_t, std::int32_t>, Finding> by_pair_;
 };
 
-// Everything one line shows: its overshoots into out, its jumps into jumps. False when
-// the line was too long to fit.
+// Everything one line shows: its overshoots of the spline of flexibility flex into out,
+// its jumps into jumps. False when the line was too long to fit.
 bool check_line(const LineProfile& p, bool on_latitude, float line_at, double interval,
-                std::vector<Finding>& out, LevelJumps& jumps);
+                float flex, std::vector<Finding>& out, LevelJumps& jumps);

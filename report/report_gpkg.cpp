@@ -5,7 +5,12 @@
 #include "gis/feature_writer.h"
 #include "gis/gis_error.h"
 
-bool write_findings_layer(const std::string& path, const FindingList& found, std::string& error) {
+void check_findings_layer(const std::string& path) {
+  gis::checked_vector_format(path, "", gis::GeometryKind::point);
+}
+
+std::unique_ptr<gis::FeatureWriter> stage_findings_layer(const std::string& path,
+                                                          const FindingList& found) {
   using gis::FieldType;
   gis::FeatureLayout layout;
   layout.layer = "findings";
@@ -18,8 +23,9 @@ bool write_findings_layer(const std::string& path, const FindingList& found, std
                    {"from_pos", FieldType::real},     {"to_pos", FieldType::real},
                    {"pos_a", FieldType::real},        {"pos_b", FieldType::real},
                    {"extreme", FieldType::real},      {"profiles", FieldType::integer}};
-  try {
-    gis::FeatureWriter writer(path, layout);
+  {
+    auto writer_ptr = std::make_unique<gis::FeatureWriter>(path, layout);
+    gis::FeatureWriter& writer = *writer_ptr;
     for (const Finding& f : found.items) {
       const bool on_line = f.kind == FindingKind::overshoot || f.kind == FindingKind::level_jump;
       const gis::XY at{f.lon, f.lat};
@@ -40,10 +46,7 @@ bool write_findings_layer(const std::string& path, const FindingList& found, std
           std::int64_t{f.profiles}};
       writer.add({&at, 1}, values);
     }
-    writer.commit();
-  } catch (const gis::Error& e) {
-    error = e.what();
-    return false;
+    writer.close();
+    return writer_ptr;
   }
-  return true;
 }

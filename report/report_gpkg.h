@@ -2,9 +2,18 @@
 // any vector format the output's extension names), to open over the contours in a GIS.
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include "gis/feature_writer.h"
 
 #include "report/findings.h"
 
-// Replaces an existing output. False with error set (GDAL's message) on failure.
-bool write_findings_layer(const std::string& path, const FindingList& found, std::string& error);
+// Refuses, before any work, an output whose format cannot hold points or writes no
+// file. Throws gis::Error.
+void check_findings_layer(const std::string& path);
+
+// Writes and checks the layer, replacing an existing output once committed (through
+// the writer's staged()). Throws gis::Error (GDAL's message).
+std::unique_ptr<gis::FeatureWriter> stage_findings_layer(const std::string& path,
+                                                          const FindingList& found);

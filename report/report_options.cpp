@@ -2,156 +2,121 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <variant>
+#include <vector>
 
-const char* const REPORT_USAGE =
-    "Usage: isocheck-report [options] BASE\n"
-    "Checks the contour dataset BASE.hdr/.atr/.bin in one run: cuts every row and column\n"
-    "of the view as Check Lat and Check Lon do and reports the spline's overshoots and the\n"
-    "level jumps between neighbouring crossings, the open ends that meet neither the\n"
-    "dataset's edge nor another end of their Z, and contours of different Z that cross.\n"
-    "\n"
-    "  --size WxH            the view's screen: 1024x768, 800x600, 640x480 (default),\n"
-    "                        640x400, 640x350 or 320x200\n"
-    "  --box LAT1 LON1 LAT2 LON2\n"
-    "                        the view framed on this box (degrees) instead of the whole\n"
-    "                        dataset; findings outside the view are not reported\n"
-    "  --every K             cut every K-th row and column (default 1)\n"
-    "  --flex F              the spline's flexibility, 0 to 1 (default 1)\n"
-    "  --edge-tol P          an open end within P pixels of the dataset's edge is left out\n"
-    "                        (default 1)\n"
-    "  --join-tol P          an open end within P pixels of another segment's end of the\n"
-    "                        same Z is left out (default 1)\n"
-    "  --worst N             overshoots listed in the summary (default 10)\n"
-    "  --csv FILE            one row per finding\n"
-    "  --gpkg FILE           the findings as points with their attributes (GeoPackage)\n"
-    "  --png FILE            the map of the view with every finding marked\n"
-    "  --exit-zero           status 0 even when something was found\n"
-    "  -q, --quiet           no progress on stderr\n"
-    "  --help                show this help and exit\n"
-    "  --version             show the version and exit\n"
-    "\n"
-    "Exit status: 0 nothing found, 4 findings reported, 1 failure, 2 usage error.\n";
+#include "cli/validators.h"
+#include "platform/adapter_modes.h"
 
-namespace {
-
-constexpr int FOUND_NOTHING = 0;
-constexpr int USAGE_ERROR = 2;
-
-int usage_error(const char* format, const char* what) {
-  std::fprintf(stderr, "isocheck-report: ");
-  std::fprintf(stderr, format, what);
-  std::fprintf(stderr, "\n%s", REPORT_USAGE);
-  return USAGE_ERROR;
+cli::OptionTable report_options_table(ReportOptions& o) {
+  cli::OptionTable t;
+  t.program = "isocheck-report";
+  t.hint = cli::UsageHint::usage;
+  t.head =
+      "Usage: isocheck-report [options] BASE\n"
+      "Checks the contour dataset BASE.hdr/.atr/.bin in one run: cuts every row and column\n"
+      "of the view as Check Lat and Check Lon do and reports the spline's overshoots and the\n"
+      "level jumps between neighbouring crossings, the open ends that meet neither the\n"
+      "dataset's edge nor another end of their Z, and contours of different Z that cross.\n"
+      "\n";
+  const auto at_least_0 = [](double& out) {
+    return [&out](cli::Arguments& a) {
+      double v = 0;
+      if (!cli::finite_number(a.value(), v) || v < 0) a.refuse_value();
+      out = v;
+    };
+  };
+  const auto file = [](std::string& out) {
+    return [&out](cli::Arguments& a) {
+      out = a.value();
+      if (out.empty()) a.refuse_value();
+    };
+  };
+  t.options = {
+      {{"--size"},
+       "  --size WxH            the view's screen: 1024x768, 800x600, 640x480 (default),\n"
+       "                        640x400, 640x350 or 320x200\n",
+       [&o](cli::Arguments& a) {
+         const std::string text = a.value();
+         int w = 0, h = 0;
+         char tail = 0;
+         if (std::sscanf(text.c_str(), "%dx%d%c", &w, &h, &tail) != 2 ||
+             !platform::adapter_mode_of_size(w, h))
+           a.refuse("--size '" + text + "' is not one of the program's screens");
+         o.width = w;
+         o.height = h;
+       },
+       1, "WxH"},
+      {{"--box"},
+       "  --box LAT1 LON1 LAT2 LON2\n"
+       "                        the view framed on this box (degrees) instead of the whole\n"
+       "                        dataset; findings outside the view are not reported\n",
+       [&o](cli::Arguments& a) {
+         for (float& corner : o.box) {
+           const std::string text = a.value();
+           double v = 0;
+           if (!cli::finite_number(text, v)) a.refuse("--box: '" + text + "' is not a number");
+           corner = static_cast<float>(v);
+         }
+         if (o.box[0] == o.box[2] || o.box[1] == o.box[3]) a.refuse("--box: the box has no area");
+         if (std::fabs(o.box[0]) >= 90 || std::fabs(o.box[2]) >= 90)
+           a.refuse("--box: a latitude lies outside -90..90");
+         o.have_box = true;
+       },
+       4, "LAT1 LON1 LAT2 LON2"},
+      {{"--every"},
+       "  --every K             cut every K-th row and column (default 1)\n",
+       [&o](cli::Arguments& a) {
+         if (!cli::whole_number(a.value(), 1, 100000, o.every)) a.refuse_value();
+       },
+       1, "a whole number of at least 1"},
+      {{"--flex"},
+       "  --flex F              the spline's flexibility, 0 to 1 (default 1)\n",
+       [&o](cli::Arguments& a) {
+         double v = 0;
+         if (!cli::finite_number(a.value(), v) || !cli::flexibility_ok(v)) a.refuse_value();
+         o.flex = static_cast<float>(v);
+       },
+       1, "a number from 0 to 1"},
+      {{"--edge-tol"},
+       "  --edge-tol P          an open end within P pixels of the dataset's edge is left out\n"
+       "                        (default 1)\n",
+       at_least_0(o.edge_tol), 1, "a number of at least 0"},
+      {{"--join-tol"},
+       "  --join-tol P          an open end within P pixels of another segment's end of the\n"
+       "                        same Z is left out (default 1)\n",
+       at_least_0(o.join_tol), 1, "a number of at least 0"},
+      {{"--worst"},
+       "  --worst N             overshoots listed in the summary (default 10)\n",
+       [&o](cli::Arguments& a) {
+         if (!cli::whole_number(a.value(), 0, 1000000, o.worst)) a.refuse_value();
+       },
+       1, "a whole number of at least 0"},
+      {{"--csv"}, "  --csv FILE            one row per finding\n", file(o.csv), 1, "a file name"},
+      {{"--gpkg"},
+       "  --gpkg FILE           the findings as points with their attributes (GeoPackage)\n",
+       file(o.gpkg), 1, "a file name"},
+      {{"--png"}, "  --png FILE            the map of the view with every finding marked\n",
+       file(o.png), 1, "a file name"},
+      cli::flag({"--exit-zero"}, "  --exit-zero           status 0 even when something was found\n",
+                o.exit_zero),
+      cli::flag({"-q", "--quiet"}, "  -q, --quiet           no progress on stderr\n", o.quiet),
+      cli::help_option("  --help                show this help and exit\n"),
+      cli::version_option("  --version             show the version and exit\n"),
+  };
+  t.tail = "\nExit status: 0 nothing found, 4 findings reported, 1 failure, 2 usage error.\n";
+  t.operand = [&o, named = false](const std::string& word) mutable {
+    if (named) cli::refuse("one dataset only: '" + word + "' is one too many");
+    o.base = word;
+    named = true;
+  };
+  return t;
 }
-
-bool parse_double(const char* text, double& out) {
-  char* end = nullptr;
-  out = std::strtod(text, &end);
-  return end != text && *end == '\0' && std::isfinite(out);
-}
-
-bool parse_int(const char* text, long lo, long hi, int& out) {
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || v < lo || v > hi) return false;
-  out = static_cast<int>(v);
-  return true;
-}
-
-bool program_screen(int w, int h) {
-  static constexpr int SIZES[][2] = {{1024, 768}, {800, 600}, {640, 480},
-                                     {640, 400},  {640, 350}, {320, 200}};
-  for (const auto& s : SIZES) {
-    if (s[0] == w && s[1] == h) return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 std::optional<int> parse_report_options(int argc, char** argv, ReportOptions& o) {
-  bool have_base = false;
-  for (int i = 1; i < argc; ++i) {
-    const char* a = argv[i];
-    auto value = [&](int k) -> const char* { return i + k < argc ? argv[i + k] : nullptr; };
-    auto needs = [&](int k) {
-      for (int j = 1; j <= k; ++j) {
-        if (value(j) == nullptr) return false;
-      }
-      return true;
-    };
-    if (std::strcmp(a, "--help") == 0) {
-      std::fputs(REPORT_USAGE, stdout);
-      return FOUND_NOTHING;
-    }
-    if (std::strcmp(a, "--version") == 0) {
-      std::printf("isocheck-report %s\n", ISOCHECK_VERSION);
-      return FOUND_NOTHING;
-    }
-    if (std::strcmp(a, "--exit-zero") == 0) {
-      o.exit_zero = true;
-    } else if (std::strcmp(a, "-q") == 0 || std::strcmp(a, "--quiet") == 0) {
-      o.quiet = true;
-    } else if (std::strcmp(a, "--size") == 0) {
-      if (!needs(1)) return usage_error("%s needs WxH", a);
-      int w = 0, h = 0;
-      char tail = 0;
-      if (std::sscanf(value(1), "%dx%d%c", &w, &h, &tail) != 2 || !program_screen(w, h))
-        return usage_error("--size '%s' is not one of the program's screens", value(1));
-      o.width = w;
-      o.height = h;
-      ++i;
-    } else if (std::strcmp(a, "--box") == 0) {
-      if (!needs(4)) return usage_error("%s needs LAT1 LON1 LAT2 LON2", a);
-      for (int k = 0; k < 4; ++k) {
-        double v = 0;
-        if (!parse_double(value(k + 1), v))
-          return usage_error("--box: '%s' is not a number", value(k + 1));
-        o.box[k] = static_cast<float>(v);
-      }
-      if (o.box[0] == o.box[2] || o.box[1] == o.box[3])
-        return usage_error("%s: the box has no area", a);
-      if (std::fabs(o.box[0]) >= 90 || std::fabs(o.box[2]) >= 90)
-        return usage_error("%s: a latitude lies outside -90..90", a);
-      o.have_box = true;
-      i += 4;
-    } else if (std::strcmp(a, "--every") == 0) {
-      if (!needs(1) || !parse_int(value(1), 1, 100000, o.every))
-        return usage_error("%s needs a whole number of at least 1", a);
-      ++i;
-    } else if (std::strcmp(a, "--worst") == 0) {
-      if (!needs(1) || !parse_int(value(1), 0, 1000000, o.worst))
-        return usage_error("%s needs a whole number of at least 0", a);
-      ++i;
-    } else if (std::strcmp(a, "--flex") == 0 || std::strcmp(a, "--edge-tol") == 0 ||
-               std::strcmp(a, "--join-tol") == 0) {
-      double v = 0;
-      if (!needs(1) || !parse_double(value(1), v) || v < 0)
-        return usage_error("%s needs a number of at least 0", a);
-      if (a[2] == 'f') {
-        o.flex = static_cast<float>(v);
-      } else if (a[2] == 'e') {
-        o.edge_tol = v;
-      } else {
-        o.join_tol = v;
-      }
-      ++i;
-    } else if (std::strcmp(a, "--csv") == 0 || std::strcmp(a, "--gpkg") == 0 ||
-               std::strcmp(a, "--png") == 0) {
-      if (!needs(1) || value(1)[0] == '\0') return usage_error("%s needs a file name", a);
-      (a[2] == 'c' ? o.csv : a[2] == 'g' ? o.gpkg : o.png) = value(1);
-      ++i;
-    } else if (a[0] == '-' && a[1] != '\0') {
-      return usage_error("unknown option '%s'", a);
-    } else if (have_base) {
-      return usage_error("one dataset only: '%s' is one too many", a);
-    } else {
-      o.base = a;
-      have_base = true;
-    }
-  }
-  if (!have_base) return usage_error("%s", "no dataset named");
+  const cli::OptionTable table = report_options_table(o);
+  const cli::Parsed parsed = cli::parse(table, argc, argv);
+  if (!std::holds_alternative<std::vector<std::string>>(parsed)) return cli::answer(table, parsed);
+  if (o.base.empty()) return cli::usage_error(table, "no dataset named");
   return std::nullopt;
 }

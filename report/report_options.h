@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-extern const char* const REPORT_USAGE;
+#include "cli/command_line.h"
 
 struct ReportOptions {
   std::string base;               // the dataset: base.hdr, base.atr, base.bin
@@ -20,6 +20,9 @@ struct ReportOptions {
   bool quiet = false;             // no progress
   int worst = 10;                 // overshoots listed in the summary
 };
+
+// The options table, writing what it parses into options.
+cli::OptionTable report_options_table(ReportOptions& options);
 
 // Parses argv into options. Returns the status to end with at once (--help and
 // --version: 0, after printing; a usage error: 2, after a message on stderr), or nothing

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/staged_output.h"
+#include "host/staged_output.h"
 
 namespace {
 
@@ -91,27 +91,19 @@ void print_summary(std::FILE* out, const std::string& base, const ReportView& vi
   }
 }
 
-bool write_csv(const std::string& path, const FindingList& found, std::string& error) {
-  try {
-    platform::StagedOutput staged(path);
-    const std::filesystem::path name = std::filesystem::path(path).filename();
-    const std::filesystem::path file = staged.path(name.string());
-    std::FILE* f = std::fopen(file.c_str(), "wb");
-    if (f == nullptr) {
-      error = "cannot write '" + path + "': " + std::strerror(errno);
-      return false;
-    }
-    std::fputs(CSV_HEADER, f);
-    for (const Finding& x : found.items) csv_row(f, x);
-    const bool ok = std::ferror(f) == 0;
-    if (std::fclose(f) != 0 || !ok) {
-      error = "cannot write '" + path + "': " + std::strerror(errno);
-      return false;
-    }
-    staged.commit();
-    return true;
-  } catch (const std::exception& e) {
-    error = e.what();
-    return false;
+void stage_csv(host::StagedOutput& staged, const FindingList& found) {
+  const std::string shown = staged.target().string();
+  const std::filesystem::path name = staged.target().filename();
+  const std::filesystem::path file = staged.path(name.string());
+  std::FILE* f = std::fopen(file.c_str(), "wb");
+  if (f == nullptr) throw std::runtime_error("cannot write '" + shown + "': " + std::strerror(errno));
+  std::fputs(CSV_HEADER, f);
+  for (const Finding& x : found.items) csv_row(f, x);
+  const long bytes = std::fflush(f) == 0 ? std::ftell(f) : -1;
+  const bool ok = std::ferror(f) == 0 && bytes >= 0;
+  const int e = errno;
+  if (std::fclose(f) != 0 || !ok) {
+    throw std::runtime_error("cannot write '" + shown + "': " + std::strerror(ok ? errno : e));
   }
+  staged.expect_size(name.string(), static_cast<std::uintmax_t>(bytes));
 }

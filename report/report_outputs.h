@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "host/staged_output.h"
 #include "report/findings.h"
 #include "report/report_view.h"
 
@@ -12,6 +13,6 @@ void print_summary(std::FILE* out, const std::string& base, const ReportView& vi
                    const FindingList& found, int worst);
 
 // One row per finding under a header row; segments numbered from 1 as the program's
-// messages number them. Written under a temporary name and renamed when whole; false
-// with error set when it cannot be written.
-bool write_csv(const std::string& path, const FindingList& found, std::string& error);
+// messages number them. Written into the staged output, to be committed with the
+// report's other files; throws std::runtime_error when it cannot be written.
+void stage_csv(host::StagedOutput& staged, const FindingList& found);

@@ -1,16 +1,17 @@
 #include "report/report_png.h"
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 
-#include "dataset/map_display.h"
+#include "mapdraw/map_display.h"
 #include "graphics/draw.h"
 #include "graphics/font.h"
 #include "graphics/kit.h"
 #include "graphics/palette.h"
 #include "platform/snapshot.h"
-#include "platform/staged_output.h"
+#include "host/staged_output.h"
 
 namespace {
 
@@ -58,8 +59,16 @@ void legend(const FindingList& found) {
 
 }  // namespace
 
-bool write_report_png(const std::string& path, const std::string& base, const ReportView& view,
-                      const FindingList& found, std::string& error) {
+void check_report_png(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext != ".png") {
+    throw std::runtime_error("cannot write '" + path + "': the map is written as a .png");
+  }
+}
+
+void stage_report_png(host::StagedOutput& staged, const std::string& base, const ReportView& view,
+                      const FindingList& found) {
   kit::set_mode(view.mode);
   load_system_palette();
   draw_map(view.frame, base);
@@ -69,14 +78,9 @@ bool write_report_png(const std::string& path, const std::string& base, const Re
       mark(f.kind, x, y);
   }
   legend(found);
-  try {
-    platform::StagedOutput staged(path);
-    const std::filesystem::path file = staged.path(std::filesystem::path(path).filename().string());
-    if (!platform::write_snapshot(file.string(), error)) return false;
-    staged.commit();
-  } catch (const std::exception& e) {
-    error = e.what();
-    return false;
+  const std::filesystem::path file = staged.path(staged.target().filename().string());
+  std::string error;
+  if (!platform::write_snapshot(file.string(), error)) {
+    throw std::runtime_error("cannot write '" + staged.target().string() + "'");
   }
-  return true;
 }

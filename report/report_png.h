@@ -4,13 +4,19 @@
 
 #include <string>
 
+#include "host/staged_output.h"
 #include "report/findings.h"
 #include "report/report_view.h"
 
 // Colour indices of the marks (the program's palette).
 constexpr int MARK_COLOURS[FINDING_KINDS] = {5, 11, 8, 4};  // red, violet, green, white
 
+// Refuses, before any work, a name the map cannot be written under (it is a .png).
+// Throws std::runtime_error.
+void check_report_png(const std::string& path);
+
 // Draws on the emulated screen (the headless backend must be in force) and writes the
-// file under a temporary name, renamed when whole; false with error set on failure.
-bool write_report_png(const std::string& path, const std::string& base, const ReportView& view,
-                      const FindingList& found, std::string& error);
+// file into the staged output, to be committed with the report's other files. Throws
+// std::runtime_error.
+void stage_report_png(host::StagedOutput& staged, const std::string& base, const ReportView& view,
+                      const FindingList& found);

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "dataset/dataset.h"
 #include "report/findings.h"
 #include "report/report_options.h"
 #include "report/report_view.h"
@@ -13,7 +14,7 @@ constexpr int REPORT_FAILED = 1;
 constexpr int REPORT_FINDINGS = 4;
 
 // Every finding of the view; progress (0 to 1) goes to the callback.
-FindingList check_dataset(const ReportOptions& options, const ReportView& view,
+FindingList check_dataset(const ReportOptions& options, const Dataset& data, const ReportView& view,
                           const std::function<void(double)>& progress = {});
 
 // check_dataset, the summary on stdout and the files asked for. Returns the exit status.

@@ -3,39 +3,39 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dataset/dataset_files.h"
+#include "dataset/map_frame.h"
 #include "graphics/video.h"
-#include "profile/profile_views.h"
+#include "platform/adapter_modes.h"
 
 namespace {
 
-// The 256-colour mode of the size, else the 16-colour one.
 int mode_for(int width, int height) {
-  int found = 0;
-  for (const VideoModeEntry& m : VideoModeTable) {
-    if (m.width == width && m.height == height && (found == 0 || m.colours == 256))
-      found = m.kit_mode;
-  }
-  return found;
+  const platform::AdapterMode* m = platform::adapter_mode_of_size(width, height);
+  return m ? m->mode : 0;
 }
 
 }  // namespace
 
-ReportView make_view(const ReportOptions& o) {
+ReportView make_view(const ReportOptions& o, const Dataset& data) {
   ReportView v;
   v.width = o.width;
   v.height = o.height;
   v.mode = mode_for(o.width, o.height);
   screen_width = static_cast<std::int16_t>(o.width);
   screen_height = static_cast<std::int16_t>(o.height);
-  read_hdr(o.base, v.frame);
+  const DatasetExtent& e = data.extent();
+  v.frame.maxlat = e.maxlat;
+  v.frame.minlat = e.minlat;
+  v.frame.maxlon = e.maxlon;
+  v.frame.minlon = e.minlon;
+  project_frame(v.frame, screen_width, screen_height);
   if (o.have_box) {
     MapFrame& f = v.frame;
     f.maxlat = std::max(o.box[0], o.box[2]);
     f.minlat = std::min(o.box[0], o.box[2]);
     f.maxlon = std::max(o.box[1], o.box[3]);
     f.minlon = std::min(o.box[1], o.box[3]);
-    project_frame(f);
+    project_frame(f, screen_width, screen_height);
   }
   for (int r = 0; r < v.height; r += o.every) {
     v.rows.push_back(r);

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "dataset/dataset.h"
 #include "dataset/map_frame.h"
 #include "report/report_options.h"
 
@@ -25,4 +26,4 @@ struct ReportView {
 
 // Reads the header file for the dataset's frame (ending the program with the reader's
 // message when it cannot) and sets the screen size the frame is projected for.
-ReportView make_view(const ReportOptions& options);
+ReportView make_view(const ReportOptions& options, const Dataset& data);

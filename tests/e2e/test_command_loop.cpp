@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dataset/dataset_files.h"
-#include "dataset/map_display.h"
+#include "mapdraw/map_display.h"
 #include "graphics/palette.h"
 #include "graphics/video.h"
 #include "platform/headless.h"
@@ -50,7 +50,7 @@ snap zoomed.png
   next.minlat = old.a0 + old.a1 * 360.0f;
   next.maxlon = old.b0 + old.b1 * 480.0f;
   next.minlon = old.b0 + old.b1 * 160.0f;
-  project_frame(next);
+  project_frame(next, screen_width, screen_height);
   draw_map(next, dir + "/SITE");
   const IndexedImage shown = read_indexed_png(zoomed);
   ASSERT_EQ(shown.width, 640);

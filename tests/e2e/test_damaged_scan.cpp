@@ -45,7 +45,7 @@ TEST(DamagedScan, LateDamageEndsBothProgramsWithTheFirstSegmentsMessage) {
   write_bytes(base + ".bin", bin);
   const std::string message = "Point file '" + base + ".bin' is damaged: segment " +
                               std::to_string(damaged + 1) + " starts at byte " +
-                              std::to_string(outside) + ", outside the file.\n\n";
+                              std::to_string(outside) + ", outside the file.";
 
   const std::vector<std::vector<std::string>> runs = {
       {ISOCHECK_REPORT, base, "--csv", dir + "/found.csv"},
@@ -55,7 +55,7 @@ TEST(DamagedScan, LateDamageEndsBothProgramsWithTheFirstSegmentsMessage) {
     SCOPED_TRACE(argv[0]);
     const RunResult r = run_command(argv);
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(r.out, message);
+    EXPECT_EQ(r.err, std::filesystem::path(argv[0]).filename().string() + ": " + message + "\n");
   }
   for (const char* left : {"/found.csv", "/OUT.tif", "/OUT.asc"}) {
     EXPECT_FALSE(std::filesystem::exists(dir + left)) << left;

@@ -138,12 +138,15 @@ TEST_F(Gridder, DamagedOrMissingDatasetEndsWithTheReadersMessage) {
   fs::resize_file(dir + "/SITE.bin", 30);
   const RunResult damaged = run();
   EXPECT_EQ(damaged.status, 1);
-  EXPECT_NE(damaged.out.find("is damaged"), std::string::npos) << damaged.out;
+  EXPECT_EQ(damaged.out, "");
+  EXPECT_EQ(damaged.err.rfind("gridder: Point file '", 0), 0u) << damaged.err;
+  EXPECT_NE(damaged.err.find("is damaged"), std::string::npos) << damaged.err;
   EXPECT_EQ(names_in(dir), DATASET);
 
   const RunResult missing = run({"NONE", "OUT", "46", "10", "0.25", "0.5", "9", "5", "0.3"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_NE(missing.out.find("Could not open 'NONE."), std::string::npos) << missing.out;
+  EXPECT_EQ(missing.out, "");
+  EXPECT_NE(missing.err.find("gridder: Could not open 'NONE."), std::string::npos) << missing.err;
   EXPECT_EQ(names_in(dir), DATASET);
 }
 

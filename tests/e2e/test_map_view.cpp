@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "control/view_history.h"
-#include "dataset/map_display.h"
+#include "mapdraw/map_display.h"
 #include "gridrun/grid_dialogue.h"
 #include "tests/e2e/e2e_common.h"
 #include "tests/support/map_snapshots.h"

@@ -53,10 +53,13 @@ class Process : public ::testing::Test {
     return folder;
   }
 
+  // Process through an isocheck with nothing beside it (`program` another one).
   RunResult run(const std::string& after_menu, const std::string& path,
-                const std::string& gridder_variable = "") {
+                const std::string& gridder_variable = "", const std::string& program = "") {
     std::filesystem::remove(args_file);
-    RunOptions options{.cwd = dir, .env = {{"PATH", path}}};
+    RunOptions options{.cwd = dir,
+                       .env = {{"PATH", path}},
+                       .program = program.empty() ? lone_isocheck() : program};
     if (!gridder_variable.empty()) options.env["ISOCHECK_GRIDDER"] = gridder_variable;
     return run_isocheck(CHOOSE_FIRST_AND_GO_ON + PROCESS_FROM_MENU + after_menu, options);
   }
@@ -68,8 +71,8 @@ class Process : public ::testing::Test {
     screen_width = 640;
     screen_height = 480;
     MapFrame frame;
-    read_hdr(dir + "/SITE", frame);
-    project_frame(frame);
+    read_hdr(dir + "/SITE", frame, screen_width, screen_height);
+    project_frame(frame, screen_width, screen_height);
     GridParameters p = start_parameters(frame, spacing);
     lay_grid_lines(p);
     if (adjust) {
@@ -92,6 +95,12 @@ class Process : public ::testing::Test {
   }
 
   std::string dir, args_file, bin;
+  // What follows the program's own line when no gridder is found.
+  const std::string looked_for =
+      "Looked for gridder beside isocheck (" +
+      std::filesystem::path(lone_isocheck()).parent_path().string() +
+      ") and in the folders of PATH: put gridder's folder on PATH, or set ISOCHECK_GRIDDER to "
+      "its path.\n";
 };
 
 TEST_F(Process, KeepingEverythingSendsTheFirstSummary) {
@@ -134,8 +143,54 @@ TEST_F(Process, MissingGridderEndsWithItsMessage) {
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(std::filesystem::exists(args_file));
   EXPECT_TRUE(r.out.ends_with(printed(expected_vector({8, 8})) +
-                              "\n\nCOULD NOT FIND PROGRAM 'GRIDDER'\n\n\n"))
+                              "\n\nCOULD NOT FIND PROGRAM 'GRIDDER'\n\n\n" + looked_for))
       << r.out;
+}
+
+// Installed side by side (PREFIX/bin/isocheck and PREFIX/bin/gridder): found without PATH,
+// before a gridder on PATH, and ISOCHECK_GRIDDER still comes first.
+TEST_F(Process, GridderBesideIsocheckIsFoundBeforePath) {
+  const std::string prefix_bin = stand_in(dir + "/prefix/bin", "gridder");
+  std::filesystem::copy_file(lone_isocheck(), prefix_bin + "/isocheck");
+  std::filesystem::create_directories(dir + "/on-path");
+  std::ofstream(dir + "/on-path/gridder") << "#!/bin/sh\nexit 9\n";
+  std::filesystem::permissions(dir + "/on-path/gridder", std::filesystem::perms::owner_all);
+  for (const std::string& path : {dir + "/empty", dir + "/on-path"}) {
+    const RunResult r = run(KEEP_EVERYTHING, path, "", prefix_bin + "/isocheck");
+    EXPECT_EQ(r.status, STAND_IN_STATUS) << path << "\n" << r.out;
+    EXPECT_EQ(read_file(args_file), recorded(expected_vector({8, 8})));
+  }
+  const std::string other = stand_in(dir + "/other", "grid-it");
+  std::filesystem::remove(dir + "/other/grid-it");
+  std::ofstream(dir + "/other/grid-it") << "#!/bin/sh\nexit 5\n";
+  std::filesystem::permissions(dir + "/other/grid-it", std::filesystem::perms::owner_all);
+  EXPECT_EQ(run(KEEP_EVERYTHING, dir + "/empty", other + "/grid-it", prefix_bin + "/isocheck").status,
+            5);
+}
+
+// The printed vector, pasted into a shell with its closing NULL, runs the real gridder; the
+// line on stderr runs the program that was found with the same arguments.
+TEST_F(Process, ThePrintedCommandsRunWhenPasted) {
+  const RunResult r = run(KEEP_EVERYTHING, bin);
+  ASSERT_EQ(r.status, STAND_IN_STATUS) << r.out << r.err;
+  const std::string vector_line = printed(expected_vector({8, 8}));
+  ASSERT_TRUE(r.out.ends_with(vector_line)) << r.out;
+  const std::string pasted_line = r.err.substr(r.err.find('\n') + 1);
+  EXPECT_EQ(r.err, "The same command for a shell:\n" + pasted_line);
+  ASSERT_TRUE(pasted_line.starts_with(bin + "/gridder SITE SITE ")) << pasted_line;
+
+  std::filesystem::remove(args_file);
+  const RunResult again =
+      run_command({"sh", "-c", pasted_line.substr(0, pasted_line.size() - 1)}, {.cwd = dir});
+  EXPECT_EQ(again.status, STAND_IN_STATUS) << again.err;
+  EXPECT_EQ(read_file(args_file), recorded(expected_vector({8, 8})));
+
+  const std::string with_null = vector_line.substr(0, vector_line.size() - 1);
+  const RunResult gridded = run_command(
+      {"sh", "-c", ISOCHECK_GRIDDER_BINARY + with_null.substr(std::string("gridder").size())},
+      {.cwd = dir});
+  EXPECT_EQ(gridded.status, 0) << with_null << "\n" << gridded.err;
+  EXPECT_TRUE(std::filesystem::exists(dir + "/SITE.tif"));
 }
 
 TEST_F(Process, IsocheckGridderNamesTheProgram) {
@@ -155,7 +210,8 @@ TEST_F(Process, GridderBesideTheDataIsNotRun) {
     const RunResult r = run(KEEP_EVERYTHING, path);
     EXPECT_EQ(r.status, 1) << "PATH=" << path;
     EXPECT_FALSE(std::filesystem::exists(args_file)) << "PATH=" << path;
-    EXPECT_TRUE(r.out.ends_with("\n\nCOULD NOT FIND PROGRAM 'GRIDDER'\n\n\n")) << r.out;
+    EXPECT_TRUE(r.out.ends_with("\n\nCOULD NOT FIND PROGRAM 'GRIDDER'\n\n\n" + looked_for))
+        << r.out;
   }
 }
 
@@ -169,7 +225,7 @@ TEST_F(Process, GridsFromDegenerateDatasetsNeverReachGridder) {
       "key Esc\nidle 5\ntype nny\ntype 46\nkey Enter\ntype nny\ntype 11\n"
       "key Enter\ntype nnn\nkey n\nkey n\nkey n\n";
   RunResult r = run_isocheck(CHOOSE_FIRST_AND_GO_ON + PROCESS_FROM_MENU + mend,
-                             {.cwd = one_point, .env = {{"PATH", bin}}});
+                             {.cwd = one_point, .env = {{"PATH", bin}}, .program = lone_isocheck()});
   EXPECT_EQ(r.status, STAND_IN_STATUS) << r.out << r.err;
   EXPECT_NE(r.out.find("This grid cannot go to gridder: UPPER LEFT must lie above and left of "
                        "LOWER RIGHT -- change it\n"),
@@ -184,7 +240,7 @@ TEST_F(Process, GridsFromDegenerateDatasetsNeverReachGridder) {
                 {.boxes = {{0, {-INFINITY, 11.5f, 44.5f, 45.5f}}}});
   std::filesystem::remove(args_file);
   r = run_isocheck(CHOOSE_FIRST_AND_GO_ON + PROCESS_FROM_MENU + KEEP_EVERYTHING,
-                   {.cwd = no_number, .env = {{"PATH", bin}}});
+                   {.cwd = no_number, .env = {{"PATH", bin}}, .program = lone_isocheck()});
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_TRUE(
       r.out.ends_with("The dataset's extent gives no grid: lat = 44.000000 .. 46.000000  "
@@ -202,7 +258,7 @@ TEST_F(Process, ControlCharactersInTheDatasetNameAreShownEscaped) {
   std::filesystem::create_directories(folder);
   write_dataset(folder + "/" + name, small_survey());
   const RunResult r = run_isocheck(CHOOSE_FIRST_AND_GO_ON + PROCESS_FROM_MENU + KEEP_EVERYTHING,
-                                   {.cwd = folder, .env = {{"PATH", bin}}});
+                                   {.cwd = folder, .env = {{"PATH", bin}}, .program = lone_isocheck()});
   EXPECT_EQ(r.status, STAND_IN_STATUS) << r.out << r.err;
   EXPECT_NE(r.out.find("Working file set -- '" + shown + "'\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Output NAME will be '" + shown + "'"), std::string::npos) << r.out;

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "dataset/dataset_files.h"
-#include "dataset/map_display.h"
+#include "mapdraw/map_display.h"
 #include "graphics/font.h"
 #include "graphics/palette.h"
 #include "graphics/video.h"

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "dataset/dataset_files.h"
-#include "dataset/map_display.h"
+#include "mapdraw/map_display.h"
 #include "graphics/palette.h"
 #include "graphics/video.h"
 #include "platform/headless.h"
@@ -194,7 +194,7 @@ TEST_F(Startup, FirstMapIsTheDatasetFrameOfTheModeInForce) {
   boot_video('X');
   load_system_palette();
   MapFrame frame;
-  read_hdr(dir + "/SITE", frame);
+  read_hdr(dir + "/SITE", frame, screen_width, screen_height);
   draw_map(frame, dir + "/SITE");
   const auto& fb = platform::screen().fb;
   int differing = 0, contour = 0;

@@ -47,7 +47,9 @@ TEST(WholeRun, EveryCommandInOneSession) {
   std::stringstream script;
   script << in.rdbuf();
   const RunResult r =
-      run_isocheck(script.str(), {.cwd = dir, .env = {{"PATH", dir + "/bin:/usr/bin:/bin"}}});
+      run_isocheck(script.str(), {.cwd = dir,
+                                  .env = {{"PATH", dir + "/bin:/usr/bin:/bin"}},
+                                  .program = lone_isocheck()});
   ASSERT_EQ(r.status, 7) << "the stand-in gridder's own status\n" << r.err;
 
   const IndexedImage start = read_indexed_png(dir + "/start.png");
@@ -91,7 +93,7 @@ TEST(WholeRun, EveryCommandInOneSession) {
   screen_width = 640;
   screen_height = 480;
   MapFrame frame;
-  read_hdr(dir + "/SURVEY", frame);
+  read_hdr(dir + "/SURVEY", frame, screen_width, screen_height);
   GridParameters p = start_parameters(frame, GridSpacing{8, 8});
   lay_grid_lines(p);
   std::string expected;

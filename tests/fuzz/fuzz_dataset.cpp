@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "dataset/dataset_files.h"
-#include "dataset/map_display.h"
+#include "mapdraw/map_display.h"
 #include "dataset/map_frame.h"
-#include "dataset/map_raster.h"
+#include "mapdraw/map_raster.h"
 #include "graphics/kit.h"
 #include "graphics/video.h"
 #include "platform/backend.h"
@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   screen_height = 200;
   try {
     MapFrame frame;
-    read_hdr(base, frame);
+    read_hdr(base, frame, screen_width, screen_height);
     read_atr(base, frame);
     draw_map(frame, base);
     // A zoom around the middle, down to pixels far beyond the int32 range.
@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zoom.maxlat = frame.midlat + frame.latrange / (2 * f);
     zoom.minlon = frame.midlon - frame.lonrange / (2 * f);
     zoom.maxlon = frame.midlon + frame.lonrange / (2 * f);
-    project_frame(zoom);
+    project_frame(zoom, screen_width, screen_height);
     // Tiny blocks and a few threads: every cut of a record head or point, in any order.
     DatasetReader in;
     if (in.open(base + ".bin", DatasetReader::Mode::graphics)) {

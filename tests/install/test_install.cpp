@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/e2e/e2e_common.h"
 #include "tests/support/run_binary.h"
 #include "tests/support/temp_dir.h"
 #include "tests/window/desktop_harness.h"
@@ -74,6 +75,27 @@ TEST_F(Installed, InteractiveProgramLoadsItsWindowModule) {
   EXPECT_NE(r.out.find("No files present or chosen."), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("Could not Boot Video Board."), std::string::npos) << r.out;
   EXPECT_EQ(r.err.find("window module"), std::string::npos) << r.err;
+}
+
+// Process in the installed program hands over to the installed gridder beside it, with
+// nothing on PATH: the grid's two files are written.
+TEST_F(Installed, InteractiveProgramHandsOverToTheGridderBesideIt) {
+  TempDir data;
+  write_dataset(data.file("SITE"), small_survey());
+  RunOptions o;
+  o.cwd = data.path().string();
+  o.env["PATH"] = data.file("no-such-folder");
+  o.program = bin("isocheck");
+  const RunResult r = run_isocheck(CHOOSE_FIRST_AND_GO_ON +
+                                       keys({"Right", "Right", "Right", "Enter"}) +
+                                       "key Esc\nidle 5\nkey n\nkey n\nkey n\n",
+                                   o);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(fs::is_regular_file(data.file("SITE.tif"))) << r.out;
+  EXPECT_TRUE(fs::is_regular_file(data.file("SITE.asc")));
+  EXPECT_NE(r.err.find("The same command for a shell:\n" + bin("gridder") + " SITE SITE "),
+            std::string::npos)
+      << r.err;
 }
 
 }  // namespace

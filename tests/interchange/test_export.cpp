@@ -83,20 +83,20 @@ TEST_F(Export, FailuresLeaveNothingBehind) {
     std::string out, err;
   } cases[] = {
       {{file("CUT"), out + "/x.gpkg"},
-       "Point file '" + file("CUT.bin") +
-           "' is damaged: segment 2 runs past the end of the file.\n\n",
-       ""},
+       "",
+       "isocheck-export: Point file '" + file("CUT.bin") +
+           "' is damaged: segment 2 runs past the end of the file.\n"},
       {{file("SHORTATR"), out + "/x.gpkg"},
-       "Attribute file '" + file("SHORTATR.atr") +
-           "' is damaged: it holds no Z value for segment 2.\n\n",
-       ""},
+       "",
+       "isocheck-export: Attribute file '" + file("SHORTATR.atr") +
+           "' is damaged: it holds no Z value for segment 2.\n"},
       {{file("NOHDR"), out + "/x.gpkg"},
-       "Could not open '" + file("NOHDR.hdr") + "' to read.\n\n",
-       ""},
+       "",
+       "isocheck-export: Could not open '" + file("NOHDR.hdr") + "' to read.\n"},
       {{file("OFFSET"), out + "/x.shp"},
-       "Point file '" + file("OFFSET.bin") +
-           "' is damaged: segment 2 starts at byte 5000, outside the file.\n\n",
-       ""},
+       "",
+       "isocheck-export: Point file '" + file("OFFSET.bin") +
+           "' is damaged: segment 2 starts at byte 5000, outside the file.\n"},
       {{file("GOOD"), out + "/old.gpkg"},
        "",
        "isocheck-export: '" + out + "/old.gpkg' already exists (give --overwrite to replace it)\n"},
@@ -143,3 +143,43 @@ TEST_F(Export, UsageErrorsHelpAndVersion) {
 }
 
 }  // namespace
+
+// A damaged dataset gets one verdict, with the same message, from every batch program,
+// before any of them writes anything.
+TEST_F(Export, EveryBatchProgramRefusesADamagedDatasetAlike) {
+  const std::vector<FixtureSegment> four = {{100, {{44.5f, 10.5f}, {44.75f, 11.5f}}},
+                                            {120, {{44.6f, 10.6f}, {44.8f, 11.4f}}},
+                                            {140, {{44.7f, 10.7f}, {44.9f, 11.3f}}},
+                                            {160, {{44.65f, 10.8f}, {44.85f, 11.2f}}}};
+  const struct {
+    const char* name;
+    FixtureDamage damage;
+    std::string message;
+  } cases[] = {
+      {"RAISED", {.hdr_count = 5}, "Header file '@.hdr' is damaged: it ends inside segment 5 of 5."},
+      {"NEGATIVE", {.hdr_count = -1, .bin_count = -1},
+       "Header file '@.hdr' is damaged: it counts -1 segments."},
+      {"FEWER", {.bin_count = 3}, "Point file '@.bin' is damaged: it counts 3 segments, its header file 4."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string base = file(c.name);
+    write_dataset(base, four, c.damage);
+    std::string message = c.message;
+    message.replace(message.find('@'), 1, base);
+    const std::vector<std::vector<std::string>> runs = {
+        {ISOCHECK_EXPORT, "-q", base, file("out.gpkg")},
+        {ISOCHECK_REPORT, "-q", base, "--csv", file("found.csv")},
+        {ISOCHECK_GRIDDER_BINARY, base, file("GRID"), "45", "10.4", "0.05", "0.1", "11", "13", "0.3"},
+    };
+    for (const std::vector<std::string>& argv : runs) {
+      const RunResult r = run_command(argv);
+      const std::string program = std::filesystem::path(argv[0]).filename().string();
+      EXPECT_EQ(r.status, 1) << program;
+      EXPECT_EQ(r.out, "") << program;
+      EXPECT_EQ(r.err, program + ": " + message + "\n");
+    }
+    for (const char* left : {"out.gpkg", "found.csv", "GRID.tif", "GRID.asc"})
+      EXPECT_FALSE(std::filesystem::exists(file(left))) << left;
+  }
+}

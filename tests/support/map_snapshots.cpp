@@ -1,7 +1,7 @@
 #include "tests/support/map_snapshots.h"
 
 #include "dataset/dataset_files.h"
-#include "dataset/map_display.h"
+#include "mapdraw/map_display.h"
 #include "graphics/palette.h"
 #include "graphics/video.h"
 #include "platform/headless.h"
@@ -13,7 +13,7 @@ MapFrame start_map(const std::string& base, bool draw) {
   boot_video('X');
   load_system_palette();
   MapFrame frame;
-  read_hdr(base, frame);
+  read_hdr(base, frame, screen_width, screen_height);
   if (draw) draw_map(frame, base);
   return frame;
 }

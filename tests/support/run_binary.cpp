@@ -55,7 +55,20 @@ RunResult run_isocheck(const std::string& script, const RunOptions& options) {
     std::ofstream s(script_path, std::ios::binary);
     s << script;
   }
-  std::vector<std::string> argv{ISOCHECK_BINARY, "--script", script_path};
+  std::vector<std::string> argv{options.program.empty() ? std::string(ISOCHECK_BINARY)
+                                                         : options.program,
+                                "--script", script_path};
   argv.insert(argv.end(), options.args.begin(), options.args.end());
   return run_command(argv, options);
+}
+
+std::string lone_isocheck() {
+  static const TempDir folder;  // removed when the test process ends
+  const std::filesystem::path path = folder.path() / "isocheck";
+  if (!std::filesystem::exists(path)) {
+    std::error_code linked;
+    std::filesystem::create_hard_link(ISOCHECK_BINARY, path, linked);
+    if (linked) std::filesystem::copy_file(ISOCHECK_BINARY, path);
+  }
+  return path.string();
 }

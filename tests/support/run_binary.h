@@ -16,7 +16,13 @@ struct RunOptions {
   std::vector<std::string> args;           // extra arguments after --script FILE
   std::map<std::string, std::string> env;  // added to (or replacing in) the environment
   std::string config_dir;                  // ISOCHECK_CONFIG_DIR ("" = an empty folder)
+  std::string program;                     // the isocheck to run ("" = the build's)
 };
+
+// The build's isocheck under another name in a folder of its own, made once per test
+// process: nothing lies beside it, so Process finds gridder only where a test puts it
+// (the build's isocheck has the real gridder beside it).
+std::string lone_isocheck();
 
 // Writes the script to a file in the working directory and runs
 // `isocheck --script FILE args...` there, with a time limit of 60 seconds.

@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "graphics/video.h"
+#include "host/failure.h"
+
 ChildResult run_child(const std::function<void()>& body) {
   std::fflush(nullptr);  // nothing buffered may be written twice
   int fds[2];
@@ -17,7 +20,11 @@ ChildResult run_child(const std::function<void()>& body) {
     close(fds[0]);
     dup2(fds[1], STDOUT_FILENO);
     close(fds[1]);
-    body();
+    try {
+      body();
+    } catch (const host::Failure& f) {
+      end_with_failure(f);  // as the program's start-up and command loop end it
+    }
     std::fflush(stdout);
     _exit(0);
   }

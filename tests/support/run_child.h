@@ -10,5 +10,6 @@ struct ChildResult {
   std::string out;  // everything written to stdout
 };
 
-// Forks; the child runs body with stdout on a pipe and exits with 0 if body returns.
+// Forks; the child runs body with stdout on a pipe and exits with 0 if body returns. A
+// failure body throws ends the child as the interactive program ends it.
 ChildResult run_child(const std::function<void()>& body);

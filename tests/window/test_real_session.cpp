@@ -51,7 +51,8 @@ class RealSession : public testing::Test {
     const std::string command =
         "cd " + dir_.path().string() + " && DISPLAY=" + xvfb_->display() +
         " ISOCHECK_CONFIG_DIR=" + dir_.file("config") + " XDG_CONFIG_HOME=" + dir_.file("xdg") +
-        " PATH=" + dir_.file("bin") + ":$PATH " + LEAK_SUPPRESSIONS +
+        " PATH=" + dir_.file("bin") + ":$PATH ISOCHECK_GRIDDER=" + dir_.file("bin/gridder") +
+        " " + LEAK_SUPPRESSIONS +
         " " ISOCHECK_BINARY "; echo $? > " + dir_.file("rc") + "; sleep 600";
     ASSERT_EQ(tmux({"new-session", "-d", "-s", "s", "-x", "100", "-y", "30", command}).status, 0);
   }

@@ -195,6 +195,37 @@ TEST_F(Terminal, CtrlZUnderAWrapperStopsAndFgBringsItBackEveryTime) {
   EXPECT_EQ(status_seen(), "0");
 }
 
+// Output piped (`isocheck | tee log`) with the keys from the terminal: the text screen is
+// drawn on the terminal itself, printf output goes down the pipe, and the keys work.
+TEST(TerminalPiped, TheTextScreenShowsOnTheTerminalWhenStdoutIsAPipe) {
+  std::string why;
+  if (!ensure_tools({"tmux"}, {"tmux"}, why)) GTEST_SKIP() << "terminal tests skipped: " << why;
+  TempDir dir;
+  const std::string socket = "isocheck-piped-" + std::to_string(getpid());
+  auto tmux = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"tmux", "-L", socket, "-f", "/dev/null"});
+    return run_command(args);
+  };
+  const std::string log = dir.file("log");
+  const std::string script = WINDOW_DRIVER " text " + log + " | cat > " + dir.file("out") +
+                             "; echo ${PIPESTATUS[0]} > " + dir.file("rc") + "; sleep 600";
+  ASSERT_EQ(tmux({"new-session", "-d", "-s", "t", "-x", "100", "-y", "30", "bash", "-c", script})
+                .status,
+            0);
+  EXPECT_TRUE(wait_until(
+      [&] { return tmux({"capture-pane", "-p", "-t", "t"}).out.find("SURVEY.ATR") != std::string::npos; },
+      "the framed title in the pane"));
+  ASSERT_GE(wait_for_line(log, "pos 40 12 0"), 0) << "polling began";
+  tmux({"send-keys", "-t", "t", "q"});
+  EXPECT_GE(wait_for_line(log, "key 113"), 0);
+  tmux({"send-keys", "-t", "t", "x"});
+  EXPECT_TRUE(wait_until([&] { return read_file(dir.file("rc")) == "0\n"; }, "the driver's end"));
+  EXPECT_EQ(read_file(dir.file("out")).find("hello from stdout\n"), 0u)
+      << "printf output down the pipe, no escape sequences in it: " << read_file(dir.file("out"));
+  EXPECT_EQ(read_file(dir.file("out")).find('\033'), std::string::npos);
+  tmux({"kill-server"});
+}
+
 // A pipe that closes (or /dev/null) as stdin in text mode: the keys it held are read,
 // then the run ends instead of waiting for keys that cannot come.
 TEST(TerminalInput, EndOfStandardInputEndsTheRunWithStatus1) {
@@ -207,7 +238,10 @@ TEST(TerminalInput, EndOfStandardInputEndsTheRunWithStatus1) {
                      feed.front() == '<' ? WINDOW_DRIVER " text " + log + " " + feed
                                          : feed + " " WINDOW_DRIVER " text " + log});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "isocheck: standard input ended: no more keys can come\n");
+    EXPECT_EQ(r.err,
+              "isocheck: the chooser and the dialogues need a terminal, and neither standard "
+              "input nor output is one: run isocheck from a terminal\n"
+              "isocheck: standard input ended: no more keys can come\n");
     const auto lines = lines_of(log);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "key 113"), feed[0] == 'p' ? 1 : 0);
   }

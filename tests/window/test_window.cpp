@@ -89,7 +89,10 @@ TEST(WindowStart, TheChooserEndsWhenStandardInputEnds) {
                      {"DISPLAY=" + server.display(), "SDL_VIDEODRIVER", LEAK_SUPPRESSIONS},
                      dir.file("out"), dir.file("err"), dir.path().string());
   ASSERT_EQ(program.wait(), 1);
-  EXPECT_EQ(read_file(dir.file("err")), "isocheck: standard input ended: no more keys can come\n");
+  EXPECT_EQ(read_file(dir.file("err")),
+            "isocheck: the chooser and the dialogues need a terminal, and neither standard input "
+            "nor output is one: run isocheck from a terminal\n"
+            "isocheck: standard input ended: no more keys can come\n");
 }
 
 TEST(WindowStart, WithoutTheWindowModuleTheVideoBoardFailsAndSaysWhy) {
@@ -345,6 +348,59 @@ TEST_F(Window, ClosingTheWindowEndsTheProgramAsExitDoes) {
 #else
   GTEST_SKIP() << "no Xlib to build close_window with";
 #endif
+}
+
+// 800x600 and the strip's 30 rows on an 800x600 desktop: even scale 1 does not fit, so
+// the window is shrunk to 761x600 (800x630 at 600/630) instead of hanging off the screen.
+// The picture is scaled down whole, positions still map to mode pixels, pixel reads see
+// the framebuffer, and the strip says the window's scale.
+TEST(SmallDesktop, AModeTallerThanTheDesktopIsShownWholeAndSmaller) {
+  std::string why;
+  if (!ensure_tools({"Xvfb", "xdotool", "import"}, {"xvfb", "xdotool", "imagemagick"}, why)) {
+    GTEST_SKIP() << why;
+  }
+  Xvfb server(800, 600);
+  ASSERT_TRUE(server.ok());
+  TempDir dir;
+  const std::string log = dir.file("log");
+  Background driver({WINDOW_DRIVER, "graphics", log, "26"},
+                    {"DISPLAY=" + server.display(), "SDL_VIDEODRIVER", LEAK_SUPPRESSIONS},
+                    dir.file("out"), dir.file("err"));
+  ASSERT_GE(wait_for_line(log, "ready 800 600"), 0) << read_file(dir.file("err"));
+  std::string window =
+      run_x(server.display(), {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^isocheck$"});
+  window = window.substr(0, window.find('\n'));
+  ASSERT_FALSE(window.empty());
+  const auto g =
+      shell_values(run_x(server.display(), {"xdotool", "getwindowgeometry", "--shell", window}));
+  EXPECT_EQ(g.at("WIDTH"), 761);
+  EXPECT_EQ(g.at("HEIGHT"), 600);
+
+  // The image fills 761x599 of it (761 x 630 / 800), window pixel (x, y) showing image pixel
+  // (x * 800 / 761, y * 630 / 599): mode column 400 (the quadrants' edge) from window
+  // column 381, row 300 from 286, the strip from 571.
+  Screenshot shot;
+  ASSERT_TRUE(wait_until(
+      [&] {
+        shot = screenshot(server.display(), window, dir.path().string());
+        return shot.width == 761 && shot.at(0, 0) == RED && shot.at(760, 570) == YELLOW;
+      },
+      "the shrunk picture"));
+  EXPECT_EQ(shot.at(380, 100), RED);
+  EXPECT_EQ(shot.at(381, 100), GREEN);
+  EXPECT_EQ(shot.at(100, 285), RED);
+  EXPECT_EQ(shot.at(100, 286), BLUE);
+  EXPECT_EQ(shot.at(760, 0), GREEN);
+  EXPECT_EQ(shot.at(0, 570), BLUE);
+  EXPECT_NE(shot.at(0, 571), BLUE) << "the strip under the picture, on the screen";
+  EXPECT_NE(shot.at(760, 599), YELLOW);
+
+  // Window (500, 300) lies over mode pixel (525, 315): 500 x 800 / 761 and 300 x 630 / 599.
+  run_x(server.display(), {"xdotool", "mousemove", "--window", window, "500", "300"});
+  ASSERT_GE(wait_for_line(log, "pos 525 315 0"), 0);
+  run_x(server.display(), {"xdotool", "type", "vs"});
+  EXPECT_GE(wait_for_line(log, "visible at 525 315 pixel 4"), 0);
+  EXPECT_GE(wait_for_line(log, "hint window at 95% to fit the desktop   the driver's hint"), 0);
 }
 
 }  // namespace

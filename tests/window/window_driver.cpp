@@ -1,13 +1,17 @@
 // The interactive backend under test: shows a known picture (graphics) or a known text
 // screen (text), then polls like the program does and logs what arrives, one line each,
 // to the log file. Keys: 'p' places the pointer at (100, 50) (cell (10, 5) in text mode),
-// 'v' shows the kit's pointer, 'x' ends as the menu's Exit does.
+// 'v' shows the kit's pointer, 's' logs the status strip's hint, 'x' ends as the menu's
+// Exit does. With a MODE (a kit mode number) the picture fills that mode, and a view
+// gives the window its status strip.
 //
-//   window_driver graphics|text LOG
+//   window_driver graphics|text LOG [MODE]
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "graphics/kit.h"
 #include "graphics/video.h"
@@ -17,6 +21,7 @@
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/screen_state.h"
+#include "platform/status_strip.h"
 
 namespace {
 
@@ -69,8 +74,9 @@ void draw_text_screen() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 || (std::strcmp(argv[1], "graphics") != 0 && std::strcmp(argv[1], "text") != 0)) {
-    std::fprintf(stderr, "usage: window_driver graphics|text LOG\n");
+  if ((argc != 3 && argc != 4) ||
+      (std::strcmp(argv[1], "graphics") != 0 && std::strcmp(argv[1], "text") != 0)) {
+    std::fprintf(stderr, "usage: window_driver graphics|text LOG [MODE]\n");
     return 2;
   }
   log_file = std::fopen(argv[2], "w");
@@ -79,10 +85,19 @@ int main(int argc, char** argv) {
   platform::set_backend(platform::make_interactive_backend());
   platform::install_signal_handlers();
   log_line("pid %d", static_cast<int>(getpid()));
+  std::unique_ptr<platform::StatusView> strip;
 
   if (graphics) {
     if (kit::svga_start(0) < 0) platform::fail("Could not Boot Video Board.\n\n");
-    kit::set_mode(25);
+    if (argc == 4) {
+      strip = std::make_unique<platform::StatusView>([](int, int) {
+        platform::StatusText t;
+        t.where = "driver";
+        t.hint = "the driver's hint";
+        return t;
+      });
+    }
+    kit::set_mode(argc == 4 ? std::atoi(argv[3]) : 25);
     draw_picture();
   } else {
     platform::console_printf("hello from stdout\n");
@@ -119,6 +134,9 @@ int main(int argc, char** argv) {
       kit::mouse_visible(1);
       kit::mouse_position(x, y, b);
       log_line("visible at %d %d pixel %d", x, y, kit::read_pixel(x, y));
+    } else if (key == 's') {
+      std::fprintf(log_file, "hint %s\n", platform::status_now().hint.c_str());
+      std::fflush(log_file);
     } else if (key == 'x') {
       restore_text_mode();
       platform::exit_program(0);

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "dataset/dataset_files.h"
-#include "dataset/map_display.h"
+#include "mapdraw/map_display.h"
 #include "dataset/map_frame.h"
-#include "dataset/mask_painter.h"
+#include "mapdraw/mask_painter.h"
 #include "dataset/point_blocks.h"
 #include "graphics/palette.h"
 #include "graphics/video.h"
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
   boot_video(video);
   load_system_palette();
   MapFrame whole;
-  read_hdr(base, whole);
+  read_hdr(base, whole, screen_width, screen_height);
   MapFrame deep = whole;
   const float dlat = static_cast<float>((whole.maxlat - whole.minlat) / (2 * zoom));
   const float dlon = static_cast<float>((whole.maxlon - whole.minlon) / (2 * zoom));
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   deep.maxlat = whole.midlat + dlat;
   deep.minlon = whole.midlon - dlon;
   deep.maxlon = whole.midlon + dlon;
-  project_frame(deep);
+  project_frame(deep, screen_width, screen_height);
 
   const std::string bin = base + ".bin";
   read_file(bin);  // into the page cache

@@ -14,8 +14,8 @@
 
 #include "control/view_history.h"
 #include "dataset/dataset_files.h"
-#include "dataset/level_colours.h"
-#include "dataset/map_display.h"
+#include "mapdraw/level_colours.h"
+#include "mapdraw/map_display.h"
 #include "graphics/palette.h"
 #include "graphics/video.h"
 #include "platform/headless.h"
@@ -34,8 +34,8 @@ int main(int argc, char** argv) {
   boot_video('X');
   load_system_palette();
   MapFrame whole;
-  read_hdr(base, whole);
-  project_frame(whole);
+  read_hdr(base, whole, screen_width, screen_height);
+  project_frame(whole, screen_width, screen_height);
   MapFrame levels;
   read_atr(base, levels);
 

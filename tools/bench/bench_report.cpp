@@ -17,17 +17,18 @@
 #include <string>
 #include <vector>
 
+#include "dataset/dataset.h"
 #include "dataset/dataset_files.h"
-#include "dataset/map_display.h"
+#include "mapdraw/map_display.h"
 #include "graphics/kit.h"
 #include "graphics/palette.h"
 #include "graphics/video.h"
 #include "platform/headless.h"
-#include "profile/crossing_bundle.h"
+#include "section/crossing_bundle.h"
 #include "profile/crossings.h"
-#include "profile/line_profile.h"
+#include "section/line_profile.h"
 #include "profile/profile_arrays.h"
-#include "profile/spline.h"
+#include "section/spline.h"
 #include "report/contour_crossings.h"
 #include "report/open_ends.h"
 #include "report/profile_checks.h"
@@ -43,14 +44,15 @@ double median(std::vector<double> v) {
 }
 
 // The report's profile part: the one-pass crossings, each line ordered and checked.
-std::size_t profiles(const ReportOptions& o, const ReportView& view, double interval) {
-  CrossingBundle bundle = find_bundle_crossings(o.base, view.lats, view.lons);
+std::size_t profiles(const ReportOptions& o, const Dataset& data, const ReportView& view,
+                     double interval) {
+  CrossingBundle bundle = find_bundle_crossings(data, view.lats, view.lons);
   std::vector<Finding> found;
   LevelJumps jumps;
   for (std::size_t i = 0; i < view.lats.size(); ++i)
-    check_line(order_line(std::move(bundle.lat[i])), true, view.lats[i], interval, found, jumps);
+    check_line(order_line(std::move(bundle.lat[i])), true, view.lats[i], interval, o.flex, found, jumps);
   for (std::size_t i = 0; i < view.lons.size(); ++i)
-    check_line(order_line(std::move(bundle.lon[i])), false, view.lons[i], interval, found, jumps);
+    check_line(order_line(std::move(bundle.lon[i])), false, view.lons[i], interval, o.flex, found, jumps);
   return found.size();
 }
 
@@ -69,22 +71,22 @@ int main(int argc, char** argv) {
     if (!std::strcmp(argv[i], "--naive-every")) naive_every = std::max(1, std::atoi(argv[i + 1]));
   }
   platform::use_headless("idle 1000000\n");
-  const ReportView view = make_view(o);
+  const Dataset data(o.base);
+  const ReportView view = make_view(o, data);
   kit::set_mode(view.mode);
   load_system_palette();
-  MapFrame z_range;
-  const double interval = read_atr(o.base, z_range);
+  const double interval = data.interval();
 
   std::vector<double> draw, prof, ends, meets, whole;
   std::size_t overshoots = 0;
   draw_map(view.frame, o.base);  // the files into the page cache
   for (int i = 0; i < repeat; ++i) {
     draw.push_back(ms([&] { draw_map(view.frame, o.base); }));
-    prof.push_back(ms([&] { overshoots = profiles(o, view, interval); }));
+    prof.push_back(ms([&] { overshoots = profiles(o, data, view, interval); }));
     std::vector<Finding> out;
-    ends.push_back(ms([&] { find_open_ends(o.base, view, {o.edge_tol, o.join_tol}, out); }));
-    meets.push_back(ms([&] { find_contour_crossings(o.base, view, out); }));
-    whole.push_back(ms([&] { check_dataset(o, view); }));
+    ends.push_back(ms([&] { find_open_ends(data, view, {o.edge_tol, o.join_tol}, out); }));
+    meets.push_back(ms([&] { find_contour_crossings(data, view, out); }));
+    whole.push_back(ms([&] { check_dataset(o, data, view); }));
   }
 
   // The naive form: one interactive scan per line, sorted as the profile view sorts.
@@ -99,7 +101,7 @@ int main(int argc, char** argv) {
       std::vector<Crossing> c;
       for (int k = 0; k < n; ++k) c.push_back({profile_pos[k], profile_z[k], 0});
       const LineProfile p = order_line(std::move(c));
-      overshoot_runs(p, static_cast<float>(interval));
+      overshoot_runs(p, static_cast<float>(interval), o.flex);
       ++lines;
     }
   });

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "profile/profile_editor.h"
-#include "profile/spline.h"
+#include "section/spline.h"
 
 namespace {
 
@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
   double sum_ours = 0, sum_theirs = 0;
   for (int r = 0; r < runs; ++r) {
     auto t0 = Clock::now();
-    spline(xa.data(), ya.data(), static_cast<std::int16_t>(nodes), y2.data(), work.data());
+    spline(xa.data(), ya.data(), static_cast<std::int16_t>(nodes), y2.data(), work.data(),
+           NATURAL_FLEX);
     for (int j = 0; j < CURVE_SAMPLES; ++j) {
       float value = 0, dist = 0;
       splint_bracket(xa.data(), ya.data(), y2.data(), static_cast<std::int16_t>(nodes), xs[j],

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dataset/dataset_failure.h"
+#include "host/failure.h"
 #include "dataset/dataset_files.h"
 #include "graphics/kit.h"
 #include "graphics/video.h"
@@ -63,7 +63,7 @@ TEST_F(DatasetFiles, ReadAtrIgnoresATrailingPartValue) {
 TEST_F(DatasetFiles, ReadHdrExtents) {
   write_dataset(base_, {{1, {{50, 10}, {51, 11}}}, {2, {{49, 10.5f}, {50.5f, 12}}}});
   MapFrame f;
-  EXPECT_EQ(read_hdr(base_, f), 1);
+  read_hdr(base_, f, screen_width, screen_height);
   EXPECT_EQ(f.minlon, 10.0f);
   EXPECT_EQ(f.maxlon, 12.0f);
   EXPECT_EQ(f.minlat, 49.0f);
@@ -75,7 +75,7 @@ TEST_F(DatasetFiles, ReadHdrExtents) {
 TEST_F(DatasetFiles, ReadHdrWithoutSegmentsKeepsTheStartValues) {
   write_dataset(base_, {});
   MapFrame f;
-  EXPECT_EQ(read_hdr(base_, f), 1);
+  read_hdr(base_, f, screen_width, screen_height);
   EXPECT_EQ(f.maxlat, -720.0f);
   EXPECT_EQ(f.maxlon, -720.0f);
   EXPECT_EQ(f.minlat, 720.0f);
@@ -89,7 +89,7 @@ TEST_F(DatasetFiles, ReadHdrSkipsNotANumberBoxes) {
   d.boxes[1] = {nan, nan, nan, nan};
   write_dataset(base_, {{1, {{50, 10}, {51, 11}}}, {2, {{0, 0}}}}, d);
   MapFrame f;
-  read_hdr(base_, f);
+  read_hdr(base_, f, screen_width, screen_height);
   EXPECT_EQ(f.minlon, 10.0f);
   EXPECT_EQ(f.maxlat, 51.0f);
 }
@@ -99,14 +99,14 @@ TEST_F(DatasetFiles, ReadHdrNegativeCountReadsNothing) {
   d.hdr_count = -3;
   write_dataset(base_, {{1, {{50, 10}}}}, d);
   MapFrame f;
-  read_hdr(base_, f);
+  read_hdr(base_, f, screen_width, screen_height);
   EXPECT_EQ(f.maxlat, -720.0f);
 }
 
 TEST_F(DatasetFiles, MissingFilesNameThemselves) {
   EXPECT_EQ(failure_output([&] {
               MapFrame f;
-              read_hdr(base_, f);
+              read_hdr(base_, f, screen_width, screen_height);
             }),
             "Could not open '" + base_ + ".hdr' to read.\n\n");
   EXPECT_EQ(failure_output([&] {
@@ -142,7 +142,7 @@ TEST_F(DatasetFiles, DamagedHeaderAndAttributeFiles) {
     EXPECT_EQ(failure_output([&] {
                 MapFrame f;
                 if (c.header) {
-                  read_hdr(base_, f);
+                  read_hdr(base_, f, screen_width, screen_height);
                 } else {
                   read_atr(base_, f);
                 }
@@ -159,7 +159,7 @@ TEST_F(DatasetFiles, DamageInTextModeLeavesTheModeAlone) {
                 [&] {
                   std::atexit([] { std::fprintf(stderr, "mode %d\n", kit::get_mode()); });
                   MapFrame f;
-                  read_hdr(base_, f);
+                  read_hdr(base_, f, screen_width, screen_height);
                 },
                 "mode 25"),
             "Header file '" + base_ + ".hdr' is damaged: it ends inside segment 1 of 1.\n\n");
@@ -291,7 +291,7 @@ TEST_F(DatasetFiles, PointFileDamageLeavesGraphicsFirst) {
                 ".bin' is damaged: segment 1 of 1 runs past the end of the file.\n\n");
 }
 
-TEST_F(DatasetFiles, DamageUnderACarryScopeIsThrownAndEndsTheProgramLater) {
+TEST_F(DatasetFiles, DamageIsThrownAndEndsTheProgramWhereItIsCaught) {
   kit::set_mode(25);
   write_dataset(base_, {{1, {{50, 10}}}}, {.bin_size = 5});
   const std::string message = "Point file '" + base_ +
@@ -299,33 +299,32 @@ TEST_F(DatasetFiles, DamageUnderACarryScopeIsThrownAndEndsTheProgramLater) {
   EXPECT_EQ(failure_output(
                 [&] {
                   std::atexit([] { std::fprintf(stderr, "mode %d\n", kit::get_mode()); });
-                  std::optional<DatasetFailure> carried;
-                  {
-                    const CarryDatasetFailures outer;
-                    { const CarryDatasetFailures inner; }
-                    PointFile pf;
-                    pf.open(base_);
-                    pf.count();
-                    try {
-                      pf.next_record();
-                    } catch (const DatasetFailure& f) {
-                      carried = f;
-                    }
+                  std::optional<host::Failure> carried;
+                  PointFile pf;
+                  pf.open(base_);
+                  pf.count();
+                  try {
+                    pf.next_record();
+                  } catch (const host::Failure& f) {
+                    carried = f;
                   }
-                  // Nothing printed and the screen left as it was until the carrier ends it.
+                  // Nothing printed and the screen left as it was until the catcher ends it.
                   if (!carried || carried->message() != message || kit::get_mode() != 25 ||
                       std::ftell(stdout) != 0)
                     std::abort();
-                  carried->end_program();
+                  end_with_failure(*carried);
                 },
                 "mode 3"),
             message);
-  // Outside the scope again, a failure ends the program at once.
+  // A reader of Mode::text asks for the screen as it stands.
   EXPECT_EQ(failure_output([&] {
-              { const CarryDatasetFailures scope; }
-              dataset_failure(DatasetFailure("failed\n", DatasetReader::Mode::text));
-            }),
-            "failed\n");
+              std::atexit([] { std::fprintf(stderr, "mode %d\n", kit::get_mode()); });
+              PointFile pf;
+              pf.open(base_, DatasetReader::Mode::text);
+              pf.count();
+              pf.next_record();
+            }, "mode 25"),
+            message);
 }
 
 TEST_F(DatasetFiles, NegativePointCountReadsNoPoints) {

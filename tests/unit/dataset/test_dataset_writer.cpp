@@ -35,7 +35,11 @@ TEST(DatasetWriter, BytesOfEverySegmentKind) {
       w.add(s.z, p);
     }
     EXPECT_EQ(w.segments(), 3);
-    EXPECT_EQ(names_in(dir).size(), 1u);  // only the staging folder until commit
+    // Only the staging folder and the lock file that holds the dataset until commit.
+    const std::vector<std::string> names = names_in(dir);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0], ".OUT.atr.lock");
+    EXPECT_EQ(names[1].rfind(".OUT.atr.part-", 0), 0u) << names[1];
     w.commit();
   }
   write_dataset(dir + "/WANT", segments);

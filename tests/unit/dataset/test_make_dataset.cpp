@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "dataset/dataset_files.h"
-#include "dataset/map_display.h"
+#include "mapdraw/map_display.h"
 #include "graphics/draw.h"
 #include "graphics/kit.h"
 #include "graphics/video.h"
@@ -176,7 +176,7 @@ TEST_F(MakeDataset, LargeMapDrawnByThreadsIsTheWalk) {
   // Several read blocks long, so the threads share it.
   generate(dir_ + "/L", "--points 400000 --segment-points 1000");
   MapFrame f;
-  read_hdr(dir_ + "/L", f);
+  read_hdr(dir_ + "/L", f, screen_width, screen_height);
   draw_map(f, dir_ + "/L");
   const auto& fb = platform::screen().fb;
   const std::vector<std::uint8_t> drawn(fb.begin(), fb.begin() + 640 * 480);

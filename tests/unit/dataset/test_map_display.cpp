@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "dataset/dataset_reader.h"
-#include "dataset/map_display.h"
+#include "mapdraw/map_display.h"
 #include "dataset/map_frame.h"
-#include "dataset/map_raster.h"
+#include "mapdraw/map_raster.h"
 #include "graphics/draw.h"
 #include "graphics/kit.h"
 #include "graphics/video.h"
@@ -33,7 +33,7 @@ class MapDisplay : public ::testing::Test {
     frame_.maxlat = 46;
     frame_.minlon = 10;
     frame_.maxlon = 12;
-    project_frame(frame_);
+    project_frame(frame_, screen_width, screen_height);
   }
 
   static Screen screen() {
@@ -139,7 +139,7 @@ TEST_F(MapDisplay, DeepZoomIsTheSameWalk) {
   frame_.maxlat = 45.01f;
   frame_.minlon = 10.99f;
   frame_.maxlon = 11.01f;
-  project_frame(frame_);
+  project_frame(frame_, screen_width, screen_height);
   draw_map(frame_, base_);
   const Screen drawn = screen();
   EXPECT_GT(std::count(drawn.begin(), drawn.end(), 7), 500);
@@ -163,7 +163,7 @@ TEST_F(MapDisplay, PositionsPastTheInt32RangeSaturate) {
   frame_.maxlat = 1e-7f;
   frame_.minlon = -1e-7f;
   frame_.maxlon = 1e-7f;
-  project_frame(frame_);
+  project_frame(frame_, screen_width, screen_height);
   ASSERT_EQ(frame_column(frame_, 1.0f), std::numeric_limits<std::int32_t>::max());
   draw_map(frame_, base_);
   const Screen drawn = screen();
@@ -229,7 +229,7 @@ TEST_F(MapDisplay, EveryPaintPathIsTheWalk) {
   zoom.maxlat = 45.0f;
   zoom.minlon = 10.5f;
   zoom.maxlon = 11.0f;
-  project_frame(zoom);
+  project_frame(zoom, screen_width, screen_height);
   for (const MapFrame& view : {whole, zoom}) {
     frame_ = view;
     const Screen expected = reference(segs);

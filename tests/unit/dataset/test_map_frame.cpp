@@ -19,7 +19,7 @@ MapFrame frame_over(float minlat, float maxlat, float minlon, float maxlon) {
   f.maxlat = maxlat;
   f.minlon = minlon;
   f.maxlon = maxlon;
-  project_frame(f);
+  project_frame(f, screen_width, screen_height);
   return f;
 }
 

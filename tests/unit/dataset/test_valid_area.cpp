@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "dataset/dataset_files.h"
-#include "dataset/map_display.h"
-#include "dataset/mark_segments.h"
-#include "dataset/valid_area.h"
+#include "mapdraw/map_display.h"
+#include "mapdraw/mark_segments.h"
+#include "mapdraw/valid_area.h"
 #include "graphics/draw.h"
 #include "graphics/kit.h"
 #include "graphics/palette.h"
@@ -87,7 +87,7 @@ class MarkSegments : public ::testing::Test {
     write_dataset(base, segments);
     start_640();
     MapFrame f;
-    read_hdr(base, f);
+    read_hdr(base, f, screen_width, screen_height);
     return f;
   }
   std::string dir, base;

@@ -16,7 +16,7 @@
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 #include "platform/screen_state.h"
-#include "platform/text_encoding.h"
+#include "host/text_encoding.h"
 #include "tests/support/file_times.h"
 #include "tests/support/temp_dir.h"
 
@@ -39,7 +39,7 @@ Cells read_text_snapshot(const std::string& path) {
   std::map<char32_t, std::uint8_t> cp437;
   for (int c = 0x20; c < 0x120; ++c) {
     const auto b = static_cast<unsigned char>(c & 0xFF);
-    cp437.emplace(platform::cp437_to_unicode(b), b);
+    cp437.emplace(host::cp437_to_unicode(b), b);
   }
   std::ifstream in(path, std::ios::binary);
   std::string line;

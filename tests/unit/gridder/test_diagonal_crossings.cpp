@@ -25,7 +25,7 @@ TEST(DiagonalCrossings, VerticesOnALineCountOnceAndEdgesCrossStrictly) {
   const std::string base = fixture_folder("diagonals") + "/D";
   write_dataset(base, {{100, {{46.0f, 10.0f}, {45.5f, 10.5f}, {45.0f, 11.0f}}},
                        {120, {{44.0f, 12.0f}, {43.0f, 14.0f}}}});
-  const DiagonalCrossings d = find_diagonal_crossings(base, GRID);
+  const DiagonalCrossings d = find_diagonal_crossings(Dataset(base), GRID);
   ASSERT_EQ(d.falling.size(), 13u);
   ASSERT_EQ(d.rising.size(), 13u);
   // u - v: 0 at the start, 1 at the middle vertex, 2 at the end (lines 4, 5, 6); the

@@ -19,7 +19,7 @@ struct Gridded {
 
 Gridded grid(const std::string& base, const GridGeometry& g, float flex) {
   Gridded out;
-  ContourGrid(base, g, flex).fill([&](int first, std::span<const float> v) {
+  ContourGrid(Dataset(base), g, flex).fill([&](int first, std::span<const float> v) {
     out.bands.emplace_back(first, v.size());
     out.values.insert(out.values.end(), v.begin(), v.end());
   });

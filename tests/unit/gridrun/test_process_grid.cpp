@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gridrun/gridder_launch.h"
 #include "gridrun/process_grid.h"
 #include "tests/support/temp_dir.h"
 #include "tests/unit/gridrun/gridrun_fixture.h"
@@ -47,6 +48,7 @@ struct Launch {
 struct Outcome {
   int status = -1;
   std::string out;   // stdout
+  std::string err;   // stderr
   std::string args;  // the stand-in's argument vector, "" when it did not run
 };
 
@@ -63,12 +65,14 @@ class ProcessGrid : public ::testing::Test {
   // Runs Process over the known frame in a child and collects what it left.
   Outcome run(const Launch& launch) {
     const std::string out_file = dir.file("stdout.txt");
+    const std::string err_file = dir.file("stderr.txt");
     const std::string args_file = dir.file("args.txt");
     std::filesystem::remove(args_file);
     std::fflush(stdout);
     const pid_t child = fork();
     if (child == 0) {
       std::freopen(out_file.c_str(), "w", stdout);
+      std::freopen(err_file.c_str(), "w", stderr);
       setenv("PATH", launch.path.c_str(), 1);
       setenv("GRIDRUN_RECORD_ARGS", args_file.c_str(), 1);
       if (launch.gridder_variable.empty()) {
@@ -86,6 +90,7 @@ class ProcessGrid : public ::testing::Test {
     waitpid(child, &status, 0);
     o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     o.out = read_file(out_file);
+    o.err = read_file(err_file);
     if (std::filesystem::exists(args_file)) o.args = read_file(args_file);
     return o;
   }
@@ -177,10 +182,120 @@ TEST_F(ProcessGrid, MissingGridderGivesItsMessageAndStatusOne) {
   const Outcome o = run({ALL_NO, empty.string(), "", ""});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.args, "");
+  const std::string own_folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
   EXPECT_TRUE(
       o.out.ends_with("gridder survey survey 5 0 0.200008 0.400016 26 26 0.300000 NULL\n"
-                      "\n\nCOULD NOT FIND PROGRAM 'GRIDDER'\n\n\n"))
+                      "\n\nCOULD NOT FIND PROGRAM 'GRIDDER'\n\n\n"
+                      "Looked for gridder beside isocheck (" +
+                      own_folder +
+                      ") and in the folders of PATH: put gridder's folder on PATH, or set "
+                      "ISOCHECK_GRIDDER to its path.\n"))
       << o.out;
+  EXPECT_EQ(o.err, "The same command for a shell:\n"
+                   "gridder survey survey 5 0 0.200008 0.400016 26 26 0.300000\n");
+}
+
+// A name that PATH does not hold; a path that does not exist is tried and says why.
+TEST_F(ProcessGrid, ANamedGridderThatIsNoProgramSaysSo) {
+  Outcome o = run({ALL_NO, dir.path().string(), "no-such-gridder", ""});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_TRUE(o.out.ends_with("\n\nCOULD NOT FIND PROGRAM 'GRIDDER'\n\n\n"
+                              "ISOCHECK_GRIDDER names 'no-such-gridder', which is no program that "
+                              "can be run: name the gridder program by its path, or unset "
+                              "ISOCHECK_GRIDDER.\n"))
+      << o.out;
+  o = run({ALL_NO, dir.path().string(), dir.file("nowhere/gridder"), ""});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_TRUE(o.out.ends_with("\n\nCOULD NOT FIND PROGRAM 'GRIDDER'\n\n\nCould not run " +
+                              dir.file("nowhere/gridder") + ": No such file or directory\n"))
+      << o.out;
+}
+
+// The program that was found but cannot be started (no #! line, no ELF header).
+TEST_F(ProcessGrid, AGridderThatCannotStartSaysWhy) {
+  const std::string bin = dir.file("bin");
+  std::filesystem::create_directories(bin);
+  std::ofstream(bin + "/gridder") << "not a program\n";
+  std::filesystem::permissions(bin + "/gridder", std::filesystem::perms::owner_all);
+  const Outcome o = run({ALL_NO, bin, "", ""});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_TRUE(o.out.ends_with("\n\nCOULD NOT FIND PROGRAM 'GRIDDER'\n\n\nCould not run " + bin +
+                              "/gridder: Exec format error\n"))
+      << o.out;
+  EXPECT_EQ(o.err, "The same command for a shell:\n" + bin +
+                       "/gridder survey survey 5 0 0.200008 0.400016 26 26 0.300000\n");
+}
+
+// ISOCHECK_GRIDDER first, then the running program's own folder, then PATH; a folder
+// holding a "gridder" that is not executable, or is a folder, is passed over.
+TEST(FindGridder, NamedThenBesideTheProgramThenPath) {
+  TempDir d;
+  for (const char* sub : {"own", "path", "plain", "dirs/gridder"}) {
+    std::filesystem::create_directories(d.path() / sub);
+  }
+  auto program = [&](const std::string& file, std::filesystem::perms perms) {
+    std::ofstream(d.file(file)) << "#!/bin/sh\n";
+    std::filesystem::permissions(d.file(file), perms);
+  };
+  program("own/gridder", std::filesystem::perms::owner_all);
+  program("path/gridder", std::filesystem::perms::owner_all);
+  program("path/mine", std::filesystem::perms::owner_all);
+  program("plain/gridder", std::filesystem::perms::owner_read);
+  const std::string own = d.file("own"), path = d.file("path");
+  const std::string plain = d.file("plain"), dirs = d.file("dirs");
+  struct Case {
+    const char* named;
+    std::string folder, path_list, want;
+  } cases[] = {
+      {nullptr, own, path, own + "/gridder"},
+      {"", own, path, own + "/gridder"},
+      {nullptr, "", path, path + "/gridder"},
+      {nullptr, plain, path, path + "/gridder"},
+      {nullptr, dirs, path, path + "/gridder"},
+      {nullptr, plain, plain, ""},
+      {"mine", own, path, path + "/mine"},
+      {"/some/where/gridder", own, path, "/some/where/gridder"},
+      {"mine", own, own, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(find_gridder(c.named, c.folder, c.path_list.c_str()), c.want)
+        << (c.named ? c.named : "(unset)") << " " << c.folder << " " << c.path_list;
+  }
+}
+
+TEST(ShellCommandLine, QuotesWhatTheShellWouldReadOtherwise) {
+  struct Case {
+    std::vector<std::string> argv;
+    std::string line;
+  } cases[] = {
+      {{"gridder", "SITE", "site_grid", "45.501983", "-8.7e-05", "92", "0.300000"},
+       "/opt/bin/gridder SITE site_grid 45.501983 -8.7e-05 92 0.300000"},
+      {{"gridder", "my site", "it's", ""}, "/opt/bin/gridder 'my site' 'it'\\''s' ''"},
+      {{"gridder", "a*b", "$HOME", "x;y", "~z", "t\tab"},
+       "/opt/bin/gridder 'a*b' '$HOME' 'x;y' '~z' 't'$'\\011''ab'"},
+      {{"gridder", "dir/SITE", "a=b,c:d@e%f+g"}, "/opt/bin/gridder dir/SITE a=b,c:d@e%f+g"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(shell_command_line("/opt/bin/gridder", c.argv), c.line);
+  EXPECT_EQ(shell_command_line("/my bin/gridder", {"gridder", "A"}), "'/my bin/gridder' A");
+}
+
+// The line, run by sh, gives the stand-in the vector Process hands over.
+TEST(ShellCommandLine, RunByAShellGivesBackTheVector) {
+  TempDir d;
+  const std::vector<std::string> argv{"gridder", "my site", "it's", "$HOME", "a\tb", "*", "0.3"};
+  const std::string record = d.file("args");
+  const std::string stand_in = d.file("stand in");
+  std::ofstream(stand_in) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
+                          << record << "'\n";
+  std::filesystem::permissions(stand_in, std::filesystem::perms::owner_all);
+  const std::string line = shell_command_line(stand_in, argv);
+  ASSERT_EQ(std::system(("cd '" + d.path().string() + "' && bash -c " +
+                         shell_command_line("x", {"", line}).substr(2))
+                            .c_str()),
+            0);
+  std::string want;
+  for (std::size_t i = 1; i < argv.size(); ++i) want += argv[i] + "\n";
+  EXPECT_EQ(read_file(record), want);
 }
 
 TEST_F(ProcessGrid, IsocheckGridderNamesTheProgram) {
@@ -210,7 +325,8 @@ TEST_F(ProcessGrid, GridderBesideTheDataRunsOnlyWherePathNamesItsFolder) {
   const Outcome not_named = run({ALL_NO, empty.string(), "", data});
   EXPECT_EQ(not_named.status, 1);
   EXPECT_EQ(not_named.args, "");
-  EXPECT_TRUE(not_named.out.ends_with("\n\nCOULD NOT FIND PROGRAM 'GRIDDER'\n\n\n"));
+  EXPECT_NE(not_named.out.find("\n\nCOULD NOT FIND PROGRAM 'GRIDDER'\n\n\nLooked for gridder"),
+            std::string::npos);
 
   // "." is relative, so it names no folder; the data's folder by its absolute path does.
   const Outcome dot = run({ALL_NO, empty.string() + ":.", "", data});

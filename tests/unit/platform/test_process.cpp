@@ -44,16 +44,16 @@ TEST(FindProgram, OnlyExecutableFilesInAbsoluteDirectoriesAreFound) {
       {dir.path().string(), dir.file("gridder")},  // the data's folder, named absolutely
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(platform::find_program("gridder", c.path_list.c_str()), c.found)
+    EXPECT_EQ(host::find_program("gridder", c.path_list.c_str()), c.found)
         << "PATH=" << c.path_list;
   }
 }
 
 TEST(FindProgram, NamesWithASlashAreTakenAsGivenAndNoPathMeansTheSystemDefault) {
-  EXPECT_EQ(platform::find_program("./gridder", "/usr/bin"), "./gridder");
-  EXPECT_EQ(platform::find_program("/opt/grid-it", ""), "/opt/grid-it");
-  EXPECT_EQ(platform::find_program("", "/bin"), "");
-  const std::string sh = platform::find_program("sh", nullptr);
+  EXPECT_EQ(host::find_program("./gridder", "/usr/bin"), "./gridder");
+  EXPECT_EQ(host::find_program("/opt/grid-it", ""), "/opt/grid-it");
+  EXPECT_EQ(host::find_program("", "/bin"), "");
+  const std::string sh = host::find_program("sh", nullptr);
   EXPECT_TRUE(sh == "/bin/sh" || sh == "/usr/bin/sh") << sh;
 }
 

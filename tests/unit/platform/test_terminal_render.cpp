@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/terminal_render.h"
-#include "platform/text_encoding.h"
+#include "host/text_encoding.h"
 
 namespace platform {
 namespace {
@@ -65,7 +65,7 @@ TEST(TerminalRender, FrameCharactersAsBoxDrawing) {
 
 TEST(TerminalRender, Utf8Encoding) {
   std::string s;
-  for (char32_t c : {U'A', U'\u00e9', U'\u2550', U'\U0001F600'}) append_utf8(s, c);
+  for (char32_t c : {U'A', U'\u00e9', U'\u2550', U'\U0001F600'}) host::append_utf8(s, c);
   EXPECT_EQ(s, "A\xc3\xa9\xe2\x95\x90\xf0\x9f\x98\x80");
 }
 
@@ -85,7 +85,7 @@ TEST(TerminalSafe, ControlCharactersAndBrokenUtf8AreEscaped) {
       {"\xc0\xaf", "\\xc0\\xaf"},           // an overlong '/'
       {"\xed\xa0\x80", "\\xed\\xa0\\x80"},  // a surrogate
   };
-  for (const Case& c : cases) EXPECT_EQ(terminal_safe(c.name), c.shown) << c.shown;
+  for (const Case& c : cases) EXPECT_EQ(host::terminal_safe(c.name), c.shown) << c.shown;
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 
 #include "dataset/dataset_files.h"
 #include "platform/headless.h"
-#include "profile/crossing_bundle.h"
+#include "section/crossing_bundle.h"
 #include "profile/crossings.h"
 #include "profile/profile_arrays.h"
 #include "tests/support/dataset_fixture.h"
@@ -106,7 +106,7 @@ TEST_F(CrossingBundleTest, EveryLineAsTheOneLineScanGivesIt) {
   const std::vector<float> lats = lines_over(45.0f, 45.5f, lat_vertices);
   const std::vector<float> lons = lines_over(10.0f, 10.7f, lon_vertices);
 
-  const CrossingBundle one = find_bundle_crossings(base_, lats, lons, {.workers = 0});
+  const CrossingBundle one = find_bundle_crossings(Dataset(base_), lats, lons, {.workers = 0});
   ASSERT_EQ(one.lat.size(), lats.size());
   ASSERT_EQ(one.lon.size(), lons.size());
   std::size_t total = 0;
@@ -124,7 +124,7 @@ TEST_F(CrossingBundleTest, EveryLineAsTheOneLineScanGivesIt) {
   double last = -1;
   int calls = 0;
   const CrossingBundle many =
-      find_bundle_crossings(base_, lats, lons, {.workers = 5, .progress = [&](double f) {
+      find_bundle_crossings(Dataset(base_), lats, lons, {.workers = 5, .progress = [&](double f) {
                                                   EXPECT_GE(f, last);
                                                   last = f;
                                                   ++calls;
@@ -161,7 +161,7 @@ TEST_F(CrossingBundleTest, HandMadeGeometry) {
   const std::vector<float> lats = {6, 5, 4.5f, nan, 5, 5.5f, 100};
   const std::vector<float> lons = {2, 0.5f, 4, 13, 14.5f, 7};
   const std::vector<float> zs = {10, 20, 30, 40, 50, 60};
-  const CrossingBundle b = find_bundle_crossings(base_, lats, lons);
+  const CrossingBundle b = find_bundle_crossings(Dataset(base_), lats, lons);
   for (std::size_t i = 0; i < lats.size(); ++i) {
     if (std::isnan(lats[i])) {
       EXPECT_TRUE(b.lat[i].empty());
@@ -209,7 +209,7 @@ TEST_F(CrossingBundleTest, DamagedFileEndsTheProgramOnTheCallersThread) {
       });
       BundleOptions options{.workers = c.workers};
       if (c.progress) options.progress = [](double) {};
-      find_bundle_crossings(base_, std::vector<float>{5}, {}, options);
+      find_bundle_crossings(Dataset(base_), std::vector<float>{5}, {}, options);
       std::printf("returned\n");
     });
     EXPECT_EQ(r.status, 1);
@@ -219,7 +219,7 @@ TEST_F(CrossingBundleTest, DamagedFileEndsTheProgramOnTheCallersThread) {
 
 TEST_F(CrossingBundleTest, NoLinesOrNoSegments) {
   write_dataset(base_, {});
-  const CrossingBundle b = find_bundle_crossings(base_, std::vector<float>{1, 2}, {});
+  const CrossingBundle b = find_bundle_crossings(Dataset(base_), std::vector<float>{1, 2}, {});
   ASSERT_EQ(b.lat.size(), 2u);
   EXPECT_TRUE(b.lat[0].empty());
   EXPECT_TRUE(b.lon.empty());

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <vector>
 
-#include "profile/duplicates.h"
+#include "section/duplicates.h"
 #include "profile/profile_arrays.h"
-#include "profile/spline.h"
+#include "section/spline.h"
 
 namespace {
 
@@ -64,7 +64,8 @@ TEST(Duplicates, FitNodesGiveAFiniteSpline) {
   std::vector<float> pos = {1, 2, 2, 3, 3, 4}, z = {10, 20, 20, 30, 40, 50};
   const ProfileNodes n = separate_duplicates(pos.data(), z.data(), 6, fit_pos.data(), fit_z.data());
   ASSERT_EQ(n.fitted, 3);
-  spline(fit_pos.data(), fit_z.data(), n.fitted, profile_y2.data(), spline_work.data());
+  spline(fit_pos.data(), fit_z.data(), n.fitted, profile_y2.data(), spline_work.data(),
+         NATURAL_FLEX);
   for (float x : {1.0f, 1.5f, 2.0f, 3.0f, 4.0f}) {
     float out = 0;
     splint(fit_pos.data(), fit_z.data(), profile_y2.data(), n.fitted, x, out);

@@ -20,7 +20,7 @@
 #include "platform/snapshot.h"
 #include "profile/profile_arrays.h"
 #include "profile/profile_editor.h"
-#include "profile/spline.h"
+#include "section/spline.h"
 #include "tests/support/png_read.h"
 #include "tests/support/temp_dir.h"
 
@@ -378,7 +378,6 @@ TEST(ProfileEditor, TightenWithoutANumberRedrawsTheStartCurve) {
     const Screen got = run_editor(STEP_POS, STEP_Z, s, 'X', 1);
     SCOPED_TRACE(entry);
     expect_redrawn_in_tighten_colours(read_indexed_png(plot_png), got);
-    EXPECT_EQ(spline_flex, 1.0f);
   }
 }
 
@@ -390,7 +389,6 @@ TEST(ProfileEditor, TightenWithZeroDrawsStraightLinesInSeven) {
   const Screen got = run_editor(STEP_POS, STEP_Z, s, 'X', 1);
   EXPECT_TRUE(pixels_of(got, 11, 0, 0, 639, 479).empty());
   for (int i = 0; i < 4; ++i) EXPECT_EQ(profile_y2[i], 0.0f) << i;
-  EXPECT_EQ(spline_flex, 1.0f);
   // The crossings' rows are those of the horizontal guides, seen right of the frame.
   std::vector<int> rows;
   for (int y = 0; y < 480; ++y)
@@ -418,7 +416,7 @@ TEST(ProfileEditor, SecondTightenStartsFromFlexibilityOne) {
       .menu(RETURN);
   run_editor(STEP_POS, STEP_Z, s, 'X', 1);
   std::vector<float> y2(4), work(4);
-  spline(STEP_POS.data(), STEP_Z.data(), 4, y2.data(), work.data());
+  spline(STEP_POS.data(), STEP_Z.data(), 4, y2.data(), work.data(), NATURAL_FLEX);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(profile_y2[i], y2[i]) << i;
   EXPECT_NE(y2[1], 0.0f);
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dataset/dataset_files.h"
-#include "dataset/map_display.h"
+#include "mapdraw/map_display.h"
 #include "graphics/font.h"
 #include "graphics/palette.h"
 #include "graphics/pointer.h"

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "profile/spline.h"
+#include "section/spline.h"
 #include "tests/support/run_child.h"
 
 namespace {
@@ -18,9 +18,7 @@ struct Fit {
   std::vector<float> xa, ya, y2, work;
   explicit Fit(std::vector<float> x, std::vector<float> y, float flex = 1.0f)
       : xa(std::move(x)), ya(std::move(y)), y2(xa.size(), 123.0f), work(xa.size()) {
-    spline_flex = flex;
-    spline(xa.data(), ya.data(), n(), y2.data(), work.data());
-    spline_flex = 1.0f;
+    spline(xa.data(), ya.data(), n(), y2.data(), work.data(), flex);
   }
   std::int16_t n() const { return static_cast<std::int16_t>(xa.size()); }
   float at(float x) const {

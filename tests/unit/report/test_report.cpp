@@ -243,7 +243,7 @@ TEST_F(Report, OutputsAndStatuses) {
     const char* name;
     std::vector<std::string> args;
     int status;
-    const char* says;  // on stdout for 0 and 1, on stderr for 2
+    const char* says;  // on stdout for 0, on stderr for failures
   } cases[] = {
       {"help", {"--help"}, 0, "Usage: isocheck-report"},
       {"version", {"--version"}, 0, "isocheck-report 0."},
@@ -252,13 +252,13 @@ TEST_F(Report, OutputsAndStatuses) {
       {"size not a screen", {base_, "--size", "700x500"}, 2, "not one of the program's screens"},
       {"every zero", {base_, "--every", "0"}, 2, "--every needs"},
       {"box short", {base_, "--box", "1", "2", "3"}, 2, "--box needs"},
-      {"no such dataset", {dir_ + "/NONE"}, 1, "Could not open"},
+      {"no such dataset", {dir_ + "/NONE"}, 1, "isocheck-report: Could not open"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const RunResult x = report(c.args);
     EXPECT_EQ(x.status, c.status);
-    EXPECT_NE((c.status == 2 ? x.err : x.out).find(c.says), std::string::npos) << x.out << x.err;
+    EXPECT_NE((c.status == 0 ? x.out : x.err).find(c.says), std::string::npos) << x.out << x.err;
   }
 }
 
@@ -343,7 +343,9 @@ TEST_F(Report, DamagedPointFileFailsWithTheReadersMessage) {
   write_dataset(base_, nested_rings({100, 200, 300}), damage);
   const RunResult r = report({base_, "--csv", csv_});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("is damaged"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("isocheck-report: Point file '", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find("is damaged"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(csv_));
 }
 

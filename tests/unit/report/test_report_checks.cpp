@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "dataset/dataset_files.h"
-#include "graphics/saturating_cast.h"
+#include "host/saturating_cast.h"
 #include "platform/headless.h"
-#include "profile/crossing_bundle.h"
-#include "profile/line_profile.h"
+#include "section/crossing_bundle.h"
+#include "section/line_profile.h"
 #include "profile/profile_editor.h"
 #include "profile/profile_views.h"
-#include "profile/spline.h"
+#include "section/spline.h"
 #include "report/contour_crossings.h"
 #include "report/edge_meeting.h"
 #include "report/profile_checks.h"
@@ -27,6 +27,7 @@
 #include "tests/e2e/e2e_common.h"
 #include "tests/support/png_read.h"
 #include "tests/support/run_binary.h"
+#include "tests/support/run_child.h"
 
 namespace {
 
@@ -53,14 +54,13 @@ TEST(ReportChecks, OvershootsOfARowAreWhatTheEditorColours) {
   platform::use_headless("idle 10\n");
   ReportOptions options;
   options.base = base;
-  const ReportView view = make_view(options);
+  const ReportView view = make_view(options, Dataset(options.base));
   const float line = lat_line_at(view.frame, ROW);
-  CrossingBundle bundle = find_bundle_crossings(base, std::vector<float>{line}, {});
+  CrossingBundle bundle = find_bundle_crossings(Dataset(base), std::vector<float>{line}, {});
   const LineProfile p = order_line(std::move(bundle.lat[0]));
   MapFrame z_range;
   const auto tol = static_cast<float>(read_atr(base, z_range));
-  spline_flex = 1.0f;
-  const std::vector<OvershootRun> runs = overshoot_runs(p, tol);
+  const std::vector<OvershootRun> runs = overshoot_runs(p, tol, NATURAL_FLEX);
   ASSERT_FALSE(runs.empty());
 
   // Each line of the drawn curve, from sample j - 1 to sample j, spans the columns of its
@@ -121,10 +121,10 @@ TEST(ReportChecks, CrossingsAreTheSameInAnyNumberOfBands) {
   platform::use_headless("idle 10\n");
   ReportOptions options;
   options.base = base;
-  const ReportView view = make_view(options);
+  const ReportView view = make_view(options, Dataset(options.base));
   std::vector<Finding> one, many;
-  find_contour_crossings(base, view, one);
-  find_contour_crossings(base, view, many, {}, 1);  // a band for every point
+  find_contour_crossings(Dataset(base), view, one);
+  find_contour_crossings(Dataset(base), view, many, {}, 1);  // a band for every point
   ASSERT_EQ(one.size(), 25u);
   ASSERT_EQ(many.size(), 25u);
   for (std::size_t i = 0; i < one.size(); ++i) {
@@ -196,7 +196,7 @@ TEST(ReportChecks, CrossingsAreThoseOfEveryPairOfEdges) {
   platform::use_headless("idle 10\n");
   ReportOptions options;
   options.base = base;
-  const ReportView view = make_view(options);
+  const ReportView view = make_view(options, Dataset(options.base));
   const auto expected = all_pairs(segments, view);
   ASSERT_GT(expected.size(), 200u);
   struct Case {
@@ -206,7 +206,7 @@ TEST(ReportChecks, CrossingsAreThoseOfEveryPairOfEdges) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.band_points << " points a band, " << c.threads);
     std::vector<Finding> found;
-    find_contour_crossings(base, view, found, {}, c.band_points, c.threads);
+    find_contour_crossings(Dataset(base), view, found, {}, c.band_points, c.threads);
     ASSERT_EQ(found.size(), expected.size());
     for (std::size_t i = 0; i < found.size(); ++i) {
       const auto [a, b, lat, lon] = expected[i];
@@ -221,3 +221,33 @@ TEST(ReportChecks, CrossingsAreThoseOfEveryPairOfEdges) {
 }
 
 }  // namespace
+
+// A record damaged past what the dataset's table shows is met by one of the band threads:
+// the failure comes back to the caller, once, whatever the number of threads.
+TEST(ReportChecks, ADamagedRecordMetOnAnyThreadFailsOnceOnTheCallers) {
+  const std::string dir = fixture_folder("report-damaged-band");
+  const std::string base = dir + "/BANDS";
+  std::vector<FixtureSegment> segments;
+  for (int j = 0; j < 60; ++j) {
+    const auto lat = 45.0f + 0.01f * static_cast<float>(j);
+    segments.push_back({100 + 10 * (j % 2), {{lat, 10.0f}, {lat + 0.2f, 10.5f}, {lat, 11.0f}}});
+  }
+  write_dataset(base, segments, {.point_counts = {{59, 30000}}});
+  platform::use_headless("idle 10\n");
+  ReportOptions options;
+  options.base = base;
+  const Dataset data(base);
+  const ReportView view = make_view(options, data);
+  const std::string message =
+      "Point file '" + base + ".bin' is damaged: segment 60 runs past the end of the file.\n\n";
+  for (const int threads : {1, 4, 8}) {
+    SCOPED_TRACE(threads);
+    const ChildResult r = run_child([&] {
+      std::vector<Finding> found;
+      find_contour_crossings(data, view, found, {}, 20, threads);
+      std::printf("returned\n");
+    });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, message);
+  }
+}

@@ -1,0 +1,101 @@
+#include "dataset/dataset.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "dataset/dataset_name.h"
+#include "dataset/dataset_open.h"
+#include "host/failure.h"
+#include "host/text_encoding.h"
+
+namespace {
+
+template <typename... Args>
+[[noreturn]] void damaged(DatasetReader::Mode mode, const char* format, Args... args) {
+  char text[1024];
+  std::snprintf(text, sizeof text, format, args...);
+  throw host::Failure(text, failure_screen(mode));
+}
+
+}  // namespace
+
+Dataset::Dataset(const std::string& name, DatasetReader::Mode mode) : mode_(mode) {
+  read_part(dataset_base_name(name));
+  std::vector<std::int32_t> z;
+  z.reserve(segments_.size());
+  for (const DatasetSegment& s : segments_) z.push_back(s.z);
+  interval_ = contour_interval(z.data(), z.size());
+}
+
+std::int64_t Dataset::point_bytes() const {
+  std::int64_t sum = 0;
+  for (const std::int64_t b : bin_sizes_) sum += b;
+  return sum;
+}
+
+void Dataset::open_points(PointFile& file, int part) const {
+  open_or_fail(file, part_base(part), mode_);
+}
+
+void Dataset::read_part(const std::string& base) {
+  const int part = static_cast<int>(bases_.size());
+  bases_.push_back(base);
+  HeaderFile hdr;
+  AttributeFile atr;
+  PointFile bin;
+  open_or_fail(hdr, base, mode_);
+  open_or_fail(atr, base, mode_);
+  open_or_fail(bin, base, mode_);
+  const std::int64_t bin_size = bin.reader().size();
+  bin_sizes_.push_back(bin_size);
+  const int count = hdr.count();
+  const std::string hdr_name = host::terminal_safe(hdr.name());
+  const std::string bin_name = host::terminal_safe(bin.name());
+  if (count < 0)
+    damaged(mode_, "Header file '%s' is damaged: it counts %d segments.\n\n", hdr_name.c_str(),
+            count);
+  const int bin_count = bin.count();
+  if (bin_count != count) {
+    damaged(mode_, "Point file '%s' is damaged: it counts %d segments, its header file %d.\n\n",
+            bin_name.c_str(), bin_count, count);
+  }
+  segments_.reserve(segments_.size() + static_cast<std::size_t>(count));
+  const std::int64_t last_start = bin_size - static_cast<std::int64_t>(RECORD_HEAD_BYTES);
+  for (int i = 0; i < count; ++i) {
+    DatasetSegment s;
+    s.h = hdr.next();
+    s.part = part;
+    if (!atr.next(s.z)) {
+      damaged(mode_, "Attribute file '%s' is damaged: it holds no Z value for segment %d.\n\n",
+              host::terminal_safe(atr.name()).c_str(), i + 1);
+    }
+    if (s.h.offset < static_cast<std::int32_t>(COUNT_BYTES) || s.h.offset >= bin_size) {
+      damaged(mode_,
+              "Point file '%s' is damaged: segment %d starts at byte %" PRId32
+              ", outside the file.\n\n",
+              bin_name.c_str(), i + 1, s.h.offset);
+    }
+    if (s.h.offset > last_start) {
+      damaged(mode_, "Point file '%s' is damaged: segment %d runs past the end of the file.\n\n",
+              bin_name.c_str(), i + 1);
+    }
+    DatasetExtent& e = extent_;
+    if (s.h.lon_lo < e.minlon) e.minlon = s.h.lon_lo;
+    if (s.h.lon_hi > e.maxlon) e.maxlon = s.h.lon_hi;
+    if (s.h.lat_lo < e.minlat) e.minlat = s.h.lat_lo;
+    if (s.h.lat_hi > e.maxlat) e.maxlat = s.h.lat_hi;
+    const auto zf = static_cast<float>(s.z);
+    if (segments_.empty() || zf < e.minz) e.minz = zf;
+    if (segments_.empty() || zf > e.maxz) e.maxz = zf;
+    segments_.push_back(s);
+  }
+}
+
+PointFile& DatasetPoints::part(int part) {
+  const auto at = static_cast<std::size_t>(part);
+  if (!open_[at]) {
+    data_.open_points(files_[at], part);
+    open_[at] = true;
+  }
+  return files_[at];
+}

@@ -1,0 +1,97 @@
+#include "host/output_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace host {
+
+namespace fs = std::filesystem;
+
+fs::path OutputLock::file_for(const fs::path& target) {
+  fs::path dir = target.parent_path();
+  if (dir.empty()) dir = ".";
+  return dir / ("." + target.filename().string() + ".lock");
+}
+
+int OutputLock::take(const fs::path& target) {
+  file_ = file_for(target);
+  // A holder removes the file before it lets go: the file locked must still be the one
+  // at the name, else another run has made a new one meanwhile.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const int fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int e = errno;
+      ::close(fd);
+      if (e == EWOULDBLOCK) return 0;
+      errno = e;
+      return -1;
+    }
+    struct stat held {}, named {};
+    if (::fstat(fd, &held) == 0 && ::stat(file_.c_str(), &named) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+      fd_ = fd;
+      // The holder's process, for the message another run gives.
+      const std::string pid = std::to_string(::getpid()) + "\n";
+      if (::ftruncate(fd, 0) == 0) {
+        [[maybe_unused]] const ssize_t n = ::pwrite(fd, pid.data(), pid.size(), 0);
+      }
+      return 1;
+    }
+    ::close(fd);
+  }
+  errno = EAGAIN;
+  return -1;
+}
+
+OutputLock::OutputLock(const fs::path& target) {
+  const int r = take(target);
+  if (r == 1) return;
+  if (r < 0) {
+    fs::path dir = target.parent_path();
+    if (dir.empty()) dir = ".";
+    throw std::runtime_error("cannot write in folder '" + dir.string() + "': " +
+                             std::strerror(errno));
+  }
+  std::string holder;
+  const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd >= 0) {
+    char text[32] = {};
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    for (ssize_t i = 0; i < n && text[i] >= '0' && text[i] <= '9'; ++i) holder += text[i];
+  }
+  throw std::runtime_error("'" + target.string() + "' is being written by another run" +
+                           (holder.empty() ? "" : " (process " + holder + ")") +
+                           "; try again when it has ended");
+}
+
+std::optional<OutputLock> OutputLock::try_take(const fs::path& target) {
+  OutputLock lock;
+  if (lock.take(target) != 1) return std::nullopt;
+  return lock;
+}
+
+OutputLock::OutputLock(OutputLock&& other) noexcept
+    : file_(std::move(other.file_)), fd_(other.fd_) {
+  other.fd_ = -1;
+}
+
+OutputLock::~OutputLock() {
+  release();
+}
+
+void OutputLock::release() {
+  if (fd_ < 0) return;
+  ::unlink(file_.c_str());
+  ::close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace host

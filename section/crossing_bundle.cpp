@@ -1,0 +1,355 @@
+#include "section/crossing_bundle.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
+#include <numeric>
+#include <optional>
+
+#include "dataset/dataset_files.h"
+#include "dataset/dataset_layout.h"
+#include "dataset/dataset_open.h"
+#include "host/cpu_cores.h"
+#include "host/failure.h"
+#include "host/worker_threads.h"
+#include "section/crossing_position.h"
+
+namespace {
+
+constexpr int MAX_THREADS = 8;
+constexpr std::int64_t BYTES_PER_THREAD = 2 << 20;
+constexpr std::size_t POINTS_PER_WANT = DatasetReader::MIN_WANT / POINT_BYTES;
+
+// The lines of one kind, sorted, with their places in the caller's list.
+struct LineSet {
+  std::vector<float> x;     // ascending, no NaN
+  std::vector<int> caller;  // caller's index of x[i]
+
+  LineSet(std::span<const float> values) {
+    std::vector<int> order;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (!std::isnan(values[i])) order.push_back(static_cast<int>(i));
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int i, int j) { return values[i] < values[j]; });
+    for (int i : order) {
+      x.push_back(values[i]);
+      caller.push_back(i);
+    }
+  }
+  int size() const { return static_cast<int>(x.size()); }
+  int lower(float v) const {  // first line >= v
+    return static_cast<int>(std::lower_bound(x.begin(), x.end(), v) - x.begin());
+  }
+  int upper(float v) const {  // first line > v
+    return static_cast<int>(std::upper_bound(x.begin(), x.end(), v) - x.begin());
+  }
+  // The lines lo <= x <= hi, as the one-line scan's box test takes them: none when an
+  // end is not a number.
+  void reached(float lo, float hi, int& first, int& end) const {
+    first = end = 0;
+    if (std::isnan(lo) || std::isnan(hi)) return;
+    first = lower(lo);
+    end = std::max(first, upper(hi));
+  }
+};
+
+// One kind of line on one segment's points: the previous point and its place among the
+// lines (lo: first line >= it, hi: first line > it).
+template <float (*Position)(float, float, float, float, float)>
+class AxisWalk {
+ public:
+  AxisWalk(const LineSet& lines, std::vector<std::vector<Crossing>>& out)
+      : x_(lines.x.data()), n_(lines.size()), lines_(lines), out_(out) {}
+
+  // A new segment whose box reaches lines first..end-1.
+  void start(int first, int end, float z, std::int32_t segment) {
+    first_ = first;
+    end_ = end;
+    z_ = z;
+    segment_ = segment;
+    have_prev_ = false;
+  }
+  bool active() const { return first_ < end_; }
+
+  // The next point: a the compared coordinate, b the returned one.
+  void step(float a, float b) {
+    // Most points lie strictly between the same two lines as the point before them: no
+    // vertex on a line, no edge across one.
+    if (a > below_ && a < above_) [[likely]] {
+      pa_ = a;
+      pb_ = b;
+      have_prev_ = true;
+      return;
+    }
+    if (std::isnan(a)) [[unlikely]] {
+      // Fails every test of the one-line scan, and so does the edge from it.
+      have_prev_ = false;
+      return;
+    }
+    int lo = lo_, hi = hi_;
+    if (!((lo == 0 || x_[lo - 1] < a) && (lo == n_ || a <= x_[lo]))) [[unlikely]]
+      lo = lines_.lower(a);
+    if (!((hi == 0 || x_[hi - 1] <= a) && (hi == n_ || a < x_[hi]))) [[unlikely]]
+      hi = lines_.upper(a);
+    if (lo < hi) [[unlikely]] {
+      for (int i = std::max(lo, first_); i < std::min(hi, end_); ++i) add(i, b);
+    }
+    if (have_prev_) {
+      // Lines strictly between the previous point and this one.
+      int from = 0, to = 0;
+      if (pa_ < a) {
+        from = hi_;
+        to = lo;
+      } else if (a < pa_) {
+        from = hi;
+        to = lo_;
+      }
+      from = std::max(from, first_);
+      to = std::min(to, end_);
+      for (int i = from; i < to; ++i) add(i, Position(pa_, pb_, a, b, x_[i]));
+    }
+    lo_ = lo;
+    hi_ = hi;
+    if (lo == hi) {
+      below_ = lo > 0 ? x_[lo - 1] : -std::numeric_limits<float>::infinity();
+      above_ = lo < n_ ? x_[lo] : std::numeric_limits<float>::infinity();
+    } else {
+      below_ = std::numeric_limits<float>::infinity();  // on a line: no open interval
+      above_ = -below_;
+    }
+    pa_ = a;
+    pb_ = b;
+    have_prev_ = true;
+  }
+
+ private:
+  // A crossing without a position (an edge to a point whose other coordinate is not a
+  // number, or between infinities) has no place on the line.
+  void add(int i, float pos) {
+    if (!std::isnan(pos)) [[likely]]
+      out_[i].push_back(Crossing{pos, z_, segment_});
+  }
+
+  const float* x_;
+  int n_;
+  const LineSet& lines_;
+  std::vector<std::vector<Crossing>>& out_;  // by sorted line
+  int first_ = 0, end_ = 0;
+  float z_ = 0;
+  std::int32_t segment_ = 0;
+  bool have_prev_ = false;
+  float pa_ = 0, pb_ = 0;
+  int lo_ = 0, hi_ = 0;
+  // The open interval between lines that holds the previous point; empty at first.
+  float below_ = std::numeric_limits<float>::infinity();
+  float above_ = -std::numeric_limits<float>::infinity();
+};
+
+// One thread's run of segments and the crossings it found, by sorted line; or the
+// damaged file it met, at segment failed_at.
+struct Share {
+  std::size_t first = 0, end = 0;
+  std::vector<std::vector<Crossing>> lat, lon;
+  std::optional<host::Failure> failure{};
+  std::size_t failed_at = 0;
+};
+
+class BundleScan {
+ public:
+  BundleScan(const Dataset& data, const LineSet& lats, const LineSet& lons)
+      : data_(data), lats_(lats), lons_(lons) {}
+
+  // Scans the share on any thread. A damaged file is kept in the share, for the caller to
+  // end the program with once every thread is done: the one met first in segment order,
+  // so the message is the one a single thread gives. Shares after it stop early.
+  void run(Share& share) {
+    share.lat.assign(lats_.size(), {});
+    share.lon.assign(lons_.size(), {});
+    if (share.first == share.end) return;
+    std::size_t j = share.first;
+    try {
+      scan(share, j);
+    } catch (const host::Failure& failure) {
+      share.failure = failure;
+      share.failed_at = j;
+      std::size_t first = first_failed_.load();
+      while (j < first && !first_failed_.compare_exchange_weak(first, j)) {
+      }
+    }
+  }
+
+  std::uint64_t done() const { return done_.load(std::memory_order_relaxed); }
+
+ private:
+  // j: the segment being read, for the caller to place a failure.
+  void scan(Share& share, std::size_t& j) {
+    AxisWalk<lat_line_position> lat(lats_, share.lat);
+    AxisWalk<lon_line_position> lon(lons_, share.lon);
+    PointFile bin;
+    int part = -1;
+    for (; j < share.end; ++j) {
+      if (j > first_failed_.load(std::memory_order_relaxed)) return;
+      const DatasetSegment& e = data_.segments()[j];
+      const auto z = static_cast<float>(e.z);
+      int first = 0, end = 0;
+      lats_.reached(e.h.lat_lo, e.h.lat_hi, first, end);
+      lat.start(first, end, z, static_cast<std::int32_t>(j));
+      lons_.reached(e.h.lon_lo, e.h.lon_hi, first, end);
+      lon.start(first, end, z, static_cast<std::int32_t>(j));
+      if (!lat.active() && !lon.active()) continue;
+      if (e.part != part) {
+        part = e.part;
+        data_.open_points(bin, part);
+      }
+      DatasetReader& in = bin.reader();
+      const int count = bin.record_at(e.h.offset, static_cast<int>(j));
+      for (int k = 0; k < count;) {
+        const std::size_t want = std::min<std::size_t>(count - k, POINTS_PER_WANT);
+        in.want(want * POINT_BYTES);  // the record lies inside the file: record_at checked it
+        const std::uint8_t* p = in.data();
+        for (std::size_t i = 0; i < want; ++i, p += POINT_BYTES) {
+          const float plat = load_f32le(p + POINT_LAT), plon = load_f32le(p + POINT_LON);
+          if (lat.active()) lat.step(plat, plon);
+          if (lon.active()) lon.step(plon, plat);
+        }
+        in.consume(want * POINT_BYTES);
+        k += static_cast<int>(want);
+        done_.fetch_add(want * POINT_BYTES, std::memory_order_relaxed);
+      }
+    }
+  }
+
+  const Dataset& data_;
+  const LineSet& lats_;
+  const LineSet& lons_;
+  std::atomic<std::uint64_t> done_{0};
+  std::atomic<std::size_t> first_failed_{std::numeric_limits<std::size_t>::max()};
+};
+
+int thread_count(std::int64_t bin_size, const BundleOptions& options) {
+  if (options.workers >= 0) return options.workers + 1;
+  const std::int64_t by_size = bin_size / BYTES_PER_THREAD;
+  const int cores = host::usable_cores();
+  return static_cast<int>(std::clamp<std::int64_t>(by_size, 1, std::clamp(cores, 1, MAX_THREADS)));
+}
+
+// Contiguous runs of about equal bytes, judged from the offsets of the segments that
+// reach a line (a record's size is not known before it is read).
+std::vector<Share> share_out(const Dataset& data, const LineSet& lats, const LineSet& lons,
+                             int threads, std::uint64_t& total) {
+  const std::vector<DatasetSegment>& entries = data.segments();
+  std::vector<std::uint64_t> weight(entries.size(), 0);
+  std::vector<std::vector<std::int64_t>> offsets(static_cast<std::size_t>(data.parts()));
+  for (const DatasetSegment& e : entries)
+    offsets[static_cast<std::size_t>(e.part)].push_back(e.h.offset);
+  for (std::vector<std::int64_t>& o : offsets) std::sort(o.begin(), o.end());
+  total = 0;
+  for (std::size_t j = 0; j < entries.size(); ++j) {
+    const DatasetSegment& e = entries[j];
+    int a = 0, b = 0, c = 0, d = 0;
+    lats.reached(e.h.lat_lo, e.h.lat_hi, a, b);
+    lons.reached(e.h.lon_lo, e.h.lon_hi, c, d);
+    if (a >= b && c >= d) continue;
+    const std::vector<std::int64_t>& in_part = offsets[static_cast<std::size_t>(e.part)];
+    const auto next = std::upper_bound(in_part.begin(), in_part.end(), e.h.offset);
+    const std::int64_t until = next == in_part.end() ? data.point_file_size(e.part) : *next;
+    weight[j] = static_cast<std::uint64_t>(std::max<std::int64_t>(
+                    until - e.h.offset, static_cast<std::int64_t>(RECORD_HEAD_BYTES))) -
+                RECORD_HEAD_BYTES;
+    total += weight[j];
+  }
+  std::vector<Share> shares(static_cast<std::size_t>(threads));
+  std::size_t j = 0;
+  std::uint64_t sum = 0;
+  for (int t = 0; t < threads; ++t) {
+    Share& s = shares[static_cast<std::size_t>(t)];
+    s.first = j;
+    const std::uint64_t goal = total / static_cast<std::uint64_t>(threads) * (t + 1);
+    while (j < entries.size() && (t + 1 == threads || sum < goal)) sum += weight[j++];
+    s.end = j;
+  }
+  return shares;
+}
+
+}  // namespace
+
+CrossingBundle find_bundle_crossings(const Dataset& data, std::span<const float> lats,
+                                     std::span<const float> lons, const BundleOptions& options) {
+  const LineSet lat_set(lats), lon_set(lons);
+  std::uint64_t total = 0;
+  std::vector<Share> shares =
+      share_out(data, lat_set, lon_set, thread_count(data.point_bytes(), options), total);
+
+  BundleScan scan(data, lat_set, lon_set);
+  if (shares.size() == 1 && !options.progress) {
+    scan.run(shares[0]);
+  } else {
+    // Every share on a thread of its own, so the caller's thread can tell the progress.
+    // The threads take the shares in turn; the caller takes one only when it is still
+    // untaken after a wait (a thread that could not be started).
+    std::mutex m;
+    std::condition_variable cv;
+    std::size_t finished = 0;
+    std::atomic<std::size_t> next{0};
+    auto take = [&] {
+      const std::size_t i = next.fetch_add(1);
+      if (i >= shares.size()) return false;
+      scan.run(shares[i]);
+      std::lock_guard lock(m);
+      ++finished;
+      cv.notify_one();
+      return true;
+    };
+    host::run_on_threads(static_cast<int>(shares.size()) + 1, [&](int t) {
+      if (t > 0) {
+        take();
+        return;
+      }
+      std::unique_lock lock(m);
+      while (finished < shares.size()) {
+        if (cv.wait_for(lock, std::chrono::milliseconds(100),
+                        [&] { return finished == shares.size(); }))
+          break;
+        if (options.progress && total > 0) {
+          options.progress(
+              std::min(1.0, static_cast<double>(scan.done()) / static_cast<double>(total)));
+        }
+        if (next.load() < shares.size()) {
+          lock.unlock();
+          take();
+          lock.lock();
+        }
+      }
+    });
+  }
+  for (const Share& share : shares) {
+    if (share.failure) throw *share.failure;  // the shares are in segment order
+  }
+
+  CrossingBundle bundle;
+  bundle.lat.resize(lats.size());
+  bundle.lon.resize(lons.size());
+  auto join = [&shares](const LineSet& set, std::vector<std::vector<Crossing>> Share::*kind,
+                        std::vector<std::vector<Crossing>>& out) {
+    for (int i = 0; i < set.size(); ++i) {
+      std::vector<Crossing>& line = out[static_cast<std::size_t>(set.caller[i])];
+      std::size_t n = 0;
+      for (const Share& s : shares) n += (s.*kind)[i].size();
+      line.reserve(n);
+      for (Share& s : shares) {
+        std::vector<Crossing>& part = (s.*kind)[i];
+        line.insert(line.end(), part.begin(), part.end());
+        std::vector<Crossing>().swap(part);
+      }
+    }
+  };
+  join(lat_set, &Share::lat, bundle.lat);
+  join(lon_set, &Share::lon, bundle.lon);
+  if (options.progress) options.progress(1.0);
+  return bundle;
+}

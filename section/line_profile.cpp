@@ -1,0 +1,55 @@
+#include "section/line_profile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "section/duplicates.h"
+
+LineProfile order_line(std::vector<Crossing> crossings) {
+  // A crossing without a position has no place on the line.
+  std::erase_if(crossings, [](const Crossing& c) { return std::isnan(c.pos); });
+  // Ties in position are put in Z order by the duplicate rule whatever the sort left;
+  // the segment index only decides which one a merged crossing names.
+  std::sort(crossings.begin(), crossings.end(), [](const Crossing& a, const Crossing& b) {
+    if (a.pos != b.pos) return a.pos < b.pos;
+    if (a.z != b.z) return a.z < b.z;
+    return a.segment < b.segment;
+  });
+  LineProfile p;
+  for (const Crossing& c : crossings) {
+    p.pos.push_back(c.pos);
+    p.z.push_back(c.z);
+  }
+  // The duplicate rule counts in int16: a longer line is taken in pieces that end
+  // between two positions, which the rule never joins.
+  const std::size_t n = crossings.size();
+  p.fit_pos.resize(n);
+  p.fit_z.resize(n);
+  std::size_t shown = 0, fitted = 0;
+  for (std::size_t begin = 0; begin < n;) {
+    std::size_t end = std::min(n, begin + std::numeric_limits<std::int16_t>::max());
+    while (end < n && end > begin + 1 && crossings[end].pos == crossings[end - 1].pos) --end;
+    std::copy(p.pos.begin() + begin, p.pos.begin() + end, p.pos.begin() + shown);
+    std::copy(p.z.begin() + begin, p.z.begin() + end, p.z.begin() + shown);
+    const ProfileNodes nodes = separate_duplicates(
+        p.pos.data() + shown, p.z.data() + shown, static_cast<std::int16_t>(end - begin),
+        p.fit_pos.data() + fitted, p.fit_z.data() + fitted);
+    shown += nodes.shown;
+    fitted += nodes.fitted;
+    begin = end;
+  }
+  p.pos.resize(shown);
+  p.z.resize(shown);
+  p.fit_pos.resize(fitted);
+  p.fit_z.resize(fitted);
+  // The sorted crossings run in (position, Z) order, so each shown one meets the first
+  // of its equals, the lowest segment, on the way.
+  p.segment.resize(shown);
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < shown; ++i) {
+    while (crossings[k].pos != p.pos[i] || crossings[k].z != p.z[i]) ++k;
+    p.segment[i] = crossings[k].segment;
+  }
+  return p;
+}

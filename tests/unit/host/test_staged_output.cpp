@@ -1,0 +1,276 @@
+// The commit of a staged output: whole or not at all, whatever step fails, however the
+// run ends; one run at a time per output.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/interrupt_hold.h"
+#include "host/output_lock.h"
+#include "host/staged_output.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Files = std::map<std::string, std::string>;  // name -> content
+
+// Every name in the folder with its content ("<folder>" for a folder).
+Files folder_state(const fs::path& dir) {
+  Files files;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    files[name] = e.is_directory() ? "<folder>" : file_contents(e.path().string());
+  }
+  return files;
+}
+
+void put(const fs::path& p, const std::string& text) {
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+// The seam: counts the renames and fails (or kills the process at) the chosen one.
+int renames = 0;
+int fail_at = 0;
+bool kill_at_failure = false;
+int counting_rename(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
+                    unsigned flags) {
+  if (++renames == fail_at) {
+    if (kill_at_failure) ::kill(::getpid(), SIGKILL);
+    errno = EIO;
+    return -1;
+  }
+  return ::renameat2(olddirfd, oldpath, newdirfd, newpath, flags);
+}
+
+struct RenameSeam {
+  explicit RenameSeam(int fail, bool kill = false) {
+    renames = 0;
+    fail_at = fail;
+    kill_at_failure = kill;
+    host::set_rename_call(counting_rename);
+  }
+  ~RenameSeam() { host::set_rename_call(nullptr); }
+};
+
+const Files OLD_SET{{"o.shp", "old shp"}, {"o.shx", "old shx"}, {"o.dbf", "old dbf"},
+                    {"o.qix", "old index"}};
+const std::vector<std::string> SIDES{"o.shx", "o.dbf", "o.qix"};
+
+// A shapefile-like output of three files replacing OLD_SET, staged but not committed.
+void stage_new_set(host::StagedOutput& out) {
+  for (const char* n : {"o.shp", "o.shx", "o.dbf"}) put(out.path(n), std::string("new ") + n);
+  out.expect_size("o.shp", 9);
+}
+
+const Files NEW_SET{{"o.shp", "new o.shp"}, {"o.shx", "new o.shx"}, {"o.dbf", "new o.dbf"}};
+
+class StagedOutputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fixture_folder("out");
+    for (const auto& [n, text] : OLD_SET) put(dir / n, text);
+  }
+  fs::path dir;
+};
+
+// The whole set replaced, the stale index of the old one gone with it, nothing else left.
+TEST_F(StagedOutputTest, CommitReplacesTheWholeSet) {
+  RenameSeam count(0);
+  {
+    host::StagedOutput out(dir / "o.shp", true, SIDES);
+    stage_new_set(out);
+    out.commit();
+  }
+  EXPECT_EQ(folder_state(dir), NEW_SET);
+  EXPECT_EQ(renames, 7);  // four old files aside, three new ones in
+}
+
+// Whichever rename fails, the old set is back as it was and nothing of the new one or of
+// the staging is left.
+TEST_F(StagedOutputTest, AFailedRenameAtAnyStepPutsTheOldSetBack) {
+  for (int step = 1; step <= 7; ++step) {
+    RenameSeam seam(step);
+    host::StagedOutput out(dir / "o.shp", true, SIDES);
+    stage_new_set(out);
+    try {
+      out.commit();
+      ADD_FAILURE() << "step " << step << " committed";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("Input/output error"), std::string::npos) << e.what();
+    }
+    out.abandon();
+    EXPECT_EQ(folder_state(dir), OLD_SET) << "step " << step;
+  }
+}
+
+// A run killed at any rename of its commit: the next run puts the old set back (or keeps
+// the new one) and removes the staging folder and the lock file.
+TEST_F(StagedOutputTest, TheNextRunRecoversAKilledCommit) {
+  for (int step = 1; step <= 8; ++step) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      RenameSeam seam(step, true);
+      host::StagedOutput out(dir / "o.shp", true, SIDES);
+      stage_new_set(out);
+      out.commit();
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    EXPECT_EQ(killed, step <= 7) << "step " << step;
+    if (killed) {
+      const Files left = folder_state(dir);
+      EXPECT_TRUE(std::any_of(left.begin(), left.end(), [](const auto& f) {
+        return f.first.starts_with(".o.shp.part-");
+      })) << "step " << step;
+    }
+    host::recover_stale_outputs(dir);
+    EXPECT_EQ(folder_state(dir), step <= 7 ? OLD_SET : NEW_SET) << "step " << step;
+    for (const auto& [n, text] : OLD_SET) put(dir / n, text);
+  }
+}
+
+// Another run's output in the folder is left alone while that run lives.
+TEST_F(StagedOutputTest, ALiveRunsStagingIsLeftAlone) {
+  host::StagedOutput other(dir / "p.gpkg", true);
+  put(other.path("p.gpkg"), "staged");
+  host::recover_stale_outputs(dir);
+  EXPECT_EQ(file_contents(other.path("p.gpkg").string()), "staged");
+  other.commit();
+  EXPECT_EQ(file_contents((dir / "p.gpkg").string()), "staged");
+}
+
+// One run at a time: a second hold of the same output is refused at once, and the
+// exists check is made again at the commit, under the hold.
+TEST_F(StagedOutputTest, OneWriterAtATimeAndNothingReplacedWithoutOverwrite) {
+  {
+    host::StagedOutput first(dir / "new.gpkg", false);
+    try {
+      host::StagedOutput second(dir / "new.gpkg", false);
+      ADD_FAILURE() << "a second writer got the output";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("'" + (dir / "new.gpkg").string() +
+                                                "' is being written by another run (process " +
+                                                std::to_string(getpid()) + ")",
+                                            0),
+                0u)
+          << e.what();
+    }
+    put(first.path("new.gpkg"), "mine");
+    put(dir / "new.gpkg", "someone else's");  // a program that takes no lock
+    EXPECT_THROW(first.commit(), std::runtime_error);
+  }
+  EXPECT_EQ(file_contents((dir / "new.gpkg").string()), "someone else's");
+  // Existing at the start: refused before anything is staged.
+  EXPECT_THROW(host::StagedOutput(dir / "o.shp", false, SIDES), std::runtime_error);
+  Files want = OLD_SET;
+  want["new.gpkg"] = "someone else's";
+  EXPECT_EQ(folder_state(dir), want);
+}
+
+// A side file alone makes the output exist.
+TEST_F(StagedOutputTest, ASideFileCountsAsTheOutput) {
+  fs::remove(dir / "o.shp");
+  try {
+    host::StagedOutput out(dir / "o.shp", false, SIDES);
+    ADD_FAILURE() << "o.dbf was not seen";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("o.shx' already exists"), std::string::npos) << e.what();
+  }
+}
+
+// A file that is not as long as its writer says (a write the disk did not take) is not
+// committed.
+TEST_F(StagedOutputTest, ASizeThatDiffersFailsTheCommit) {
+  {
+    host::StagedOutput out(dir / "o.shp", true, SIDES);
+    stage_new_set(out);
+    out.expect_size("o.dbf", 1000);
+    try {
+      out.commit();
+      ADD_FAILURE() << "committed";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("o.dbf': 1000 bytes written, 9 on disk"),
+                std::string::npos)
+          << e.what();
+    }
+  }
+  EXPECT_EQ(folder_state(dir), OLD_SET);
+}
+
+// Several outputs, in two folders, go in together: a failure in the second puts the first
+// back.
+TEST_F(StagedOutputTest, OutputsCommittedTogetherFailTogether) {
+  const fs::path other = fixture_folder("other");
+  put(other / "f.csv", "old csv");
+  {
+    // Every old file aside (four, then one), the shapefile's three in, then f.csv fails.
+    RenameSeam seam(4 + 1 + 3 + 1);
+    host::StagedOutput shp(dir / "o.shp", true, SIDES);
+    host::StagedOutput csv(other / "f.csv", true);
+    stage_new_set(shp);
+    put(csv.path("f.csv"), "new csv");
+    EXPECT_THROW(host::commit_together({&shp, &csv}), std::runtime_error);
+  }
+  EXPECT_EQ(folder_state(dir), OLD_SET);
+  EXPECT_EQ(folder_state(other), (Files{{"f.csv", "old csv"}}));
+}
+
+// A signal under the hold before the commit is complete undoes it; the run then dies of
+// it. In a child, whose noted signal stays its own.
+TEST_F(StagedOutputTest, ASignalDuringTheCommitRollsItBack) {
+  for (int step = 1; step <= 7; ++step) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      host::install_interrupt_hold();
+      host::hold_interrupts(true);
+      renames = 0;
+      fail_at = step;
+      host::set_rename_call([](int a, const char* b, int c, const char* d, unsigned f) {
+        if (++renames == fail_at) ::raise(SIGTERM);
+        return ::renameat2(a, b, c, d, f);
+      });
+      host::StagedOutput out(dir / "o.shp", true, SIDES);
+      stage_new_set(out);
+      try {
+        out.commit();
+      } catch (const host::Interrupted&) {
+        out.abandon();
+        host::die_of_interrupt();
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "step " << step << " status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(folder_state(dir), OLD_SET) << "step " << step;
+  }
+}
+
+// A lock file a killed run left is taken over, and removed when the new hold ends.
+TEST_F(StagedOutputTest, ALeftLockFileIsTakenOver) {
+  put(dir / ".x.gpkg.lock", "99999\n");
+  {
+    host::OutputLock lock(dir / "x.gpkg");
+    EXPECT_EQ(file_contents((dir / ".x.gpkg.lock").string()), std::to_string(getpid()) + "\n");
+  }
+  EXPECT_FALSE(fs::exists(dir / ".x.gpkg.lock"));
+}
+
+}  // namespace
