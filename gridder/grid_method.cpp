@@ -199,6 +199,7 @@ void ContourGrid::fill(const BandSink& sink, const ProgressSink& progress) {
   problem.interval = interval_;
   problem.threads = worker_count();
   problem.tension = tension_of(flex_);
+  problem.progress = [&](double f) { tell(progress, PREPARED + (1 - PREPARED) * (0.2 + 0.7 * f)); };
   problem.aspect =
       g_.del_lon * std::cos((g_.ul_lat - height / 2 * g_.del_lat) * DEGREE) / g_.del_lat;
   for (auto& r : row_points) {

@@ -53,7 +53,11 @@ int run(const GridRequest& r) {
   const bool replacing = fs::exists(tif_target) || fs::exists(asc_target);
 
   cli::ProgressLine progress(false);
-  const auto tell = [&](double f) { progress.update(f); };
+  // Progress comes often through the long steps: a signal stops the work there too.
+  const auto tell = [&](double f) {
+    host::stop_if_interrupted();
+    progress.update(f);
+  };
   // Before any output exists: a damaged dataset ends the program with nothing to undo.
   const Dataset data(r.base);
   ContourGrid grid(data, g, r.flex, tell);

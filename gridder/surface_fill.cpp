@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <barrier>
-#include <thread>
 #include <cmath>
+
+#include "host/worker_threads.h"
 
 namespace {
 
@@ -49,6 +49,9 @@ struct Level {
   std::vector<Cell> cells;
 };
 
+// Nodes a side at a step of `step` full-grid nodes: enough to cover all n.
+int side(int n, int step) { return (n - 1 + step - 1) / step + 1; }
+
 // Index of M[k][l] in the upper triangle.
 constexpr int TRIANGLE[4][4] = {{0, 1, 2, 3}, {1, 4, 5, 6}, {2, 5, 7, 8}, {3, 6, 8, 9}};
 
@@ -58,8 +61,8 @@ Level make_level(const SurfaceProblem& p, int su, int sv) {
   l.step_v = sv;
   l.aspect = p.aspect * sv / su;
   l.tension = p.tension * su * su;
-  l.rows = (p.rows - 1 + su - 1) / su + 1;
-  l.cols = (p.cols - 1 + sv - 1) / sv + 1;
+  l.rows = side(p.rows, su);
+  l.cols = side(p.cols, sv);
   const std::size_t n = static_cast<std::size_t>(l.rows) * l.cols;
   l.lo.assign(n, -HUGE_VALF);
   l.hi.assign(n, HUGE_VALF);
@@ -193,36 +196,39 @@ double sweep_row(Level& l, int i) {
 
 // Sweeps until no node moves more than tolerance, at most sweeps times: the rows of
 // each third in parallel, the thirds in turn.
-void solve(Level& l, int sweeps, double tolerance, int threads) {
+// done counts the node moves so far, of total.
+struct Work {
+  double done = 0, total = 1;
+  const std::function<void(double)>* progress = nullptr;
+};
+
+void solve(Level& l, int sweeps, double tolerance, int threads, Work& work) {
   residuals(l);
   const int R = l.rows;
   threads = std::clamp(threads, 1, std::max(1, R / 6));
-  std::vector<double> largest(threads, 0);
-  std::atomic<bool> done{false};
-  std::barrier sync(threads);
-  auto work = [&](int t) {
-    for (int s = 0; s < sweeps; ++s) {
-      for (int third = 0; third < 3; ++third) {
-        for (int i = third + 3 * t; i < R; i += 3 * threads) {
-          largest[t] = std::max(largest[t], sweep_row(l, i));
+  std::vector<double> largest(static_cast<std::size_t>(threads), 0);
+  for (int s = 0; s < sweeps; ++s) {
+    for (int third = 0; third < 3; ++third) {
+      if (threads == 1) {
+        for (int i = third; i < R; i += 3) largest[0] = std::max(largest[0], sweep_row(l, i));
+        continue;
+      }
+      std::atomic<int> next{0};
+      host::run_on_threads(threads, [&](int t) {
+        for (int i; (i = third + 3 * next.fetch_add(1)) < R;) {
+          largest[static_cast<std::size_t>(t)] =
+              std::max(largest[static_cast<std::size_t>(t)], sweep_row(l, i));
         }
-        sync.arrive_and_wait();
-      }
-      if (t == 0) {
-        double m = 0;
-        for (double& v : largest) m = std::max(m, v), v = 0;
-        // Rounding in the kept residuals grows; they start afresh now and then.
-        if (m < tolerance) done = true;
-        else if (s % 20 == 19) residuals(l);
-      }
-      sync.arrive_and_wait();
-      if (done) return;
+      });
     }
-  };
-  std::vector<std::thread> pool;
-  for (int t = 1; t < threads; ++t) pool.emplace_back(work, t);
-  work(0);
-  for (std::thread& th : pool) th.join();
+    work.done += static_cast<double>(l.z.size());
+    if (*work.progress) (*work.progress)(std::min(1.0, work.done / work.total));
+    double m = 0;
+    for (double& v : largest) m = std::max(m, v), v = 0;
+    if (m < tolerance) break;
+    // Rounding in the kept residuals grows; they start afresh now and then.
+    if (s % 20 == 19) residuals(l);
+  }
 }
 
 // The coarse level's surface, bilinearly, at the fine level's nodes, kept to their ranges.
@@ -273,19 +279,33 @@ std::vector<float> fill_surface(const SurfaceProblem& p) {
   for (const SurfacePoint& s : p.points) mean += s.z;
   mean = p.points.empty() ? 0 : mean / static_cast<double>(p.points.size());
 
+  const auto nodes_at = [&](std::pair<int, int> step) {
+    return static_cast<double>(side(p.rows, step.first)) * side(p.cols, step.second);
+  };
+  // Sweeps of each grid: many on the coarse ones, fewer where a grid is large, FINE_SWEEPS
+  // on the full one.
+  const auto sweeps_of = [&](std::size_t k) {
+    if (k == 0) return FINE_SWEEPS;
+    const double nodes = nodes_at(steps[k]);
+    return static_cast<int>(std::clamp(COARSE_WORK / nodes, double{FINE_SWEEPS}, double{COARSE_SWEEPS}));
+  };
+  Work work;
+  work.progress = &p.progress;
+  work.total = 0;
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    work.total += sweeps_of(k) * nodes_at(steps[k]);
+  }
   Level coarse = make_level(p, steps.back().first, steps.back().second);
   coarse.z.assign(static_cast<std::size_t>(coarse.rows) * coarse.cols, mean);
   for (std::size_t k = 0; k < coarse.z.size(); ++k) {
     coarse.z[k] = std::clamp(coarse.z[k], static_cast<double>(coarse.lo[k]),
                              static_cast<double>(coarse.hi[k]));
   }
-  solve(coarse, COARSE_SWEEPS, tolerance, threads(coarse));
+  solve(coarse, sweeps_of(steps.size() - 1), tolerance, threads(coarse), work);
   for (std::size_t k = steps.size() - 1; k-- > 0;) {
     Level fine = make_level(p, steps[k].first, steps[k].second);
     prolong(coarse, fine);
-    const int coarse_sweeps = static_cast<int>(std::clamp(
-        COARSE_WORK / static_cast<double>(fine.z.size()), double{FINE_SWEEPS}, double{COARSE_SWEEPS}));
-    solve(fine, k == 0 ? FINE_SWEEPS : coarse_sweeps, tolerance, threads(fine));
+    solve(fine, sweeps_of(k), tolerance, threads(fine), work);
     coarse = std::move(fine);
   }
   return {coarse.z.begin(), coarse.z.end()};

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 struct SurfacePoint {
@@ -30,6 +31,9 @@ struct SurfaceProblem {
   double interval = 1;        // the contour interval: the solver's tolerance scales with it
   int threads = 1;
   double tension = 0;  // weight of the squared slope beside the squared curvature, per node step
+  // Told the share of the work done after every sweep, on the caller's thread; what it
+  // throws ends the solve.
+  std::function<void(double)> progress;
 };
 
 // The surface's value at every node, row by row.
