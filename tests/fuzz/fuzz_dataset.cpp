@@ -3,9 +3,10 @@
 // byte of drawing options, then the header, attribute and point files one after another
 // (each cut to what is there).
 //
-// A damaged file ends the program through platform::exit_program, which puts the
-// backend's terminal back first: this backend throws there instead, so that one input's
-// ending returns to the fuzzer as an exception and the next input runs.
+// A damaged file throws host::Failure, which the program's start-up or command loop
+// would end with; an ending through platform::exit_program puts the backend's terminal
+// back first, and this backend throws there instead. Either way one input's ending
+// returns to the fuzzer and the next input runs.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -19,9 +20,11 @@
 #include "dataset/dataset_files.h"
 #include "mapdraw/map_display.h"
 #include "dataset/map_frame.h"
+#include "dataset/record_offsets.h"
 #include "mapdraw/map_raster.h"
 #include "graphics/kit.h"
 #include "graphics/video.h"
+#include "host/failure.h"
 #include "platform/backend.h"
 #include "platform/headless.h"
 
@@ -122,11 +125,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DatasetReader in;
     if (in.open(base + ".bin", DatasetReader::Mode::graphics)) {
       std::vector<std::uint8_t> mask;
-      MapRaster().draw(in, zoom, 320, 200, mask,
-                       {static_cast<std::size_t>(1 + (options >> 5) * 9), options & 1});
+      const MapRasterOptions tiny{static_cast<std::size_t>(1 + (options >> 5) * 9), options & 1};
+      MapRaster().draw(in, zoom, 320, 200, mask, tiny);
+      // The same blocks claimed by the header's offsets: the same mask or the same failure.
+      std::vector<std::int32_t> offsets;
+      if (read_record_offsets(base, offsets)) {
+        std::vector<std::uint8_t> claimed;
+        MapRaster().draw(in, zoom, 320, 200, claimed, tiny, offsets);
+        if (claimed != mask) std::abort();
+      }
     }
     walk_by_header(base);
   } catch (const ProgramEnded&) {
+  } catch (const host::Failure&) {
+    // A damaged file: the program would end here with the reader's message.
   }
   return 0;
 }
