@@ -12,6 +12,7 @@
 
 #include "cli/command_line.h"
 #include "cli/progress_line.h"
+#include "cli/summary.h"
 #include "gis/gis_error.h"
 #include "gis/raster_writer.h"
 #include "gridder/ascii_grid.h"
@@ -54,9 +55,14 @@ int run(const GridRequest& r) {
 
   cli::ProgressLine line(false);
   const cli::Progress progress = line.progress();
+  // Progress comes often through the long steps: a signal stops the work there too.
+  const auto tell = [&](double f) {
+    progress.stop_if_cancelled();
+    progress(f);
+  };
   // Before any output exists: a damaged dataset ends the program with nothing to undo.
   const Dataset data(r.base);
-  ContourGrid grid(data, g, r.flex, progress.callback());
+  ContourGrid grid(data, g, r.flex, tell);
 
   host::hold_interrupts(true);
   gis::RasterLayout layout;
@@ -89,7 +95,7 @@ int run(const GridRequest& r) {
           sum.zmax = std::max(sum.zmax, v);
         }
       },
-      progress.callback());
+      tell);
   const long asc_bytes = std::fflush(asc.get()) == 0 ? std::ftell(asc.get()) : -1;
   if (std::fclose(asc.release()) != 0 || asc_bytes < 0) {
     throw std::runtime_error("cannot write '" + asc_target.string() + "'");
@@ -102,14 +108,15 @@ int run(const GridRequest& r) {
 
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("gridder: wrote %s and %s%s\n", tif_target.c_str(), asc_target.c_str(),
-              replacing ? " (replacing the earlier output)" : "");
-  std::printf("  grid %d x %d nodes (longitude x latitude), %zu with values", g.num_lon, g.num_lat,
-              sum.with_value);
+  const cli::Summary summary(false);
+  summary.print("gridder: wrote %s and %s%s\n", tif_target.c_str(), asc_target.c_str(),
+                replacing ? " (replacing the earlier output)" : "");
+  summary.print("  grid %d x %d nodes (longitude x latitude), %zu with values", g.num_lon,
+                g.num_lat, sum.with_value);
   if (sum.with_value > 0) {
-    std::printf(", Z %.6g to %.6g", static_cast<double>(sum.zmin), static_cast<double>(sum.zmax));
+    summary.print(", Z %.6g to %.6g", static_cast<double>(sum.zmin), static_cast<double>(sum.zmax));
   }
-  std::printf(", %.3f s\n", seconds);
+  summary.print(", %.3f s\n", seconds);
   return 0;
 }
 

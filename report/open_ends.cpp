@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "dataset/dataset_layout.h"
+#include "host/saturating_cast.h"
 #include "report/segment_shapes.h"
 
 namespace {
@@ -97,7 +98,8 @@ class EndCells {
   }
 
  private:
-  std::int64_t cell(double v) const { return static_cast<std::int64_t>(std::floor(v / side_)); }
+  // Saturated: a view of almost no extent makes the number too large to convert.
+  std::int64_t cell(double v) const { return saturating_cast<std::int32_t>(std::floor(v / side_)); }
   static std::uint64_t key(std::int64_t cx, std::int64_t cy) {
     return static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^
            static_cast<std::uint64_t>(cy) * 0xC2B2AE3D27D4EB4Full;

@@ -6,6 +6,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "host/saturating_cast.h"
 #include "section/curve_span.h"
 #include "section/spline.h"
 
@@ -43,7 +44,8 @@ std::vector<OvershootRun> overshoot_runs(const LineProfile& p, float tol, float 
     float value = 0, dist = 0;
     const int r =
         splint_bracket(p.fit_pos.data(), p.fit_z.data(), y2.data(), n, x, value, dist, tol);
-    if (r >= 0) {
+    // A curve of no number (nodes at one position) overshoots nothing.
+    if (r >= 0 || !std::isfinite(value)) {
       open = false;
       continue;
     }
@@ -125,7 +127,8 @@ class EndIndex {
   }
 
  private:
-  static std::int64_t cell(double v) { return static_cast<std::int64_t>(std::floor(v / SIDE)); }
+  // Saturated: a view of almost no extent makes the number too large to convert.
+  static std::int64_t cell(double v) { return saturating_cast<std::int32_t>(std::floor(v / SIDE)); }
   static std::uint64_t key(std::int64_t cx, std::int64_t cy) {
     return static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^
            static_cast<std::uint64_t>(cy) * 0xC2B2AE3D27D4EB4Full;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/progress_line.h"
+#include "cli/summary.h"
 #include "dataset/dataset.h"
 #include "dataset/site_sidecar.h"
 #include "gis/feature_writer.h"
@@ -157,8 +158,10 @@ int run_report(const ReportOptions& o) {
     return REPORT_FAILED;
   }
   line.done();
-  print_summary(stdout, data.base(), view, found, o.worst);
-  std::fflush(stdout);
+  // The summary comes whatever -q says: -q silences the progress line alone.
+  const cli::Summary summary(false);
+  print_summary(summary.stream(), data.base(), view, found, o.worst);
+  summary.flush();
 
   // A signal from here on is held until what is staged is removed (or a commit under
   // way is undone); before, nothing was written and it ends the program at once.

@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "host/saturating_cast.h"
+
 namespace {
 
 constexpr double SPIKE_COS = -0.866;  // the edges' directions more than 150 degrees apart
@@ -71,10 +73,10 @@ void find_crossings(const std::vector<PixelPoint>& line, double cell,
   };
   for (std::size_t i = 0; i < edges; ++i) {
     const PixelPoint &a = line[i], &b = line[i + 1];
-    const auto x0 = static_cast<std::int64_t>(std::floor(std::min(a.x, b.x) / cell));
-    const auto x1 = static_cast<std::int64_t>(std::floor(std::max(a.x, b.x) / cell));
-    const auto y0 = static_cast<std::int64_t>(std::floor(std::min(a.y, b.y) / cell));
-    const auto y1 = static_cast<std::int64_t>(std::floor(std::max(a.y, b.y) / cell));
+    const std::int64_t x0 = saturating_cast<std::int32_t>(std::floor(std::min(a.x, b.x) / cell));
+    const std::int64_t x1 = saturating_cast<std::int32_t>(std::floor(std::max(a.x, b.x) / cell));
+    const std::int64_t y0 = saturating_cast<std::int32_t>(std::floor(std::min(a.y, b.y) / cell));
+    const std::int64_t y1 = saturating_cast<std::int32_t>(std::floor(std::max(a.y, b.y) / cell));
     if ((x1 - x0 + 1) * (y1 - y0 + 1) > 4096) continue;  // an edge across much of the map
     for (std::int64_t cy = y0; cy <= y1; ++cy) {
       for (std::int64_t cx = x0; cx <= x1; ++cx)
