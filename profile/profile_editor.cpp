@@ -134,17 +134,28 @@ Plot start_plot(ProfileArrays& arrays, const ProfileNodes& nodes, const float* p
   return plot;
 }
 
+// The curve at every sample position, as splint_bracket gives it.
+std::array<CurveSample, CURVE_SAMPLES> curve_samples(const Plot& plot) {
+  std::array<float, CURVE_SAMPLES> xs;
+  for (int j = 0; j < CURVE_SAMPLES; ++j) xs[j] = plot.sample(j);
+  std::array<CurveSample, CURVE_SAMPLES> samples;
+  splint_bracket_all(plot.arrays->fit_pos.data(), plot.arrays->fit_z.data(),
+                     plot.arrays->y2.data(), plot.fitted, xs.data(), CURVE_SAMPLES, samples.data(),
+                     plot.tol);
+  return samples;
+}
+
 // The curve at the sample positions, a line from each sample to the next in the inside
 // colour where the value stays within its bracket, else the overshoot colour. A sample
 // the spline cannot evaluate (outside the fit nodes) joins no line.
 void draw_curve(const Plot& plot, int inside, int overshoot) {
+  const std::array<CurveSample, CURVE_SAMPLES> samples = curve_samples(plot);
   int px = 0, py = 0;
   bool have_prev = false;
   for (int j = 0; j < CURVE_SAMPLES; ++j) {
     const float x = plot.sample(j);
-    float value = 0, dist = 0;
-    const int r = splint_bracket(plot.arrays->fit_pos.data(), plot.arrays->fit_z.data(),
-                                 plot.arrays->y2.data(), plot.fitted, x, value, dist, plot.tol);
+    const float value = samples[j].value;
+    const int r = samples[j].verdict;
     if (r == 0) {
       have_prev = false;
       continue;
@@ -161,13 +172,11 @@ void draw_curve(const Plot& plot, int inside, int overshoot) {
 // Stretches of the curve drawn in the overshoot colour: runs of consecutive lines from
 // one sample to the next whose end overshoots its bracket.
 int count_overshoots(const Plot& plot) {
+  const std::array<CurveSample, CURVE_SAMPLES> samples = curve_samples(plot);
   int count = 0;
   bool have_prev = false, in_run = false;
   for (int j = 0; j < CURVE_SAMPLES; ++j) {
-    float value = 0, dist = 0;
-    const int r =
-        splint_bracket(plot.arrays->fit_pos.data(), plot.arrays->fit_z.data(),
-                       plot.arrays->y2.data(), plot.fitted, plot.sample(j), value, dist, plot.tol);
+    const int r = samples[j].verdict;
     if (r < 0 && have_prev && !in_run) ++count;
     in_run = r < 0 && have_prev;
     have_prev = r != 0;
