@@ -7,6 +7,7 @@
 #include "control/view_history.h"
 #include "dataset/dataset_files.h"
 #include "graphics/video.h"
+#include "input/readout.h"
 #include "mapdraw/level_colours.h"
 #include "mapdraw/map_display.h"
 #include "platform/mouse_driver.h"
@@ -15,12 +16,6 @@ namespace {
 
 constexpr double KM_PER_DEGREE = 111.195;  // on a sphere of the Earth's mean radius
 constexpr int LEGEND_MARKS = 12;
-
-std::string degrees(double v, char positive, char negative) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.5f %c", std::fabs(v), v < 0 ? negative : positive);
-  return text;
-}
 
 void show(Session& s, const MapFrame& next) {
   s.working_frame = next;
@@ -101,7 +96,7 @@ platform::StatusText describe_map(const Session& s, int x, int y) {
   char scale[48];
   std::snprintf(scale, sizeof scale, "view %.3g km across", across);
   platform::StatusText t;
-  t.where = "lat " + degrees(lat, 'N', 'S') + "  lon " + degrees(lon, 'E', 'W') + "   " + scale +
+  t.where = "lat " + latitude_readout(lat) + "  lon " + longitude_readout(lon) + "   " + scale +
             "   " + s.base_name;
   t.hint = "menu: left/Enter choose  right/Esc cancel   wheel zoom  Backspace back  c colours";
   if (level_colours_on()) {

@@ -2,20 +2,25 @@
 // on, graphics, the first map, then the command loop.
 #include "control/startup.h"
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "control/command_loop.h"
 #include "control/map_view.h"
 #include "control/session.h"
 #include "dataset/dataset_files.h"
+#include "dataset/dataset_name.h"
 #include "filesel/file_chooser.h"
 #include "graphics/palette.h"
 #include "graphics/pointer.h"
 #include "graphics/video.h"
+#include "host/failure.h"
 #include "host/text_encoding.h"
 #include "mapdraw/map_display.h"
 #include "platform/backend.h"
 #include "platform/console.h"
+#include "platform/dos_search.h"
 #include "platform/process.h"
 
 namespace {
@@ -50,6 +55,33 @@ char video_switch(int argc, char** argv, char current) {
   return current;
 }
 
+// After "No files present or chosen.": when the folder holds no dataset at all, what was
+// looked for where, and how to make one.
+std::string no_dataset_note() {
+  platform::DosSearch search;
+  platform::DosFileInfo found;
+  if (platform::dos_find_first("*.atr", search, found)) return {};  // chosen none of them
+  std::error_code ec;
+  const std::string folder = std::filesystem::current_path(ec).string();
+  return "No dataset here: looked for *.atr files in " + host::terminal_safe(folder) +
+         ". A dataset is three files NAME.hdr, NAME.atr and NAME.bin; isocheck-import makes "
+         "one from contours in any format GDAL reads (isocheck-import contours.gpkg SITE), "
+         "then start isocheck in that folder.\n";
+}
+
+// After a dataset that cannot be opened: when the chosen file's name holds a dot before its
+// extension, why isocheck looked for other files than the chosen one.
+std::string dotted_name_note(const std::string& chosen, const host::Failure& failure) {
+  const std::string base = without_dataset_extension(chosen);
+  if (base == chosen_base_name(chosen) || !failure.message().starts_with("Could not open")) {
+    return {};
+  }
+  return "'" + host::terminal_safe(chosen) +
+         "' was chosen: isocheck names a dataset by its file name up to the first dot, so it "
+         "opened '" + host::terminal_safe(chosen_base_name(chosen)) +
+         "'; rename the three files (.hdr, .atr, .bin) to a name without a dot.\n";
+}
+
 }  // namespace
 
 namespace {
@@ -73,14 +105,20 @@ namespace {
   if (!platform::backend().display_reachable()) platform::fail("Could not Boot Video Board.\n\n");
 
   std::string chosen;
-  if (choose_file("*.atr", chosen) < 0) platform::fail("No files present or chosen.\n\n");
+  if (choose_file("*.atr", chosen) < 0) {
+    platform::fail("No files present or chosen.\n\n%s", no_dataset_note().c_str());
+  }
 
-  s.base_name = chosen.substr(0, chosen.find('.'));
+  s.base_name = chosen_base_name(chosen);
   s.output_name = s.base_name;
   platform::console_printf("Working file set -- '%s'\n", host::terminal_safe(s.base_name).c_str());
 
-  read_hdr(s.base_name, s.dataset_frame, screen_width, screen_height);
-  DelZ = read_atr(s.base_name, s.working_frame);
+  try {
+    read_hdr(s.base_name, s.dataset_frame, screen_width, screen_height);
+    DelZ = read_atr(s.base_name, s.working_frame);
+  } catch (const host::Failure& failure) {
+    throw host::Failure(failure.message() + dotted_name_note(chosen, failure), failure.screen());
+  }
 
   const MapFrame& f = s.dataset_frame;
   platform::console_printf(" Lat  max = %11.6f min = %11.6f    range = %11.6f\n", f.maxlat,

@@ -22,7 +22,8 @@ void export_dataset(const ExportOptions& o) {
                  .geometry = gis::GeometryKind::line,
                  .fields = {{"segment", gis::FieldType::integer}, {"z", gis::FieldType::integer}},
                  .overwrite = o.overwrite,
-                 .keep_order = true});
+                 .keep_order = true,
+                 .size_hint = data.point_bytes()});
   cli::ProgressLine progress(o.quiet);
   std::vector<gis::XY> points;
   std::vector<gis::FieldValue> fields(2);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "dataset/dataset_files.h"
 #include "filesel/text_entry.h"
@@ -133,17 +134,28 @@ Plot start_plot(ProfileArrays& arrays, const ProfileNodes& nodes, const float* p
   return plot;
 }
 
+// The curve at every sample position, as splint_bracket gives it.
+std::array<CurveSample, CURVE_SAMPLES> curve_samples(const Plot& plot) {
+  std::array<float, CURVE_SAMPLES> xs;
+  for (int j = 0; j < CURVE_SAMPLES; ++j) xs[j] = plot.sample(j);
+  std::array<CurveSample, CURVE_SAMPLES> samples;
+  splint_bracket_all(plot.arrays->fit_pos.data(), plot.arrays->fit_z.data(),
+                     plot.arrays->y2.data(), plot.fitted, xs.data(), CURVE_SAMPLES, samples.data(),
+                     plot.tol);
+  return samples;
+}
+
 // The curve at the sample positions, a line from each sample to the next in the inside
 // colour where the value stays within its bracket, else the overshoot colour. A sample
 // the spline cannot evaluate (outside the fit nodes) joins no line.
 void draw_curve(const Plot& plot, int inside, int overshoot) {
+  const std::array<CurveSample, CURVE_SAMPLES> samples = curve_samples(plot);
   int px = 0, py = 0;
   bool have_prev = false;
   for (int j = 0; j < CURVE_SAMPLES; ++j) {
     const float x = plot.sample(j);
-    float value = 0, dist = 0;
-    const int r = splint_bracket(plot.arrays->fit_pos.data(), plot.arrays->fit_z.data(),
-                                 plot.arrays->y2.data(), plot.fitted, x, value, dist, plot.tol);
+    const float value = samples[j].value;
+    const int r = samples[j].verdict;
     if (r == 0) {
       have_prev = false;
       continue;
@@ -160,13 +172,11 @@ void draw_curve(const Plot& plot, int inside, int overshoot) {
 // Stretches of the curve drawn in the overshoot colour: runs of consecutive lines from
 // one sample to the next whose end overshoots its bracket.
 int count_overshoots(const Plot& plot) {
+  const std::array<CurveSample, CURVE_SAMPLES> samples = curve_samples(plot);
   int count = 0;
   bool have_prev = false, in_run = false;
   for (int j = 0; j < CURVE_SAMPLES; ++j) {
-    float value = 0, dist = 0;
-    const int r =
-        splint_bracket(plot.arrays->fit_pos.data(), plot.arrays->fit_z.data(),
-                       plot.arrays->y2.data(), plot.fitted, plot.sample(j), value, dist, plot.tol);
+    const int r = samples[j].verdict;
     if (r < 0 && have_prev && !in_run) ++count;
     in_run = r < 0 && have_prev;
     have_prev = r != 0;
@@ -175,12 +185,13 @@ int count_overshoots(const Plot& plot) {
 }
 
 // The strip over the profile: position and Z under the pointer, the line, and the fit.
-platform::StatusText describe_profile(const Plot& plot, const char* title, float flex,
-                                      int overshoots, int x, int y) {
+platform::StatusText describe_profile(const Plot& plot, const char* title, const ProfileLine& line,
+                                      float flex, int overshoots, int x, int y) {
   const double pos = plot.posmin + static_cast<double>(x - PLOT_X0) / PLOT_W * plot.posrange;
   const double z = plot.zmax - static_cast<double>(y - PLOT_Y0) / PLOT_H * plot.zrange;
-  char where[160], hint[160];
-  std::snprintf(where, sizeof where, "position %.5f  Z %.1f   %s", pos, z, title);
+  char where[200], hint[160];
+  std::snprintf(where, sizeof where, "%s  Z %.1f   %s", position_readout(line, pos).c_str(), z,
+                title);
   std::snprintf(hint, sizeof hint,
                 "%d crossings  flexibility %.2f  %d overshoot stretch%s   menu: left/Enter "
                 "choose  right/Esc cancel",
@@ -239,7 +250,7 @@ void show_message(const char* text, int colour) {
   draw_text(colour, 5, screen_height - 15, text, DIVISOR, GlyphTable);
 }
 
-void report_crossing(const Plot& plot, int column) {
+void report_crossing(const Plot& plot, const ProfileLine& line, int column) {
   int nearest = 0;
   int best = std::numeric_limits<int>::max();
   for (int i = 0; i < plot.n; ++i) {
@@ -254,9 +265,30 @@ void report_crossing(const Plot& plot, int column) {
                 static_cast<double>(plot.pos[nearest]), nearest + 1,
                 static_cast<double>(plot.z[nearest]));
   show_message(text, READOUT);
+  char z[32];
+  std::snprintf(z, sizeof z, "  Z %g", static_cast<double>(plot.z[nearest]));
+  platform::status_message("X[" + std::to_string(nearest + 1) + "]: " +
+                           position_readout(line, plot.pos[nearest]) + z);
 }
 
-void report_point(const Plot& plot, int column) {
+// What Check Point's dist is, in the strip: the distance to the nearer of the crossings
+// around x, in degrees of the line's positions, 100 times it between crossings of equal Z.
+std::string dist_note(const Plot& plot, const ProfileLine& line, float x, int result, float dist) {
+  if (result == 0) return "outside the crossings: no value (Y = -9999, dist = -1)";
+  const float* first = plot.arrays->fit_pos.data();
+  const std::ptrdiff_t k = std::clamp<std::ptrdiff_t>(
+      std::upper_bound(first, first + plot.fitted, x) - first - 1, 0, plot.fitted - 2);
+  const auto& fit_z = plot.arrays->fit_z;
+  const bool flat = fit_z[static_cast<std::size_t>(k)] == fit_z[static_cast<std::size_t>(k + 1)];
+  const std::string unit = line.latitude ? "lon" : "lat";
+  const double degrees = flat ? dist / 100.0 : dist;
+  return (flat ? "dist: 100 x the distance to the nearer crossing (equal Z on both sides), in "
+                 "degrees of " + unit + "; that distance is "
+               : "dist: the distance to the nearer crossing, in degrees of " + unit + ": ") +
+         metres_readout(metres_along(line, degrees));
+}
+
+void report_point(const Plot& plot, const ProfileLine& line, int column) {
   const auto x = static_cast<float>(
       static_cast<float>(column - PLOT_X0) * plot.posrange * (1.0 / PLOT_W) + plot.posmin);
   float value = 0, dist = 0;
@@ -267,6 +299,7 @@ void report_point(const Plot& plot, int column) {
                 static_cast<double>(value), static_cast<double>(dist));
   const int colour = (r > 0 && dist >= 0) ? READOUT : dist > 0 ? WARN_NEAR : WARN_NONE;
   show_message(text, colour);
+  platform::status_message(dist_note(plot, line, x, r, dist));
 }
 
 // Picks until the right flag ends it; each left pick is reported. The last picked point
@@ -298,7 +331,8 @@ float tighten(const Plot& plot) {
 
 }  // namespace
 
-void profile_editor(ProfileArrays& arrays, std::int16_t n, const char* title) {
+void profile_editor(ProfileArrays& arrays, std::int16_t n, const char* title,
+                    const ProfileLine& line) {
   pointer_place(screen_height / 2, screen_width / 2);
   float* pos = arrays.pos.data();
   float* z = arrays.z.data();
@@ -313,7 +347,7 @@ void profile_editor(ProfileArrays& arrays, std::int16_t n, const char* title) {
   float flex = NATURAL_FLEX;
   int overshoots = count_overshoots(plot);
   const platform::StatusView view(
-      [&](int x, int y) { return describe_profile(plot, title, flex, overshoots, x, y); });
+      [&](int x, int y) { return describe_profile(plot, title, line, flex, overshoots, x, y); });
   for (;;) {
     const char key = run_menu(ProfileMenu, MENU_BACKGROUND, MENU_NORMAL, MENU_HIGHLIGHT,
                               MENU_DISABLED, 0, screen_width - 1, 0, screen_height - 1, last_row,
@@ -323,10 +357,10 @@ void profile_editor(ProfileArrays& arrays, std::int16_t n, const char* title) {
         mark_z(plot);
         break;
       case PROFILE_KEY_CHECK_X:
-        pick_loop(last_row, last_col, [&](int column) { report_crossing(plot, column); });
+        pick_loop(last_row, last_col, [&](int column) { report_crossing(plot, line, column); });
         break;
       case PROFILE_KEY_CHECK_POINT:
-        pick_loop(last_row, last_col, [&](int column) { report_point(plot, column); });
+        pick_loop(last_row, last_col, [&](int column) { report_point(plot, line, column); });
         break;
       case PROFILE_KEY_TIGHTEN:
         flex = tighten(plot);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "input/readout.h"
 #include "profile/profile_arrays.h"
 #include "section/curve_span.h"
 
@@ -17,5 +18,6 @@ constexpr int PLOT_H = 432;
 // Runs the view until Return. The profile's pos and z hold n crossings sorted by
 // position; equal crossings are merged in place (separate_duplicates), and the fit nodes
 // go to its fit_pos and fit_z. Uses DelZ as the bracket tolerance and leaves its y2 with
-// the last fit.
-void profile_editor(ProfileArrays& profile, std::int16_t n, const char* title);
+// the last fit. line: what the positions are, for the status strip's readouts.
+void profile_editor(ProfileArrays& profile, std::int16_t n, const char* title,
+                    const ProfileLine& line = {});

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "dataset/dataset_files.h"
+#include "input/readout.h"
 #include "mapdraw/map_display.h"
 #include "platform/status_strip.h"
 #include "profile/crossings.h"
@@ -33,14 +34,9 @@ int show_profile(ProfileArrays& p, MapFrame frame, const std::string& base, bool
   int picked = 0;
   {
     const platform::StatusView view([&](int x, int y) {
-      char where[96];
-      std::snprintf(
-          where, sizeof where, latitude ? "line at latitude %.5f %c" : "line at longitude %.5f %c",
-          std::fabs(static_cast<double>(latitude ? lat_line_at(frame, y) : lon_line_at(frame, x))),
-          latitude ? (lat_line_at(frame, y) < 0 ? 'S' : 'N')
-                   : (lon_line_at(frame, x) < 0 ? 'W' : 'E'));
       platform::StatusText t;
-      t.where = where;
+      t.where = latitude ? "line at latitude " + latitude_readout(lat_line_at(frame, y))
+                         : "line at longitude " + longitude_readout(lon_line_at(frame, x));
       t.hint = latitude ? "left/Enter: pick this latitude" : "left/Enter: pick this longitude";
       t.help = {"move     the line follows the pointer",
                 "left     (or Enter, or the middle button) picks the line"};
@@ -71,7 +67,11 @@ int show_profile(ProfileArrays& p, MapFrame frame, const std::string& base, bool
       title, sizeof title,
       latitude ? "Looking North -- Latitude = %10.6f" : "Looking West -- Longitude = %10.6f",
       static_cast<double>(value));
-  profile_editor(p, nodes.shown, title);
+  // The line runs across the view: the strip measures along it from the view's west (south)
+  // edge.
+  const ProfileLine line{latitude, static_cast<double>(value),
+                         static_cast<double>(latitude ? frame.minlon : frame.minlat)};
+  profile_editor(p, nodes.shown, title, line);
   return draw_map(frame, base);
 }
 

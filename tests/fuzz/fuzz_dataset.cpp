@@ -20,6 +20,7 @@
 #include "dataset/dataset_files.h"
 #include "mapdraw/map_display.h"
 #include "dataset/map_frame.h"
+#include "dataset/record_offsets.h"
 #include "mapdraw/map_raster.h"
 #include "graphics/kit.h"
 #include "graphics/video.h"
@@ -124,8 +125,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DatasetReader in;
     if (in.open(base + ".bin", DatasetReader::Mode::graphics)) {
       std::vector<std::uint8_t> mask;
-      MapRaster().draw(in, zoom, 320, 200, mask,
-                       {static_cast<std::size_t>(1 + (options >> 5) * 9), options & 1});
+      const MapRasterOptions tiny{static_cast<std::size_t>(1 + (options >> 5) * 9), options & 1};
+      MapRaster().draw(in, zoom, 320, 200, mask, tiny);
+      // The same blocks claimed by the header's offsets: the same mask or the same failure.
+      std::vector<std::int32_t> offsets;
+      if (read_record_offsets(base, offsets)) {
+        std::vector<std::uint8_t> claimed;
+        MapRaster().draw(in, zoom, 320, 200, claimed, tiny, offsets);
+        if (claimed != mask) std::abort();
+      }
     }
     walk_by_header(base);
   } catch (const ProgramEnded&) {
