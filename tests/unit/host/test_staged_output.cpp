@@ -144,6 +144,23 @@ TEST_F(StagedOutputTest, TheNextRunRecoversAKilledCommit) {
   }
 }
 
+// A run killed while it writes (before any commit): the next run removes what it staged.
+TEST_F(StagedOutputTest, TheNextRunRemovesAKilledRunsStaging) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    host::StagedOutput out(dir / "o.shp", true, SIDES);
+    stage_new_set(out);
+    ::kill(::getpid(), SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(folder_state(dir).size(), OLD_SET.size() + 2);  // its staging and its lock file
+  { host::StagedOutput next(dir / "other.gpkg", true); }
+  EXPECT_EQ(folder_state(dir), OLD_SET);
+}
+
 // Another run's output in the folder is left alone while that run lives.
 TEST_F(StagedOutputTest, ALiveRunsStagingIsLeftAlone) {
   host::StagedOutput other(dir / "p.gpkg", true);
