@@ -124,7 +124,7 @@ void import_contours(const ImportOptions& o) {
   const cli::Summary summary(o.quiet);
   if (o.lines.layer.empty() && source.layer_count() > 1) {
     summary.print("Layer '%s' taken, of %d (name another after SOURCE to take it).\n",
-                source.layer_name().c_str(), source.layer_count());
+                  source.layer_name().c_str(), source.layer_count());
   }
   cli::ProgressLine progress(o.quiet);
   const std::int64_t features = progress.shown() ? source.feature_count() : -1;
@@ -181,7 +181,8 @@ void import_contours(const ImportOptions& o) {
   progress.done();
   if (!source.unreadable().empty()) {
     std::string fids;
-    for (const std::int64_t f : source.unreadable()) fids += (fids.empty() ? "" : ", ") + std::to_string(f);
+    for (const std::int64_t f : source.unreadable())
+      fids += (fids.empty() ? "" : ", ") + std::to_string(f);
     std::int64_t n = 0;
     for (const auto& [reason, k] : source.skipped()) {
       if (reason == "unreadable") n = k;
@@ -225,11 +226,12 @@ void import_contours(const ImportOptions& o) {
   MapFrame frame;
   const std::int32_t interval = read_atr(base, frame);
   summary.print("%s: %s segments, %s points, Z %" PRId32 " to %" PRId32
-              ", contour interval %s (Z from %s), %s.\n",
-              base.c_str(), thousands(t.segments).c_str(), thousands(t.points).c_str(), t.zmin,
-              t.zmax, interval == NO_INTERVAL ? "none (one Z only)" : thousands(interval).c_str(),
-              source.z_origin().c_str(), skipped_text(source).c_str());
-  summary.print("Points stored as 32-bit floats: moved by at most %.3f m; %s of %s vertices merged "
-              "with the one before.\n",
-              t.moved_max, thousands(t.merged).c_str(), thousands(t.vertices).c_str());
+                ", contour interval %s (Z from %s), %s.\n",
+                base.c_str(), thousands(t.segments).c_str(), thousands(t.points).c_str(), t.zmin,
+                t.zmax, interval == NO_INTERVAL ? "none (one Z only)" : thousands(interval).c_str(),
+                source.z_origin().c_str(), skipped_text(source).c_str());
+  summary.print(
+      "Points stored as 32-bit floats: moved by at most %.3f m; %s of %s vertices merged "
+      "with the one before.\n",
+      t.moved_max, thousands(t.merged).c_str(), thousands(t.vertices).c_str());
 }

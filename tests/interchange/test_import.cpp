@@ -241,7 +241,8 @@ TEST_F(Import, SidecarRecordsTheSourceCrsAndZ) {
   ASSERT_EQ(r.status, 0) << r.err;
   std::optional<SiteSidecar> s = read_sidecar(file("U"));
   ASSERT_TRUE(s);
-  EXPECT_TRUE(s->crs().starts_with("COMPOUNDCRS[\"WGS 84 / UTM zone 32N + EGM96 height\"")) << s->crs();
+  EXPECT_TRUE(s->crs().starts_with("COMPOUNDCRS[\"WGS 84 / UTM zone 32N + EGM96 height\""))
+      << s->crs();
   EXPECT_NE(s->crs().find("ID[\"EPSG\",32632]"), std::string::npos) << s->crs();
   EXPECT_EQ(s->z_scale(), 10);
   EXPECT_EQ(s->text("z_field"), "elev");
@@ -259,9 +260,9 @@ TEST_F(Import, SidecarRecordsTheSourceCrsAndZ) {
   ASSERT_TRUE(s);
   EXPECT_EQ(s->json().text(), "{\n  \"z_scale\": 1,\n  \"source\": \"" + file("plain.gpkg") +
                                   "\",\n  \"layer\": \"plain\"\n}\n");
-  EXPECT_EQ(folder_names(dir), (std::vector<std::string>{"P.atr", "P.bin", "P.hdr", "P.json", "U.atr",
-                                                          "U.bin", "U.hdr", "U.json", "plain.gpkg",
-                                                          "utm.gpkg"}));
+  EXPECT_EQ(folder_names(dir),
+            (std::vector<std::string>{"P.atr", "P.bin", "P.hdr", "P.json", "U.atr", "U.bin",
+                                      "U.hdr", "U.json", "plain.gpkg", "utm.gpkg"}));
 }
 
 TEST_F(Import, PartsAndRingsBecomeSegments) {
