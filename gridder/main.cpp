@@ -1,7 +1,9 @@
 // gridder: the program isocheck's Process hands over to. Grids a contour dataset onto
 // the latitude/longitude grid of its ten arguments and writes OUTPUT.tif and OUTPUT.asc,
 // both staged beside their targets and moved into place together at the end.
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -41,6 +43,40 @@ std::array<double, 6> geotransform(const GridGeometry& g) {
   return {g.ul_lon - g.del_lon / 2, g.del_lon, 0.0, g.ul_lat + g.del_lat / 2, 0.0, -g.del_lat};
 }
 
+// Whether some node index from 0 to n - 1 of lines first + k step (step > 0, going the
+// way of sign) lies within lo..hi.
+bool some_line_within(double first, double step, int n, int sign, double lo, double hi) {
+  const double a = (lo - first) / (sign * step), b = (hi - first) / (sign * step);
+  const double from = std::max(0.0, std::ceil(std::min(a, b) - 1e-9));
+  const double to = std::min(n - 1.0, std::floor(std::max(a, b) + 1e-9));
+  return from <= to;
+}
+
+std::string degrees(double v) {
+  char s[32];
+  std::snprintf(s, sizeof s, "%.6g", v);
+  return s;
+}
+
+// A grid wholly off the data (a corner typed with the wrong sign) would be all nodata.
+void refuse_grid_off_the_data(const GridGeometry& g, const DatasetExtent& e) {
+  const bool empty = e.minlat > e.maxlat || e.minlon > e.maxlon;
+  if (!empty && some_line_within(g.ul_lat, g.del_lat, g.num_lat, -1, e.minlat, e.maxlat) &&
+      some_line_within(g.ul_lon, g.del_lon, g.num_lon, 1, e.minlon, e.maxlon)) {
+    return;
+  }
+  const double last_lat = g.ul_lat - (g.num_lat - 1) * g.del_lat;
+  const double last_lon = g.ul_lon + (g.num_lon - 1) * g.del_lon;
+  throw std::runtime_error(
+      "no node of the grid lies within the dataset (grid: latitude " + degrees(last_lat) +
+      " to " + degrees(g.ul_lat) + ", longitude " + degrees(g.ul_lon) + " to " +
+      degrees(last_lon) + "; dataset: " +
+      (empty ? std::string("no points")
+             : "latitude " + degrees(e.minlat) + " to " + degrees(e.maxlat) + ", longitude " +
+                   degrees(e.minlon) + " to " + degrees(e.maxlon)) +
+      "): check the corners' signs");
+}
+
 int run(const GridRequest& r) {
   const auto start = std::chrono::steady_clock::now();
   const GridGeometry& g = r.grid;
@@ -62,6 +98,7 @@ int run(const GridRequest& r) {
   };
   // Before any output exists: a damaged dataset ends the program with nothing to undo.
   const Dataset data(r.base);
+  refuse_grid_off_the_data(g, data.extent());
   ContourGrid grid(data, g, r.flex, tell);
 
   host::hold_interrupts(true);
@@ -117,6 +154,10 @@ int run(const GridRequest& r) {
     summary.print(", Z %.6g to %.6g", static_cast<double>(sum.zmin), static_cast<double>(sum.zmax));
   }
   summary.print(", %.3f s\n", seconds);
+  if (!r.flex_asked.empty()) {
+    summary.print("  FLEX %s taken as %g: it runs from 0 to 1\n", r.flex_asked.c_str(),
+                  static_cast<double>(r.flex));
+  }
   return 0;
 }
 

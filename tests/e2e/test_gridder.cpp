@@ -125,6 +125,32 @@ TEST_F(Gridder, BadArgumentsGiveTheUsageAndStatus2) {
   EXPECT_EQ(names_in(dir), DATASET);
 }
 
+// Process sends FLEX as typed (printed with %f): one outside 0..1 still gives the grid,
+// at the nearer end, and the summary says so.
+TEST_F(Gridder, FlexOutsideItsRangeIsTakenAtTheNearerEnd) {
+  const RunResult r = run({"SITE", "OUT", "46", "10", "0.25", "0.5", "9", "5", "1.500000"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("\n  FLEX 1.500000 taken as 1: it runs from 0 to 1\n"), std::string::npos)
+      << r.out;
+  const std::string asc = slurp(dir + "/OUT.asc");
+  ASSERT_EQ(run({"SITE", "ONE", "46", "10", "0.25", "0.5", "9", "5", "1"}).status, 0);
+  // The same grid as FLEX 1's, byte for byte.
+  EXPECT_EQ(asc, slurp(dir + "/ONE.asc"));
+}
+
+// A corner typed with the wrong sign puts the grid off the data: said before any output.
+TEST_F(Gridder, GridOffTheDataEndsBeforeAnyOutput) {
+  const RunResult r = run({"SITE", "OUT", "-46", "10", "0.25", "0.5", "9", "5", "0.3"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "gridder: no node of the grid lies within the dataset (grid: latitude -48 to -46, "
+            "longitude 10 to 12; dataset: latitude 44 to 46, longitude 10 to 12): check the "
+            "corners' signs\n");
+  EXPECT_EQ(names_in(dir), DATASET);
+  // One node on the data's edge is enough.
+  EXPECT_EQ(run({"SITE", "OUT", "44", "12", "0.25", "0.5", "9", "5", "0.3"}).status, 0);
+}
+
 TEST_F(Gridder, HelpAndVersion) {
   const RunResult help = run({"--help"});
   EXPECT_EQ(help.status, 0);
