@@ -5,18 +5,22 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "cli/command_line.h"
 #include "cli/progress_line.h"
 #include "cli/summary.h"
 #include "gis/gis_error.h"
 #include "gis/raster_writer.h"
+#include "dataset/site_sidecar.h"
 #include "gridder/ascii_grid.h"
 #include "gridder/grid_arguments.h"
 #include "gridder/grid_method.h"
@@ -77,6 +81,40 @@ void refuse_grid_off_the_data(const GridGeometry& g, const DatasetExtent& e) {
       "): check the corners' signs");
 }
 
+// What the dataset's sidecar says of its Z; a dataset without one keeps its stored Z.
+struct Units {
+  double z_scale = 1;
+  std::string z_unit;
+};
+
+Units units_of(const std::string& base) {
+  Units u;
+  try {
+    if (const std::optional<SiteSidecar> s = read_sidecar(base)) {
+      const double scale = s->z_scale();
+      if (std::isfinite(scale) && scale != 0) u.z_scale = scale;
+      u.z_unit = s->z_unit();
+    }
+  } catch (const std::runtime_error& e) {
+    // The grid is still worth having, in the stored units.
+    std::fprintf(stderr, "gridder: warning: %s: Z left as stored\n", e.what());
+  }
+  return u;
+}
+
+// The grid's CRS beside the .asc, as ESRI's tools and GDAL write it for WGS 84.
+constexpr const char* WGS84_PRJ =
+    "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,"
+    "298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";
+
+void write_prj(const fs::path& staged, const std::string& target) {
+  std::unique_ptr<std::FILE, CloseFile> f(std::fopen(staged.c_str(), "wb"));
+  const std::size_t n = std::strlen(WGS84_PRJ);
+  if (!f || std::fwrite(WGS84_PRJ, 1, n, f.get()) != n || std::fclose(f.release()) != 0) {
+    throw std::runtime_error("cannot write '" + target + "'");
+  }
+}
+
 int run(const GridRequest& r) {
   const auto start = std::chrono::steady_clock::now();
   const GridGeometry& g = r.grid;
@@ -99,6 +137,7 @@ int run(const GridRequest& r) {
   // Before any output exists: a damaged dataset ends the program with nothing to undo.
   const Dataset data(r.base);
   refuse_grid_off_the_data(g, data.extent());
+  const Units units = units_of(r.base);
   ContourGrid grid(data, g, r.flex, tell);
 
   host::hold_interrupts(true);
@@ -108,7 +147,9 @@ int run(const GridRequest& r) {
   layout.geotransform = geotransform(g);
   layout.nodata = NODATA;
   layout.overwrite = true;
-  layout.also = {asc_target.filename().string()};
+  layout.unit = units.z_unit;
+  const std::string prj_name = fs::path(r.output + ".prj").filename().string();
+  layout.also = {asc_target.filename().string(), prj_name};
   // One output of two files: held, checked and moved in together.
   gis::RasterWriter tif(tif_target.string(), layout);
   const fs::path asc_path = tif.staged().path(asc_target.filename().string());
@@ -117,10 +158,21 @@ int run(const GridRequest& r) {
     throw std::runtime_error("cannot write '" + asc_target.string() + "'");
   }
 
+  write_prj(tif.staged().path(prj_name), r.output + ".prj");
+
   Summary sum;
+  std::vector<float> scaled;
   grid.fill(
-      [&](int first_row, std::span<const float> values) {
+      [&](int first_row, std::span<const float> stored) {
         progress.stop_if_cancelled();
+        std::span<const float> values = stored;
+        if (units.z_scale != 1) {
+          scaled.assign(stored.begin(), stored.end());
+          for (float& v : scaled) {
+            if (v != NODATA) v = static_cast<float>(v / units.z_scale);
+          }
+          values = scaled;
+        }
         tif.write_rows(first_row, values);
         if (!write_ascii_rows(asc.get(), values, g.num_lon)) {
           throw std::runtime_error("cannot write '" + asc_target.string() + "'");
@@ -152,6 +204,8 @@ int run(const GridRequest& r) {
                 g.num_lat, sum.with_value);
   if (sum.with_value > 0) {
     summary.print(", Z %.6g to %.6g", static_cast<double>(sum.zmin), static_cast<double>(sum.zmax));
+    if (!units.z_unit.empty()) summary.print(" %s", units.z_unit.c_str());
+    if (units.z_scale != 1) summary.print(" (the stored Z / %.10g)", units.z_scale);
   }
   summary.print(", %.3f s\n", seconds);
   if (!r.flex_asked.empty()) {
