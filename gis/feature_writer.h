@@ -1,5 +1,5 @@
 // Features written through OGR in any vector format it can create: one layer of
-// LineString, Point or Polygon features with integer, real and text fields, in one coordinate
+// LineString or Point features with integer, real and text fields, in one coordinate
 // system (EPSG:4326 by default, x = longitude and y = latitude whatever the CRS's own
 // axis order). The format is a driver's name, or follows from the output's extension.
 // The output is staged in the target folder and appears, whole, only at commit().
@@ -18,7 +18,10 @@ class StagedOutput;
 
 namespace gis {
 
-enum class GeometryKind : int { line, point, polygon };
+// lines_and_points: each feature a Point when given one point, else a LineString, in a
+// layer of mixed geometry (for formats that hold one: GPKG, GeoJSON, FlatGeobuf...);
+// polygon: a Polygon of one ring through the points, closed by the writer.
+enum class GeometryKind : int { line, point, lines_and_points, polygon };
 enum class FieldType { integer, real, text };
 
 struct FieldSpec {
@@ -26,7 +29,8 @@ struct FieldSpec {
   FieldType type;
 };
 
-using FieldValue = std::variant<std::int64_t, double, std::string>;
+// std::monostate: the field is NULL.
+using FieldValue = std::variant<std::int64_t, double, std::string, std::monostate>;
 
 struct XY {
   double x, y;  // in the layer's CRS, traditional GIS order (longitude, latitude)
@@ -66,8 +70,7 @@ class FeatureWriter {
   FeatureWriter(const FeatureWriter&) = delete;
   FeatureWriter& operator=(const FeatureWriter&) = delete;
 
-  // One feature: a LineString of the points, a Point (points holds one) or a Polygon of
-  // one ring through the points (closed by the writer), and one
+  // One feature: a LineString of the points, or a Point (points holds one), and one
   // value per field in the layout's order (integers, reals or text as declared).
   void add(std::span<const XY> points, std::span<const FieldValue> values);
   std::int64_t written() const;

@@ -1,5 +1,6 @@
 #include "gridder/grid_arguments.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -21,12 +22,13 @@ const cli::OptionTable& gridder_options() {
         "  DEL_LAT DEL_LON   grid spacing, degrees, above 0: latitude lines run south from\n"
         "                    UL_LAT, longitude lines east from UL_LON\n"
         "  NUM_LAT NUM_LON   numbers of latitude and longitude lines, 2 to 32767\n"
-        "  FLEX              spline flexibility, 0 (straight lines between contours) to 1\n"
-        "                    (the natural cubic spline); isocheck sends 0.3 by default\n"
+        "  FLEX              flexibility of the surface, 0 (tense: straighter between the\n"
+        "                    contours) to 1 (minimum curvature); isocheck sends 0.3 by\n"
+        "                    default; a value outside 0..1 is taken at the nearer end\n"
         "\n"
-        "  --rows A:B        grid only rows A to B-1 (row 0 at UL_LAT) and write them as one\n"
-        "                    band of the whole grid, node for node as the whole grid has\n"
-        "                    them; isocheck-merge grid puts the bands together\n";
+        "  --rows A:B        write only rows A to B-1 (row 0 at UL_LAT), as one band of the\n"
+        "                    whole grid, node for node as the whole grid has them;\n"
+        "                    isocheck-merge grid puts the bands together\n";
     t.options = {
         cli::help_option("  --help            this text\n", {"--help", "-h"}),
         cli::version_option("  --version         the program's version\n"),
@@ -124,8 +126,10 @@ ParsedArguments parse_positional(int argc, const char* const* argv) {
     return UsageError{"the last latitude line, UL_LAT - (NUM_LAT - 1) x DEL_LAT = " +
                       std::to_string(last_lat) + ", lies beyond -90"};
   }
-  if (!cli::flexibility_ok(flex)) return bad("FLEX", "from 0 to 1", argv[9]);
-  r.flex = static_cast<float>(flex);
+  // Process sends the flexibility as typed: one outside 0..1 is taken at the nearer end
+  // (and the summary says so) rather than losing the session's grid.
+  if (!cli::flexibility_ok(flex)) r.flex_asked = argv[9];
+  r.flex = static_cast<float>(std::clamp(flex, 0.0, 1.0));
   return r;
 }
 

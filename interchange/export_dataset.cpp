@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -12,18 +13,30 @@
 #include "host/failure.h"
 #include "host/text_encoding.h"
 #include "dataset/dataset_files.h"
+#include "dataset/site_sidecar.h"
 #include "gis/feature_writer.h"
+#include "gis/lon_lat_transform.h"
 
 void export_dataset(const ExportOptions& o) {
   // Every file checked before the output is started.
   const Dataset data(o.base);
   DatasetPoints files(data);
+  // Back to where the lines came from, unless another CRS is asked for.
+  std::string srs = o.t_srs;
+  if (srs.empty()) {
+    // A tiled set's tiles share the source's sidecar: the first one speaks for all.
+    const std::optional<SiteSidecar> sidecar = read_sidecar(data.part_base(0));
+    if (sidecar && !sidecar->crs().empty()) srs = sidecar->crs();
+  }
+  if (srs.empty()) srs = "EPSG:4326";
+  const gis::LonLatTransform to_target(srs);
 
   gis::FeatureWriter out(
       o.output, {.format = o.format,
                  .layer = o.layer,
                  .geometry = gis::GeometryKind::line,
                  .fields = {{"segment", gis::FieldType::integer}, {"z", gis::FieldType::integer}},
+                 .srs = srs,
                  .overwrite = o.overwrite,
                  .keep_order = true,
                  .size_hint = data.point_bytes()});
@@ -63,6 +76,7 @@ void export_dataset(const ExportOptions& o) {
     for (std::int32_t next = data.continued_by(static_cast<std::size_t>(i)); next >= 0;
          next = data.continued_by(static_cast<std::size_t>(next)))
       read(next, true);
+    to_target.apply(points);
     fields[0] = std::int64_t{i + 1};
     fields[1] = std::int64_t{data.segments()[static_cast<std::size_t>(i)].z};
     out.add(points, fields);
@@ -72,12 +86,14 @@ void export_dataset(const ExportOptions& o) {
   cli::stop_if_interrupted();
   out.commit();
   progress.done();
+  // WGS 84 goes without saying; another CRS is named.
+  const std::string in = to_target.identity() ? "" : ", in " + to_target.name();
   if (data.tiled()) {
-    cli::Summary(o.quiet).print("%s: %d lines of %d segments in %d tiles written as %s.\n",
+    cli::Summary(o.quiet).print("%s: %d lines of %d segments in %d tiles written as %s%s.\n",
                                 o.output.c_str(), lines, count, data.parts(),
-                                gis::vector_format_for(o.output, o.format).c_str());
+                                gis::vector_format_for(o.output, o.format).c_str(), in.c_str());
   } else {
-    cli::Summary(o.quiet).print("%s: %d segments written as %s.\n", o.output.c_str(), count,
-                                gis::vector_format_for(o.output, o.format).c_str());
+    cli::Summary(o.quiet).print("%s: %d segments written as %s%s.\n", o.output.c_str(), count,
+                                gis::vector_format_for(o.output, o.format).c_str(), in.c_str());
   }
 }

@@ -310,7 +310,9 @@ void import_tiled_set(const ImportOptions& o) {
     std::printf("Layer '%s' taken, of %d (name another after SOURCE to take it).\n",
                 source.layer_name().c_str(), source.layer_count());
   }
-  host::StagedOutput staged(target, o.overwrite);
+  // Held under a name of its own (the set is a folder, moved in by the renames below):
+  // a second import into the same set waits for none and is refused.
+  host::StagedOutput staged(target.parent_path() / (site + ".set"), false);
   LineSpool spool(staged.folder() / "lines.spool");
   SourceTally t;
   read_source(o, source, spool, t);

@@ -39,17 +39,26 @@ std::vector<std::string> lines_of(const std::string& path) {
 }
 
 // The report's CSV rows without the segment numbers (a set numbers them through its
-// tiles), sorted.
+// tiles) and the source features (a set does not keep them), sorted.
 std::vector<std::string> findings_of(const std::string& csv) {
   std::vector<std::string> rows;
+  std::vector<std::string> header;
   for (const std::string& line : lines_of(csv)) {
-    std::vector<std::string> cells;
-    std::stringstream ss(line);
-    for (std::string c; std::getline(ss, c, ',');) cells.push_back(c);
-    if (cells.size() < 5) continue;
-    cells.erase(cells.begin() + 3, cells.begin() + 5);
+    std::vector<std::string> cells{""};
+    for (const char c : line) {
+      if (c == ',') {
+        cells.emplace_back();
+      } else {
+        cells.back() += c;
+      }
+    }
+    if (header.empty()) header = cells;
     std::string row;
-    for (const std::string& c : cells) row += c + ",";
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+      const std::string& name = k < header.size() ? header[k] : "";
+      if (name == "segment_a" || name == "segment_b" || name == "source_fid") continue;
+      row += cells[k] + ",";
+    }
     rows.push_back(row);
   }
   std::sort(rows.begin(), rows.end());
@@ -121,7 +130,7 @@ TEST_F(TiledSet, SmallSetGivesTheGridAndFindingsOfOneDataset) {
   EXPECT_EQ(raster_values(file("grid_SITE.tif"), w, h), one);
 
   for (const char* base : {"ONE", "SITE/"}) {
-    r = run_command({ISOCHECK_REPORT, "-q", "--exit-zero", "--csv",
+    r = run_command({ISOCHECK_REPORT, "-q", "--exit-zero", "--overshoots", "--csv",
                      file(std::string("report_") + (base[0] == 'O' ? "ONE" : "SITE") + ".csv"),
                      file(base)});
     ASSERT_EQ(r.status, 0) << base << r.err;
@@ -167,22 +176,19 @@ TEST_F(TiledSet, CutLinesAreNoOpenEndsAndExportWhole) {
   for (const TileEntry& t : index.tiles) pieces += static_cast<std::size_t>(t.segments);
   EXPECT_GT(pieces, 10u);
 
-  // Only the arc's own two ends are open, and the two short lines' ends (at the box's
-  // corners, so left out as on its edge), whatever the join tolerance.
+  // The ends the report finds are the uncut lines' (none at a cut), whatever the join
+  // tolerance: as the lines imported as one dataset give them.
+  r = run_import({"-q", file("lines.geojson"), file("ONE")});
+  ASSERT_EQ(r.status, 0) << r.err;
   for (const char* join : {"1", "0"}) {
-    r = run_command({ISOCHECK_REPORT, "-q", "--exit-zero", "--join-tol", join, "--csv",
-                     file("ends.csv"), file("LINES")});
-    ASSERT_EQ(r.status, 0) << r.err;
-    std::set<std::string> ends;
-    for (const std::string& row : lines_of(file("ends.csv"))) {
-      if (row.rfind("open_end,", 0) == 0) ends.insert(row.substr(0, row.find(',', 9 + 12)));
+    for (const char* base : {"ONE", "LINES"}) {
+      r = run_command({ISOCHECK_REPORT, "-q", "--exit-zero", "--join-tol", join, "--csv",
+                       file(std::string(base) + ".csv"), file(base)});
+      ASSERT_EQ(r.status, 0) << r.err;
     }
-    char first[64], last[64];
-    std::snprintf(first, sizeof first, "open_end,%.7f", static_cast<float>(arc_xy.front().second));
-    std::snprintf(last, sizeof last, "open_end,%.7f", static_cast<float>(arc_xy.back().second));
-    EXPECT_EQ(ends.size(), 2u) << join;
-    for (const std::string& e : ends)
-      EXPECT_TRUE(e.rfind(first, 0) == 0 || e.rfind(last, 0) == 0) << e;
+    EXPECT_EQ(findings_of(file("LINES.csv")), findings_of(file("ONE.csv"))) << join;
+    for (const std::string& row : findings_of(file("LINES.csv")))
+      EXPECT_NE(row.rfind("open_end,", 0), 0u) << row;
   }
 
   r = run_export({file("LINES"), file("back.gpkg")});
@@ -353,13 +359,14 @@ TEST_F(TiledSet, RowBandsMergeIntoTheWholeGrid) {
   EXPECT_EQ(r.status, 1);
 
   // The report: three bands of the view's 480 rows.
-  r = run_command({ISOCHECK_REPORT, "-q", "--exit-zero", "--csv", file("whole.csv"), file("SITE")});
+  r = run_command({ISOCHECK_REPORT, "-q", "--exit-zero", "--overshoots", "--csv",
+                   file("whole.csv"), file("SITE")});
   ASSERT_EQ(r.status, 0) << r.err;
   std::vector<std::string> band_csv;
   for (const char* rows : {"0:100", "100:300", "300:480"}) {
     band_csv.push_back(file(std::string("r") + rows + ".csv"));
-    r = run_command({ISOCHECK_REPORT, "-q", "--exit-zero", "--rows", rows, "--csv",
-                     band_csv.back(), file("SITE")});
+    r = run_command({ISOCHECK_REPORT, "-q", "--exit-zero", "--overshoots", "--rows", rows,
+                     "--csv", band_csv.back(), file("SITE")});
     ASSERT_EQ(r.status, 0) << r.err;
   }
   std::vector<std::string> args{ISOCHECK_MERGE, "csv", file("merged.csv")};
