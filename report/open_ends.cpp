@@ -87,7 +87,8 @@ class EndCells {
   void near(double x0, double y0, double x1, double y1, F&& f) const {
     const std::int64_t cx0 = cell(x0) - 1, cx1 = cell(x1) + 1;
     const std::int64_t cy0 = cell(y0) - 1, cy1 = cell(y1) + 1;
-    if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) > 4096) return;
+    // Each side first: saturated cells span up to 2^32, whose square overflows.
+    if (cx1 - cx0 >= 4096 || cy1 - cy0 >= 4096 || (cx1 - cx0 + 1) * (cy1 - cy0 + 1) > 4096) return;
     for (std::int64_t cy = cy0; cy <= cy1; ++cy) {
       for (std::int64_t cx = cx0; cx <= cx1; ++cx) {
         const auto it = cells_.find(key(cx, cy));
