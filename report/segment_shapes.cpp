@@ -77,7 +77,8 @@ void find_crossings(const std::vector<PixelPoint>& line, double cell,
     const std::int64_t x1 = saturating_cast<std::int32_t>(std::floor(std::max(a.x, b.x) / cell));
     const std::int64_t y0 = saturating_cast<std::int32_t>(std::floor(std::min(a.y, b.y) / cell));
     const std::int64_t y1 = saturating_cast<std::int32_t>(std::floor(std::max(a.y, b.y) / cell));
-    if ((x1 - x0 + 1) * (y1 - y0 + 1) > 4096) continue;  // an edge across much of the map
+    // An edge across much of the map; each side first, as saturated cells span 2^32.
+    if (x1 - x0 >= 4096 || y1 - y0 >= 4096 || (x1 - x0 + 1) * (y1 - y0 + 1) > 4096) continue;
     for (std::int64_t cy = y0; cy <= y1; ++cy) {
       for (std::int64_t cx = x0; cx <= x1; ++cx)
         cells[key(cx, cy)].push_back(static_cast<std::uint32_t>(i));
