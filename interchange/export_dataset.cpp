@@ -5,7 +5,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "cli/batch_run.h"
 #include "cli/progress_line.h"
 #include "cli/summary.h"
 #include "dataset/dataset.h"
@@ -27,12 +26,13 @@ void export_dataset(const ExportOptions& o) {
                  .overwrite = o.overwrite,
                  .keep_order = true,
                  .size_hint = data.point_bytes()});
-  cli::ProgressLine progress(o.quiet);
+  cli::ProgressLine line(o.quiet);
+  const cli::Progress progress = line.progress();
   std::vector<gis::XY> points;
   std::vector<gis::FieldValue> fields(2);
   const int count = static_cast<int>(data.segments().size());
   for (int i = 0; i < count; ++i) {
-    cli::stop_if_interrupted();
+    progress.stop_if_cancelled();
     const DatasetSegment& s = data.segments()[static_cast<std::size_t>(i)];
     const std::int32_t z = s.z;
     PointFile& bin = files.of(s);
@@ -53,11 +53,11 @@ void export_dataset(const ExportOptions& o) {
     fields[0] = std::int64_t{i + 1};
     fields[1] = std::int64_t{z};
     out.add(points, fields);
-    progress.update(static_cast<double>(i + 1) / count);
+    progress(static_cast<double>(i + 1) / count);
   }
-  cli::stop_if_interrupted();
+  progress.stop_if_cancelled();
   out.commit();
-  progress.done();
+  line.done();
   cli::Summary(o.quiet).print("%s: %d segments written as %s.\n", o.output.c_str(), count,
                                gis::vector_format_for(o.output, o.format).c_str());
 }
