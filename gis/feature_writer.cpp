@@ -210,6 +210,8 @@ void FeatureWriter::add(std::span<const XY> points, std::span<const FieldValue> 
       w.feature->SetField(i, static_cast<GIntBig>(*k));
     } else if (const auto* r = std::get_if<double>(&v)) {
       w.feature->SetField(i, *r);
+    } else if (std::holds_alternative<std::monostate>(v)) {
+      w.feature->SetFieldNull(i);
     } else {
       w.feature->SetField(i, std::get<std::string>(v).c_str());
     }

@@ -26,7 +26,8 @@ struct FieldSpec {
   FieldType type;
 };
 
-using FieldValue = std::variant<std::int64_t, double, std::string>;
+// std::monostate: the field is NULL.
+using FieldValue = std::variant<std::int64_t, double, std::string, std::monostate>;
 
 struct XY {
   double x, y;  // in the layer's CRS, traditional GIS order (longitude, latitude)

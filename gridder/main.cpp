@@ -55,9 +55,14 @@ int run(const GridRequest& r) {
 
   cli::ProgressLine line(false);
   const cli::Progress progress = line.progress();
+  // Progress comes often through the long steps: a signal stops the work there too.
+  const auto tell = [&](double f) {
+    progress.stop_if_cancelled();
+    progress(f);
+  };
   // Before any output exists: a damaged dataset ends the program with nothing to undo.
   const Dataset data(r.base);
-  ContourGrid grid(data, g, r.flex, progress.callback());
+  ContourGrid grid(data, g, r.flex, tell);
 
   host::hold_interrupts(true);
   gis::RasterLayout layout;
@@ -90,7 +95,7 @@ int run(const GridRequest& r) {
           sum.zmax = std::max(sum.zmax, v);
         }
       },
-      progress.callback());
+      tell);
   const long asc_bytes = std::fflush(asc.get()) == 0 ? std::ftell(asc.get()) : -1;
   if (std::fclose(asc.release()) != 0 || asc_bytes < 0) {
     throw std::runtime_error("cannot write '" + asc_target.string() + "'");

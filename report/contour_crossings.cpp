@@ -75,10 +75,8 @@ class Cells {
  public:
   // Cells of side pixels over the band (no more than 10000 a side).
   void size_for(double y0, double y1, double x0, double x1, double side, const ReportView& view) {
-    const double h = std::max((y1 - y0) / view.lat_per_pixel, 1e-9);
-    const double w = std::max((x1 - x0) / view.lon_per_pixel, 1e-9);
-    rows_ = static_cast<int>(std::clamp(std::ceil(h / side), 1.0, 1.0e4));
-    cols_ = static_cast<int>(std::clamp(std::ceil(w / side), 1.0, 1.0e4));
+    rows_ = cells_along((y1 - y0) / view.lat_per_pixel, side);
+    cols_ = cells_along((x1 - x0) / view.lon_per_pixel, side);
     y0_ = y0;
     x0_ = x0;
     dy_ = (y1 - y0) / rows_;
@@ -119,6 +117,14 @@ class Cells {
   }
 
  private:
+  // Cells of side pixels over pixels, 1 to 10000: a view of no extent (a dataset of one
+  // point) or of an infinite one gives no number to convert.
+  static int cells_along(double pixels, double side) {
+    const double n = std::ceil(pixels / side);
+    if (!(n >= 1)) return 1;
+    return n >= 1.0e4 ? 10000 : static_cast<int>(n);
+  }
+
   static int place(double v, int n) {
     if (!(v >= 0)) return 0;
     return v >= n ? n - 1 : static_cast<int>(v);
@@ -162,10 +168,14 @@ std::vector<double> band_limits(const std::vector<Segment>& segments, const Repo
           s.h.lon_lo <= view.lon_hi) ||
         !(bin > 0))
       continue;
-    const int b0 =
-        std::clamp(static_cast<int>((std::max<double>(s.h.lat_lo, lo) - lo) / bin), 0, BINS - 1);
-    const int b1 =
-        std::clamp(static_cast<int>((std::min<double>(s.h.lat_hi, hi) - lo) / bin), 0, BINS - 1);
+    // Clamped before the conversion: a tiny bin makes the quotient too large for an int.
+    const auto bin_of = [&](double v) {
+      const double k = (v - lo) / bin;
+      if (!(k >= 0)) return 0;
+      return k >= BINS - 1 ? BINS - 1 : static_cast<int>(k);
+    };
+    const int b0 = bin_of(std::max<double>(s.h.lat_lo, lo));
+    const int b1 = bin_of(std::min<double>(s.h.lat_hi, hi));
     const double share = s.points / (b1 - b0 + 1);
     density[b0] += share;
     density[b1 + 1] -= share;
@@ -182,6 +192,12 @@ std::vector<double> band_limits(const std::vector<Segment>& segments, const Repo
   }
   cuts.push_back(hi);
   return cuts;
+}
+
+bool shares_vertex(const Edge& p, const Edge& q) {
+  const auto same = [](float ax, float ay, float bx, float by) { return ax == bx && ay == by; };
+  return same(p.x1, p.y1, q.x1, q.y1) || same(p.x1, p.y1, q.x2, q.y2) ||
+         same(p.x2, p.y2, q.x1, q.y1) || same(p.x2, p.y2, q.x2, q.y2);
 }
 
 // v brought into the overlap of the ranges a1..a2 and b1..b2 (they overlap).
@@ -302,7 +318,8 @@ class BandCheck {
       const float z = s.z;
       PointFile& points = files.part(s.part);
       DatasetReader& in = points.reader();
-      const int n = points.record_at(s.h.offset, j);
+      // A negative count (a damaged record) holds no points.
+      const int n = std::max(0, static_cast<int>(points.record_at(s.h.offset, j)));
       // Every edge of a segment whose box lies in the band reaches it.
       const bool inside = s.h.lat_lo >= band.y0 && s.h.lat_hi <= band.y1 && s.h.lon_lo >= band.x0 &&
                           s.h.lon_hi <= band.x1;
@@ -379,6 +396,8 @@ class BandCheck {
         continue;
       for (int k = 0; k < qp.edges; ++k) {
         const Edge q{qv[k].x, qv[k].y, qv[k + 1].x, qv[k + 1].y, qp.z, qp.segment};
+        // Segments of one Z that share an end point are one contour cut in two.
+        if (p.z == q.z && shares_vertex(p, q)) continue;
         double x = 0, y = 0;
         if (!edges_meet(p, q, x, y) || !view_.shows(y, x)) continue;
         const double oy = into_both(y, p.y1, p.y2, q.y1, q.y2);
@@ -390,27 +409,24 @@ class BandCheck {
     }
   }
 
-  // The pairs of pieces of different Z in the cells of row r.
+  // The pairs of pieces of different Z, or of different segments of one Z, in the cells
+  // of row r.
   void pairs_in_row(int r, std::vector<Meeting>& out) {
-    std::vector<std::uint32_t>& scratch = scratch_;
-    const auto lower_z = [this](std::uint32_t a, std::uint32_t b) {
-      return pieces_[a].z < pieces_[b].z;
-    };
     for (int c = 0; c < cells_.cols(); ++c) {
       const std::size_t cell = static_cast<std::size_t>(r) * cells_.cols() + c;
       const std::uint32_t* begin = listed_.data() + (cell == 0 ? 0 : start_[cell - 1]);
       const std::uint32_t* end = listed_.data() + start_[cell];
-      // Most cells hold pieces of one contour, or of one level.
+      // Most cells hold pieces of one contour.
       if (end - begin < 2 ||
-          std::all_of(begin + 1, end,
-                      [this, z = pieces_[*begin].z](std::uint32_t i) { return pieces_[i].z == z; }))
+          std::all_of(begin + 1, end, [this, s = pieces_[*begin].segment](std::uint32_t i) {
+            return pieces_[i].segment == s;
+          }))
         continue;
-      scratch.assign(begin, end);
-      std::sort(scratch.begin(), scratch.end(), lower_z);
-      for (auto i = scratch.begin(); i != scratch.end(); ++i) {
+      for (const std::uint32_t* i = begin; i != end; ++i) {
         const Piece& a = pieces_[*i];
-        for (auto j = std::upper_bound(i, scratch.end(), *i, lower_z); j != scratch.end(); ++j) {
+        for (const std::uint32_t* j = i + 1; j != end; ++j) {
           const Piece& b = pieces_[*j];
+          if (a.segment == b.segment) continue;
           if (a.x1 < b.x0 || b.x1 < a.x0 || a.y1 < b.y0 || b.y1 < a.y0) continue;
           meet_pieces(a, b, r, c, out);
         }
@@ -431,14 +447,13 @@ class BandCheck {
   // has moved on to its cell's end, and cell c lists listed_[start_[c - 1] .. start_[c]].
   std::vector<std::size_t> start_;
   std::vector<std::uint32_t> listed_;  // pieces
-  std::vector<std::uint32_t> scratch_;
 };
 
 }  // namespace
 
-void find_contour_crossings(const Dataset& data, const ReportView& view,
-                            std::vector<Finding>& out, const std::function<void(double)>& progress,
-                            long band_points, int threads) {
+void find_contour_crossings(const Dataset& data, const ReportView& view, std::vector<Finding>& out,
+                            const std::function<void(double)>& progress, long band_points,
+                            int threads) {
   const std::int64_t bin_size = data.point_bytes();
   const std::vector<Segment> segments = read_segments(data);
   band_points = std::max(band_points, 1L);
@@ -487,6 +502,8 @@ void find_contour_crossings(const Dataset& data, const ReportView& view,
   // A meeting at a vertex is found by the edges on either side of it.
   std::sort(found.begin(), found.end());
   found.erase(std::unique(found.begin(), found.end()), found.end());
-  for (const Meeting& m : found)
-    out.push_back(finding_at(FindingKind::crossing, m.lat, m.lon, m.a, m.za, m.b, m.zb));
+  for (const Meeting& m : found) {
+    const FindingKind kind = m.za == m.zb ? FindingKind::duplicate : FindingKind::crossing;
+    out.push_back(finding_at(kind, m.lat, m.lon, m.a, m.za, m.b, m.zb));
+  }
 }

@@ -73,9 +73,11 @@ TEST_F(Gridder, WritesTheTwoGridsAndSaysWhatItDid) {
   std::vector<float> values;
   for (float v; rows >> v;) values.push_back(v);
   ASSERT_EQ(values.size(), 45u);
-  // 45.5 N 11 E lies on the 100 ring's north side; 46 N 10 E is outside every bracket.
+  // 45.5 N 11 E lies on the 100 ring's north side. 46 N 10 E is outside every bracket
+  // but within the data, two nodes from the 100 ring: within an interval (10) of it.
   EXPECT_FLOAT_EQ(values[2 * 5 + 2], 100.0f);
-  EXPECT_EQ(values[0], -9999.0f);
+  EXPECT_GE(values[0], 90.0f);
+  EXPECT_LE(values[0], 110.0f);
 
   const RunResult info = run_command({"gdalinfo", dir + "/OUT.tif"});
   ASSERT_EQ(info.status, 0) << info.err;

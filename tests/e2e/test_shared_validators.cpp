@@ -15,15 +15,14 @@ TEST(SharedValidators, FlexibilityFrom0To1InTheReportAndInGridder) {
   const struct {
     const char* value;
     bool accepted;
-  } cases[] = {{"0", true},    {"1", true},     {"0.3", true},  {"2", false},
+  } cases[] = {{"0", true},     {"1", true},       {"0.3", true},  {"2", false},
                {"-0.1", false}, {"1.0001", false}, {"nan", false}, {"x", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     const RunResult report =
         run_command({ISOCHECK_REPORT, "-q", "--exit-zero", "--flex", c.value, dir + "/SITE"});
-    const RunResult grid =
-        run_command({ISOCHECK_GRIDDER_BINARY, dir + "/SITE", dir + "/G", "46", "10", "0.5", "0.5",
-                     "5", "5", c.value});
+    const RunResult grid = run_command({ISOCHECK_GRIDDER_BINARY, dir + "/SITE", dir + "/G", "46",
+                                        "10", "0.5", "0.5", "5", "5", c.value});
     EXPECT_EQ(report.status, c.accepted ? 0 : 2) << report.err;
     EXPECT_EQ(grid.status, c.accepted ? 0 : 2) << grid.err;
     if (!c.accepted) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ Files folder_files(const std::string& dir) {
   }
   return files;
 }
+
+// LeakSanitizer cannot run under ptrace: a sanitizer build's leak check is off there.
+const std::map<std::string, std::string> UNDER_STRACE{{"ASAN_OPTIONS", "detect_leaks=0"}};
 
 bool have_strace() {
   return run_command({"strace", "-V"}).status == 0;
@@ -95,8 +99,14 @@ TEST_F(OutputSafety, AnOutputHeldByAnotherRunIsRefused) {
   EXPECT_EQ(r.err, "isocheck-export: '" + out + "' is being written by another run (process " +
                        std::to_string(getpid()) + "); try again when it has ended\n");
   EXPECT_FALSE(fs::exists(out));
-  const RunResult i = run_import({"-q", dir + "/o.gpkg", dir + "/o"});
+  // A dataset is held by its .atr.
+  ASSERT_EQ(run_export({"-q", dir + "/SMALL", dir + "/small.gpkg"}).status, 0);
+  const host::OutputLock dataset(dir + "/D.atr");
+  const RunResult i = run_import({"-q", dir + "/small.gpkg", dir + "/D"});
   EXPECT_EQ(i.status, 1);
+  EXPECT_EQ(i.err, "isocheck-import: '" + dir + "/D.atr' is being written by another run "
+                   "(process " + std::to_string(getpid()) + "); try again when it has ended\n");
+  EXPECT_FALSE(fs::exists(dir + "/D.hdr"));
 }
 
 // A shapefile's side files are the output too: a user's o.dbf is not replaced without
@@ -155,7 +165,7 @@ TEST_F(OutputSafety, AFailedRenameAtAnyStepLeavesTheOldDataset) {
         {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
          "inject=renameat2:error=EIO:when=" + std::to_string(step), ISOCHECK_IMPORT, "-q",
          "--overwrite", dir + "/large.gpkg", "D"},
-        {.cwd = out});
+        {.cwd = out, .env = UNDER_STRACE});
     if (step == 9) {
       EXPECT_EQ(r.status, 0) << r.err;
       EXPECT_NE(folder_files(out), before);
@@ -180,10 +190,38 @@ TEST_F(OutputSafety, ASignalDuringTheCommitUndoesIt) {
         {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
          "inject=renameat2:signal=INT:when=" + std::to_string(step), ISOCHECK_EXPORT, "-q",
          "--overwrite", dir + "/LARGE", "o.shp"},
-        {.cwd = out});
+        {.cwd = out, .env = UNDER_STRACE});
     EXPECT_EQ(r.status, 128 + 2) << "step " << step << r.err;
     EXPECT_EQ(folder_files(out), before) << "step " << step;
   }
+}
+
+// A signal that comes once the commit is complete (here as the run lets go of its lock)
+// changes nothing: status 0, the new output in place, and a note that says so. (The
+// first unlink of a GeoJSON export is its staging folder's, after the renames.)
+TEST_F(OutputSafety, ASignalAfterTheCommitKeepsTheOutputAndSaysSo) {
+  if (!have_strace()) GTEST_SKIP() << "strace is not installed: signals not injected";
+  const std::string out = dir + "/late";
+  fs::create_directory(out);
+  const RunResult r = run_command({"strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                                   "inject=unlink:signal=TERM:when=1", ISOCHECK_EXPORT, "-q",
+                                   dir + "/SMALL", "o.geojson"},
+                                  {.cwd = out, .env = UNDER_STRACE});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "isocheck-export: Terminated came after the output was complete: it is kept\n");
+  EXPECT_EQ(folder_files(out).size(), 1u);
+  EXPECT_TRUE(fs::exists(out + "/o.geojson"));
+}
+
+// A dataset point that is not a position is a damaged dataset, not a line without its
+// geometry.
+TEST_F(OutputSafety, APointThatIsNoPositionIsADamagedDataset) {
+  write_dataset(dir + "/NAN", {{10, {{45.0f, 10.0f}, {std::numeric_limits<float>::quiet_NaN(), 10.5f}}}});
+  const RunResult r = run_export({"-q", dir + "/NAN", dir + "/n.geojson"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "isocheck-export: Point file '" + dir +
+                       "/NAN.bin' is damaged: point 2 of segment 1 is not a position.\n");
+  EXPECT_FALSE(fs::exists(dir + "/n.geojson"));
 }
 
 }  // namespace

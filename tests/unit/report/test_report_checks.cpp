@@ -136,8 +136,9 @@ TEST(ReportChecks, CrossingsAreTheSameInAnyNumberOfBands) {
   }
 }
 
-// Every pair of edges of different Z tested, the edge of the lower segment first, as the
-// check takes them; a meeting met by several pairs (at a vertex) counted once.
+// Every pair of edges of different segments tested, the edge of the lower segment first, as
+// the check takes them (of one Z, those not sharing an end point: a contour cut in two);
+// a meeting met by several pairs (at a vertex) counted once.
 std::vector<std::tuple<std::int32_t, std::int32_t, double, double>> all_pairs(
     const std::vector<FixtureSegment>& segments, const ReportView& view) {
   std::vector<Edge> edges;
@@ -155,7 +156,11 @@ std::vector<std::tuple<std::int32_t, std::int32_t, double, double>> all_pairs(
   for (auto p = edges.begin(); p != edges.end(); ++p) {
     for (auto q = p + 1; q != edges.end(); ++q) {
       double x = 0, y = 0;
-      if (p->segment < q->segment && p->z != q->z && edges_meet(*p, *q, x, y) && view.shows(y, x))
+      const auto same = [](float ax, float ay, float bx, float by) { return ax == bx && ay == by; };
+      const bool shared = same(p->x1, p->y1, q->x1, q->y1) || same(p->x1, p->y1, q->x2, q->y2) ||
+                          same(p->x2, p->y2, q->x1, q->y1) || same(p->x2, p->y2, q->x2, q->y2);
+      if (p->segment < q->segment && (p->z != q->z || !shared) && edges_meet(*p, *q, x, y) &&
+          view.shows(y, x))
         found.emplace_back(p->segment, q->segment, y, x);
     }
   }
@@ -216,6 +221,8 @@ TEST(ReportChecks, CrossingsAreThoseOfEveryPairOfEdges) {
       EXPECT_EQ(found[i].lon, lon);
       EXPECT_EQ(found[i].z_a, static_cast<float>(segments[static_cast<std::size_t>(a)].z));
       EXPECT_EQ(found[i].z_b, static_cast<float>(segments[static_cast<std::size_t>(b)].z));
+      EXPECT_EQ(found[i].kind,
+                found[i].z_a == found[i].z_b ? FindingKind::duplicate : FindingKind::crossing);
     }
   }
 }
