@@ -28,6 +28,7 @@ const ModuleTable TABLE = {
     [](const std::string& output, const std::string& format, GeometryKind geometry) {
       return checked_vector_format(output, format, geometry);
     },
+    [](const std::string& source) { return read_data_outline(source); },
 
     [](const std::string& output, const FeatureLayout& layout) -> void* {
       return new FeatureWriter(output, layout);

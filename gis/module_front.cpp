@@ -67,6 +67,10 @@ std::string checked_vector_format(const std::string& output, const std::string& 
   return module().checked_vector_format(output, format, geometry);
 }
 
+DataOutline read_data_outline(const std::string& source) {
+  return module().read_data_outline(source);
+}
+
 struct FeatureWriter::Impl {
   void* object;
 };

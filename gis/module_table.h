@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "gis/data_outline.h"
 #include "gis/feature_writer.h"
 #include "gis/line_source.h"
 #include "gis/raster_writer.h"
@@ -20,7 +21,7 @@ namespace gis {
 
 // Raised whenever the table changes, so that a program never runs with a module of
 // another build.
-constexpr int MODULE_TABLE_VERSION = 1;
+constexpr int MODULE_TABLE_VERSION = 2;
 constexpr const char* MODULE_ENTRY = "isocheck_gis_module";
 
 struct ModuleTable {
@@ -29,6 +30,7 @@ struct ModuleTable {
   std::string (*vector_format_for)(const std::string& output, const std::string& format);
   std::string (*checked_vector_format)(const std::string& output, const std::string& format,
                                        GeometryKind geometry);
+  DataOutline (*read_data_outline)(const std::string& source);
 
   void* (*feature_writer_new)(const std::string& output, const FeatureLayout& layout);
   void (*feature_writer_delete)(void* w);
