@@ -73,6 +73,16 @@ const ModuleTable TABLE = {
       return line_source(s)->unreadable();
     },
     [](const void* s) -> const std::string& { return line_source(s)->unreadable_message(); },
+
+    [](const std::string& srs) -> void* { return new LonLatTransform(srs); },
+    [](void* t) { delete static_cast<LonLatTransform*>(t); },
+    [](const void* t) { return static_cast<const LonLatTransform*>(t)->identity(); },
+    [](const void* t) -> const std::string& {
+      return static_cast<const LonLatTransform*>(t)->name();
+    },
+    [](const void* t, std::span<XY> points) {
+      static_cast<const LonLatTransform*>(t)->apply(points);
+    },
 };
 
 }  // namespace

@@ -188,4 +188,27 @@ const std::string& LineSource::unreadable_message() const {
   return module().line_source_unreadable_message(impl_->object);
 }
 
+struct LonLatTransform::Impl {
+  void* object;
+};
+
+LonLatTransform::LonLatTransform(const std::string& srs)
+    : impl_(std::make_unique<Impl>(Impl{module().lon_lat_transform_new(srs)})) {}
+
+LonLatTransform::~LonLatTransform() {
+  module().lon_lat_transform_delete(impl_->object);
+}
+
+bool LonLatTransform::identity() const {
+  return module().lon_lat_transform_identity(impl_->object);
+}
+
+const std::string& LonLatTransform::name() const {
+  return module().lon_lat_transform_name(impl_->object);
+}
+
+void LonLatTransform::apply(std::span<XY> points) const {
+  module().lon_lat_transform_apply(impl_->object, points);
+}
+
 }  // namespace gis

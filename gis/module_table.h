@@ -15,13 +15,14 @@
 #include "gis/data_outline.h"
 #include "gis/feature_writer.h"
 #include "gis/line_source.h"
+#include "gis/lon_lat_transform.h"
 #include "gis/raster_writer.h"
 
 namespace gis {
 
 // Raised whenever the table changes, so that a program never runs with a module of
 // another build.
-constexpr int MODULE_TABLE_VERSION = 2;
+constexpr int MODULE_TABLE_VERSION = 3;
 constexpr const char* MODULE_ENTRY = "isocheck_gis_module";
 
 struct ModuleTable {
@@ -62,6 +63,12 @@ struct ModuleTable {
   const std::vector<std::pair<std::string, std::int64_t>>& (*line_source_skipped)(const void* s);
   const std::vector<std::int64_t>& (*line_source_unreadable)(const void* s);
   const std::string& (*line_source_unreadable_message)(const void* s);
+
+  void* (*lon_lat_transform_new)(const std::string& srs);
+  void (*lon_lat_transform_delete)(void* t);
+  bool (*lon_lat_transform_identity)(const void* t);
+  const std::string& (*lon_lat_transform_name)(const void* t);
+  void (*lon_lat_transform_apply)(const void* t, std::span<XY> points);
 };
 
 }  // namespace gis

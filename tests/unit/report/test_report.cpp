@@ -220,6 +220,27 @@ TEST_F(Report, BoxAndEveryChooseTheView) {
       << every.out;
 }
 
+TEST_F(Report, BoxClipsFindingsAndCutsEachDistinctLineOnce) {
+  // The missing ring's jumps all round it; the box takes a piece of its west side, the
+  // screen around the box more (the frame keeps its aspect).
+  write_dataset(base_, nested_rings({100, 200, 400, 500}));
+  const std::vector<Row> rows = findings({base_, "--box", "44.9", "10.3", "45.1", "10.6"});
+  ASSERT_FALSE(rows.empty());
+  for (const Row& r : rows) {
+    EXPECT_GE(num(r, "lat"), 44.9);
+    EXPECT_LE(num(r, "lat"), 45.1);
+    EXPECT_GE(num(r, "lon"), 10.3);
+    EXPECT_LE(num(r, "lon"), 10.6);
+  }
+  // A box a few float steps tall: the rows round to a handful of latitudes, each cut once.
+  const RunResult thin = report({base_, "--box", "45.0", "10.3", "45.00001", "10.30001"});
+  const auto at = thin.out.find(" latitude and ");
+  ASSERT_NE(at, std::string::npos) << thin.out;
+  const int lats = std::stoi(thin.out.substr(thin.out.rfind(' ', at - 1) + 1));
+  EXPECT_GE(lats, 1);
+  EXPECT_LT(lats, 480);
+}
+
 TEST_F(Report, EveryKthLineIsTheSameCut) {
   ASSERT_EQ(run_command({ISOCHECK_GENERATOR, "--out", base_, "--profile", "overshoot"}).status, 0);
   auto lat_lines = [](const std::vector<Row>& rows) {
