@@ -144,13 +144,32 @@ TEST_F(Report, MislabelledRingIsOneWrongLevel) {
 TEST_F(Report, MissingRingIsOneLevelJump) {
   // 200 then 400 with nothing between: a contour is missing.
   write_dataset(base_, nested_rings({100, 200, 400, 500}));
-  const std::vector<Row> rows = findings({base_});
+  const std::string layer = dir_ + "/found.geojson";
+  const std::vector<Row> rows = findings({base_, "--features", layer});
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].at("kind"), "level_jump");
   EXPECT_EQ(rows[0].at("segment_a"), "2");
   EXPECT_EQ(rows[0].at("segment_b"), "3");
   EXPECT_EQ(num(rows[0], "size"), 200);
   EXPECT_GT(num(rows[0], "profiles"), 100);
+  // In the features the jump is the piece of its profile line between the two crossings.
+  GDALAllRegister();
+  GDALDataset* ds = GDALDataset::Open(layer.c_str(), GDAL_OF_VECTOR);
+  ASSERT_TRUE(ds);
+  OGRLayer* l = ds->GetLayer(0);
+  const std::unique_ptr<OGRFeature> f(l->GetNextFeature());
+  ASSERT_TRUE(f);
+  const OGRGeometry* g = f->GetGeometryRef();
+  ASSERT_EQ(wkbFlatten(g->getGeometryType()), wkbLineString);
+  const OGRLineString* line = g->toLineString();
+  ASSERT_EQ(line->getNumPoints(), 2);
+  const bool on_lat = rows[0].at("line") == "lat";
+  const double at = num(rows[0], "line_at");
+  EXPECT_NEAR(on_lat ? line->getY(0) : line->getX(0), at, 1e-6);
+  EXPECT_NEAR(on_lat ? line->getY(1) : line->getX(1), at, 1e-6);
+  EXPECT_NEAR(on_lat ? line->getX(0) : line->getY(0), num(rows[0], "from_pos"), 1e-6);
+  EXPECT_NEAR(on_lat ? line->getX(1) : line->getY(1), num(rows[0], "to_pos"), 1e-6);
+  GDALClose(ds);
 }
 
 TEST_F(Report, EndsOfSparseLinesAreNotInTheOpen) {
