@@ -27,6 +27,11 @@ Files folder_files(const std::string& dir) {
   return files;
 }
 
+// LeakSanitizer cannot run under a tracer: the traced runs of a sanitizer build go
+// without it.
+const std::map<std::string, std::string> TRACED_ENV = {
+    {"ASAN_OPTIONS", "detect_leaks=0"}, {"LSAN_OPTIONS", "detect_leaks=0"}};
+
 bool have_strace() {
   return run_command({"strace", "-V"}).status == 0;
 }
@@ -155,7 +160,7 @@ TEST_F(OutputSafety, AFailedRenameAtAnyStepLeavesTheOldDataset) {
         {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
          "inject=renameat2:error=EIO:when=" + std::to_string(step), ISOCHECK_IMPORT, "-q",
          "--overwrite", dir + "/large.gpkg", "D"},
-        {.cwd = out});
+        {.cwd = out, .env = TRACED_ENV});
     if (step == 9) {
       EXPECT_EQ(r.status, 0) << r.err;
       EXPECT_NE(folder_files(out), before);
@@ -180,7 +185,7 @@ TEST_F(OutputSafety, ASignalDuringTheCommitUndoesIt) {
         {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
          "inject=renameat2:signal=INT:when=" + std::to_string(step), ISOCHECK_EXPORT, "-q",
          "--overwrite", dir + "/LARGE", "o.shp"},
-        {.cwd = out});
+        {.cwd = out, .env = TRACED_ENV});
     EXPECT_EQ(r.status, 128 + 2) << "step " << step << r.err;
     EXPECT_EQ(folder_files(out), before) << "step " << step;
   }
