@@ -4,6 +4,8 @@
 
 namespace cli {
 
-void Progress::stop_if_cancelled() const { stop_if_interrupted(); }
+void Progress::stop_if_cancelled() const {
+  stop_if_interrupted();
+}
 
 }  // namespace cli

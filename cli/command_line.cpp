@@ -28,11 +28,17 @@ double Arguments::number() {
   return v;
 }
 
-void Arguments::refuse_value() const { refuse(name_ + " needs " + needs_); }
+void Arguments::refuse_value() const {
+  refuse(name_ + " needs " + needs_);
+}
 
-void Arguments::refuse(const std::string& message) const { cli::refuse(message); }
+void Arguments::refuse(const std::string& message) const {
+  cli::refuse(message);
+}
 
-void refuse(const std::string& message) { throw Refused{message}; }
+void refuse(const std::string& message) {
+  throw Refused{message};
+}
 
 Option flag(std::vector<std::string> spellings, std::string help, bool& set) {
   return {std::move(spellings), std::move(help), [&set](Arguments&) { set = true; }};
@@ -58,9 +64,10 @@ Parsed parse(const OptionTable& table, int argc, const char* const* argv) {
   try {
     for (std::size_t next = 0; next < words.size();) {
       const std::string& word = words[next++];
-      const auto option = std::find_if(table.options.begin(), table.options.end(), [&](const Option& o) {
-        return std::find(o.spellings.begin(), o.spellings.end(), word) != o.spellings.end();
-      });
+      const auto option =
+          std::find_if(table.options.begin(), table.options.end(), [&](const Option& o) {
+            return std::find(o.spellings.begin(), o.spellings.end(), word) != o.spellings.end();
+          });
       if (option != table.options.end()) {
         if (!option->take) return option->info;
         Arguments args(option->called.empty() ? word : option->called, option->needs, words, next);

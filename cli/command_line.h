@@ -77,9 +77,9 @@ Option version_option(std::string help);
 
 // How a usage error is printed after "program: message\n".
 enum class UsageHint {
-  try_help,           // "Try 'program --help'.\n"
-  usage,              // the usage text
-  blank_line_usage,   // a blank line, then the usage text
+  try_help,          // "Try 'program --help'.\n"
+  usage,             // the usage text
+  blank_line_usage,  // a blank line, then the usage text
 };
 
 struct OptionTable {

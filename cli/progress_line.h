@@ -3,6 +3,8 @@
 // stderr is a terminal and the user did not ask for quiet (-q).
 #pragma once
 
+#include "cli/progress.h"
+
 namespace cli {
 
 class ProgressLine {
@@ -11,6 +13,10 @@ class ProgressLine {
   bool shown() const { return shown_; }
   // fraction of the work done, 0..1; steps are printed once each, in order.
   void update(double fraction);
+  // The progress callback that draws this line (the line outlives it).
+  Progress progress() {
+    return Progress([this](double f) { update(f); });
+  }
   // Completes the line (" - done.").
   void done();
 

@@ -12,6 +12,10 @@ class Summary {
   bool shown() const { return out_ != nullptr; }
   // The stream to write to, or nullptr when quiet.
   std::FILE* stream() const { return out_; }
+  // Sends what was written to the stream on its way.
+  void flush() const {
+    if (out_) std::fflush(out_);
+  }
   // One printf-style piece of the summary.
   [[gnu::format(printf, 2, 3)]] void print(const char* format, ...) const;
 

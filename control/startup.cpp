@@ -2,21 +2,26 @@
 // on, graphics, the first map, then the command loop.
 #include "control/startup.h"
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "control/command_loop.h"
 #include "control/map_view.h"
-#include "control/program_state.h"
+#include "control/session.h"
 #include "dataset/dataset_files.h"
-#include "mapdraw/map_display.h"
+#include "dataset/dataset_name.h"
 #include "filesel/file_chooser.h"
 #include "graphics/palette.h"
 #include "graphics/pointer.h"
 #include "graphics/video.h"
+#include "host/failure.h"
+#include "host/text_encoding.h"
+#include "mapdraw/map_display.h"
 #include "platform/backend.h"
 #include "platform/console.h"
+#include "platform/dos_search.h"
 #include "platform/process.h"
-#include "host/text_encoding.h"
 
 namespace {
 
@@ -50,13 +55,41 @@ char video_switch(int argc, char** argv, char current) {
   return current;
 }
 
+// After "No files present or chosen.": when the folder holds no dataset at all, what was
+// looked for where, and how to make one.
+std::string no_dataset_note() {
+  platform::DosSearch search;
+  platform::DosFileInfo found;
+  if (platform::dos_find_first("*.atr", search, found)) return {};  // chosen none of them
+  std::error_code ec;
+  const std::string folder = std::filesystem::current_path(ec).string();
+  return "No dataset here: looked for *.atr files in " + host::terminal_safe(folder) +
+         ". A dataset is three files NAME.hdr, NAME.atr and NAME.bin; isocheck-import makes "
+         "one from contours in any format GDAL reads (isocheck-import contours.gpkg SITE), "
+         "then start isocheck in that folder.\n";
+}
+
+// After a dataset that cannot be opened: when the chosen file's name holds a dot before its
+// extension, why isocheck looked for other files than the chosen one.
+std::string dotted_name_note(const std::string& chosen, const host::Failure& failure) {
+  const std::string base = without_dataset_extension(chosen);
+  if (base == chosen_base_name(chosen) || !failure.message().starts_with("Could not open")) {
+    return {};
+  }
+  return "'" + host::terminal_safe(chosen) +
+         "' was chosen: isocheck names a dataset by its file name up to the first dot, so it "
+         "opened '" + host::terminal_safe(chosen_base_name(chosen)) +
+         "'; rename the three files (.hdr, .atr, .bin) to a name without a dot.\n";
+}
+
 }  // namespace
 
 namespace {
 
 [[noreturn]] void start_and_run(int argc, char** argv) {
-  menu_row = 5;
-  menu_col = 0;
+  // For the whole run; a fresh start-up in the same process starts from a fresh record.
+  static Session s;
+  s = Session{};
   current_video_type = video_switch(argc, argv, current_video_type);
 
   if (pointer_start(4) < 0) {
@@ -72,17 +105,22 @@ namespace {
   if (!platform::backend().display_reachable()) platform::fail("Could not Boot Video Board.\n\n");
 
   std::string chosen;
-  if (choose_file("*.atr", chosen) < 0) platform::fail("No files present or chosen.\n\n");
+  if (choose_file("*.atr", chosen) < 0) {
+    platform::fail("No files present or chosen.\n\n%s", no_dataset_note().c_str());
+  }
 
-  base_name = chosen.substr(0, chosen.find('.'));
-  output_name = base_name;
-  platform::console_printf("Working file set -- '%s'\n",
-                           host::terminal_safe(base_name).c_str());
+  s.base_name = chosen_base_name(chosen);
+  s.output_name = s.base_name;
+  platform::console_printf("Working file set -- '%s'\n", host::terminal_safe(s.base_name).c_str());
 
-  read_hdr(base_name, dataset_frame, screen_width, screen_height);
-  DelZ = read_atr(base_name, working_frame);
+  try {
+    read_hdr(s.base_name, s.dataset_frame, screen_width, screen_height);
+    DelZ = read_atr(s.base_name, s.working_frame);
+  } catch (const host::Failure& failure) {
+    throw host::Failure(failure.message() + dotted_name_note(chosen, failure), failure.screen());
+  }
 
-  const MapFrame& f = dataset_frame;
+  const MapFrame& f = s.dataset_frame;
   platform::console_printf(" Lat  max = %11.6f min = %11.6f    range = %11.6f\n", f.maxlat,
                            f.minlat, static_cast<double>(f.maxlat - f.minlat));
   platform::console_printf(" Lon  max = %11.6f min = %11.6f    range = %11.6f\n", f.maxlon,
@@ -94,20 +132,20 @@ namespace {
   do {
     pointer_poll(right, left, y, x);
   } while (!left && !right);
-  return_row = static_cast<std::int16_t>(y);
-  return_col = static_cast<std::int16_t>(x);
+  s.return_row = static_cast<std::int16_t>(y);
+  s.return_col = static_cast<std::int16_t>(x);
 
-  start_map_status();
+  start_map_status(s);
   current_video_type = boot_video(current_video_type);
   load_system_palette();
 
   // The dataset frame was projected for the screen size before graphics started; project
   // it again for the mode in force so that the whole dataset fits the screen.
-  project_frame(dataset_frame, screen_width, screen_height);
-  working_frame = dataset_frame;
+  project_frame(s.dataset_frame, screen_width, screen_height);
+  s.working_frame = s.dataset_frame;
 
-  draw_map(working_frame, base_name);
-  run_command_loop();
+  draw_map(s.working_frame, s.base_name);
+  run_command_loop(s);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "graphics/pointer.h"
 #include "graphics/scan_buffer.h"
 #include "graphics/video.h"
+#include "input/readout.h"
 #include "platform/status_strip.h"
 
 namespace {
@@ -72,14 +73,11 @@ void drag(Band& band, Corner corner, int& y, int& x) {
 
 // The strip while the box is edited: its corners.
 platform::StatusText describe_box(const MapFrame& frame, const Band& b) {
-  char where[160];
-  std::snprintf(where, sizeof where, "box from %.5f, %.5f to %.5f, %.5f (lat, lon)",
-                static_cast<double>(frame_lat(frame, b.top)),
-                static_cast<double>(frame_lon(frame, b.left)),
-                static_cast<double>(frame_lat(frame, b.top + b.height)),
-                static_cast<double>(frame_lon(frame, b.left + b.width)));
   platform::StatusText t;
-  t.where = where;
+  t.where = "box from lat " + latitude_readout(frame_lat(frame, b.top)) + "  lon " +
+            longitude_readout(frame_lon(frame, b.left)) + " to lat " +
+            latitude_readout(frame_lat(frame, b.top + b.height)) + "  lon " +
+            longitude_readout(frame_lon(frame, b.left + b.width));
   t.hint = "hold left: upper-left quarter moves, lower-right stretches   right/Esc: zoom to it";
   t.help = {"left held   in the box's upper-left quarter moves it,",
             "            in its lower-right quarter stretches it", "Enter       moves it one step",
@@ -89,8 +87,8 @@ platform::StatusText describe_box(const MapFrame& frame, const Band& b) {
 
 }  // namespace
 
-int zoom_box(MapFrame frame, std::int16_t& left, std::int16_t& top, std::int16_t& width,
-             std::int16_t& height) {
+void zoom_box(MapFrame frame, std::int16_t& left, std::int16_t& top, std::int16_t& width,
+              std::int16_t& height) {
   pointer_yrange(0, screen_height - 1);
   pointer_xrange(0, screen_width - 1);
 
@@ -119,7 +117,7 @@ int zoom_box(MapFrame frame, std::int16_t& left, std::int16_t& top, std::int16_t
     if (right) {
       erase_crosshair(hair_x, hair_y, ARM, crosshair_buffer.data());
       band.erase();
-      return 1;
+      return;
     }
     if (pressed) {
       erase_crosshair(hair_x, hair_y, ARM, crosshair_buffer.data());

@@ -6,6 +6,6 @@
 
 #include "dataset/map_frame.h"
 
-// Edits the box in place (pixels) until the right button or Esc. Returns 1.
-int zoom_box(MapFrame frame, std::int16_t& left, std::int16_t& top, std::int16_t& width,
-             std::int16_t& height);
+// Edits the box in place (pixels) until the right button or Esc.
+void zoom_box(MapFrame frame, std::int16_t& left, std::int16_t& top, std::int16_t& width,
+              std::int16_t& height);

@@ -20,6 +20,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::int64_t FEATURES_PER_TRANSACTION = 100000;
+constexpr const char* GPKG_PAGE_SIZE = "page_size=65536";
+constexpr std::int64_t LARGE_PAGES_FROM = 32 << 20;  // bytes of coordinates
 
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -151,7 +153,23 @@ FeatureWriter::FeatureWriter(const std::string& output, const FeatureLayout& lay
   w.geometry = layout.geometry;
   const std::string driver = checked_vector_format(output, layout.format, layout.geometry);
   StagedDataset& out = w.out.emplace(output, driver, layout.overwrite, layout.srs);
-  GDALDataset* ds = out.create(0, 0, 0, GDT_Unknown, nullptr);
+  GDALDataset* ds = nullptr;
+  if (driver == "GPKG" && layout.size_hint >= LARGE_PAGES_FROM &&
+      !CPLGetConfigOption("OGR_SQLITE_PRAGMA", nullptr)) {
+    // SQLite's 4 KB pages cost a write call each; 64 KB pages a sixteenth of them, but
+    // every table and index takes a page at least (over a megabyte for an empty file).
+    // The page size takes effect only before the first table, so it is given at creation.
+    CPLSetThreadLocalConfigOption("OGR_SQLITE_PRAGMA", GPKG_PAGE_SIZE);
+    try {
+      ds = out.create(0, 0, 0, GDT_Unknown, nullptr);
+    } catch (...) {
+      CPLSetThreadLocalConfigOption("OGR_SQLITE_PRAGMA", nullptr);
+      throw;
+    }
+    CPLSetThreadLocalConfigOption("OGR_SQLITE_PRAGMA", nullptr);
+  } else {
+    ds = out.create(0, 0, 0, GDT_Unknown, nullptr);
+  }
 
   CPLStringList options = layer_options(driver, layout.keep_order);
   const std::string layer_name =

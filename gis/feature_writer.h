@@ -53,6 +53,8 @@ struct FeatureLayout {
   bool overwrite = false;         // replace an existing output (else it is an error)
   bool keep_order = false;        // features stay in the order written (FlatGeobuf then
                                   // goes without its spatial index, which reorders them)
+  std::int64_t size_hint = 0;     // bytes of coordinates expected, 0 unknown: a large
+                                  // GeoPackage gets large pages (fewer writes)
 };
 
 class FeatureWriter {

@@ -352,6 +352,38 @@ struct LineSource::Impl {
   std::vector<double> xs, ys;
 };
 
+namespace {
+
+// A word for a POSIX shell: bare when safe, else single-quoted.
+std::string shell_word(const std::string& word) {
+  if (!word.empty() &&
+      word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_@%+="
+                             ":,./-") == std::string::npos) {
+    return word;
+  }
+  std::string out = "'";
+  for (const char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// A source that is no vector data but a raster (a DEM, most often) gets the command that
+// makes contour lines of it.
+void refuse_raster(const std::string& source) {
+  CPLErrorReset();
+  GDALDataset* raster = GDALDataset::Open(source.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY);
+  if (!raster) return;
+  const std::string kind = raster->GetDriver() ? raster->GetDriver()->GetDescription() : "GDAL";
+  const std::string size =
+      std::to_string(raster->GetRasterXSize()) + " x " + std::to_string(raster->GetRasterYSize());
+  GDALClose(raster);
+  throw Error("'" + source + "' is a raster (" + kind + ", " + size +
+              " cells), not contour lines: make contours of it first, for instance every 10 "
+              "units of its values:\n  gdal_contour -a elev -i 10 " + shell_word(source) +
+              " contours.gpkg\nthen import those: isocheck-import contours.gpkg OUTBASE");
+}
+
+}  // namespace
+
 LineSource::LineSource(const std::string& source, const LineSourceOptions& options)
     : impl_(std::make_unique<Impl>()) {
   use_gdal();
@@ -368,7 +400,11 @@ LineSource::LineSource(const std::string& source, const LineSourceOptions& optio
       &open_error);
   s.ds = GDALDataset::Open(source.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY);
   CPLPopErrorHandler();
-  if (!s.ds) throw Error(with_gdal_message("cannot open '" + source + "' as vector data"));
+  if (!s.ds) {
+    const std::string what = with_gdal_message("cannot open '" + source + "' as vector data");
+    refuse_raster(source);
+    throw Error(what);
+  }
   if (!open_error.empty() && options.s_srs.empty()) {
     throw Error("'" + source + "' cannot be read as it declares itself: " + open_error +
                 " (give its coordinate system with -s_srs if that is what is wrong)");

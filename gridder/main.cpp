@@ -12,6 +12,7 @@
 
 #include "cli/command_line.h"
 #include "cli/progress_line.h"
+#include "cli/summary.h"
 #include "gis/gis_error.h"
 #include "gis/raster_writer.h"
 #include "gridder/ascii_grid.h"
@@ -52,11 +53,11 @@ int run(const GridRequest& r) {
   }
   const bool replacing = fs::exists(tif_target) || fs::exists(asc_target);
 
-  cli::ProgressLine progress(false);
-  const auto tell = [&](double f) { progress.update(f); };
+  cli::ProgressLine line(false);
+  const cli::Progress progress = line.progress();
   // Before any output exists: a damaged dataset ends the program with nothing to undo.
   const Dataset data(r.base);
-  ContourGrid grid(data, g, r.flex, tell);
+  ContourGrid grid(data, g, r.flex, progress.callback());
 
   host::hold_interrupts(true);
   gis::RasterLayout layout;
@@ -77,7 +78,7 @@ int run(const GridRequest& r) {
   Summary sum;
   grid.fill(
       [&](int first_row, std::span<const float> values) {
-        host::stop_if_interrupted();
+        progress.stop_if_cancelled();
         tif.write_rows(first_row, values);
         if (!write_ascii_rows(asc.get(), values, g.num_lon)) {
           throw std::runtime_error("cannot write '" + asc_target.string() + "'");
@@ -89,7 +90,7 @@ int run(const GridRequest& r) {
           sum.zmax = std::max(sum.zmax, v);
         }
       },
-      tell);
+      progress.callback());
   const long asc_bytes = std::fflush(asc.get()) == 0 ? std::ftell(asc.get()) : -1;
   if (std::fclose(asc.release()) != 0 || asc_bytes < 0) {
     throw std::runtime_error("cannot write '" + asc_target.string() + "'");
@@ -98,18 +99,19 @@ int run(const GridRequest& r) {
   tif.commit();
   host::hold_interrupts(false);
   host::note_late_interrupt("gridder");
-  progress.done();
+  line.done();
 
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("gridder: wrote %s and %s%s\n", tif_target.c_str(), asc_target.c_str(),
-              replacing ? " (replacing the earlier output)" : "");
-  std::printf("  grid %d x %d nodes (longitude x latitude), %zu with values", g.num_lon, g.num_lat,
-              sum.with_value);
+  const cli::Summary summary(false);
+  summary.print("gridder: wrote %s and %s%s\n", tif_target.c_str(), asc_target.c_str(),
+                replacing ? " (replacing the earlier output)" : "");
+  summary.print("  grid %d x %d nodes (longitude x latitude), %zu with values", g.num_lon,
+                g.num_lat, sum.with_value);
   if (sum.with_value > 0) {
-    std::printf(", Z %.6g to %.6g", static_cast<double>(sum.zmin), static_cast<double>(sum.zmax));
+    summary.print(", Z %.6g to %.6g", static_cast<double>(sum.zmin), static_cast<double>(sum.zmax));
   }
-  std::printf(", %.3f s\n", seconds);
+  summary.print(", %.3f s\n", seconds);
   return 0;
 }
 

@@ -297,19 +297,19 @@ class Menu {
 
 char run_menu(MenuTable table, int background, int normal, int highlight, int disabled, int xmin,
               int xmax, int ymin, int ymax, int return_row, int return_col, std::int16_t& menu_row,
-              std::int16_t& menu_col, int scale) {
+              std::int16_t& menu_col) {
   return run_menu(table, background, normal, highlight, disabled, xmin, xmax, ymin, ymax,
-                  return_row, return_col, menu_row, menu_col, scale, MenuShortcuts{});
+                  return_row, return_col, menu_row, menu_col, MenuShortcuts{});
 }
 
 char run_menu(MenuTable table, int background, int normal, int highlight, int disabled, int xmin,
               int xmax, int ymin, int ymax, int return_row, int return_col, std::int16_t& menu_row,
-              std::int16_t& menu_col, int scale, const MenuShortcuts& shortcuts) {
+              std::int16_t& menu_col, const MenuShortcuts& shortcuts) {
   if (has_mouse != 0) clear_releases();
   const int m = count_entries(table);
   Menu menu(table, m, {background, normal, highlight, disabled}, menu_row, menu_col, shortcuts);
   DropSave drop(menu.bw() + 1);
-  const ScopedPointerScale menu_scale(MENU_POINTER_SCALE, scale);
+  const ScopedPointerScale menu_scale(MENU_POINTER_SCALE);
   if (m == 0) return CANCEL;
   if (has_mouse != 0) {
     menu.confine_to_bar();

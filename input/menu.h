@@ -34,12 +34,13 @@ struct MenuEntry {
 using MenuTable = std::span<const MenuEntry>;
 
 // Shows the table, returns the chosen key or 27. Colours are palette indices; the
-// pointer limits, the return position (row, column) and scale are restored on return.
+// pointer limits, the return position (row, column) and the pointer scale in force are
+// restored on return.
 // The menu position (row, column, pixels) is where the pointer starts and is updated
 // on return, so the next call starts where this one ended.
 char run_menu(MenuTable table, int background, int normal, int highlight, int disabled, int xmin,
               int xmax, int ymin, int ymax, int return_row, int return_col, std::int16_t& menu_row,
-              std::int16_t& menu_col, int scale);
+              std::int16_t& menu_col);
 
 // What ends the bar at once besides its buttons: the main map's own keys and the host's
 // wheel. Such a key is returned as itself, the wheel as MENU_WHEEL, with the picture put
@@ -52,7 +53,7 @@ constexpr char MENU_WHEEL = 1;
 
 char run_menu(MenuTable table, int background, int normal, int highlight, int disabled, int xmin,
               int xmax, int ymin, int ymax, int return_row, int return_col, std::int16_t& menu_row,
-              std::int16_t& menu_col, int scale, const MenuShortcuts& shortcuts);
+              std::int16_t& menu_col, const MenuShortcuts& shortcuts);
 
 // Allocation of the drop-down save rows (malloc by default; memory is freed with free).
 // Tests replace it to reach the allocation-failure path.

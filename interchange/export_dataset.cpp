@@ -1,5 +1,6 @@
 #include "interchange/export_dataset.h"
 
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
@@ -8,6 +9,8 @@
 #include "cli/progress_line.h"
 #include "cli/summary.h"
 #include "dataset/dataset.h"
+#include "host/failure.h"
+#include "host/text_encoding.h"
 #include "dataset/dataset_files.h"
 #include "gis/feature_writer.h"
 
@@ -22,7 +25,8 @@ void export_dataset(const ExportOptions& o) {
                  .geometry = gis::GeometryKind::line,
                  .fields = {{"segment", gis::FieldType::integer}, {"z", gis::FieldType::integer}},
                  .overwrite = o.overwrite,
-                 .keep_order = true});
+                 .keep_order = true,
+                 .size_hint = data.point_bytes()});
   cli::ProgressLine progress(o.quiet);
   std::vector<gis::XY> points;
   std::vector<gis::FieldValue> fields(2);
@@ -34,10 +38,17 @@ void export_dataset(const ExportOptions& o) {
     PointFile& bin = files.of(s);
     const std::int16_t n = bin.record_at(s.h.offset, i);
     points.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    for (gis::XY& p : points) {
+    for (std::size_t k = 0; k < points.size(); ++k) {
       float lat = 0, lon = 0;
       bin.next_point(lat, lon);
-      p = {lon, lat};
+      // Not a position: the drivers would write the line without its geometry.
+      if (!std::isfinite(lat) || !std::isfinite(lon)) {
+        throw host::Failure("Point file '" + host::terminal_safe(bin.name()) +
+                                "' is damaged: point " + std::to_string(k + 1) + " of segment " +
+                                std::to_string(i + 1) + " is not a position.\n\n",
+                            host::FailureScreen::as_is);
+      }
+      points[k] = {lon, lat};
     }
     fields[0] = std::int64_t{i + 1};
     fields[1] = std::int64_t{z};

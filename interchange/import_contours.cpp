@@ -14,12 +14,11 @@
 #include "cli/progress_line.h"
 #include "cli/summary.h"
 #include "dataset/dataset_files.h"
+#include "dataset/dataset_name.h"
 #include "dataset/dataset_writer.h"
 #include "dataset/site_sidecar.h"
 
 namespace {
-
-constexpr std::size_t MAX_BASE_NAME = 47;
 
 // Z scales suggested when rounding changed values: the first that makes every value whole.
 constexpr std::array<double, 3> SUGGESTED_SCALES{10, 100, 1000};
@@ -113,17 +112,10 @@ SiteSidecar sidecar_of(const ImportOptions& o, const gis::LineSource& source) {
 }  // namespace
 
 void import_contours(const ImportOptions& o) {
-  std::string base = o.outbase;
-  for (const char* ext : {".hdr", ".atr", ".bin"}) {
-    if (base.size() > 4 && base.ends_with(ext)) base.resize(base.size() - 4);
-  }
-  // isocheck takes a dataset's name from its .atr up to the first dot, at most 47 characters.
-  const std::string name = std::filesystem::path(base).filename().string();
-  if (name.empty() || name.find('.') != std::string::npos || name.size() > MAX_BASE_NAME) {
-    throw std::runtime_error("'" + name +
-                             "' cannot name a dataset: isocheck opens one by its name up to the "
-                             "first dot, of 1 to " +
-                             std::to_string(MAX_BASE_NAME) + " characters");
+  // The one name rule: what the import writes, every program opens.
+  const std::string base = without_dataset_extension(o.outbase);
+  if (const std::string fault = base_name_fault(base); !fault.empty()) {
+    throw std::runtime_error(fault);
   }
   refuse_existing(base, o.overwrite);
   // Held from here to the commit: a second import into the same dataset is refused.

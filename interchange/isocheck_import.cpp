@@ -49,7 +49,9 @@ cli::OptionTable import_table(ImportOptions& o) {
          }
          o.lines.spat = box;
        },
-       0, "a value", "--spat"},
+       0,
+       "a value",
+       "--spat"},
       {{"--simplify", "-simplify"},
        "  --simplify TOL         simplify the lines, topology kept (tolerance in source\n"
        "                         units)\n",
@@ -70,8 +72,8 @@ cli::OptionTable import_table(ImportOptions& o) {
   t.options.push_back(cli::flag({"--overwrite", "-overwrite"},
                                 "  --overwrite            replace an existing dataset\n",
                                 o.overwrite));
-  t.options.push_back(
-      cli::flag({"-q", "--quiet"}, "  -q, --quiet            no progress and no summary\n", o.quiet));
+  t.options.push_back(cli::flag({"-q", "--quiet"},
+                                "  -q, --quiet            no progress and no summary\n", o.quiet));
   t.options.push_back(cli::help_option("  --help, --version\n"));
   t.options.push_back(cli::version_option(""));
   t.tail =

@@ -7,6 +7,7 @@
 
 #include "host/failure.h"
 #include "dataset/dataset_reader.h"
+#include "dataset/record_offsets.h"
 #include "mapdraw/level_colours.h"
 #include "mapdraw/map_raster.h"
 #include "graphics/draw.h"
@@ -19,11 +20,12 @@ namespace {
 constexpr int MAP_BACKGROUND = 15;
 constexpr int CONTOUR_COLOUR = 7;
 
-// The raster's buffers, the mask and a row kept for the next redraw: no fresh pages to
-// fault in each time.
+// The raster's buffers, the mask, a row and the record offsets kept for the next redraw:
+// no fresh pages to fault in each time.
 struct Display {
   MapRaster raster;
   std::vector<std::uint8_t> mask, row;
+  std::vector<std::int32_t> offsets;
 } display;
 
 }  // namespace
@@ -40,7 +42,10 @@ int draw_map(MapFrame frame, const std::string& base) {
   }
   fill_rect(MAP_BACKGROUND, 0, 0, screen_width, screen_height);
   std::vector<std::uint8_t>& mask = display.mask;
-  display.raster.draw(in, frame, screen_width, screen_height, mask);
+  // The header's offsets let the threads take the file in any order; without them (or
+  // when the point file disagrees) it is drawn in order.
+  read_record_offsets(base, display.offsets);
+  display.raster.draw(in, frame, screen_width, screen_height, mask, {}, display.offsets);
   // The lines' pixels over the background, a row at a time: the same screen as putting
   // them one by one.
   // The sizes and the row in locals: the byte stores could alias the globals.

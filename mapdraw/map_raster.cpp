@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/cpu_cores.h"
+#include "mapdraw/claimed_blocks.h"
 #include "host/worker_threads.h"
 
 namespace {
@@ -39,9 +40,9 @@ constexpr auto SPREAD = [] {
 
 // One thread for every few megabytes of the file, up to the processors this process may
 // run on: a thread costs its start, block buffers and a mask to merge.
-int thread_count(const DatasetReader& in, const MapRasterOptions& options) {
+int thread_count(std::int64_t bytes, const MapRasterOptions& options) {
   if (options.workers >= 0) return options.workers + 1;
-  const std::int64_t by_size = in.size() / BYTES_PER_THREAD;
+  const std::int64_t by_size = bytes / BYTES_PER_THREAD;
   return static_cast<int>(
       std::clamp<std::int64_t>(by_size, 1, std::min(host::usable_cores(), MAX_THREADS)));
 }
@@ -172,10 +173,37 @@ void MapRaster::fit(int threads, std::size_t size, std::size_t mask_bytes) {
   for (std::vector<std::uint8_t>& m : masks_) m.assign(mask_bytes, 0);
 }
 
-void MapRaster::draw(const DatasetReader& in, const MapFrame& frame, int width, int height,
-                     std::vector<std::uint8_t>& mask, const MapRasterOptions& options) {
-  const std::size_t pixels = static_cast<std::size_t>(std::max(width, 0)) * std::max(height, 0);
-  const int threads = thread_count(in, options);
+void MapRaster::fit_claimed(int threads, std::size_t size, std::size_t mask_bytes) {
+  if (size != claimed_size_) claimed_.clear();
+  claimed_size_ = size;
+  while (claimed_.size() < static_cast<std::size_t>(threads)) {
+    claimed_.emplace_back();
+    claimed_.back().bytes =
+        std::make_unique_for_overwrite<std::uint8_t[]>(ClaimedBlocks::buffer_bytes(size));
+    // As many runs as a block can hold, so the threads allocate nothing.
+    claimed_.back().runs.reserve(ClaimedBlocks::most_runs(size));
+  }
+  masks_.resize(static_cast<std::size_t>(threads));
+  for (std::vector<std::uint8_t>& m : masks_) m.assign(mask_bytes, 0);
+}
+
+bool MapRaster::draw_claimed(const DatasetReader& in, const MapFrame& frame, int width, int height,
+                             const MapRasterOptions& options,
+                             std::span<const std::int32_t> offsets) {
+  const std::size_t block = options.block_size > 0 ? options.block_size : LARGEST_BLOCK;
+  ClaimedBlocks blocks;
+  if (!blocks.plan(in, offsets, block)) return false;
+  const int threads = thread_count(blocks.end(), options);
+  fit_claimed(threads, block, MaskPainter::mask_bytes(width, height));
+  host::run_on_threads(threads, [&](int t) {
+    blocks.run(in, MaskPainter(frame, width, height, masks_[t].data(), options.path), claimed_[t]);
+  });
+  return blocks.agreed();
+}
+
+void MapRaster::draw_in_order(const DatasetReader& in, const MapFrame& frame, int width,
+                              int height, const MapRasterOptions& options) {
+  const int threads = thread_count(in.size(), options);
   const std::size_t block = block_size(threads, options);
   fit(threads, block, MaskPainter::mask_bytes(width, height));
   Pipeline pipeline(in, block, blocks_);
@@ -183,6 +211,9 @@ void MapRaster::draw(const DatasetReader& in, const MapFrame& frame, int width, 
     pipeline.run(in, MaskPainter(frame, width, height, masks_[t].data(), options.path));
   });
   if (pipeline.parser().damaged()) pipeline.parser().report();
+}
+
+void MapRaster::merge(int threads, std::size_t pixels, std::vector<std::uint8_t>& mask) {
   // The union of the threads' bits, a byte per pixel.
   std::vector<std::uint8_t>& bits = masks_[0];
   for (int t = 1; t < threads; ++t) {
@@ -193,4 +224,14 @@ void MapRaster::draw(const DatasetReader& in, const MapFrame& frame, int width, 
   std::size_t i = 0;
   for (; i + 8 <= pixels; i += 8) std::memcpy(&mask[i], SPREAD[bits[i >> 3]].data(), 8);
   for (; i < pixels; ++i) mask[i] = (bits[i >> 3] >> (i & 7)) & 1;
+}
+
+void MapRaster::draw(const DatasetReader& in, const MapFrame& frame, int width, int height,
+                     std::vector<std::uint8_t>& mask, const MapRasterOptions& options,
+                     std::span<const std::int32_t> offsets) {
+  const std::size_t pixels = static_cast<std::size_t>(std::max(width, 0)) * std::max(height, 0);
+  if (!draw_claimed(in, frame, width, height, options, offsets)) {
+    draw_in_order(in, frame, width, height, options);
+  }
+  merge(static_cast<int>(masks_.size()), pixels, mask);
 }

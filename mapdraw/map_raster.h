@@ -1,12 +1,16 @@
 // The mask of every segment of a point file drawn through a frame (see MaskPainter), made
-// by several threads: each reads a block of the file into a buffer of the raster's, at
-// the block's own offset of the one open file, parses it when every earlier block has
-// been (BlockParser), and paints it into a mask of its own, a bit per pixel. As every map
+// by several threads, each painting into a mask of its own, a bit per pixel. As every map
 // line has the one colour, the union of the masks is the picture whatever the order.
+// Given the header's record offsets, each thread claims blocks of the file for itself
+// and finds their records through them (ClaimedBlocks). Without them, or when the file
+// disagrees with them, each reads a block into a buffer of the raster's, at the block's
+// own offset of the one open file, and parses it when every earlier block has been
+// (BlockParser): the sequential parse, which also gives a damaged file its message.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "dataset/dataset_reader.h"
@@ -26,16 +30,25 @@ struct MapRasterOptions {
 class MapRaster {
  public:
   // Reads the point file (opened; read at offsets, its position left alone) to its last
-  // record.
+  // record; offsets: where the header says its records start, or none.
   // mask becomes width * height bytes, row after row, 1 where a line puts a pixel. A
   // damaged file ends the program through the reader.
   void draw(const DatasetReader& in, const MapFrame& frame, int width, int height,
-            std::vector<std::uint8_t>& mask, const MapRasterOptions& options = {});
+            std::vector<std::uint8_t>& mask, const MapRasterOptions& options = {},
+            std::span<const std::int32_t> offsets = {});
 
  private:
+  bool draw_claimed(const DatasetReader& in, const MapFrame& frame, int width, int height,
+                    const MapRasterOptions& options, std::span<const std::int32_t> offsets);
+  void draw_in_order(const DatasetReader& in, const MapFrame& frame, int width, int height,
+                     const MapRasterOptions& options);
   void fit(int threads, std::size_t block_size, std::size_t mask_bytes);
+  void fit_claimed(int threads, std::size_t block_size, std::size_t mask_bytes);
+  void merge(int threads, std::size_t pixels, std::vector<std::uint8_t>& mask);
 
   std::size_t block_size_ = 0;
   std::vector<PointBlock> blocks_;
+  std::size_t claimed_size_ = 0;
+  std::vector<PointBlock> claimed_;  // a block a thread, for the claimed blocks
   std::vector<std::vector<std::uint8_t>> masks_;  // each thread's bits
 };

@@ -9,6 +9,7 @@
 
 #include "platform/backend.h"
 #include "platform/console.h"
+#include "platform/terminal_session.h"
 
 namespace platform {
 
@@ -16,8 +17,11 @@ namespace {
 
 volatile std::sig_atomic_t own_exit = 0;
 
+// Only async-signal-safe work: the terminal put back from the modes saved when it was
+// taken (write and tcsetattr), never backend(), which may construct one (the allocator
+// may be held by the code the signal interrupted). Then the signal's own death.
 extern "C" void on_fatal_signal(int sig) {
-  backend().restore();
+  terminal_restore();
   std::signal(sig, SIG_DFL);
   std::raise(sig);
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "input/readout.h"
+#include "profile/profile_arrays.h"
 #include "section/curve_span.h"
 
 // Plot geometry, pixels: positions map onto columns 32..608, Z onto rows 24..456.
@@ -13,7 +15,9 @@ constexpr int PLOT_X0 = 32;
 constexpr int PLOT_Y0 = 24;
 constexpr int PLOT_W = 576;
 constexpr int PLOT_H = 432;
-// Runs the view until Return. pos and z hold n crossings sorted by position; equal
-// crossings are merged in place (separate_duplicates), and the fit nodes go to fit_pos
-// and fit_z. Uses DelZ as the bracket tolerance and leaves profile_y2 with the last fit.
-void profile_editor(std::int16_t n, float* pos, float* z, const char* title);
+// Runs the view until Return. The profile's pos and z hold n crossings sorted by
+// position; equal crossings are merged in place (separate_duplicates), and the fit nodes
+// go to its fit_pos and fit_z. Uses DelZ as the bracket tolerance and leaves its y2 with
+// the last fit. line: what the positions are, for the status strip's readouts.
+void profile_editor(ProfileArrays& profile, std::int16_t n, const char* title,
+                    const ProfileLine& line = {});

@@ -7,15 +7,16 @@
 #include <string>
 
 #include "dataset/map_frame.h"
+#include "profile/profile_arrays.h"
 
-// One command on the view frame (a copy) of the dataset base. Returns -1 when no profile
-// was shown (fewer than three distinct crossings, or Esc during the scan: the map stays
-// as it was), otherwise draw_map's result.
-int lat_profile(MapFrame frame, const std::string& base);
-int lon_profile(MapFrame frame, const std::string& base);
+// One command on the view frame (a copy) of the dataset base, in the arrays of profile.
+// Returns -1 when no profile was shown (fewer than three distinct crossings, or Esc during
+// the scan: the map stays as it was), otherwise draw_map's result.
+int lat_profile(ProfileArrays& profile, MapFrame frame, const std::string& base);
+int lon_profile(ProfileArrays& profile, MapFrame frame, const std::string& base);
 
-// Sort comparison of two crossing indices by profile_pos: 1, -1 or 0.
-int compare_pos(int i, int j);
+// Sort comparison of two crossing indices by the profile's pos: 1, -1 or 0.
+int compare_pos(const ProfileArrays& profile, int i, int j);
 
-// values[k] = values[order[k]] for k = 0..n-1, through order_scratch.
-void apply_order(float* values, const std::int16_t* order, int n);
+// values[k] = values[order[k]] for k = 0..n-1, through the profile's order_scratch.
+void apply_order(ProfileArrays& profile, float* values, const std::int16_t* order, int n);

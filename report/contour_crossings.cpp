@@ -75,10 +75,8 @@ class Cells {
  public:
   // Cells of side pixels over the band (no more than 10000 a side).
   void size_for(double y0, double y1, double x0, double x1, double side, const ReportView& view) {
-    const double h = std::max((y1 - y0) / view.lat_per_pixel, 1e-9);
-    const double w = std::max((x1 - x0) / view.lon_per_pixel, 1e-9);
-    rows_ = static_cast<int>(std::clamp(std::ceil(h / side), 1.0, 1.0e4));
-    cols_ = static_cast<int>(std::clamp(std::ceil(w / side), 1.0, 1.0e4));
+    rows_ = cells_along((y1 - y0) / view.lat_per_pixel, side);
+    cols_ = cells_along((x1 - x0) / view.lon_per_pixel, side);
     y0_ = y0;
     x0_ = x0;
     dy_ = (y1 - y0) / rows_;
@@ -119,6 +117,14 @@ class Cells {
   }
 
  private:
+  // Cells of side pixels over pixels, 1 to 10000: a view of no extent (a dataset of one
+  // point) or of an infinite one gives no number to convert.
+  static int cells_along(double pixels, double side) {
+    const double n = std::ceil(pixels / side);
+    if (!(n >= 1)) return 1;
+    return n >= 1.0e4 ? 10000 : static_cast<int>(n);
+  }
+
   static int place(double v, int n) {
     if (!(v >= 0)) return 0;
     return v >= n ? n - 1 : static_cast<int>(v);
@@ -162,10 +168,14 @@ std::vector<double> band_limits(const std::vector<Segment>& segments, const Repo
           s.h.lon_lo <= view.lon_hi) ||
         !(bin > 0))
       continue;
-    const int b0 =
-        std::clamp(static_cast<int>((std::max<double>(s.h.lat_lo, lo) - lo) / bin), 0, BINS - 1);
-    const int b1 =
-        std::clamp(static_cast<int>((std::min<double>(s.h.lat_hi, hi) - lo) / bin), 0, BINS - 1);
+    // Clamped before the conversion: a tiny bin makes the quotient too large for an int.
+    const auto bin_of = [&](double v) {
+      const double k = (v - lo) / bin;
+      if (!(k >= 0)) return 0;
+      return k >= BINS - 1 ? BINS - 1 : static_cast<int>(k);
+    };
+    const int b0 = bin_of(std::max<double>(s.h.lat_lo, lo));
+    const int b1 = bin_of(std::min<double>(s.h.lat_hi, hi));
     const double share = s.points / (b1 - b0 + 1);
     density[b0] += share;
     density[b1 + 1] -= share;
@@ -302,7 +312,8 @@ class BandCheck {
       const float z = s.z;
       PointFile& points = files.part(s.part);
       DatasetReader& in = points.reader();
-      const int n = points.record_at(s.h.offset, j);
+      // A negative count (a damaged record) holds no points.
+      const int n = std::max(0, static_cast<int>(points.record_at(s.h.offset, j)));
       // Every edge of a segment whose box lies in the band reaches it.
       const bool inside = s.h.lat_lo >= band.y0 && s.h.lat_hi <= band.y1 && s.h.lon_lo >= band.x0 &&
                           s.h.lon_hi <= band.x1;

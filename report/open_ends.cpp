@@ -10,6 +10,7 @@
 #include "dataset/dataset_files.h"
 #include "dataset/dataset_layout.h"
 #include "dataset/dataset_open.h"
+#include "host/saturating_cast.h"
 
 namespace {
 
@@ -48,8 +49,11 @@ class EndGrid {
 
  private:
   std::uint64_t key(const End& e, int dy, int dx) const {
-    const auto cy = static_cast<std::int64_t>(std::floor(e.lat / lat_px_ / cell_)) + dy;
-    const auto cx = static_cast<std::int64_t>(std::floor(e.lon / lon_px_ / cell_)) + dx;
+    // Saturated: a view of almost no extent makes the cell number too large to convert.
+    const auto cy = saturating_cast<std::int32_t>(std::floor(e.lat / lat_px_ / cell_)) +
+                    static_cast<std::int64_t>(dy);
+    const auto cx = saturating_cast<std::int32_t>(std::floor(e.lon / lon_px_ / cell_)) +
+                    static_cast<std::int64_t>(dx);
     const std::uint64_t h = std::hash<float>{}(e.z);
     return (h * 0x9E3779B97F4A7C15ull) ^ (static_cast<std::uint64_t>(cy) * 0xC2B2AE3D27D4EB4Full) ^
            static_cast<std::uint64_t>(cx);

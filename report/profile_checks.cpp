@@ -41,7 +41,8 @@ std::vector<OvershootRun> overshoot_runs(const LineProfile& p, float tol, float 
     float value = 0, dist = 0;
     const int r =
         splint_bracket(p.fit_pos.data(), p.fit_z.data(), y2.data(), n, x, value, dist, tol);
-    if (r >= 0) {
+    // A curve of no number (nodes at one position) overshoots nothing.
+    if (r >= 0 || !std::isfinite(value)) {
       open = false;
       continue;
     }

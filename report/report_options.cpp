@@ -46,7 +46,8 @@ cli::OptionTable report_options_table(ReportOptions& o) {
          o.width = w;
          o.height = h;
        },
-       1, "WxH"},
+       1,
+       "WxH"},
       {{"--box"},
        "  --box LAT1 LON1 LAT2 LON2\n"
        "                        the view framed on this box (degrees) instead of the whole\n"
@@ -63,13 +64,15 @@ cli::OptionTable report_options_table(ReportOptions& o) {
            a.refuse("--box: a latitude lies outside -90..90");
          o.have_box = true;
        },
-       4, "LAT1 LON1 LAT2 LON2"},
+       4,
+       "LAT1 LON1 LAT2 LON2"},
       {{"--every"},
        "  --every K             cut every K-th row and column (default 1)\n",
        [&o](cli::Arguments& a) {
          if (!cli::whole_number(a.value(), 1, 100000, o.every)) a.refuse_value();
        },
-       1, "a whole number of at least 1"},
+       1,
+       "a whole number of at least 1"},
       {{"--flex"},
        "  --flex F              the spline's flexibility, 0 to 1 (default 1)\n",
        [&o](cli::Arguments& a) {
@@ -77,27 +80,38 @@ cli::OptionTable report_options_table(ReportOptions& o) {
          if (!cli::finite_number(a.value(), v) || !cli::flexibility_ok(v)) a.refuse_value();
          o.flex = static_cast<float>(v);
        },
-       1, "a number from 0 to 1"},
+       1,
+       "a number from 0 to 1"},
       {{"--edge-tol"},
        "  --edge-tol P          an open end within P pixels of the dataset's edge is left out\n"
        "                        (default 1)\n",
-       at_least_0(o.edge_tol), 1, "a number of at least 0"},
+       at_least_0(o.edge_tol),
+       1,
+       "a number of at least 0"},
       {{"--join-tol"},
        "  --join-tol P          an open end within P pixels of another segment's end of the\n"
        "                        same Z is left out (default 1)\n",
-       at_least_0(o.join_tol), 1, "a number of at least 0"},
+       at_least_0(o.join_tol),
+       1,
+       "a number of at least 0"},
       {{"--worst"},
        "  --worst N             overshoots listed in the summary (default 10)\n",
        [&o](cli::Arguments& a) {
          if (!cli::whole_number(a.value(), 0, 1000000, o.worst)) a.refuse_value();
        },
-       1, "a whole number of at least 0"},
+       1,
+       "a whole number of at least 0"},
       {{"--csv"}, "  --csv FILE            one row per finding\n", file(o.csv), 1, "a file name"},
       {{"--gpkg"},
        "  --gpkg FILE           the findings as points with their attributes (GeoPackage)\n",
-       file(o.gpkg), 1, "a file name"},
-      {{"--png"}, "  --png FILE            the map of the view with every finding marked\n",
-       file(o.png), 1, "a file name"},
+       file(o.gpkg),
+       1,
+       "a file name"},
+      {{"--png"},
+       "  --png FILE            the map of the view with every finding marked\n",
+       file(o.png),
+       1,
+       "a file name"},
       cli::flag({"--exit-zero"}, "  --exit-zero           status 0 even when something was found\n",
                 o.exit_zero),
       cli::flag({"-q", "--quiet"}, "  -q, --quiet           no progress on stderr\n", o.quiet),

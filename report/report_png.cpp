@@ -74,7 +74,9 @@ void stage_report_png(host::StagedOutput& staged, const std::string& base, const
   draw_map(view.frame, base);
   for (const Finding& f : found.items) {
     std::int32_t x = 0, y = 0;
-    if (frame_pixel(view.frame, static_cast<float>(f.lat), static_cast<float>(f.lon), x, y))
+    // Marks near the screen only: a far one's corners would not fit in an int.
+    if (frame_pixel(view.frame, static_cast<float>(f.lat), static_cast<float>(f.lon), x, y) &&
+        x > -16 && y > -16 && x < view.width + 16 && y < view.height + 16)
       mark(f.kind, x, y);
   }
   legend(found);

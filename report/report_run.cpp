@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/progress_line.h"
+#include "cli/summary.h"
 #include "dataset/dataset.h"
 #include "gis/feature_writer.h"
 #include "host/interrupt_hold.h"
@@ -29,15 +30,12 @@ constexpr double ENDS_PART = 0.05;
 }  // namespace
 
 FindingList check_dataset(const ReportOptions& o, const Dataset& data, const ReportView& view,
-                          const std::function<void(double)>& progress) {
-  auto tell = [&progress](double f) {
-    if (progress) progress(f);
-  };
+                          const cli::Progress& progress) {
   const double interval = data.interval();
 
   FindingList found;
   BundleOptions bundle_options;
-  bundle_options.progress = [&tell](double f) { tell(f * PROFILES_PART * 0.9); };
+  bundle_options.progress = progress.part(0, PROFILES_PART * 0.9).callback();
   CrossingBundle bundle = find_bundle_crossings(data, view.lats, view.lons, bundle_options);
   LevelJumps jumps;
   std::vector<Finding> overshoots;
@@ -55,13 +53,12 @@ FindingList check_dataset(const ReportOptions& o, const Dataset& data, const Rep
   found.lon_lines = static_cast<int>(view.lons.size());
   found.items = std::move(overshoots);
   jumps.append_to(found.items);
-  tell(PROFILES_PART);
+  progress(PROFILES_PART);
 
   find_open_ends(data, view, {o.edge_tol, o.join_tol}, found.items);
-  tell(PROFILES_PART + ENDS_PART);
-  find_contour_crossings(data, view, found.items, [&tell](double f) {
-    tell(PROFILES_PART + ENDS_PART + f * (1.0 - PROFILES_PART - ENDS_PART));
-  });
+  progress(PROFILES_PART + ENDS_PART);
+  find_contour_crossings(data, view, found.items,
+                         progress.part(PROFILES_PART + ENDS_PART, 1.0).callback());
   return found;
 }
 
@@ -106,14 +103,15 @@ int run_report(const ReportOptions& o) {
     std::fprintf(stderr, "isocheck-report: %s\n", e.what());
     return REPORT_FAILED;
   }
-  cli::ProgressLine progress(o.quiet);
+  cli::ProgressLine line(o.quiet);
   const Dataset data(o.base);
   const ReportView view = make_view(o, data);
-  const FindingList found =
-      check_dataset(o, data, view, [&progress](double f) { progress.update(f); });
-  progress.done();
-  print_summary(stdout, data.base(), view, found, o.worst);
-  std::fflush(stdout);
+  const FindingList found = check_dataset(o, data, view, line.progress());
+  line.done();
+  // The summary comes whatever -q says: -q silences the progress line alone.
+  const cli::Summary summary(false);
+  print_summary(summary.stream(), data.base(), view, found, o.worst);
+  summary.flush();
 
   // A signal from here on is held until what is staged is removed (or a commit under
   // way is undone); before, nothing was written and it ends the program at once.

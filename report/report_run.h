@@ -2,8 +2,7 @@
 // the open ends and the crossing contours, then the outputs.
 #pragma once
 
-#include <functional>
-
+#include "cli/progress.h"
 #include "dataset/dataset.h"
 #include "report/findings.h"
 #include "report/report_options.h"
@@ -13,9 +12,9 @@ constexpr int REPORT_NOTHING_FOUND = 0;
 constexpr int REPORT_FAILED = 1;
 constexpr int REPORT_FINDINGS = 4;
 
-// Every finding of the view; progress (0 to 1) goes to the callback.
+// Every finding of the view, telling progress as it goes.
 FindingList check_dataset(const ReportOptions& options, const Dataset& data, const ReportView& view,
-                          const std::function<void(double)>& progress = {});
+                          const cli::Progress& progress = {});
 
 // check_dataset, the summary on stdout and the files asked for. Returns the exit status.
 // A damaged dataset ends the program with the readers' message and status 1.

@@ -6,6 +6,7 @@
 // this library, so the results are the same on every machine.
 #include "section/spline.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -113,13 +114,17 @@ thread_local BisectionPath last_path;
   return {klo, khi, h, (xa[khi] - x) / h, (x - xa[klo]) / h};
 }
 
+// The curve between two nodes (Z lo and hi, second derivatives d2lo and d2hi) at the
+// weights a and b of the ends, h apart.
+[[gnu::always_inline]] inline float curve_value(float a, float b, float h, float lo, float hi,
+                                                float d2lo, float d2hi) {
+  return static_cast<float>(a * lo + b * hi +
+                            ((a * a - 1.0) * a * d2lo + (b * b - 1.0) * b * d2hi) * (h * h) *
+                                0.16666666666666666);
+}
+
 float evaluate(const float* ya, const float* y2, const Bracket& br) {
-  const float a = br.a;
-  const float b = br.b;
-  const float h = br.h;
-  return static_cast<float>(a * ya[br.klo] + b * ya[br.khi] +
-                            ((a * a - 1.0) * a * y2[br.klo] + (b * b - 1.0) * b * y2[br.khi]) *
-                                (h * h) * 0.16666666666666666);
+  return curve_value(br.a, br.b, br.h, ya[br.klo], ya[br.khi], y2[br.klo], y2[br.khi]);
 }
 
 }  // namespace
@@ -129,15 +134,11 @@ void splint(const float* xa, const float* ya, const float* y2, std::int16_t n, f
   out = evaluate(ya, y2, find_bracket(xa, n, x));
 }
 
-std::int16_t splint_bracket(const float* xa, const float* ya, const float* y2, std::int16_t n,
-                            float x, float& out, float& dist, float tol) {
-  if (n < 3 || x < xa[0] || x > xa[n - 1]) {
-    out = NO_VALUE;
-    dist = -1.0f;
-    return 0;
-  }
-  const Bracket br = find_bracket(xa, n, x);
-  out = evaluate(ya, y2, br);
+namespace {
+
+// splint_bracket's verdict on the value at x in the bracket br.
+[[gnu::always_inline]] inline std::int16_t judge(const float* xa, const float* ya, const Bracket& br,
+                                                float x, float out, float& dist, float tol) {
   const float lo = ya[br.klo];
   const float hi = ya[br.khi];
   dist = x - xa[br.klo];
@@ -148,4 +149,66 @@ std::int16_t splint_bracket(const float* xa, const float* ya, const float* y2, s
   }
   if (lo < hi) return (lo <= out && out <= hi) ? 1 : -1;
   return (hi <= out && out <= lo) ? 1 : -1;
+}
+
+// Positions that never decrease: the bisection then finds, for any x within the nodes,
+// the last node at or before x (the one before the last node at most).
+bool non_decreasing(const float* xa, int n) {
+  bool ok = true;
+  for (int i = 1; i < n; ++i) ok &= xa[i - 1] <= xa[i];
+  return ok;
+}
+
+// Steps taken one node at a time before the search halves what is left.
+constexpr int WALK_STEPS = 8;
+
+}  // namespace
+
+std::int16_t splint_bracket(const float* xa, const float* ya, const float* y2, std::int16_t n,
+                            float x, float& out, float& dist, float tol) {
+  if (n < 3 || x < xa[0] || x > xa[n - 1]) {
+    out = NO_VALUE;
+    dist = -1.0f;
+    return 0;
+  }
+  const Bracket br = find_bracket(xa, n, x);
+  out = evaluate(ya, y2, br);
+  return judge(xa, ya, br, x, out, dist, tol);
+}
+
+void splint_bracket_all(const float* xa, const float* ya, const float* y2, std::int16_t n,
+                        const float* xs, int count, CurveSample* samples, float tol) {
+  if (n < 3 || !non_decreasing(xa, n)) {
+    for (int j = 0; j < count; ++j) {
+      CurveSample& s = samples[j];
+      s.verdict = splint_bracket(xa, ya, y2, n, xs[j], s.value, s.dist, tol);
+    }
+    return;
+  }
+  // The bisection's bracket without bisecting: from the last sample's node forward.
+  const int last = n - 2;
+  int klo = 0;
+  for (int j = 0; j < count; ++j) {
+    const float x = xs[j];
+    CurveSample& s = samples[j];
+    if (!(x >= xa[0] && x <= xa[n - 1])) {  // outside, or not a number
+      s.verdict = splint_bracket(xa, ya, y2, n, x, s.value, s.dist, tol);
+      continue;
+    }
+    if (xa[klo] > x) klo = 0;
+    int steps = 0;
+    while (klo < last && xa[klo + 1] <= x && steps < WALK_STEPS) {
+      ++klo;
+      ++steps;
+    }
+    if (klo < last && xa[klo + 1] <= x) {
+      klo = static_cast<int>(std::upper_bound(xa + klo + 1, xa + last + 1, x) - xa) - 1;
+    }
+    const int khi = klo + 1;
+    const float h = xa[khi] - xa[klo];
+    if (h == 0.0f) bad_nodes();
+    const Bracket br{klo, khi, h, (xa[khi] - x) / h, (x - xa[klo]) / h};
+    s.value = evaluate(ya, y2, br);
+    s.verdict = judge(xa, ya, br, x, s.value, s.dist, tol);
+  }
 }

@@ -25,3 +25,12 @@ void splint(const float* xa, const float* ya, const float* y2, std::int16_t n, f
 // n < 3 or x lies outside the nodes.
 std::int16_t splint_bracket(const float* xa, const float* ya, const float* y2, std::int16_t n,
                             float x, float& out, float& dist, float tol);
+
+// splint_bracket at each of count positions: the same values, distances and verdicts, in
+// samples. Positions in increasing order (as a curve's samples are) cost no search.
+struct CurveSample {
+  float value, dist;
+  std::int16_t verdict;
+};
+void splint_bracket_all(const float* xa, const float* ya, const float* y2, std::int16_t n,
+                        const float* xs, int count, CurveSample* samples, float tol);

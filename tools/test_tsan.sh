@@ -7,10 +7,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build-tsan}
 suites=(test_unit_profile test_unit_report test_unit_gridder test_unit_dataset)
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DISOCHECK_WERROR=ON \
+# Warnings are the main build's business: GCC's instrumented flow analysis warns falsely.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DISOCHECK_WERROR=OFF \
   -DISOCHECK_TSAN=ON
 cmake --build "$build" --target "${suites[@]}"
 labels=$(IFS='|'; echo "${suites[*]}")
-# A race is a failure, reported with both threads' stacks.
-TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1" \
+# A race is a failure, reported with both threads' stacks; tsan.supp names the few
+# reports that lie in other libraries.
+TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=$PWD/tools/tsan.supp" \
   ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -L "^(${labels})\$"

@@ -21,8 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::map<std::string, std::string> PROGRAMS{
-    {"isocheck", ISOCHECK_BINARY},         {"isocheck-import", ISOCHECK_IMPORT},
-    {"isocheck-export", ISOCHECK_EXPORT},  {"isocheck-report", ISOCHECK_REPORT},
+    {"isocheck", ISOCHECK_BINARY},        {"isocheck-import", ISOCHECK_IMPORT},
+    {"isocheck-export", ISOCHECK_EXPORT}, {"isocheck-report", ISOCHECK_REPORT},
     {"gridder", ISOCHECK_GRIDDER_BINARY},
 };
 
@@ -31,7 +31,7 @@ struct Case {
   std::string program;
   std::vector<std::string> args;
   int status = 0;
-  std::string out, err;  // patterns that must match the whole of stdout and stderr
+  std::string out, err;           // patterns that must match the whole of stdout and stderr
   std::vector<std::string> made;  // files the run leaves, sorted
 };
 

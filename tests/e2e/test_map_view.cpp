@@ -145,8 +145,9 @@ TEST_F(MapView, TheBoxAndTheLatticeSayTheirCornersAndSpacing) {
   ASSERT_EQ(box.status, 0) << box.err;
   const MapFrame whole = start_map(file("SITE"), false);
   char want[128];
+  // The same form as the map's readout: five decimals and the hemisphere.
   std::snprintf(
-      want, sizeof want, "box from %.5f, %.5f to %.5f, %.5f (lat, lon)\n",
+      want, sizeof want, "box from lat %.5f N  lon %.5f E to lat %.5f N  lon %.5f E\n",
       static_cast<double>(frame_lat(whole, 120)), static_cast<double>(frame_lon(whole, 160)),
       static_cast<double>(frame_lat(whole, 360)), static_cast<double>(frame_lon(whole, 480)));
   EXPECT_EQ(file_contents(file("box.txt")).rfind(want, 0), 0u) << file_contents(file("box.txt"));

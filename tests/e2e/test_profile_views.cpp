@@ -300,14 +300,26 @@ TEST_F(ProfileEditorRun, TheStatusTextFollowsTheLineThenNamesPositionZAndTheFit)
   EXPECT_EQ(file_contents(dir + "/line.txt").rfind(line, 0), 0u)
       << file_contents(dir + "/line.txt");
 
-  double pos = 0, top_z = 0, bottom_z = 0;
+  // Positions as the map's strip gives them, and the metres along the line from the view's
+  // west edge.
+  const double lat = lat_line_at(frame, 240);
+  const double metres_per_lon = 111195.08 * std::cos(lat * M_PI / 180);
+  double pos = 0, metres = 0, top_z = 0, bottom_z = 0;
   const std::string top = file_contents(dir + "/top.txt");
-  ASSERT_EQ(std::sscanf(top.c_str(), "position %lf  Z %lf", &pos, &top_z), 2) << top;
+  ASSERT_EQ(std::sscanf(top.c_str(), "lon %lf E, %lf m from the west end  Z %lf", &pos, &metres,
+                        &top_z),
+            3)
+      << top;
   EXPECT_EQ(pos, 1.0) << "a quarter of the way along crossings 0 to 4";
+  EXPECT_NEAR(metres, (1.0 - frame.minlon) * metres_per_lon, 0.051) << top;
   EXPECT_GT(top_z, 100) << "the top row is above the highest crossing: the spline rises";
   const std::string bottom = file_contents(dir + "/bottom.txt");
-  ASSERT_EQ(std::sscanf(bottom.c_str(), "position %lf  Z %lf", &pos, &bottom_z), 2) << bottom;
+  ASSERT_EQ(std::sscanf(bottom.c_str(), "lon %lf E, %lf m from the west end  Z %lf", &pos,
+                        &metres, &bottom_z),
+            3)
+      << bottom;
   EXPECT_EQ(pos, 0.0);
+  EXPECT_NEAR(metres, (0.0 - frame.minlon) * metres_per_lon, 0.051) << bottom;
   EXPECT_LT(bottom_z, 0) << "and the bottom row below the lowest: it dips";
   EXPECT_NE(top.find("Looking North -- Latitude ="), std::string::npos) << top;
   EXPECT_NE(top.find("\n5 crossings  flexibility 1.00  2 overshoot stretches"), std::string::npos)
@@ -315,6 +327,47 @@ TEST_F(ProfileEditorRun, TheStatusTextFollowsTheLineThenNamesPositionZAndTheFit)
   const std::string tight = file_contents(dir + "/tight.txt");
   EXPECT_NE(tight.find("\n5 crossings  flexibility 0.00  0 overshoot stretches"), std::string::npos)
       << tight;
+}
+
+// Check X and Check Point say in the strip what they read, in metres: the crossing's place
+// along the line, and what Check Point's dist measures (100 times it between equal Z).
+TEST_F(ProfileEditorRun, CheckXAndCheckPointSayTheirReadingsInMetres) {
+  // Crossings at longitudes 0 to 4 lie on columns 32 + 144 k.
+  auto pick = [&](int column, const std::string& file) {
+    return "idle 5\nmove " + std::to_string(column) + " 300\nidle 5\nkey Enter\nidle 10\nstatus " + dir +
+           "/" + file + "\n";
+  };
+  const RunResult r = run_isocheck(
+      CHOOSE_FIRST_AND_GO_ON + CHECK_LAT + "idle 5\nmove 100 240\nidle 3\nclick\nidle 5\n" +
+          editor_button(0, 1) + pick(32 + 144 + 10, "crossing.txt") + "key Esc\nidle 10\n" +
+          editor_button(1, 2) + pick(32 + 36, "point.txt") + pick(32 + 144 + 36, "flat.txt") +
+          pick(10, "outside.txt") + "key Esc\nidle 10\n" + editor_button(2, 4) +
+          EXIT_FROM_ANALYZE,
+      {.cwd = dir});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const MapFrame frame = start_map(dir + "/STEP", false);
+  const double metres_per_lon = 111195.08 * std::cos(lat_line_at(frame, 240) * M_PI / 180);
+  auto hint = [&](const std::string& file) {
+    const std::string text = file_contents(dir + "/" + file);
+    const auto first = text.find('\n');
+    return text.substr(first + 1, text.find('\n', first + 1) - first - 1);
+  };
+  char want[160];
+  std::snprintf(want, sizeof want, "X[2]: lon 1.00000 E, %.1f m from the west end  Z 0",
+                (1.0 - frame.minlon) * metres_per_lon);
+  EXPECT_EQ(hint("crossing.txt"), want);
+  // A quarter of a degree from crossing 0 (Z 10) towards crossing 1 (Z 0).
+  std::snprintf(want, sizeof want,
+                "dist: the distance to the nearer crossing, in degrees of lon: %.1f m",
+                0.25 * metres_per_lon);
+  EXPECT_EQ(hint("point.txt"), want);
+  // Between crossings 1 and 2, both Z 0: dist is 100 times the distance.
+  std::snprintf(want, sizeof want,
+                "dist: 100 x the distance to the nearer crossing (equal Z on both sides), in "
+                "degrees of lon; that distance is %.1f m",
+                0.25 * metres_per_lon);
+  EXPECT_EQ(hint("flat.txt"), want);
+  EXPECT_EQ(hint("outside.txt"), "outside the crossings: no value (Y = -9999, dist = -1)");
 }
 
 }  // namespace

@@ -41,7 +41,20 @@ TEST_F(Startup, BaseNameIsCutAtTheFirstDot) {
   const RunResult r = run(CHOOSE_FIRST_AND_GO_ON);
   EXPECT_NE(r.out.find("Working file set -- 'two'\n"), std::string::npos);
   EXPECT_EQ(r.status, 1) << "two.hdr does not exist";
-  EXPECT_NE(r.out.find("Could not open 'two.hdr' to read.\n\n"), std::string::npos);
+  EXPECT_TRUE(r.out.ends_with("Could not open 'two.hdr' to read.\n\n"
+                              "'two.dots.atr' was chosen: isocheck names a dataset by its file "
+                              "name up to the first dot, so it opened 'two'; rename the three "
+                              "files (.hdr, .atr, .bin) to a name without a dot.\n"))
+      << r.out;
+}
+
+// A dataset that is not there at all (its .atr chosen, the .hdr gone) gets no word about dots.
+TEST_F(Startup, AMissingFileOfAnUndottedNameGetsNoNote) {
+  write_dataset(dir + "/SITE", small_survey());
+  std::filesystem::remove(dir + "/SITE.hdr");
+  const RunResult r = run(CHOOSE_FIRST_AND_GO_ON);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.out.ends_with("Could not open 'SITE.hdr' to read.\n\n")) << r.out;
 }
 
 TEST_F(Startup, ChoosingWithDownAndWithTheMouse) {
@@ -145,9 +158,19 @@ TEST_F(Startup, FailuresEndWithTheirMessageAndStatus1) {
 TEST_F(Startup, EmptyFolderAndNoMouse) {
   RunResult r = run("idle 10\n");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "Mouse initialized.\n\nNo files present or chosen.\n\n");
-
+  EXPECT_EQ(r.out, "Mouse initialized.\n\nNo files present or chosen.\n\n"
+                   "No dataset here: looked for *.atr files in " +
+                       std::filesystem::canonical(dir).string() +
+                       ". A dataset is three files NAME.hdr, NAME.atr and NAME.bin; "
+                       "isocheck-import makes one from contours in any format GDAL reads "
+                       "(isocheck-import contours.gpkg SITE), then start isocheck in that "
+                       "folder.\n");
   write_dataset(dir + "/SITE", small_survey());
+  r = run("idle 10\nkey Esc\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Mouse initialized.\n\nNo files present or chosen.\n\n")
+      << "a dataset there and none chosen: nothing to add";
+
   r = run("mouse none\nkey Enter\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "\n\n\n\nNO MOUSE FOUND -- YOU MUST HAVE A MOUSE TO RUN THIS PROGRAM\n\n\n");

@@ -1,7 +1,5 @@
 // libFuzzer target: the dataset readers, the walk by header and the map drawing on
-// arbitrary files. Input: hdr length (2 bytes, little-endian), atr length (2 bytes), one
-// byte of drawing options, then the header, attribute and point files one after another
-// (each cut to what is there).
+// arbitrary files, packed as fuzz_files.h says (the options byte picks the drawing).
 //
 // A damaged file throws host::Failure, which the program's start-up or command loop
 // would end with; an ending through platform::exit_program puts the backend's terminal
@@ -10,22 +8,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "dataset/dataset_files.h"
 #include "mapdraw/map_display.h"
 #include "dataset/map_frame.h"
+#include "dataset/record_offsets.h"
 #include "mapdraw/map_raster.h"
 #include "graphics/kit.h"
 #include "graphics/video.h"
 #include "host/failure.h"
 #include "platform/backend.h"
 #include "platform/headless.h"
+#include "tests/fuzz/fuzz_files.h"
 
 namespace {
 
@@ -41,28 +37,6 @@ class FuzzBackend final : public platform::Backend {
   void pointer_placed() override {}
   void restore() override { throw ProgramEnded{}; }
 };
-
-std::string folder() {
-  static const std::string dir = [] {
-    std::random_device r;
-    const auto d = std::filesystem::temp_directory_path() /
-                   ("isocheck-fuzz-" + std::to_string(r()) + std::to_string(r()));
-    std::filesystem::create_directories(d);
-    return d.string();
-  }();
-  // The fuzzer ends by exit() when its time is up.
-  static const bool cleared = std::atexit([] {
-                                std::error_code ec;
-                                std::filesystem::remove_all(dir, ec);
-                              }) == 0;
-  (void)cleared;
-  return dir;
-}
-
-void write(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
 
 void walk_by_header(const std::string& base) {
   HeaderFile hdr;
@@ -92,17 +66,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 5) return 0;
-  std::size_t hdr_len = data[0] | data[1] << 8, atr_len = data[2] | data[3] << 8;
-  const std::uint8_t options = data[4];
-  data += 5;
-  size -= 5;
-  hdr_len = std::min(hdr_len, size);
-  atr_len = std::min(atr_len, size - hdr_len);
-  const std::string base = folder() + "/F";
-  write(base + ".hdr", data, hdr_len);
-  write(base + ".atr", data + hdr_len, atr_len);
-  write(base + ".bin", data + hdr_len + atr_len, size - hdr_len - atr_len);
+  const std::string base = fuzz::folder() + "/F";
+  std::uint8_t options = 0;
+  if (!fuzz::unpack_dataset(data, size, base, options)) return 0;
 
   kit::set_mode(19);  // the smallest screen: the same paths, less to clear
   screen_width = 320;
@@ -124,8 +90,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DatasetReader in;
     if (in.open(base + ".bin", DatasetReader::Mode::graphics)) {
       std::vector<std::uint8_t> mask;
-      MapRaster().draw(in, zoom, 320, 200, mask,
-                       {static_cast<std::size_t>(1 + (options >> 5) * 9), options & 1});
+      const MapRasterOptions tiny{static_cast<std::size_t>(1 + (options >> 5) * 9), options & 1};
+      MapRaster().draw(in, zoom, 320, 200, mask, tiny);
+      // The same blocks claimed by the header's offsets: the same mask or the same failure.
+      std::vector<std::int32_t> offsets;
+      if (read_record_offsets(base, offsets)) {
+        std::vector<std::uint8_t> claimed;
+        MapRaster().draw(in, zoom, 320, 200, claimed, tiny, offsets);
+        if (claimed != mask) std::abort();
+      }
     }
     walk_by_header(base);
   } catch (const ProgramEnded&) {

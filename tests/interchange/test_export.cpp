@@ -38,6 +38,38 @@ TEST_F(Export, RoundTripIsByteIdentical) {
   }
 }
 
+// SQLite's page size in a GeoPackage's header (1 stands for 65536).
+int gpkg_page_size(const std::vector<std::uint8_t>& gpkg) {
+  if (gpkg.size() < 100 || std::string(gpkg.begin(), gpkg.begin() + 15) != "SQLite format 3") {
+    return -1;
+  }
+  const int size = gpkg[16] * 256 + gpkg[17];
+  return size == 1 ? 65536 : size;
+}
+
+// A small GeoPackage keeps SQLite's small pages; one of over 32 MB of points takes 64 KB
+// pages, and comes back the same.
+TEST_F(Export, LargeGeoPackagesTakeLargePages) {
+  ASSERT_EQ(run_command({ISOCHECK_GENERATOR, "--out", file("SMALL"), "--points", "4000"}).status, 0);
+  ASSERT_EQ(run_export({"-q", file("SMALL"), file("small.gpkg")}).status, 0);
+  EXPECT_EQ(gpkg_page_size(read_bytes(file("small.gpkg"))), 4096);
+
+  const RunResult made = run_command({ISOCHECK_GENERATOR, "--out", file("LARGE"), "--points",
+                                      "4300000", "--segment-points", "20000"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ASSERT_GT(read_bytes(file("LARGE.bin")).size(), 32u << 20);
+  RunResult r = run_export({"-q", file("LARGE"), file("large.gpkg")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::uint8_t> gpkg = read_bytes(file("large.gpkg"));
+  EXPECT_EQ(gpkg_page_size(gpkg), 65536);
+  EXPECT_EQ(gpkg.size() % 65536, 0u);
+  r = run_import({"-q", file("large.gpkg"), file("BACK")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* ext : {".hdr", ".atr", ".bin"}) {
+    EXPECT_TRUE(read_bytes(file("BACK") + ext) == read_bytes(file("LARGE") + ext)) << ext;
+  }
+}
+
 // One LineString per segment in the dataset's order, fields segment (from 1) and z,
 // EPSG:4326 with x the longitude; -f and --layer as asked.
 TEST_F(Export, FeaturesFieldsAndCrs) {

@@ -404,6 +404,8 @@ TEST_F(Import, FailuresLeaveNothingBehind) {
     std::vector<VectorFeature> many(32768, {"LINESTRING (1 1,1.5 1.5)", {"0", "10"}});
     write_vector(at("many.gpkg"), "GPKG", "EPSG:4326", ELEV, many);
   }
+  write_dem(at("my dem.tif"), "EPSG:4326", 30, 20, {10, 0.01, 0, 46, 0, -0.01},
+            [](double x, double y) { return x + y; });
   const std::string out = dir + "/out";
   std::filesystem::create_directory(out);
   write_bytes(out + "/OLD.atr", {1, 2, 3, 4});
@@ -438,6 +440,12 @@ TEST_F(Import, FailuresLeaveNothingBehind) {
        "dataset '" + out + "/OLD' already exists (" + out +
            "/OLD.atr): give --overwrite to replace it"},
       {{at("ok.gpkg"), dir + "/nofolder/X"}, "cannot write in folder '" + dir + "/nofolder'"},
+      {{at("my dem.tif"), out + "/X"},
+       "'" + at("my dem.tif") +
+           "' is a raster (GTiff, 30 x 20 cells), not contour lines: make contours of it "
+           "first, for instance every 10 units of its values:\n  gdal_contour -a elev -i 10 '" +
+           at("my dem.tif") +
+           "' contours.gpkg\nthen import those: isocheck-import contours.gpkg OUTBASE\n"},
       {{at("ok.gpkg"), out + "/site.v2"},
        "'site.v2' cannot name a dataset: isocheck opens one by its name up to the first dot, of "
        "1 to 47 characters"},

@@ -27,10 +27,8 @@ Files folder_files(const std::string& dir) {
   return files;
 }
 
-// LeakSanitizer cannot run under a tracer: the traced runs of a sanitizer build go
-// without it.
-const std::map<std::string, std::string> TRACED_ENV = {
-    {"ASAN_OPTIONS", "detect_leaks=0"}, {"LSAN_OPTIONS", "detect_leaks=0"}};
+// LeakSanitizer cannot run under ptrace: a sanitizer build's leak check is off there.
+const std::map<std::string, std::string> UNDER_STRACE{{"ASAN_OPTIONS", "detect_leaks=0"}};
 
 bool have_strace() {
   return run_command({"strace", "-V"}).status == 0;
@@ -100,8 +98,14 @@ TEST_F(OutputSafety, AnOutputHeldByAnotherRunIsRefused) {
   EXPECT_EQ(r.err, "isocheck-export: '" + out + "' is being written by another run (process " +
                        std::to_string(getpid()) + "); try again when it has ended\n");
   EXPECT_FALSE(fs::exists(out));
-  const RunResult i = run_import({"-q", dir + "/o.gpkg", dir + "/o"});
+  // A dataset is held by its .atr.
+  ASSERT_EQ(run_export({"-q", dir + "/SMALL", dir + "/small.gpkg"}).status, 0);
+  const host::OutputLock dataset(dir + "/D.atr");
+  const RunResult i = run_import({"-q", dir + "/small.gpkg", dir + "/D"});
   EXPECT_EQ(i.status, 1);
+  EXPECT_EQ(i.err, "isocheck-import: '" + dir + "/D.atr' is being written by another run "
+                   "(process " + std::to_string(getpid()) + "); try again when it has ended\n");
+  EXPECT_FALSE(fs::exists(dir + "/D.hdr"));
 }
 
 // A shapefile's side files are the output too: a user's o.dbf is not replaced without
@@ -160,7 +164,7 @@ TEST_F(OutputSafety, AFailedRenameAtAnyStepLeavesTheOldDataset) {
         {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
          "inject=renameat2:error=EIO:when=" + std::to_string(step), ISOCHECK_IMPORT, "-q",
          "--overwrite", dir + "/large.gpkg", "D"},
-        {.cwd = out, .env = TRACED_ENV});
+        {.cwd = out, .env = UNDER_STRACE});
     if (step == 9) {
       EXPECT_EQ(r.status, 0) << r.err;
       EXPECT_NE(folder_files(out), before);
@@ -185,7 +189,7 @@ TEST_F(OutputSafety, ASignalDuringTheCommitUndoesIt) {
         {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
          "inject=renameat2:signal=INT:when=" + std::to_string(step), ISOCHECK_EXPORT, "-q",
          "--overwrite", dir + "/LARGE", "o.shp"},
-        {.cwd = out, .env = TRACED_ENV});
+        {.cwd = out, .env = UNDER_STRACE});
     EXPECT_EQ(r.status, 128 + 2) << "step " << step << r.err;
     EXPECT_EQ(folder_files(out), before) << "step " << step;
   }

@@ -38,6 +38,9 @@
 
 namespace {
 
+// The arrays a profile is collected in (static: they are large).
+ProfileArrays profile;
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -96,10 +99,10 @@ int main(int argc, char** argv) {
       const bool lat = i < view.lats.size();
       const float at = lat ? view.lats[i] : view.lons[i - view.lats.size()];
       const std::int16_t n =
-          lat ? find_lat_crossings(o.base, at, profile_pos.data(), profile_z.data(), MAX_HITS)
-              : find_lon_crossings(o.base, at, profile_pos.data(), profile_z.data(), MAX_HITS);
+          lat ? find_lat_crossings(o.base, at, profile.pos.data(), profile.z.data(), MAX_HITS)
+              : find_lon_crossings(o.base, at, profile.pos.data(), profile.z.data(), MAX_HITS);
       std::vector<Crossing> c;
-      for (int k = 0; k < n; ++k) c.push_back({profile_pos[k], profile_z[k], 0});
+      for (int k = 0; k < n; ++k) c.push_back({profile.pos[k], profile.z[k], 0});
       const LineProfile p = order_line(std::move(c));
       overshoot_runs(p, static_cast<float>(interval), o.flex);
       ++lines;

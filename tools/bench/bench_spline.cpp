@@ -1,7 +1,9 @@
-// bench_spline: spline() and the CURVE_SAMPLES splint_bracket evaluations of one drawn
-// curve over 2,000 nodes, beside GSL's natural cubic spline (gsl_spline_init and as many
-// gsl_spline_eval calls with an accelerator) over the same nodes and positions. The two
-// take turns; each time is the median of the runs, and the ratio is ours / GSL's.
+// bench_spline: spline() and the CURVE_SAMPLES evaluations of one drawn curve over 2,000
+// nodes (splint_bracket_all, as the profile editor draws it; and splint_bracket one call
+// at a time), beside GSL's natural cubic spline (gsl_spline_init and as many
+// gsl_spline_eval calls with an accelerator) over the same nodes and positions. They
+// take turns; each time is the median of the runs, and the ratio is ours / GSL's. The
+// two evaluations of ours must agree to the bit, or the benchmark fails.
 //
 //   bench_spline [--nodes N] [--runs N]
 #include <gsl/gsl_errno.h>
@@ -70,19 +72,33 @@ int main(int argc, char** argv) {
   gsl_spline* gs = gsl_spline_alloc(gsl_interp_cspline, static_cast<std::size_t>(nodes));
   gsl_interp_accel* acc = gsl_interp_accel_alloc();
 
-  std::vector<double> ours, theirs;
-  double sum_ours = 0, sum_theirs = 0;
+  std::vector<double> ours, single, theirs;
+  std::vector<CurveSample> samples(CURVE_SAMPLES);
+  std::vector<float> values(CURVE_SAMPLES);
+  double sum_ours = 0, sum_single = 0, sum_theirs = 0;
+  const auto n = static_cast<std::int16_t>(nodes);
   for (int r = 0; r < runs; ++r) {
     auto t0 = Clock::now();
-    spline(xa.data(), ya.data(), static_cast<std::int16_t>(nodes), y2.data(), work.data(),
-           NATURAL_FLEX);
-    for (int j = 0; j < CURVE_SAMPLES; ++j) {
-      float value = 0, dist = 0;
-      splint_bracket(xa.data(), ya.data(), y2.data(), static_cast<std::int16_t>(nodes), xs[j],
-                     value, dist, 25.0f);
-      sum_ours += value;
-    }
+    spline(xa.data(), ya.data(), n, y2.data(), work.data(), NATURAL_FLEX);
+    splint_bracket_all(xa.data(), ya.data(), y2.data(), n, xs.data(), CURVE_SAMPLES,
+                       samples.data(), 25.0f);
+    for (const CurveSample& s : samples) sum_ours += s.value;
     ours.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+
+    t0 = Clock::now();
+    spline(xa.data(), ya.data(), n, y2.data(), work.data(), NATURAL_FLEX);
+    for (int j = 0; j < CURVE_SAMPLES; ++j) {
+      float dist = 0;
+      splint_bracket(xa.data(), ya.data(), y2.data(), n, xs[j], values[j], dist, 25.0f);
+      sum_single += values[j];
+    }
+    single.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    for (int j = 0; j < CURVE_SAMPLES; ++j) {
+      if (std::memcmp(&values[j], &samples[j].value, sizeof(float)) != 0) {
+        std::fprintf(stderr, "bench_spline: sample %d differs\n", j);
+        return 1;
+      }
+    }
 
     t0 = Clock::now();
     gsl_interp_accel_reset(acc);
@@ -93,12 +109,14 @@ int main(int argc, char** argv) {
   gsl_interp_accel_free(acc);
   gsl_spline_free(gs);
 
-  const double a = median(ours), b = median(theirs);
+  const double a = median(ours), s1 = median(single), b = median(theirs);
   std::printf("%d nodes, %d evaluations, %d runs (medians)\n", nodes, CURVE_SAMPLES, runs);
-  std::printf("spline + splint_bracket  %8.2f us\n", a);
-  std::printf("gsl_spline (cspline)     %8.2f us\n", b);
-  std::printf("ratio ours / GSL         %8.2f\n", a / b);
-  // The sums keep both loops from being optimised away; they agree to a few units.
-  std::printf("curve sums               %.1f / %.1f\n", sum_ours / runs, sum_theirs / runs);
+  std::printf("spline + splint_bracket_all  %8.2f us\n", a);
+  std::printf("spline + splint_bracket      %8.2f us   (one call a sample)\n", s1);
+  std::printf("gsl_spline (cspline)         %8.2f us\n", b);
+  std::printf("ratio ours / GSL             %8.2f   (one call a sample: %.2f)\n", a / b, s1 / b);
+  // The sums keep the loops from being optimised away; they agree to a few units.
+  std::printf("curve sums                   %.1f / %.1f / %.1f\n", sum_ours / runs,
+              sum_single / runs, sum_theirs / runs);
   return 0;
 }

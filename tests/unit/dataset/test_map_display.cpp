@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "dataset/dataset_reader.h"
+#include "dataset/record_offsets.h"
+#include "host/failure.h"
 #include "mapdraw/map_display.h"
 #include "dataset/map_frame.h"
 #include "mapdraw/map_raster.h"
@@ -175,18 +177,76 @@ TEST_F(MapDisplay, RasterIsTheSameForAnyBlocksAndWorkers) {
   const auto segs = random_segments(4, 40, 120);
   write_dataset(base_, segs);
   const Screen expected = reference(segs);
+  std::vector<std::int32_t> offsets;
+  ASSERT_TRUE(read_record_offsets(base_, offsets));
   MapRaster raster;  // one for all, as the display keeps it
   for (const std::size_t block : {1u, 7u, 17u, 18u, 19u, 64u, 1000u, 1u << 20}) {
     for (const int workers : {0, 1, 3}) {
-      DatasetReader in;
-      ASSERT_TRUE(in.open(base_ + ".bin", DatasetReader::Mode::graphics));
-      std::vector<std::uint8_t> mask;
-      raster.draw(in, frame_, 640, 480, mask, {block, workers});
-      Screen drawn(mask.size());
-      for (std::size_t i = 0; i < mask.size(); ++i) drawn[i] = mask[i] ? 7 : 15;
-      ASSERT_EQ(drawn, expected) << "block " << block << ", workers " << workers;
+      for (const bool by_header : {false, true}) {
+        DatasetReader in;
+        ASSERT_TRUE(in.open(base_ + ".bin", DatasetReader::Mode::graphics));
+        std::vector<std::uint8_t> mask;
+        raster.draw(in, frame_, 640, 480, mask, {block, workers},
+                    by_header ? offsets : std::vector<std::int32_t>{});
+        Screen drawn(mask.size());
+        for (std::size_t i = 0; i < mask.size(); ++i) drawn[i] = mask[i] ? 7 : 15;
+        ASSERT_EQ(drawn, expected) << "block " << block << ", workers " << workers
+                                   << (by_header ? ", by header" : "");
+      }
     }
   }
+}
+
+// What a raster makes of the dataset at base: its mask, or the message it fails with.
+std::string raster_result(MapRaster& raster, const std::string& base, const MapFrame& frame,
+                          const MapRasterOptions& options, bool by_header) {
+  DatasetReader in;
+  EXPECT_TRUE(in.open(base + ".bin", DatasetReader::Mode::graphics));
+  std::vector<std::int32_t> offsets;
+  if (by_header) read_record_offsets(base, offsets);
+  std::vector<std::uint8_t> mask;
+  try {
+    raster.draw(in, frame, 640, 480, mask, options, offsets);
+  } catch (const host::Failure& f) {
+    return f.message();
+  }
+  return {mask.begin(), mask.end()};
+}
+
+TEST_F(MapDisplay, RasterByAHeaderThePointFileDisagreesWithIsTheWalksRaster) {
+  const auto segs = random_segments(9, 12, 300);
+  write_dataset(base_, segs);
+  std::vector<std::int32_t> offsets;
+  ASSERT_TRUE(read_record_offsets(base_, offsets));
+  const auto points = [&](int s) { return static_cast<std::int16_t>(segs[s].points.size()); };
+  const std::size_t bin_size = read_bytes(base_ + ".bin").size();
+  const FixtureDamage cases[] = {
+      {.offsets = {{4, offsets[4] + 8}}},
+      {.offsets = {{0, 0}}},
+      {.offsets = {{11, offsets[11] - 8}}},
+      {.hdr_count = 11},
+      {.bin_count = 13},
+      {.bin_count = 11},
+      {.point_counts = {{5, static_cast<std::int16_t>(points(5) - 1)}}},
+      {.point_counts = {{6, static_cast<std::int16_t>(points(6) + 3)}}},
+      {.point_counts = {{11, static_cast<std::int16_t>(points(11) + 1)}}},
+      {.bin_size = bin_size - 5},
+      {.bin_size = bin_size / 2},
+  };
+  MapRaster raster;
+  int failed = 0;
+  for (const FixtureDamage& damage : cases) {
+    write_dataset(base_, segs, damage);
+    const std::string walk = raster_result(raster, base_, frame_, {.workers = 0}, false);
+    failed += walk.size() != 640u * 480u;
+    for (const std::size_t block : {7u, 64u, 4096u, 1u << 20}) {
+      for (const int workers : {0, 3}) {
+        ASSERT_EQ(raster_result(raster, base_, frame_, {block, workers}, true), walk)
+            << "case " << (&damage - cases) << ", block " << block << ", workers " << workers;
+      }
+    }
+  }
+  EXPECT_GE(failed, 3);  // the cut files and the last record run past the end at least
 }
 
 // Dense contours as a large dataset holds them: runs of steps of at most a pixel or two,
@@ -306,6 +366,25 @@ TEST_F(MapDisplay, DamagedLargePointFileStopsTheWorkers) {
   EXPECT_EQ(failure_output([&] { draw_map(frame_, base_); }),
             "Point file '" + base_ +
                 ".bin' is damaged: segment 91 of 100 runs past the end of the file.\n\n");
+}
+
+TEST_F(MapDisplay, DamageAThreadMeetsInTheMiddleGivesTheWalksMessageOnce) {
+  // The header agrees with the file's count and its last record; only a thread drawing
+  // the middle of the file finds a record whose count does not fit the offsets.
+  std::vector<FixtureSegment> segs;
+  for (int s = 0; s < 100; ++s) {
+    FixtureSegment seg{s, {}};
+    for (int j = 0; j < 5000; ++j)
+      seg.points.emplace_back(44 + static_cast<float>(j) * 0.0004f,
+                              10 + static_cast<float>(s) * 0.02f);
+    segs.push_back(seg);
+  }
+  write_dataset(base_, segs, {.point_counts = {{50, 30000}}});
+  MapRaster raster;
+  const std::string walk = raster_result(raster, base_, frame_, {}, false);
+  ASSERT_EQ(walk, "Point file '" + base_ +
+                      ".bin' is damaged: segment 66 of 100 runs past the end of the file.\n\n");
+  EXPECT_EQ(failure_output([&] { draw_map(frame_, base_); }), walk);
 }
 
 }  // namespace

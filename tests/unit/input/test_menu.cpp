@@ -120,7 +120,7 @@ class MenuRun : public ::testing::Test {
 
   char run(MenuTable table = MainMenu) {
     return run_menu(table, 1, 3, 4, 0, 0, screen.width - 1, 0, screen.height - 1, 200, 150, row,
-                    col, 4);
+                    col);
   }
 
   std::vector<std::uint8_t> frame() const {

@@ -21,19 +21,22 @@
 
 namespace {
 
+// The arrays a profile is collected in (static: they are large).
+ProfileArrays profile;
+
 struct Scanned {
   std::vector<float> pos, z;
 };
 
 Scanned scan_one(const std::string& base, float x, bool latitude) {
   const std::int16_t n =
-      latitude ? find_lat_crossings(base, x, profile_pos.data(), profile_z.data(), MAX_HITS)
-               : find_lon_crossings(base, x, profile_pos.data(), profile_z.data(), MAX_HITS);
+      latitude ? find_lat_crossings(base, x, profile.pos.data(), profile.z.data(), MAX_HITS)
+               : find_lon_crossings(base, x, profile.pos.data(), profile.z.data(), MAX_HITS);
   Scanned s;
   for (int i = 0; i < n; ++i) {
-    if (std::isnan(profile_pos[i])) continue;  // no place on the line
-    s.pos.push_back(profile_pos[i]);
-    s.z.push_back(profile_z[i]);
+    if (std::isnan(profile.pos[i])) continue;  // no place on the line
+    s.pos.push_back(profile.pos[i]);
+    s.z.push_back(profile.z[i]);
   }
   return s;
 }

@@ -17,6 +17,9 @@
 
 namespace {
 
+// The arrays a profile is collected in (static: they are large).
+ProfileArrays profile;
+
 namespace fs = std::filesystem;
 
 struct Point {
@@ -116,16 +119,16 @@ class Crossings : public ::testing::Test {
   void write(const std::vector<Segment>& segments) { write(encode(segments)); }
 
   Found lat(float x, std::int16_t cap = MAX_HITS) {
-    return collect(find_lat_crossings(base_, x, profile_pos.data(), profile_z.data(), cap));
+    return collect(find_lat_crossings(base_, x, profile.pos.data(), profile.z.data(), cap));
   }
   Found lon(float x, std::int16_t cap = MAX_HITS) {
-    return collect(find_lon_crossings(base_, x, profile_pos.data(), profile_z.data(), cap));
+    return collect(find_lon_crossings(base_, x, profile.pos.data(), profile.z.data(), cap));
   }
   static Found collect(std::int16_t n) {
     Found f{n, {}, {}};
     for (int i = 0; i < n; ++i) {
-      f.pos.push_back(profile_pos[i]);
-      f.z.push_back(profile_z[i]);
+      f.pos.push_back(profile.pos[i]);
+      f.z.push_back(profile.z[i]);
     }
     return f;
   }

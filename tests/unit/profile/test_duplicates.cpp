@@ -9,6 +9,9 @@
 
 namespace {
 
+// The arrays a profile is collected in (static: they are large).
+ProfileArrays profile;
+
 struct Crossings {
   std::vector<float> pos, z;
 };
@@ -62,17 +65,18 @@ TEST(Duplicates, FitNodesGiveAFiniteSpline) {
   // Two segment ends on the line at 2 and a conflict at 3: every fitted value is finite
   // and the ends at 1 and 4 evaluate without the zero-width stop.
   std::vector<float> pos = {1, 2, 2, 3, 3, 4}, z = {10, 20, 20, 30, 40, 50};
-  const ProfileNodes n = separate_duplicates(pos.data(), z.data(), 6, fit_pos.data(), fit_z.data());
+  const ProfileNodes n =
+      separate_duplicates(pos.data(), z.data(), 6, profile.fit_pos.data(), profile.fit_z.data());
   ASSERT_EQ(n.fitted, 3);
-  spline(fit_pos.data(), fit_z.data(), n.fitted, profile_y2.data(), spline_work.data(),
-         NATURAL_FLEX);
+  spline(profile.fit_pos.data(), profile.fit_z.data(), n.fitted, profile.y2.data(),
+         profile.spline_work.data(), NATURAL_FLEX);
   for (float x : {1.0f, 1.5f, 2.0f, 3.0f, 4.0f}) {
     float out = 0;
-    splint(fit_pos.data(), fit_z.data(), profile_y2.data(), n.fitted, x, out);
+    splint(profile.fit_pos.data(), profile.fit_z.data(), profile.y2.data(), n.fitted, x, out);
     EXPECT_TRUE(std::isfinite(out)) << x;
   }
   float out = 0;
-  splint(fit_pos.data(), fit_z.data(), profile_y2.data(), n.fitted, 4.0f, out);
+  splint(profile.fit_pos.data(), profile.fit_z.data(), profile.y2.data(), n.fitted, 4.0f, out);
   EXPECT_EQ(out, 50.0f);
 }
 

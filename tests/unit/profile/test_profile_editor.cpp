@@ -26,6 +26,9 @@
 
 namespace {
 
+// The arrays a profile is collected in (static: they are large).
+ProfileArrays profile;
+
 using Screen = std::vector<std::uint8_t>;
 using Pixel = std::pair<int, int>;
 
@@ -89,10 +92,9 @@ Screen run_editor(const std::vector<float>& pos, const std::vector<float>& z, co
   load_system_palette();
   has_mouse = 4;
   DelZ = del_z;
-  std::copy(pos.begin(), pos.end(), profile_pos.begin());
-  std::copy(z.begin(), z.end(), profile_z.begin());
-  profile_editor(static_cast<std::int16_t>(pos.size()), profile_pos.data(), profile_z.data(),
-                 title);
+  std::copy(pos.begin(), pos.end(), profile.pos.begin());
+  std::copy(z.begin(), z.end(), profile.z.begin());
+  profile_editor(profile, static_cast<std::int16_t>(pos.size()), title);
   return framebuffer();
 }
 
@@ -332,7 +334,7 @@ TEST(ProfileEditor, CheckPointReadsTheSplineAndWarns) {
     const auto x =
         static_cast<float>(static_cast<float>(c.column - 32) * posrange * (1.0 / 576.0) + posmin);
     float y = 0, dist = 0;
-    splint_bracket(c.pos.data(), c.z.data(), profile_y2.data(),
+    splint_bracket(c.pos.data(), c.z.data(), profile.y2.data(),
                    static_cast<std::int16_t>(c.pos.size()), x, y, dist, 1.0f);
     char text[96];
     std::snprintf(text, sizeof text, "X = %0.10g  Y = %0.10g  dist = %010g", static_cast<double>(x),
@@ -388,7 +390,7 @@ TEST(ProfileEditor, TightenWithZeroDrawsStraightLinesInSeven) {
   s.steps(2).line("snap " + plot_png).menu(TIGHTEN).line("type 0\nkey Enter").steps(6).menu(RETURN);
   const Screen got = run_editor(STEP_POS, STEP_Z, s, 'X', 1);
   EXPECT_TRUE(pixels_of(got, 11, 0, 0, 639, 479).empty());
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(profile_y2[i], 0.0f) << i;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(profile.y2[i], 0.0f) << i;
   // The crossings' rows are those of the horizontal guides, seen right of the frame.
   std::vector<int> rows;
   for (int y = 0; y < 480; ++y)
@@ -417,7 +419,7 @@ TEST(ProfileEditor, SecondTightenStartsFromFlexibilityOne) {
   run_editor(STEP_POS, STEP_Z, s, 'X', 1);
   std::vector<float> y2(4), work(4);
   spline(STEP_POS.data(), STEP_Z.data(), 4, y2.data(), work.data(), NATURAL_FLEX);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(profile_y2[i], y2[i]) << i;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(profile.y2[i], y2[i]) << i;
   EXPECT_NE(y2[1], 0.0f);
 }
 

@@ -24,6 +24,9 @@
 
 namespace {
 
+// The arrays a profile is collected in (static: they are large).
+ProfileArrays arrays;
+
 using Screen = std::vector<std::uint8_t>;
 using Pixel = std::pair<int, int>;
 
@@ -104,7 +107,7 @@ void expect_no_profile(const std::string& base, const std::string& script) {
   const MapFrame frame = exact_frame();
   draw_map(frame, base);
   const Screen map = framebuffer();
-  EXPECT_EQ(lat_profile(frame, base), -1);
+  EXPECT_EQ(lat_profile(arrays, frame, base), -1);
   EXPECT_EQ(framebuffer(), map);
 }
 
@@ -145,13 +148,13 @@ TEST(XorLines, RunsOffTheScreenAreSkipped) {
 
 TEST(ProfileOrder, CompareAndApply) {
   const float pos[] = {3.0f, 1.0f, 2.0f, 1.0f};
-  std::copy(std::begin(pos), std::end(pos), profile_pos.begin());
-  EXPECT_EQ(compare_pos(0, 1), 1);
-  EXPECT_EQ(compare_pos(1, 2), -1);
-  EXPECT_EQ(compare_pos(1, 3), 0);
+  std::copy(std::begin(pos), std::end(pos), arrays.pos.begin());
+  EXPECT_EQ(compare_pos(arrays, 0, 1), 1);
+  EXPECT_EQ(compare_pos(arrays, 1, 2), -1);
+  EXPECT_EQ(compare_pos(arrays, 1, 3), 0);
   float values[] = {30, 10, 20, 11};
   const std::int16_t order[] = {1, 3, 2, 0};
-  apply_order(values, order, 4);
+  apply_order(arrays, values, order, 4);
   EXPECT_EQ(std::vector<float>(std::begin(values), std::end(values)),
             (std::vector<float>{10, 11, 20, 30}));
 }
@@ -164,10 +167,10 @@ TEST(LatProfile, SortsTheCrossingsAndTitlesTheLatitude) {
   start("click\n" + steps(8) + "snap " + shot + "\n" + LEAVE_EDITOR);
   last_lat_row = 240;
   const MapFrame frame = exact_frame();
-  EXPECT_EQ(lat_profile(frame, base), 1);
-  EXPECT_EQ(std::vector<float>(profile_pos.begin(), profile_pos.begin() + 3),
+  EXPECT_EQ(lat_profile(arrays, frame, base), 1);
+  EXPECT_EQ(std::vector<float>(arrays.pos.begin(), arrays.pos.begin() + 3),
             (std::vector<float>{1, 2, 3}));
-  EXPECT_EQ(std::vector<float>(profile_z.begin(), profile_z.begin() + 3),
+  EXPECT_EQ(std::vector<float>(arrays.z.begin(), arrays.z.begin() + 3),
             (std::vector<float>{10, 20, 30}));
   EXPECT_EQ(DelZ, 10);
 
@@ -193,10 +196,10 @@ TEST(LatProfile, CrossingsWithoutAPositionAreLeftOut) {
                        {20, {{40.0f, 2.0f}, {41.0f, 2.0f}}}});
   start("click\n" + steps(8) + LEAVE_EDITOR);
   last_lat_row = 240;
-  EXPECT_EQ(lat_profile(exact_frame(), base), 1);
-  EXPECT_EQ(std::vector<float>(profile_pos.begin(), profile_pos.begin() + 3),
+  EXPECT_EQ(lat_profile(arrays, exact_frame(), base), 1);
+  EXPECT_EQ(std::vector<float>(arrays.pos.begin(), arrays.pos.begin() + 3),
             (std::vector<float>{1, 2, 3}));
-  EXPECT_EQ(std::vector<float>(profile_z.begin(), profile_z.begin() + 3),
+  EXPECT_EQ(std::vector<float>(arrays.z.begin(), arrays.z.begin() + 3),
             (std::vector<float>{10, 20, 30}));
 }
 
@@ -219,9 +222,9 @@ TEST(LatProfile, LineStartsWhereTheLastPickEnded) {
   const MapFrame frame = exact_frame();
   draw_map(frame, base);
   const Screen map = framebuffer();
-  EXPECT_EQ(lat_profile(frame, base), -1);
+  EXPECT_EQ(lat_profile(arrays, frame, base), -1);
   EXPECT_EQ(last_lat_row, 300);
-  EXPECT_EQ(lat_profile(frame, base), -1);
+  EXPECT_EQ(lat_profile(arrays, frame, base), -1);
   EXPECT_EQ(framebuffer(), map);
 
   auto inverted_rows = [&](const IndexedImage& img) {
@@ -244,7 +247,7 @@ TEST(LatProfile, StartRowOffTheSmallScreenComesBackWithThePointer) {
   MapFrame frame = exact_frame();
   draw_map(frame, base);
   const Screen map = framebuffer();
-  EXPECT_EQ(lat_profile(frame, base), -1);
+  EXPECT_EQ(lat_profile(arrays, frame, base), -1);
   EXPECT_EQ(last_lat_row, 199) << "the pointer is held on the screen's last row";
   EXPECT_EQ(framebuffer(), map);
 }
@@ -260,10 +263,10 @@ TEST(LonProfile, StartsAtColumn320AndTitlesTheLongitude) {
   const MapFrame frame = exact_frame();
   draw_map(frame, base);
   const Screen map = framebuffer();
-  EXPECT_EQ(lon_profile(frame, base), 1);
-  EXPECT_EQ(std::vector<float>(profile_pos.begin(), profile_pos.begin() + 3),
+  EXPECT_EQ(lon_profile(arrays, frame, base), 1);
+  EXPECT_EQ(std::vector<float>(arrays.pos.begin(), arrays.pos.begin() + 3),
             (std::vector<float>{40.25f, 40.5f, 40.75f}));
-  EXPECT_EQ(std::vector<float>(profile_z.begin(), profile_z.begin() + 3),
+  EXPECT_EQ(std::vector<float>(arrays.z.begin(), arrays.z.begin() + 3),
             (std::vector<float>{10, 20, 30}));
   EXPECT_EQ(framebuffer(), map) << "the map is drawn again on Return";
 

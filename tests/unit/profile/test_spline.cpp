@@ -289,17 +289,71 @@ TEST(Spline, BracketIsThePlainBisectionInAnyOrder) {
   }
 }
 
+TEST(Spline, EverySampleOfACurveIsSplintBracketsOwn) {
+  std::mt19937 rng(17);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const int n : {3, 8, 12, 30, 144, 2000, 30000}) {
+    for (const int kind : {0, 1, 2}) {  // increasing, shuffled, with repeated positions
+      std::vector<float> x = positions(rng, n, kind != 1);
+      if (kind == 2) {
+        for (int i = 2; i + 1 < n; i += 7) x[i] = x[i - 1];
+      }
+      std::vector<float> y(n);
+      for (float& v : y) v = 25.0f * static_cast<float>(std::uniform_int_distribution<int>(-3, 3)(rng));
+      const Fit f(x, y);
+      const float lo = *std::min_element(x.begin(), x.end());
+      const float hi = *std::max_element(x.begin(), x.end());
+      for (int order = 0; order < 3; ++order) {
+        // A curve's samples past both ends, backwards, or scattered; nodes and NaNs.
+        std::vector<float> xs(577);
+        for (int j = 0; j < 577; ++j) {
+          const float t = static_cast<float>(j) / 576;
+          xs[j] = order == 0   ? lo - 1 + (hi - lo + 2) * t
+                  : order == 1 ? hi - (hi - lo) * t
+                               : std::uniform_real_distribution<float>(lo, hi)(rng);
+          if (j % 41 == 0) xs[j] = x[j % n];
+          if (j % 163 == 0) xs[j] = nan;
+        }
+        std::vector<CurveSample> all(xs.size());
+        const ChildResult batch = run_child([&] {
+          splint_bracket_all(f.xa.data(), f.ya.data(), f.y2.data(), f.n(), xs.data(), 577,
+                             all.data(), 25.0f);
+        });
+        const ChildResult single = run_child([&] {
+          for (const float v : xs) f.bracket(v, 25.0f);
+        });
+        SCOPED_TRACE(testing::Message() << n << " nodes, kind " << kind << ", order " << order);
+        ASSERT_EQ(batch.status, single.status);
+        ASSERT_EQ(batch.out, single.out);
+        if (single.status != 0) continue;  // a zero-width bracket: the same message
+        splint_bracket_all(f.xa.data(), f.ya.data(), f.y2.data(), f.n(), xs.data(), 577,
+                           all.data(), 25.0f);
+        for (int j = 0; j < 577; ++j) {
+          const Fit::Bracketed b = f.bracket(xs[j], 25.0f);
+          ASSERT_EQ(all[j].verdict, b.r) << j;
+          ASSERT_TRUE(same_bits(all[j].value, b.out)) << j << ": " << all[j].value << " " << b.out;
+          ASSERT_TRUE(same_bits(all[j].dist, b.dist)) << j;
+        }
+      }
+    }
+  }
+}
+
 TEST(Spline, ZeroWidthBracketEndsTheProgram) {
   const std::vector<float> xa = {0, 1, 2, 2}, ya = {0, 10, 20, 30};
   std::vector<float> y2(4, 0.0f);  // spline() itself would divide by the zero width
-  for (int which = 0; which < 2; ++which) {
-    SCOPED_TRACE(which ? "splint_bracket" : "splint");
+  for (int which = 0; which < 3; ++which) {
+    SCOPED_TRACE(which == 0 ? "splint" : which == 1 ? "splint_bracket" : "splint_bracket_all");
     const ChildResult r = run_child([&] {
       float out = 0, dist = 0;
+      const float x = 2.0f;
+      CurveSample sample{};
       if (which == 0)
-        splint(xa.data(), ya.data(), y2.data(), 4, 2.0f, out);
+        splint(xa.data(), ya.data(), y2.data(), 4, x, out);
+      else if (which == 1)
+        splint_bracket(xa.data(), ya.data(), y2.data(), 4, x, out, dist, 1.0f);
       else
-        splint_bracket(xa.data(), ya.data(), y2.data(), 4, 2.0f, out, dist, 1.0f);
+        splint_bracket_all(xa.data(), ya.data(), y2.data(), 4, &x, 1, &sample, 1.0f);
     });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Bad XA input to routine 'splint()'\n\n");

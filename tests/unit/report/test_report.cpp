@@ -252,6 +252,8 @@ TEST_F(Report, OutputsAndStatuses) {
       {"size not a screen", {base_, "--size", "700x500"}, 2, "not one of the program's screens"},
       {"every zero", {base_, "--every", "0"}, 2, "--every needs"},
       {"box short", {base_, "--box", "1", "2", "3"}, 2, "--box needs"},
+      {"flex above 1", {base_, "--flex", "2"}, 2, "--flex needs a number from 0 to 1\n"},
+      {"flex missing", {base_, "--flex"}, 2, "--flex needs a number from 0 to 1\n"},
       {"no such dataset", {dir_ + "/NONE"}, 1, "isocheck-report: Could not open"},
   };
   for (const Case& c : cases) {
