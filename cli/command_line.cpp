@@ -28,6 +28,13 @@ double Arguments::number() {
   return v;
 }
 
+std::optional<double> Arguments::number_if_any() {
+  double v = 0;
+  if (next_ >= words_.size() || !finite_number(words_[next_], v)) return std::nullopt;
+  ++next_;
+  return v;
+}
+
 void Arguments::refuse_value() const {
   refuse(name_ + " needs " + needs_);
 }

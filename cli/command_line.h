@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -32,6 +33,9 @@ class Arguments {
   std::string value();
   // That word as a finite number; "NAME needs a number, not 'WORD'" when it is not one.
   double number();
+  // The next word when there is one and it is a finite number (an option's optional
+  // value); nothing, and the word left for the rest of the line, when not.
+  std::optional<double> number_if_any();
   // Refuses with "NAME needs NEEDS".
   [[noreturn]] void refuse_value() const;
   // Refuses with this message.

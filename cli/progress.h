@@ -31,7 +31,7 @@ class Progress {
     if (!sink_) return {};
     return [p = *this](double f) { p(f); };
   }
-  // Throws cli::Interrupted when a signal asked the program to stop.
+  // Throws host::Interrupted (cli::Interrupted) when a signal asked the program to stop.
   void stop_if_cancelled() const;
 
  private:

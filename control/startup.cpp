@@ -78,7 +78,8 @@ std::string dotted_name_note(const std::string& chosen, const host::Failure& fai
   }
   return "'" + host::terminal_safe(chosen) +
          "' was chosen: isocheck names a dataset by its file name up to the first dot, so it "
-         "opened '" + host::terminal_safe(chosen_base_name(chosen)) +
+         "opened '" +
+         host::terminal_safe(chosen_base_name(chosen)) +
          "'; rename the three files (.hdr, .atr, .bin) to a name without a dot.\n";
 }
 

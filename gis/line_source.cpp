@@ -378,7 +378,8 @@ void refuse_raster(const std::string& source) {
   GDALClose(raster);
   throw Error("'" + source + "' is a raster (" + kind + ", " + size +
               " cells), not contour lines: make contours of it first, for instance every 10 "
-              "units of its values:\n  gdal_contour -a elev -i 10 " + shell_word(source) +
+              "units of its values:\n  gdal_contour -a elev -i 10 " +
+              shell_word(source) +
               " contours.gpkg\nthen import those: isocheck-import contours.gpkg OUTBASE");
 }
 

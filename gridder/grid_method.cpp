@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "gridder/diagonal_crossings.h"
+#include "gridder/surface_fill.h"
 #include "host/cpu_cores.h"
 #include "host/worker_threads.h"
 #include "section/line_profile.h"
@@ -16,13 +17,21 @@
 namespace {
 
 constexpr double DEGREE = 3.14159265358979323846 / 180.0;
-constexpr int RUN_ROWS = 8;              // rows one worker takes at a time
-constexpr double DIAGONAL_TRUST = 0.35;  // of a diagonal's estimate, against a row's
+constexpr int RUN_ROWS = 8;  // rows one worker takes at a time
+// The membrane's weight at FLEX f is TENSION (1 - f) / f, at most MAX_TENSION (FLEX 0),
+// where the membrane all but rules. At the default 0.3 it is about 1e-3, which on the
+// benchmark's forms lowers a dome's RMSE by 40 % and changes the rest by a few per cent;
+// ten times as much costs 10-200 %.
+constexpr double TENSION = 4e-4;
+constexpr double MAX_TENSION = 0.01;
+
+// The cores this process may use.
+int worker_count() { return host::usable_cores(); }
 
 // f(i) for i in 0..count-1 on every core the process may use.
 template <typename F>
 void on_all_cores(int count, const F& f) {
-  const int threads = std::clamp(host::usable_cores(), 1, std::max(count, 1));
+  const int threads = std::clamp(worker_count(), 1, std::max(count, 1));
   std::atomic<int> next{0};
   host::run_on_threads(threads, [&](int) {
     for (int i; (i = next.fetch_add(1)) < count;) f(i);
@@ -35,24 +44,6 @@ std::pair<std::vector<float>, std::vector<float>> fit_nodes(std::vector<Crossing
   LineProfile p = order_line(std::move(line));
   std::vector<Crossing>().swap(line);
   return {std::move(p.fit_pos), std::move(p.fit_z)};
-}
-
-float combine(const std::optional<NodeEstimate> (&e)[4], double interval) {
-  if (!e[0] && !e[1]) return NODATA;
-  double sum = 0, weights = 0;
-  double lo = -HUGE_VAL, hi = HUGE_VAL, side_lo = -HUGE_VAL, side_hi = HUGE_VAL;
-  for (int q = 0; q < 4; ++q) {
-    if (!e[q]) continue;
-    const double w = e[q]->weight * (q >= 2 ? DIAGONAL_TRUST : 1.0);
-    sum += w * e[q]->value;
-    weights += w;
-    lo = std::max(lo, e[q]->lo);
-    hi = std::min(hi, e[q]->hi);
-    side_lo = std::max(side_lo, e[q]->side_lo);
-    side_hi = std::min(side_hi, e[q]->side_hi);
-  }
-  const double v = keep_to_side(sum / weights, side_lo, side_hi, interval);
-  return static_cast<float>(lo <= hi ? fold_into(v, lo, hi) : v);
 }
 
 void tell(const ProgressSink& progress, double share) {
@@ -70,7 +61,7 @@ ContourGrid::ContourGrid(const Dataset& data, const GridGeometry& g, float flex,
   BundleOptions options;
   options.progress = [&](double f) { tell(progress, 0.75 * PREPARED * f); };
   crossings_ = find_bundle_crossings(data, lats, lons, options);
-  // Levels that are all one have no interval: a unit serves the folding then.
+  // Levels that are all one have no interval: a unit serves the ranges then.
   interval_ = data.interval() == NO_INTERVAL ? 1.0 : static_cast<double>(data.interval());
 
   // Longitude lines: node i at position i, latitudes falling as i grows.
@@ -83,7 +74,7 @@ ContourGrid::ContourGrid(const Dataset& data, const GridGeometry& g, float flex,
       t[n - 1 - k] = (g_.ul_lat - pos[k]) / g_.del_lat;
       zt[n - 1 - k] = z[k];
     }
-    columns_[j].fit(std::move(t), std::move(zt), flex_, interval_, 1.0);
+    columns_[j].set(std::move(t), std::move(zt), interval_, 1.0);
   });
 
   DiagonalCrossings diagonals = find_diagonal_crossings(data, g);
@@ -98,48 +89,184 @@ ContourGrid::ContourGrid(const Dataset& data, const GridGeometry& g, float flex,
     const bool falling = q < count;
     const int line = falling ? q : q - count;
     const auto [pos, z] = fit_nodes(falling ? diagonals.falling[line] : diagonals.rising[line]);
-    (falling ? falling_ : rising_)[line].fit({pos.begin(), pos.end()}, {z.begin(), z.end()}, flex_,
+    (falling ? falling_ : rising_)[line].set({pos.begin(), pos.end()}, {z.begin(), z.end()},
                                              interval_, diagonal_step);
   });
   tell(progress, PREPARED);
 }
 
+namespace {
+
+// Steps from every node to the nearest node next to a crossing (8-neighbour chamfer, in
+// node steps), and that crossing's level.
+void nearest_levels(int rows, int cols, const std::vector<SurfacePoint>& points,
+                    std::vector<float>& dist, std::vector<float>& level) {
+  const std::size_t n = static_cast<std::size_t>(rows) * cols;
+  dist.assign(n, HUGE_VALF);
+  level.assign(n, 0);
+  for (const SurfacePoint& s : points) {
+    const int i = std::clamp(static_cast<int>(std::lround(s.u)), 0, rows - 1);
+    const int j = std::clamp(static_cast<int>(std::lround(s.v)), 0, cols - 1);
+    const std::size_t p = static_cast<std::size_t>(i) * cols + j;
+    const auto d = static_cast<float>(std::hypot(s.u - i, s.v - j));
+    if (d < dist[p]) dist[p] = d, level[p] = static_cast<float>(s.z);
+  }
+  const float diagonal = std::sqrt(2.0f);
+  const auto relax = [&](std::size_t p, std::size_t q, float step) {
+    if (dist[q] + step < dist[p]) dist[p] = dist[q] + step, level[p] = level[q];
+  };
+  for (int i = 0; i < rows; ++i) {
+    for (int j = 0; j < cols; ++j) {
+      const std::size_t p = static_cast<std::size_t>(i) * cols + j;
+      if (j > 0) relax(p, p - 1, 1);
+      if (i > 0) {
+        relax(p, p - cols, 1);
+        if (j > 0) relax(p, p - cols - 1, diagonal);
+        if (j < cols - 1) relax(p, p - cols + 1, diagonal);
+      }
+    }
+  }
+  for (int i = rows - 1; i >= 0; --i) {
+    for (int j = cols - 1; j >= 0; --j) {
+      const std::size_t p = static_cast<std::size_t>(i) * cols + j;
+      if (j < cols - 1) relax(p, p + 1, 1);
+      if (i < rows - 1) {
+        relax(p, p + cols, 1);
+        if (j < cols - 1) relax(p, p + cols + 1, diagonal);
+        if (j > 0) relax(p, p + cols - 1, diagonal);
+      }
+    }
+  }
+}
+
+double tension_of(float flex) {
+  return flex > 0 ? std::min(TENSION * (1 - flex) / flex, MAX_TENSION) : MAX_TENSION;
+}
+
+}  // namespace
+
 void ContourGrid::fill(const BandSink& sink, const ProgressSink& progress) {
-  const int width = g_.num_lon;
-  const int band_rows =
-      static_cast<int>(std::clamp<std::size_t>(BAND_NODES / width, 1, g_.num_lat));
-  std::vector<float> band(static_cast<std::size_t>(band_rows) * width);
-  for (int first = 0; first < g_.num_lat; first += band_rows) {
-    const int rows = std::min(band_rows, g_.num_lat - first);
-    // Rows in runs of a few, so that each run walks the longitude lines and diagonals on
-    // from where its last row left them.
-    on_all_cores((rows + RUN_ROWS - 1) / RUN_ROWS, [&](int run) {
-      std::vector<int> k_cols(width, 0), k_falling(falling_.size(), 0), k_rising(rising_.size(), 0);
-      for (int r = run * RUN_ROWS; r < std::min(rows, (run + 1) * RUN_ROWS); ++r) {
-        const int i = first + r;
-        const auto [pos, z] = fit_nodes(crossings_.lat[i]);
-        std::vector<double> t(pos.size()), zt(pos.size());
-        for (std::size_t k = 0; k < t.size(); ++k) {
-          t[k] = (pos[k] - g_.ul_lon) / g_.del_lon;
-          zt[k] = z[k];
+  const int width = g_.num_lon, height = g_.num_lat;
+  const std::size_t n = g_.nodes();
+  std::vector<float> lo(n, -HUGE_VALF), hi(n, HUGE_VALF);
+  std::vector<unsigned char> bracketed(n, 0);
+  std::vector<std::vector<SurfacePoint>> row_points(height);
+  // Rows in runs of a few, so that each run walks the longitude lines and diagonals on
+  // from where its last row left them.
+  on_all_cores((height + RUN_ROWS - 1) / RUN_ROWS, [&](int run) {
+    std::vector<int> k_cols(width, 0), k_falling(falling_.size(), 0), k_rising(rising_.size(), 0);
+    for (int i = run * RUN_ROWS; i < std::min(height, (run + 1) * RUN_ROWS); ++i) {
+      const auto [pos, z] = fit_nodes(crossings_.lat[i]);
+      std::vector<double> t(pos.size()), zt(pos.size());
+      for (std::size_t k = 0; k < t.size(); ++k) {
+        t[k] = (pos[k] - g_.ul_lon) / g_.del_lon;
+        zt[k] = z[k];
+        row_points[i].push_back({static_cast<double>(i), t[k], zt[k]});
+      }
+      // A node step along a latitude line, in node steps along a longitude line.
+      const double unit =
+          std::fabs(g_.del_lon * std::cos((g_.ul_lat - i * g_.del_lat) * DEGREE) / g_.del_lat);
+      LineBrackets row;
+      row.set(std::move(t), std::move(zt), interval_, unit);
+      int k_row = 0;
+      for (int j = 0; j < width; ++j) {
+        const int down = i - j + width - 1, up = i + j;
+        const std::optional<Bracket> e[4] = {row.at(j, k_row), columns_[j].at(i, k_cols[j]),
+                                             falling_[down].at(i, k_falling[down]),
+                                             rising_[up].at(i, k_rising[up])};
+        const std::size_t p = static_cast<std::size_t>(i) * width + j;
+        double l = -HUGE_VAL, h = HUGE_VAL;
+        for (const auto& q : e) {
+          if (!q) continue;
+          bracketed[p] = 1;
+          l = std::max(l, q->lo);
+          h = std::min(h, q->hi);
         }
-        // A node step along a latitude line, in node steps along a longitude line.
-        const double unit =
-            std::fabs(g_.del_lon * std::cos((g_.ul_lat - i * g_.del_lat) * DEGREE) / g_.del_lat);
-        LineFit row;
-        row.fit(std::move(t), std::move(zt), flex_, interval_, unit);
-        float* out = band.data() + static_cast<std::size_t>(r) * width;
-        int k_row = 0;
-        for (int j = 0; j < width; ++j) {
-          const int down = i - j + width - 1, up = i + j;
-          const std::optional<NodeEstimate> e[4] = {row.at(j, k_row), columns_[j].at(i, k_cols[j]),
-                                                    falling_[down].at(i, k_falling[down]),
-                                                    rising_[up].at(i, k_rising[up])};
-          out[j] = combine(e, interval_);
+        // Lines that disagree (a crossing missed or misplaced) leave the node free.
+        if (bracketed[p] && l <= h) {
+          lo[p] = static_cast<float>(l);
+          hi[p] = static_cast<float>(h);
         }
       }
-    });
-    sink(first, std::span<const float>(band.data(), static_cast<std::size_t>(rows) * width));
-    tell(progress, PREPARED + (1 - PREPARED) * (first + rows) / g_.num_lat);
+    }
+  });
+  std::vector<std::vector<Crossing>>().swap(crossings_.lat);
+  tell(progress, PREPARED + (1 - PREPARED) * 0.2);
+
+  SurfaceProblem problem;
+  problem.rows = height;
+  problem.cols = width;
+  problem.interval = interval_;
+  problem.threads = worker_count();
+  problem.tension = tension_of(flex_);
+  problem.progress = [&](double f) { tell(progress, PREPARED + (1 - PREPARED) * (0.2 + 0.7 * f)); };
+  problem.aspect =
+      g_.del_lon * std::cos((g_.ul_lat - height / 2 * g_.del_lat) * DEGREE) / g_.del_lat;
+  for (auto& r : row_points) {
+    problem.points.insert(problem.points.end(), r.begin(), r.end());
+    std::vector<SurfacePoint>().swap(r);
+  }
+  for (int j = 0; j < width; ++j) {
+    for (std::size_t k = 0; k < columns_[j].t().size(); ++k) {
+      problem.points.push_back({columns_[j].t()[k], static_cast<double>(j), columns_[j].z()[k]});
+    }
+  }
+  for (std::size_t c = 0; c < falling_.size(); ++c) {
+    // Falling line c: u - v = c - (width - 1); rising line c: u + v = c.
+    const double shift = static_cast<double>(c) - (width - 1);
+    for (std::size_t k = 0; k < falling_[c].t().size(); ++k) {
+      const double u = falling_[c].t()[k];
+      problem.points.push_back({u, u - shift, falling_[c].z()[k]});
+    }
+    for (std::size_t k = 0; k < rising_[c].t().size(); ++k) {
+      const double u = rising_[c].t()[k];
+      problem.points.push_back({u, static_cast<double>(c) - u, rising_[c].z()[k]});
+    }
+  }
+
+  // The lines run on past the grid; their crossings there tie no node.
+  std::erase_if(problem.points, [&](const SurfacePoint& s) {
+    return !(s.u >= 0 && s.u <= height - 1 && s.v >= 0 && s.v <= width - 1);
+  });
+
+  // Inside the data: within the crossings' extent, bracketed or near a crossing.
+  std::vector<unsigned char> inside(n, 0);
+  if (!problem.points.empty()) {
+    double umin = HUGE_VAL, umax = -HUGE_VAL, vmin = HUGE_VAL, vmax = -HUGE_VAL;
+    for (const SurfacePoint& s : problem.points) {
+      umin = std::min(umin, s.u), umax = std::max(umax, s.u);
+      vmin = std::min(vmin, s.v), vmax = std::max(vmax, s.v);
+    }
+    std::vector<float> dist, near_level;
+    nearest_levels(height, width, problem.points, dist, near_level);
+    for (int i = 0; i < height; ++i) {
+      for (int j = 0; j < width; ++j) {
+        const std::size_t p = static_cast<std::size_t>(i) * width + j;
+        if (i < umin - 0.5 || i > umax + 0.5 || j < vmin - 0.5 || j > vmax + 0.5) continue;
+        if (!bracketed[p] && !(dist[p] <= REACH)) continue;
+        inside[p] = 1;
+        if (!bracketed[p]) {
+          lo[p] = static_cast<float>(near_level[p] - interval_);
+          hi[p] = static_cast<float>(near_level[p] + interval_);
+        }
+      }
+    }
+  }
+  problem.lo = std::move(lo);
+  problem.hi = std::move(hi);
+  std::vector<float> value;
+  if (!problem.points.empty()) value = fill_surface(problem);
+  value.resize(n);
+  for (std::size_t p = 0; p < n; ++p) {
+    if (!inside[p]) value[p] = NODATA;
+  }
+  tell(progress, PREPARED + (1 - PREPARED) * 0.9);
+
+  const int band_rows = static_cast<int>(std::clamp<std::size_t>(BAND_NODES / width, 1, height));
+  for (int first = 0; first < height; first += band_rows) {
+    const int rows = std::min(band_rows, height - first);
+    sink(first, std::span<const float>(value.data() + static_cast<std::size_t>(first) * width,
+                                       static_cast<std::size_t>(rows) * width));
+    tell(progress, PREPARED + (1 - PREPARED) * (0.9 + 0.1 * (first + rows) / height));
   }
 }

@@ -1,14 +1,17 @@
-// The grid from the contours: the crossings of every grid line in one pass over the
-// point file, a curve along every line (line_fit.h), and at every node the estimates of
-// the lines through it combined, each weighted by its trust, then kept to the range they
-// all allow. The lines are the node's latitude and longitude lines and its two diagonals
-// (diagonal_crossings.h), trusted a third as much: on the benchmark DEMs the diagonals
-// lower the RMSE by 0.09 m (Jacksboro) and 0.7 m (Vancouver Island) and the terracing by
-// 0.15 points. Nodes that no latitude or longitude line brackets get NODATA.
+// The grid from the contours: the crossings of every grid line (the node's latitude and
+// longitude lines and its two diagonals, diagonal_crossings.h) in one pass over the point
+// file each, and then the smoothest surface through them that keeps, at every node, to
+// the range the lines through it allow (surface_fill.h, line_brackets.h).
 //
-// The longitude lines and diagonals are fitted first; the rows are then gridded in bands,
-// each band's rows in parallel, and handed out band by band, so memory is the crossings
-// and one band.
+// Nodes get a value inside the data: within the extent of the crossings, where a line
+// brackets the node or a crossing lies within REACH node steps. A node no line brackets
+// keeps within an interval of the nearest crossing's level, so the slope beyond the
+// outermost contour carries on but no further than the next level it would meet. Every
+// other node gets NODATA.
+//
+// FLEX sets the surface's tension: 1 the thin plate alone (minimum curvature), smaller
+// values add the membrane's pull in proportion to (1 - FLEX) / FLEX, straighter and
+// flatter between the contours.
 #pragma once
 
 #include <cstddef>
@@ -17,11 +20,15 @@
 #include <string>
 #include <vector>
 
+#include "dataset/dataset.h"
 #include "gridder/grid_geometry.h"
-#include "gridder/line_fit.h"
+#include "gridder/line_brackets.h"
 #include "section/crossing_bundle.h"
 
 constexpr float NODATA = -9999.0f;
+
+// Node steps from the nearest crossing within which an unbracketed node still gets a value.
+constexpr double REACH = 8;
 
 // Nodes a band holds: whole rows, about this many nodes.
 constexpr std::size_t BAND_NODES = std::size_t{1} << 20;
@@ -33,22 +40,25 @@ using ProgressSink = std::function<void(double)>;
 
 class ContourGrid {
  public:
-  // Reads the crossings of every grid line of data and fits every longitude line and
-  // diagonal. A damaged record throws the readers' host::Failure.
+  // Reads the crossings of every grid line of data. A damaged record throws the readers'
+  // host::Failure.
   ContourGrid(const Dataset& data, const GridGeometry& g, float flex,
               const ProgressSink& progress = {});
 
-  // Grids the rows, handing every band to sink in order.
+  // Grids the surface, handing it to sink band by band, in order.
   void fill(const BandSink& sink, const ProgressSink& progress = {});
+
+  // The contour interval the levels show (1 when there is one level only).
+  double interval() const { return interval_; }
 
  private:
   GridGeometry g_;
   float flex_;
   double interval_;           // the contour interval
-  CrossingBundle crossings_;  // the latitude lines' crossings, until their row is gridded
-  std::vector<LineFit> columns_;
-  std::vector<LineFit> falling_, rising_;  // diagonals, as diagonal_crossings.h numbers them
+  CrossingBundle crossings_;  // the latitude lines' crossings, until their rows are read
+  std::vector<LineBrackets> columns_;
+  std::vector<LineBrackets> falling_, rising_;  // diagonals, as diagonal_crossings.h numbers them
 };
 
-// Share of the work done once the crossings are found and the longitude lines fitted.
+// Share of the work done once the crossings are found.
 constexpr double PREPARED = 0.4;

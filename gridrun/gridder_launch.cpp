@@ -67,8 +67,7 @@ std::vector<std::string> gridder_arguments(const std::string& base_name,
   };
 }
 
-std::string find_gridder(const char* named, const std::string& own_folder,
-                         const char* path_list) {
+std::string find_gridder(const char* named, const std::string& own_folder, const char* path_list) {
   if (named && *named) return host::find_program(named, path_list);
   if (!own_folder.empty() && host::is_program(own_folder + "/gridder")) {
     return own_folder + "/gridder";
@@ -83,7 +82,8 @@ std::string gridder_not_found_note(const char* named, const std::string& own_fol
            "or unset ISOCHECK_GRIDDER.\n";
   }
   return "Looked for gridder " +
-         (own_folder.empty() ? std::string() : "beside isocheck (" + host::terminal_safe(own_folder) + ") and ") +
+         (own_folder.empty() ? std::string()
+                             : "beside isocheck (" + host::terminal_safe(own_folder) + ") and ") +
          "in the folders of PATH: put gridder's folder on PATH, or set ISOCHECK_GRIDDER to its "
          "path.\n";
 }
@@ -122,8 +122,7 @@ std::string shell_command_line(const std::string& program, const std::vector<std
 }
 
 void hand_over_to_gridder(const std::vector<std::string>& argv) {
-  for (const std::string& a : argv)
-    platform::console_printf("%s ", host::terminal_safe(a).c_str());
+  for (const std::string& a : argv) platform::console_printf("%s ", host::terminal_safe(a).c_str());
   platform::console_write("NULL\n");
   const char* named = std::getenv("ISOCHECK_GRIDDER");
   const std::string own_folder = host::executable_folder();

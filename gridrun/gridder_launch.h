@@ -23,8 +23,7 @@ std::vector<std::string> gridder_arguments(const std::string& base_name,
 // The gridder to run: the program `named` names when set and not empty (a path, or a name
 // looked up in path_list), else "gridder" in own_folder (the running program's folder, as
 // installed beside it), else "gridder" in path_list's absolute directories. "" when none.
-std::string find_gridder(const char* named, const std::string& own_folder,
-                         const char* path_list);
+std::string find_gridder(const char* named, const std::string& own_folder, const char* path_list);
 
 // What to tell the user after the program's own "COULD NOT FIND" line: where it looked
 // and how to point it at gridder.

@@ -36,6 +36,19 @@ int OutputLock::take(const fs::path& target) {
     struct stat held {}, named {};
     if (::fstat(fd, &held) == 0 && ::stat(file_.c_str(), &named) == 0 &&
         held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+      // A file of this name that these programs did not write (not empty, nor a process
+      // number) is someone else's: neither rewritten nor removed.
+      char text[32] = {};
+      const ssize_t got = ::pread(fd, text, sizeof text, 0);
+      bool ours = got >= 0 && got < static_cast<ssize_t>(sizeof text);
+      for (ssize_t i = 0; ours && i < got; ++i) {
+        ours = (text[i] >= '0' && text[i] <= '9') || (text[i] == '\n' && i == got - 1);
+      }
+      if (!ours) {
+        ::close(fd);
+        errno = EEXIST;
+        return -2;
+      }
       fd_ = fd;
       // The holder's process, for the message another run gives.
       const std::string pid = std::to_string(::getpid()) + "\n";
@@ -53,6 +66,10 @@ int OutputLock::take(const fs::path& target) {
 OutputLock::OutputLock(const fs::path& target) {
   const int r = take(target);
   if (r == 1) return;
+  if (r == -2) {
+    throw std::runtime_error("'" + file_.string() + "' is in the way of the lock file of '" +
+                             target.string() + "': move it away");
+  }
   if (r < 0) {
     fs::path dir = target.parent_path();
     if (dir.empty()) dir = ".";

@@ -30,7 +30,7 @@ class OutputLock {
 
  private:
   OutputLock() = default;
-  // 1 taken, 0 held by another, -1 error (errno set).
+  // 1 taken, 0 held by another, -1 error (errno set), -2 a file not ours at its name.
   int take(const std::filesystem::path& target);
 
   std::filesystem::path file_;

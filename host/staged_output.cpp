@@ -85,8 +85,30 @@ void forget(StagedOutput* o) {
 // NAME of a staging folder ".NAME.part-XXXXXX", "" when the name is not one.
 std::string staged_target_name(const std::string& folder) {
   const std::size_t at = folder.rfind(".part-");
-  if (folder.size() < 2 || folder[0] != '.' || at == std::string::npos || at < 2) return {};
+  if (folder.size() < 2 || folder[0] != '.' || at == std::string::npos || at < 2 ||
+      folder.size() != at + 6 + 6) {
+    return {};
+  }
+  for (std::size_t i = at + 6; i < folder.size(); ++i) {
+    const char c = folder[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return {};
+  }
   return folder.substr(1, at - 1);
+}
+
+// An existing file of the output may be replaced when it is a file or a link (the link
+// itself is replaced, never written through); a folder, a device or a FIFO is not.
+void refuse_non_file(const fs::path& p, const fs::path& shown) {
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) != 0) return;
+  bool file = S_ISREG(st.st_mode);
+  if (S_ISLNK(st.st_mode)) {
+    struct stat to {};
+    file = ::stat(p.c_str(), &to) != 0 || S_ISREG(to.st_mode);
+  }
+  if (!file) {
+    throw std::runtime_error("'" + shown.string() + "' is not a file: it is not replaced");
+  }
 }
 
 // Puts a killed run's output back as it was (or keeps it when its journal says the
@@ -225,9 +247,9 @@ void StagedOutput::expect_size(const std::string& file_name, std::uintmax_t byte
 }
 
 void StagedOutput::check_existing() const {
-  if (overwrite_) return;
   for (const std::string& n : output_names_) {
-    if (exists_no_follow(target_dir_ / n)) {
+    refuse_non_file(target_dir_ / n, target_.parent_path() / n);
+    if (!overwrite_ && exists_no_follow(target_dir_ / n)) {
       throw std::runtime_error("'" + (target_.parent_path() / n).string() +
                                "' already exists (give --overwrite to replace it)");
     }
@@ -292,6 +314,7 @@ void StagedOutput::write_journal() {
   }
   for (const std::string& n : all) {
     if (!exists_no_follow(target_dir_ / n)) continue;
+    refuse_non_file(target_dir_ / n, target_.parent_path() / n);
     if (!overwrite_) {
       throw std::runtime_error("'" + (target_.parent_path() / n).string() +
                                "' already exists (give --overwrite to replace it)");

@@ -34,7 +34,7 @@ double metres_along(const ProfileLine& line, double degrees) {
 }
 
 std::string position_readout(const ProfileLine& line, double pos) {
-  return (line.latitude ? "lon " + longitude_readout(pos) : "lat " + latitude_readout(pos)) +
-         ", " + metres_readout(metres_along(line, pos - line.start)) + " from the " +
+  return (line.latitude ? "lon " + longitude_readout(pos) : "lat " + latitude_readout(pos)) + ", " +
+         metres_readout(metres_along(line, pos - line.start)) + " from the " +
          (line.latitude ? "west" : "south") + " end";
 }

@@ -7,16 +7,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
-#include "cli/batch_run.h"
 #include "cli/progress_line.h"
 #include "cli/summary.h"
 #include "dataset/dataset_files.h"
 #include "dataset/dataset_name.h"
 #include "dataset/dataset_writer.h"
 #include "dataset/site_sidecar.h"
+#include "gis/data_outline.h"
 
 namespace {
 
@@ -98,7 +99,12 @@ void tally_rounding(const std::vector<gis::XY>& source, const std::vector<Datase
 
 // What the three files cannot say: the source's CRS (so an export can go back to it) and
 // the Z scale (so a grid can come out in the source's units).
-SiteSidecar sidecar_of(const ImportOptions& o, const gis::LineSource& source) {
+// "source_fid": the source feature of each segment, in the segments' order (the report
+// names it beside a finding). "outline": where the data are, as rings of [lon, lat];
+// "outline_cell": the raster's pixel in degrees of latitude, about.
+SiteSidecar sidecar_of(const ImportOptions& o, const gis::LineSource& source,
+                       const std::vector<std::int64_t>& fids,
+                       const std::optional<gis::DataOutline>& outline) {
   SiteSidecar s;
   s.set_text("crs", source.crs_wkt());
   s.set_number("z_scale", o.z_scale);
@@ -106,6 +112,20 @@ SiteSidecar sidecar_of(const ImportOptions& o, const gis::LineSource& source) {
   s.set_text("z_unit", source.z_unit());
   s.set_text("source", o.source);
   s.set_text("layer", source.layer_name());
+  JsonValue::Array ids;
+  ids.reserve(fids.size());
+  for (const std::int64_t f : fids) ids.emplace_back(static_cast<double>(f));
+  s.json().set("source_fid", std::move(ids));
+  if (outline) {
+    JsonValue::Array rings;
+    for (const auto& ring : outline->rings) {
+      JsonValue::Array pts;
+      for (const gis::XY& p : ring) pts.push_back(JsonValue::Array{p.x, p.y});
+      rings.push_back(std::move(pts));
+    }
+    s.json().set("outline", std::move(rings));
+    s.set_number("outline_cell", outline->cell);
+  }
   return s;
 }
 
@@ -121,20 +141,24 @@ void import_contours(const ImportOptions& o) {
   // Held from here to the commit: a second import into the same dataset is refused.
   DatasetWriter writer(base, o.overwrite);
   gis::LineSource source(o.source, o.lines);
+  std::optional<gis::DataOutline> outline;
+  if (!o.outline.empty()) outline = gis::read_data_outline(o.outline);
+  std::vector<std::int64_t> source_fids;
   const cli::Summary summary(o.quiet);
   if (o.lines.layer.empty() && source.layer_count() > 1) {
     summary.print("Layer '%s' taken, of %d (name another after SOURCE to take it).\n",
-                source.layer_name().c_str(), source.layer_count());
+                  source.layer_name().c_str(), source.layer_count());
   }
-  cli::ProgressLine progress(o.quiet);
-  const std::int64_t features = progress.shown() ? source.feature_count() : -1;
+  cli::ProgressLine progress_line(o.quiet);
+  const cli::Progress progress = progress_line.progress();
+  const std::int64_t features = progress_line.shown() ? source.feature_count() : -1;
   Tally t;
   t.whole_at.fill(true);
   bool over = false;
   gis::SourceLine line;
   std::vector<DatasetPoint> points;
   while (source.next(line)) {
-    cli::stop_if_interrupted();
+    progress.stop_if_cancelled();
     const double scaled = line.z * o.z_scale;
     const double z = std::round(scaled);
     if (!(z >= std::numeric_limits<std::int32_t>::min() &&
@@ -165,6 +189,7 @@ void import_contours(const ImportOptions& o) {
       if (!over && writer.fits(count)) {
         writer.add(zi, std::span(points).subspan(static_cast<std::size_t>(start),
                                                  static_cast<std::size_t>(count)));
+        source_fids.push_back(line.fid);
       } else {
         over = true;
       }
@@ -175,13 +200,14 @@ void import_contours(const ImportOptions& o) {
       start += count - 1;
     }
     if (features > 0) {
-      progress.update(static_cast<double>(source.features_read()) / static_cast<double>(features));
+      progress(static_cast<double>(source.features_read()) / static_cast<double>(features));
     }
   }
-  progress.done();
+  progress_line.done();
   if (!source.unreadable().empty()) {
     std::string fids;
-    for (const std::int64_t f : source.unreadable()) fids += (fids.empty() ? "" : ", ") + std::to_string(f);
+    for (const std::int64_t f : source.unreadable())
+      fids += (fids.empty() ? "" : ", ") + std::to_string(f);
     std::int64_t n = 0;
     for (const auto& [reason, k] : source.skipped()) {
       if (reason == "unreadable") n = k;
@@ -216,20 +242,21 @@ void import_contours(const ImportOptions& o) {
                  "isocheck-import: warning: rounding changed %s Z %s to whole numbers; give %s\n",
                  thousands(t.rounded).c_str(), t.rounded == 1 ? "value" : "values", hint.c_str());
   }
-  cli::stop_if_interrupted();
+  progress.stop_if_cancelled();
   const std::string sidecar = sidecar_path(base);
   write_sidecar_file(writer.side_file(std::filesystem::path(sidecar).filename().string()).string(),
-                     sidecar, sidecar_of(o, source));
+                     sidecar, sidecar_of(o, source, source_fids, outline));
   writer.commit();
   if (!summary.shown()) return;
   MapFrame frame;
   const std::int32_t interval = read_atr(base, frame);
   summary.print("%s: %s segments, %s points, Z %" PRId32 " to %" PRId32
-              ", contour interval %s (Z from %s), %s.\n",
-              base.c_str(), thousands(t.segments).c_str(), thousands(t.points).c_str(), t.zmin,
-              t.zmax, interval == NO_INTERVAL ? "none (one Z only)" : thousands(interval).c_str(),
-              source.z_origin().c_str(), skipped_text(source).c_str());
-  summary.print("Points stored as 32-bit floats: moved by at most %.3f m; %s of %s vertices merged "
-              "with the one before.\n",
-              t.moved_max, thousands(t.merged).c_str(), thousands(t.vertices).c_str());
+                ", contour interval %s (Z from %s), %s.\n",
+                base.c_str(), thousands(t.segments).c_str(), thousands(t.points).c_str(), t.zmin,
+                t.zmax, interval == NO_INTERVAL ? "none (one Z only)" : thousands(interval).c_str(),
+                source.z_origin().c_str(), skipped_text(source).c_str());
+  summary.print(
+      "Points stored as 32-bit floats: moved by at most %.3f m; %s of %s vertices merged "
+      "with the one before.\n",
+      t.moved_max, thousands(t.merged).c_str(), thousands(t.vertices).c_str());
 }

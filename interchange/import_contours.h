@@ -11,6 +11,7 @@
 struct ImportOptions {
   std::string source, outbase;
   gis::LineSourceOptions lines;
+  std::string outline;  // a raster or polygons whose outline goes into the sidecar; "" none
   double z_scale = 1;
   bool overwrite = false;  // replace an existing dataset
   bool quiet = false;      // no progress, no notes, no summary

@@ -52,6 +52,17 @@ cli::OptionTable import_table(ImportOptions& o) {
        0,
        "a value",
        "--spat"},
+      {{"--outline"},
+       "  --outline DEM|POLYGONS keep where the data are with the dataset (its sidecar\n"
+       "                         OUTBASE.json): the valid-data outline of the raster the\n"
+       "                         contours were drawn from, or polygons; isocheck-report\n"
+       "                         then knows an end on it for where the data stop\n",
+       [&](cli::Arguments& a) {
+         o.outline = a.value();
+         if (o.outline.empty()) a.refuse("--outline needs a raster or polygons");
+       },
+       1,
+       "a raster or polygons"},
       {{"--simplify", "-simplify"},
        "  --simplify TOL         simplify the lines, topology kept (tolerance in source\n"
        "                         units)\n",

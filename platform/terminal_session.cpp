@@ -151,7 +151,8 @@ void terminal_mouse_reporting(bool on) {
 
 void terminal_size(int& cols, int& rows) {
   winsize ws{};
-  if (output_tty_now() && ioctl(screen_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+  if (output_tty_now() && ioctl(screen_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 &&
+      ws.ws_row > 0) {
     cols = ws.ws_col;
     rows = ws.ws_row;
   } else {

@@ -57,7 +57,8 @@ void shrink_into(const std::uint32_t* argb, int w, int h, SDL_Surface* target, c
   for (int y = 0; y < v.h; ++y) {
     const std::uint32_t* from = argb + static_cast<long long>(y) * h / v.h * w;
     auto* to = reinterpret_cast<std::uint32_t*>(base + static_cast<std::ptrdiff_t>(v.y + y) *
-                                                           target->pitch) + v.x;
+                                                           target->pitch) +
+               v.x;
     for (int x = 0; x < v.w; ++x) to[x] = from[column[x]];
   }
   if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
@@ -124,8 +125,8 @@ void SdlWindow::show_mode(int width, int height, int strip_rows) {
     window_h = fit.h;
   }
   if (!window_) {
-    window_ = SDL_CreateWindow("isocheck", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               window_w, window_h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window_ = SDL_CreateWindow("isocheck", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window_w,
+                               window_h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) return;
     event_fd_ = connection_fd(window_);
     SDL_ShowCursor(SDL_DISABLE);  // only over our window: the kit draws its own arrow

@@ -17,15 +17,15 @@
 #include "graphics/draw.h"
 #include "graphics/font.h"
 #include "graphics/pointer.h"
-#include "host/saturating_cast.h"
 #include "graphics/video.h"
+#include "host/saturating_cast.h"
 #include "input/menu.h"
 #include "input/menu_tables.h"
 #include "input/pick_point.h"
 #include "platform/status_strip.h"
+#include "profile/profile_arrays.h"
 #include "section/curve_span.h"
 #include "section/duplicates.h"
-#include "profile/profile_arrays.h"
 #include "section/spline.h"
 
 namespace {
@@ -239,8 +239,8 @@ void mark_z(const Plot& plot) {
     char label[32];
     std::snprintf(label, sizeof label, "%0.6g", static_cast<double>(plot.z[i]));
     const int x = std::max(PLOT_X0 - PITCH * static_cast<int>(std::strlen(label)) - 2, 0);
-    const int y = saturating_cast<std::int16_t>((plot.zmax - plot.z[i]) / plot.zrange * double{PLOT_H} +
-                                                PLOT_Y0 - 6.0);
+    const int y = saturating_cast<std::int16_t>(
+        (plot.zmax - plot.z[i]) / plot.zrange * double{PLOT_H} + PLOT_Y0 - 6.0);
     draw_text(LABEL, x, y, label, DIVISOR, GlyphTable);
   }
 }
@@ -267,8 +267,8 @@ void report_crossing(const Plot& plot, const ProfileLine& line, int column) {
   show_message(text, READOUT);
   char z[32];
   std::snprintf(z, sizeof z, "  Z %g", static_cast<double>(plot.z[nearest]));
-  platform::status_message("X[" + std::to_string(nearest + 1) + "]: " +
-                           position_readout(line, plot.pos[nearest]) + z);
+  platform::status_message("X[" + std::to_string(nearest + 1) +
+                           "]: " + position_readout(line, plot.pos[nearest]) + z);
 }
 
 // What Check Point's dist is, in the strip: the distance to the nearer of the crossings
@@ -283,7 +283,8 @@ std::string dist_note(const Plot& plot, const ProfileLine& line, float x, int re
   const std::string unit = line.latitude ? "lon" : "lat";
   const double degrees = flat ? dist / 100.0 : dist;
   return (flat ? "dist: 100 x the distance to the nearer crossing (equal Z on both sides), in "
-                 "degrees of " + unit + "; that distance is "
+                 "degrees of " +
+                     unit + "; that distance is "
                : "dist: the distance to the nearer crossing, in degrees of " + unit + ": ") +
          metres_readout(metres_along(line, degrees));
 }
@@ -349,9 +350,9 @@ void profile_editor(ProfileArrays& arrays, std::int16_t n, const char* title,
   const platform::StatusView view(
       [&](int x, int y) { return describe_profile(plot, title, line, flex, overshoots, x, y); });
   for (;;) {
-    const char key = run_menu(ProfileMenu, MENU_BACKGROUND, MENU_NORMAL, MENU_HIGHLIGHT,
-                              MENU_DISABLED, 0, screen_width - 1, 0, screen_height - 1, last_row,
-                              last_col, menu_row, menu_col);
+    const char key =
+        run_menu(ProfileMenu, MENU_BACKGROUND, MENU_NORMAL, MENU_HIGHLIGHT, MENU_DISABLED, 0,
+                 screen_width - 1, 0, screen_height - 1, last_row, last_col, menu_row, menu_col);
     switch (key) {
       case PROFILE_KEY_MARK_Z:
         mark_z(plot);

@@ -9,10 +9,10 @@
 #include "mapdraw/map_display.h"
 #include "platform/status_strip.h"
 #include "profile/crossings.h"
-#include "section/duplicates.h"
 #include "profile/profile_arrays.h"
 #include "profile/profile_editor.h"
 #include "profile/profile_line.h"
+#include "section/duplicates.h"
 
 namespace {
 

@@ -1,19 +1,26 @@
 #include "report/findings.h"
 
 #include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr std::array<std::string_view, FINDING_KINDS> NAMES = {
+    "level_jump", "wrong_level",       "open_end", "crossing",
+    "duplicate",  "self_intersection", "spike",    "overshoot"};
+
+}  // namespace
 
 std::string_view kind_name(FindingKind kind) {
-  switch (kind) {
-    case FindingKind::overshoot:
-      return "overshoot";
-    case FindingKind::level_jump:
-      return "level_jump";
-    case FindingKind::open_end:
-      return "open_end";
-    case FindingKind::crossing:
-      return "crossing";
+  const auto k = static_cast<std::size_t>(kind);
+  return k < NAMES.size() ? NAMES[k] : "";
+}
+
+std::optional<FindingKind> kind_named(std::string_view name) {
+  for (std::size_t k = 0; k < NAMES.size(); ++k) {
+    if (NAMES[k] == name) return static_cast<FindingKind>(k);
   }
-  return "";
+  return std::nullopt;
 }
 
 Finding finding_at(FindingKind kind, double lat, double lon, std::int32_t segment_a, float z_a,
@@ -26,6 +33,8 @@ Finding finding_at(FindingKind kind, double lat, double lon, std::int32_t segmen
   f.segment_b = segment_b;
   f.z_a = z_a;
   f.z_b = z_b;
+  f.has_z_b = segment_b >= 0;
+  f.has_size = false;
   return f;
 }
 

@@ -1,21 +1,46 @@
-// Open ends: the first and last points of segments that do not close on themselves, as
-// Mark Segs marks them, less those that lie on the edge of the dataset's box or meet an
-// end of another segment of the same Z.
+// The segments' own checks, in two walks of the point file: their ends (first and last
+// points of segments that do not close on themselves), then every edge, for the shape of
+// each segment (spikes, self-intersections) and for what lies around each loose end.
+//
+// An end is joined when another segment of its Z ends on it (or within the join
+// tolerance); the rest are loose. Where the dataset keeps the data's outline, a loose end
+// within the edge tolerance (and a source pixel) of it ends where the data end, and
+// every other loose end is in the open. Without an outline an end is in the open (a gap)
+// only where the data go on around it:
+// - no loose end of another Z lies near: where several levels stop together, the data
+//   stop (the rim, a tilted edge, a hole of nodata);
+// - and either its partner (the nearest loose end of its Z) lies within a gap's reach,
+//   or contours of other segments lie on every side of it within a few spacings.
+// A loose end that lies beside a line of its own Z (not at that line's end) is where a
+// stretch of contour was digitised twice: a duplicate.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "dataset/dataset.h"
+#include "report/data_outline.h"
 #include "report/findings.h"
 #include "report/report_view.h"
 
 struct EndTolerances {
-  double edge = 1;  // pixels of the view from the dataset's edge
-  double join = 1;  // pixels of the view to another segment's end of the same Z
+  double edge = 1;    // pixels of the view from the data's outline
+  double join = 0.5;  // pixels of the view to another segment's end of the same Z
 };
 
-// Walks the point file in order, reading only each record's first and last point;
-// ends outside the view are not reported. An open end's size is the distance, in
-// pixels, to the nearest end of another segment of its Z nearby, -1 when there is none.
-void find_open_ends(const Dataset& data, const ReportView& view, const EndTolerances& tol,
-                    std::vector<Finding>& out);
+// An end that no other segment of its Z continues: where the data stop, or a fault.
+struct LooseEnd {
+  PixelPoint at;  // pixels of the view
+  float z;
+  bool on_outline;  // on the data's outline as the dataset keeps it
+};
+
+// The ends and shapes of every segment reaching the view into out (open_end, duplicate,
+// spike and self_intersection findings; wanted(kind) says which). Returns the loose ends,
+// which tell the level jumps where the data stop.
+std::vector<LooseEnd> check_segments(const Dataset& data, const ReportView& view,
+                                     const std::optional<DataOutline>& outline,
+                                     const EndTolerances& tol, const unsigned wanted,
+                                     std::vector<Finding>& out);

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
+#include <unordered_map>
 
+#include "host/saturating_cast.h"
 #include "section/curve_span.h"
 #include "section/spline.h"
 
@@ -64,48 +67,240 @@ std::vector<OvershootRun> overshoot_runs(const LineProfile& p, float tol, float 
   return runs;
 }
 
+void LevelJumps::neighbour(std::int32_t s, float z) {
+  if (s < 0) return;
+  const auto i = static_cast<std::size_t>(s);
+  if (i >= neighbours_.size()) neighbours_.resize(i + 1);
+  neighbours_[i].add(z);
+}
+
 void LevelJumps::add_line(const LineProfile& p, bool on_latitude, float line_at, double interval) {
   if (p.pos.size() < 3) return;  // no profile is shown
+  for (std::size_t i = 0; i < p.pos.size(); ++i) {
+    const std::int32_t s = p.segment[i];
+    if (s < 0) continue;
+    const auto k = static_cast<std::size_t>(s);
+    if (k >= level_.size()) level_.resize(k + 1, 0);
+    level_[k] = p.z[i];
+  }
   for (std::size_t i = 0; i + 1 < p.pos.size(); ++i) {
     const double dz = std::fabs(static_cast<double>(p.z[i + 1]) - p.z[i]);
-    if (!(dz > interval)) continue;
-    const std::int32_t a = p.segment[i], b = p.segment[i + 1];
-    auto [it, fresh] = by_pair_.try_emplace({std::min(a, b), std::max(a, b)});
-    Finding& f = it->second;
-    if (!fresh) {
-      ++f.profiles;
+    if (!(dz > interval)) {
+      // A segment beside itself (a hilltop, a bend) says nothing of its level.
+      if (p.segment[i] != p.segment[i + 1]) {
+        neighbour(p.segment[i], p.z[i + 1]);
+        neighbour(p.segment[i + 1], p.z[i]);
+      }
       continue;
     }
-    f.kind = FindingKind::level_jump;
-    const double mid = (static_cast<double>(p.pos[i]) + p.pos[i + 1]) * 0.5;
-    f.lat = on_latitude ? line_at : mid;
-    f.lon = on_latitude ? mid : line_at;
-    f.segment_a = a;
-    f.segment_b = b;
-    f.z_a = p.z[i];
-    f.z_b = p.z[i + 1];
-    f.size = static_cast<float>(dz);
-    f.on_latitude = on_latitude;
-    f.line_at = line_at;
-    f.from = p.pos[i];
-    f.to = p.pos[i + 1];
+    stretches_.push_back({p.segment[i], p.segment[i + 1], p.z[i], p.z[i + 1], p.pos[i],
+                          p.pos[i + 1], line_at, on_latitude});
   }
 }
 
-void LevelJumps::append_to(std::vector<Finding>& out) const {
-  for (const auto& [pair, f] : by_pair_) out.push_back(f);
+namespace {
+
+// Loose ends in square cells, to find those near a stretch.
+class EndIndex {
+ public:
+  static constexpr double SIDE = 16;  // pixels
+  explicit EndIndex(const std::vector<LooseEnd>& ends) : ends_(ends) {
+    for (std::size_t i = 0; i < ends.size(); ++i)
+      cells_[key(cell(ends[i].at.x), cell(ends[i].at.y))].push_back(i);
+  }
+  // Whether a loose end with Z strictly between lo and hi lies within r of c.
+  bool stops_between(const PixelPoint& c, double r, float lo, float hi) const {
+    const std::int64_t x0 = cell(c.x - r), x1 = cell(c.x + r);
+    const std::int64_t y0 = cell(c.y - r), y1 = cell(c.y + r);
+    for (std::int64_t cy = y0; cy <= y1; ++cy) {
+      for (std::int64_t cx = x0; cx <= x1; ++cx) {
+        const auto it = cells_.find(key(cx, cy));
+        if (it == cells_.end()) continue;
+        for (std::size_t i : it->second) {
+          const LooseEnd& e = ends_[i];
+          if (!e.on_outline && e.z > lo && e.z < hi && std::hypot(e.at.x - c.x, e.at.y - c.y) <= r)
+            return true;
+        }
+      }
+    }
+    return false;
+  }
+
+ private:
+  // Saturated: a view of almost no extent makes the number too large to convert.
+  static std::int64_t cell(double v) { return saturating_cast<std::int32_t>(std::floor(v / SIDE)); }
+  static std::uint64_t key(std::int64_t cx, std::int64_t cy) {
+    return static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^
+           static_cast<std::uint64_t>(cy) * 0xC2B2AE3D27D4EB4Full;
+  }
+  const std::vector<LooseEnd>& ends_;
+  std::unordered_map<std::uint64_t, std::vector<std::size_t>> cells_;
+};
+
+constexpr double STRETCH_REACH_PIXELS = 3;  // beyond half the stretch
+constexpr double STRETCH_REACH_MOST = 160;  // pixels
+
+}  // namespace
+
+void LevelJumps::finish(const std::vector<LooseEnd>& loose,
+                        const std::vector<std::int32_t>& explained, const DataOutline* outline,
+                        const ReportView& view, double interval, unsigned wanted,
+                        std::vector<Finding>& out) {
+  const auto faulty = [&explained](std::int32_t s) {
+    return std::binary_search(explained.begin(), explained.end(), s);
+  };
+  const EndIndex index(loose);
+  const auto px = [&view](const Stretch& s, float pos) {
+    return s.on_latitude ? PixelPoint{pos / view.lon_per_pixel, s.line_at / view.lat_per_pixel}
+                         : PixelPoint{s.line_at / view.lon_per_pixel, pos / view.lat_per_pixel};
+  };
+  std::vector<const Stretch*> jumps;
+  for (const Stretch& s : stretches_) {
+    if (faulty(s.a) || faulty(s.b)) continue;
+    const PixelPoint a = px(s, s.pos_a), b = px(s, s.pos_b);
+    const PixelPoint mid{(a.x + b.x) / 2, (a.y + b.y) / 2};
+    const double r =
+        std::min(std::hypot(a.x - b.x, a.y - b.y) / 2 + STRETCH_REACH_PIXELS, STRETCH_REACH_MOST);
+    if ((outline != nullptr && outline->meets(a, b)) ||
+        index.stops_between(mid, r, std::min(s.za, s.zb), std::max(s.za, s.zb)))
+      continue;
+    jumps.push_back(&s);
+    neighbour(s.a, s.zb);
+    neighbour(s.b, s.za);
+  }
+  // A wrong level: the levels its neighbours imply (each within an interval of all of
+  // them) leave out its own.
+  const auto implied = [&](std::int32_t s, float& level) {
+    if (s < 0 || static_cast<std::size_t>(s) >= neighbours_.size()) return false;
+    const Neighbours& n = neighbours_[static_cast<std::size_t>(s)];
+    const double lo = n.hi - interval, hi = n.lo + interval;
+    const double z = level_[static_cast<std::size_t>(s)];
+    // Neighbours of one level only (the line at the data's edge, or a hilltop's) leave
+    // a wrong level and a missing contour beside it alike: a jump, not a wrong level.
+    if (!n.any || !(n.hi > n.lo) || lo > hi || (z >= lo && z <= hi)) return false;
+    level = static_cast<float>(std::clamp(z, lo, hi));
+    return true;
+  };
+  // Candidates, those whose neighbours pin the level closest first (neighbours on both
+  // sides leave one level; on one side only, three), then the most shown; one whose
+  // every jump is with a segment already taken as wrong, and right beside that one's
+  // implied level, is no fault of its own.
+  std::map<std::int32_t, std::vector<std::pair<std::int32_t, float>>> partners;  // and own Z
+  for (const Stretch* s : jumps) {
+    partners[s->a].emplace_back(s->b, s->za);
+    partners[s->b].emplace_back(s->a, s->zb);
+  }
+  std::vector<std::tuple<float, std::size_t, std::int32_t>> candidates;  // width, shown, seg
+  std::map<std::int32_t, float> levels;
+  for (const auto& [seg, list] : partners) {
+    float level = 0;
+    if (implied(seg, level)) {
+      const Neighbours& n = neighbours_[static_cast<std::size_t>(seg)];
+      candidates.emplace_back(n.hi - n.lo, list.size(), seg);
+      levels[seg] = level;
+    }
+  }
+  std::sort(candidates.begin(), candidates.end(), [](const auto& x, const auto& y) {
+    if (std::get<0>(x) != std::get<0>(y)) return std::get<0>(x) > std::get<0>(y);
+    if (std::get<1>(x) != std::get<1>(y)) return std::get<1>(x) > std::get<1>(y);
+    return std::get<2>(x) < std::get<2>(y);
+  });
+  std::map<std::int32_t, float> taken;  // segment: its implied level
+  for (const auto& [width, n, seg] : candidates) {
+    const auto& list = partners[seg];
+    const bool explained_by_other = std::all_of(list.begin(), list.end(), [&](const auto& pz) {
+      const auto it = taken.find(pz.first);
+      return it != taken.end() &&
+             std::fabs(static_cast<double>(it->second) - pz.second) <= interval;
+    });
+    if (!explained_by_other) taken[seg] = levels[seg];
+  }
+  const auto is_wrong = [&taken](std::int32_t seg, float& level) {
+    const auto it = taken.find(seg);
+    if (it == taken.end()) return false;
+    level = it->second;
+    return true;
+  };
+  std::map<std::int32_t, Finding> wrong;
+  std::map<std::pair<std::int32_t, std::int32_t>, Finding> by_pair;
+  for (const Stretch* s : jumps) {
+    float level = 0;
+    bool took = false;
+    for (const auto& [seg, z, pos] :
+         {std::tuple{s->a, s->za, s->pos_a}, std::tuple{s->b, s->zb, s->pos_b}}) {
+      if (!is_wrong(seg, level)) continue;
+      took = true;
+      // Marked where the view shows it: a profile line reaches beyond a --box.
+      if (!(s->on_latitude ? view.shows(s->line_at, pos) : view.shows(pos, s->line_at))) continue;
+      auto [it, fresh] = wrong.try_emplace(seg);
+      Finding& f = it->second;
+      ++f.profiles;
+      if (!fresh) continue;
+      f.kind = FindingKind::wrong_level;
+      f.lat = s->on_latitude ? s->line_at : pos;
+      f.lon = s->on_latitude ? pos : s->line_at;
+      f.segment_a = seg;
+      f.z_a = z;
+      f.z_b = level;
+      f.has_z_b = true;
+      f.has_size = false;
+      f.on_line = true;
+      f.on_latitude = s->on_latitude;
+      f.line_at = s->line_at;
+      f.from = f.to = pos;
+    }
+    if (took) continue;
+    const double middle = (static_cast<double>(s->pos_a) + s->pos_b) * 0.5;
+    if (!(s->on_latitude ? view.shows(s->line_at, middle) : view.shows(middle, s->line_at)))
+      continue;
+    const std::int32_t a = s->a, b = s->b;
+    auto [it, fresh] = by_pair.try_emplace({std::min(a, b), std::max(a, b)});
+    Finding& f = it->second;
+    ++f.profiles;
+    if (!fresh) continue;
+    f.kind = FindingKind::level_jump;
+    const double mid = (static_cast<double>(s->pos_a) + s->pos_b) * 0.5;
+    f.lat = s->on_latitude ? s->line_at : mid;
+    f.lon = s->on_latitude ? mid : s->line_at;
+    f.segment_a = a;
+    f.segment_b = b;
+    f.z_a = s->za;
+    f.z_b = s->zb;
+    f.has_z_b = true;
+    f.size = static_cast<float>(std::fabs(static_cast<double>(s->zb) - s->za));
+    f.has_size = true;
+    f.on_line = true;
+    f.on_latitude = s->on_latitude;
+    f.line_at = s->line_at;
+    f.from = s->pos_a;
+    f.to = s->pos_b;
+  }
+  const auto wants = [wanted](FindingKind k) {
+    return (wanted >> static_cast<unsigned>(k) & 1u) != 0;
+  };
+  if (wants(FindingKind::wrong_level)) {
+    for (const auto& [seg, f] : wrong) out.push_back(f);
+  }
+  if (wants(FindingKind::level_jump)) {
+    for (const auto& [pair, f] : by_pair) out.push_back(f);
+  }
 }
 
-bool check_line(const LineProfile& p, bool on_latitude, float line_at, double interval,
-                float flex, std::vector<Finding>& out, LevelJumps& jumps) {
+bool check_line(const LineProfile& p, bool on_latitude, float line_at, double interval, float flex,
+                std::vector<Finding>* overshoots, LevelJumps& jumps) {
   jumps.add_line(p, on_latitude, line_at, interval);
   if (p.pos.size() > MAX_NODES) return false;
+  if (overshoots == nullptr) return true;
+  std::vector<Finding>& out = *overshoots;
   const CurveSpan span = p.pos.size() >= 3
                              ? curve_span(p.pos.data(), static_cast<std::int16_t>(p.pos.size()))
                              : CurveSpan{};
   for (const OvershootRun& run : overshoot_runs(p, static_cast<float>(interval), flex)) {
     Finding f;
     f.kind = FindingKind::overshoot;
+    f.on_line = true;
+    f.has_bracket = true;
+    f.has_z_b = true;
     f.on_latitude = on_latitude;
     f.line_at = line_at;
     f.from = span.sample(run.first);

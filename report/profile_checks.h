@@ -3,13 +3,17 @@
 // differ by more than the contour interval (level jumps).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <utility>
 #include <vector>
 
-#include "section/line_profile.h"
+#include "report/data_outline.h"
 #include "report/findings.h"
+#include "report/open_ends.h"
+#include "report/report_view.h"
+#include "section/line_profile.h"
 
 // One run of samples outside their bracket, by sample number (0..CURVE_SAMPLES-1).
 struct OvershootRun {
@@ -24,17 +28,47 @@ struct OvershootRun {
 // shown crossings (no profile is shown) or a fit too long for the spline's counts.
 std::vector<OvershootRun> overshoot_runs(const LineProfile& p, float tol, float flex);
 
-// Level jumps gathered over many lines: one finding per pair of segments.
+// Level jumps gathered over many lines, and for every segment the levels of its
+// neighbours along them. Once the loose ends are known (finish), a jump across a stretch
+// where a level in between stops (a hole in the data, the rim, a gap) is no jump; a
+// segment whose every neighbour implies one other level is a wrong level (one finding,
+// in place of the jumps it makes); the other jumps are one finding per pair of segments.
 class LevelJumps {
  public:
   void add_line(const LineProfile& p, bool on_latitude, float line_at, double interval);
-  void append_to(std::vector<Finding>& out) const;
+  // explained: segments (sorted) whose course is faulty (they cross other segments or
+  // themselves, or spike): the jumps beside them are the same fault.
+  // outline: where the data are, when known; a stretch then is no jump exactly where it
+  // meets the outline (else where a level between stops near it).
+  void finish(const std::vector<LooseEnd>& loose, const std::vector<std::int32_t>& explained,
+              const DataOutline* outline, const ReportView& view, double interval, unsigned wanted,
+              std::vector<Finding>& out);
 
  private:
-  std::map<std::pair<std::int32_t, std::int32_t>, Finding> by_pair_;
+  struct Stretch {
+    std::int32_t a, b;  // segments of the crossings, in the line's order
+    float za, zb;
+    float pos_a, pos_b;
+    float line_at;
+    bool on_latitude;
+  };
+  struct Neighbours {
+    float lo = 0, hi = 0;
+    bool any = false;
+    void add(float z) {
+      lo = any ? std::min(lo, z) : z;
+      hi = any ? std::max(hi, z) : z;
+      any = true;
+    }
+  };
+  void neighbour(std::int32_t s, float z);
+  std::vector<Stretch> stretches_;
+  std::vector<Neighbours> neighbours_;  // by segment
+  std::vector<float> level_;            // by segment: its Z
 };
 
-// Everything one line shows: its overshoots of the spline of flexibility flex into out,
-// its jumps into jumps. False when the line was too long to fit.
-bool check_line(const LineProfile& p, bool on_latitude, float line_at, double interval,
-                float flex, std::vector<Finding>& out, LevelJumps& jumps);
+// Everything one line shows: its overshoots of the spline of flexibility flex into
+// overshoots (none when it is null), its jumps into jumps. False when the line was too
+// long to fit.
+bool check_line(const LineProfile& p, bool on_latitude, float line_at, double interval, float flex,
+                std::vector<Finding>* overshoots, LevelJumps& jumps);

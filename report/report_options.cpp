@@ -1,7 +1,10 @@
 #include "report/report_options.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -15,9 +18,14 @@ cli::OptionTable report_options_table(ReportOptions& o) {
   t.head =
       "Usage: isocheck-report [options] BASE\n"
       "Checks the contour dataset BASE.hdr/.atr/.bin in one run: cuts every row and column\n"
-      "of the view as Check Lat and Check Lon do and reports the spline's overshoots and the\n"
-      "level jumps between neighbouring crossings, the open ends that meet neither the\n"
-      "dataset's edge nor another end of their Z, and contours of different Z that cross.\n"
+      "of the view as Check Lat and Check Lon do and reports level jumps between\n"
+      "neighbouring crossings (a missing contour) and segments whose neighbours imply\n"
+      "another level (wrong_level), contours that stop where contours surround them\n"
+      "(open_end, with the partner across the gap), contours of different Z that cross,\n"
+      "segments of one Z that meet or run side by side (duplicate), segments that cross\n"
+      "themselves (self_intersection) and vertices that stick out (spike). Ends on the\n"
+      "data's outline (kept by isocheck-import --outline, else judged from the contours)\n"
+      "and stretches of a profile across a hole in the data are no faults.\n"
       "\n";
   const auto at_least_0 = [](double& out) {
     return [&out](cli::Arguments& a) {
@@ -73,8 +81,20 @@ cli::OptionTable report_options_table(ReportOptions& o) {
        },
        1,
        "a whole number of at least 1"},
+      {{"--overshoots"},
+       "  --overshoots [FLEX]   also report where the profile view's spline leaves its\n"
+       "                        bracket, at flexibility FLEX, 0 to 1 (default 1)\n",
+       [&o](cli::Arguments& a) {
+         o.overshoots = true;
+         if (const std::optional<double> v = a.number_if_any()) {
+           if (!cli::flexibility_ok(*v)) a.refuse("--overshoots: FLEX lies outside 0..1");
+           o.flex = static_cast<float>(*v);
+         }
+       },
+       0,
+       "a number from 0 to 1"},
       {{"--flex"},
-       "  --flex F              the spline's flexibility, 0 to 1 (default 1)\n",
+       "  --flex F              the same flexibility, for --overshoots\n",
        [&o](cli::Arguments& a) {
          double v = 0;
          if (!cli::finite_number(a.value(), v) || !cli::flexibility_ok(v)) a.refuse_value();
@@ -82,15 +102,32 @@ cli::OptionTable report_options_table(ReportOptions& o) {
        },
        1,
        "a number from 0 to 1"},
+      {{"--kinds"},
+       "  --kinds K1,K2,...     report these kinds only (names as in the CSV's kind)\n",
+       [&o](cli::Arguments& a) {
+         const std::string list = a.value();
+         o.kinds = 0;
+         for (std::size_t at = 0; at <= list.size();) {
+           const std::size_t end = std::min(list.find(',', at), list.size());
+           const std::string name = list.substr(at, end - at);
+           const std::optional<FindingKind> k = kind_named(name);
+           if (!k) a.refuse("--kinds: '" + name + "' is not a kind of finding");
+           o.kinds |= 1u << static_cast<unsigned>(*k);
+           if (*k == FindingKind::overshoot) o.overshoots = true;
+           at = end + 1;
+         }
+       },
+       1,
+       "a list of kinds"},
       {{"--edge-tol"},
-       "  --edge-tol P          an open end within P pixels of the dataset's edge is left out\n"
+       "  --edge-tol P          an end within P pixels of the data's outline is on it\n"
        "                        (default 1)\n",
        at_least_0(o.edge_tol),
        1,
        "a number of at least 0"},
       {{"--join-tol"},
-       "  --join-tol P          an open end within P pixels of another segment's end of the\n"
-       "                        same Z is left out (default 1)\n",
+       "  --join-tol P          an end within P pixels of another segment's end of the\n"
+       "                        same Z is joined to it (default 0.5)\n",
        at_least_0(o.join_tol),
        1,
        "a number of at least 0"},
@@ -102,11 +139,17 @@ cli::OptionTable report_options_table(ReportOptions& o) {
        1,
        "a whole number of at least 0"},
       {{"--csv"}, "  --csv FILE            one row per finding\n", file(o.csv), 1, "a file name"},
-      {{"--gpkg"},
-       "  --gpkg FILE           the findings as points with their attributes (GeoPackage)\n",
-       file(o.gpkg),
+      {{"--features", "--gpkg"},
+       "  --features FILE       the findings as features with their attributes, in the\n"
+       "                        vector format FILE's extension names (--gpkg: the same)\n",
+       file(o.features),
        1,
        "a file name"},
+      {{"-f"},
+       "  -f FORMAT             the features' OGR driver (GPKG, GeoJSON, ...)\n",
+       file(o.format),
+       1,
+       "a format name"},
       {{"--png"},
        "  --png FILE            the map of the view with every finding marked\n",
        file(o.png),

@@ -4,14 +4,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 
-#include "mapdraw/map_display.h"
 #include "graphics/draw.h"
 #include "graphics/font.h"
 #include "graphics/kit.h"
 #include "graphics/palette.h"
-#include "platform/snapshot.h"
 #include "host/staged_output.h"
+#include "mapdraw/map_display.h"
+#include "platform/snapshot.h"
 
 namespace {
 
@@ -19,7 +20,8 @@ constexpr int LEGEND_BACKGROUND = 0;
 constexpr int DIVISOR = 2;  // half-size text, 12 rows high
 constexpr int LEGEND_ROW = 15;
 
-// Marks about 11 pixels across, two pixels thick, so they show over the contours.
+// Marks about 11 pixels across, two pixels thick, so they show over the contours; each
+// kind its own shape as well as its colour.
 void mark(FindingKind kind, int x, int y) {
   const int c = MARK_COLOURS[static_cast<int>(kind)];
   switch (kind) {
@@ -31,28 +33,46 @@ void mark(FindingKind kind, int x, int y) {
       fill_rect(c, x - 5, y - 1, 11, 2);
       fill_rect(c, x - 1, y - 5, 2, 11);
       break;
+    case FindingKind::wrong_level:
+      fill_rect(c, x - 5, y - 1, 11, 3);
+      break;
     case FindingKind::open_end:
       fill_rect(c, x - 3, y - 3, 7, 7);
       break;
     case FindingKind::crossing:
+    case FindingKind::self_intersection:
       for (int d = 0; d < 2; ++d) {
         draw_line(x - 5 + d, y - 5, x + 5 + d, y + 5, c);
         draw_line(x - 5 + d, y + 5, x + 5 + d, y - 5, c);
       }
       break;
+    case FindingKind::duplicate:
+      draw_box(x - 3, y - 3, c, 7, 7);
+      draw_box(x - 2, y - 2, c, 5, 5);
+      break;
+    case FindingKind::spike:
+      draw_line(x - 5, y + 4, x, y - 5, c);
+      draw_line(x, y - 5, x + 5, y + 4, c);
+      draw_line(x - 5, y + 4, x + 5, y + 4, c);
+      break;
   }
 }
 
-void legend(const FindingList& found) {
-  static constexpr const char* NAMES[FINDING_KINDS] = {"overshoot", "level jump", "open end",
-                                                       "crossing"};
-  fill_rect(LEGEND_BACKGROUND, 2, 2, 156, 6 + LEGEND_ROW * FINDING_KINDS);
+void legend(const FindingList& found, unsigned shown) {
+  int rows = 0;
+  for (int k = 0; k < FINDING_KINDS; ++k) rows += (shown >> k & 1u) != 0;
+  if (rows == 0) return;
+  fill_rect(LEGEND_BACKGROUND, 2, 2, 196, 6 + LEGEND_ROW * rows);
+  int row = 0;
   for (int k = 0; k < FINDING_KINDS; ++k) {
+    if ((shown >> k & 1u) == 0) continue;
     const auto kind = static_cast<FindingKind>(k);
-    const int y = 5 + LEGEND_ROW * k;
+    const int y = 5 + LEGEND_ROW * row++;
     mark(kind, 12, y + 6);
+    std::string name(kind_name(kind));
+    for (char& ch : name) ch = ch == '_' ? ' ' : ch;
     char text[48];
-    std::snprintf(text, sizeof text, "%-10s %d", NAMES[k], found.count(kind));
+    std::snprintf(text, sizeof text, "%-17s %d", name.c_str(), found.count(kind));
     draw_text(MARK_COLOURS[k], 26, y, text, DIVISOR, GlyphTable);
   }
 }
@@ -68,18 +88,21 @@ void check_report_png(const std::string& path) {
 }
 
 void stage_report_png(host::StagedOutput& staged, const std::string& base, const ReportView& view,
-                      const FindingList& found) {
+                      const FindingList& found, unsigned shown) {
   kit::set_mode(view.mode);
   load_system_palette();
   draw_map(view.frame, base);
-  for (const Finding& f : found.items) {
-    std::int32_t x = 0, y = 0;
-    // Marks near the screen only: a far one's corners would not fit in an int.
-    if (frame_pixel(view.frame, static_cast<float>(f.lat), static_cast<float>(f.lon), x, y) &&
-        x > -16 && y > -16 && x < view.width + 16 && y < view.height + 16)
-      mark(f.kind, x, y);
+  for (const bool many : {true, false}) {
+    for (const Finding& f : found.items) {
+      if ((f.kind == FindingKind::overshoot) != many) continue;
+      std::int32_t x = 0, y = 0;
+      // Marks near the screen only: a far one's corners would not fit in an int.
+      if (frame_pixel(view.frame, static_cast<float>(f.lat), static_cast<float>(f.lon), x, y) &&
+          x > -16 && y > -16 && x < view.width + 16 && y < view.height + 16)
+        mark(f.kind, x, y);
+    }
   }
-  legend(found);
+  legend(found, shown);
   const std::filesystem::path file = staged.path(staged.target().filename().string());
   std::string error;
   if (!platform::write_snapshot(file.string(), error)) {

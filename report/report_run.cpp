@@ -1,25 +1,30 @@
 #include "report/report_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "cli/progress_line.h"
 #include "cli/summary.h"
 #include "dataset/dataset.h"
+#include "dataset/site_sidecar.h"
 #include "gis/feature_writer.h"
+#include "host/failure.h"
 #include "host/interrupt_hold.h"
 #include "host/staged_output.h"
+#include "report/contour_meetings.h"
+#include "report/data_outline.h"
+#include "report/open_ends.h"
+#include "report/profile_checks.h"
+#include "report/report_features.h"
+#include "report/report_outputs.h"
+#include "report/report_png.h"
 #include "section/crossing_bundle.h"
 #include "section/line_profile.h"
 #include "section/spline.h"
-#include "report/contour_crossings.h"
-#include "report/open_ends.h"
-#include "report/profile_checks.h"
-#include "report/report_gpkg.h"
-#include "report/report_outputs.h"
-#include "report/report_png.h"
 
 namespace {
 
@@ -27,11 +32,24 @@ namespace {
 constexpr double PROFILES_PART = 0.5;
 constexpr double ENDS_PART = 0.05;
 
+// Each finding's source feature, as the import kept it per segment.
+void name_source_features(const JsonValue& sidecar, std::vector<Finding>& items) {
+  const JsonValue* entry = sidecar.find("source_fid");
+  const JsonValue::Array* fids = entry != nullptr ? entry->array() : nullptr;
+  if (fids == nullptr) return;
+  for (Finding& f : items) {
+    if (f.segment_a < 0 || static_cast<std::size_t>(f.segment_a) >= fids->size()) continue;
+    if (const double* v = (*fids)[static_cast<std::size_t>(f.segment_a)].number())
+      f.source_fid = static_cast<std::int64_t>(*v);
+  }
+}
+
 }  // namespace
 
 FindingList check_dataset(const ReportOptions& o, const Dataset& data, const ReportView& view,
                           const cli::Progress& progress) {
   const double interval = data.interval();
+  const unsigned wanted = o.wanted();
 
   FindingList found;
   BundleOptions bundle_options;
@@ -39,26 +57,49 @@ FindingList check_dataset(const ReportOptions& o, const Dataset& data, const Rep
   CrossingBundle bundle = find_bundle_crossings(data, view.lats, view.lons, bundle_options);
   LevelJumps jumps;
   std::vector<Finding> overshoots;
+  std::vector<Finding>* over = o.wants(FindingKind::overshoot) ? &overshoots : nullptr;
   for (std::size_t i = 0; i < view.lats.size(); ++i) {
     const LineProfile p = order_line(std::move(bundle.lat[i]));
-    if (!check_line(p, true, view.lats[i], interval, o.flex, overshoots, jumps))
+    if (!check_line(p, true, view.lats[i], interval, o.flex, over, jumps) && over)
       found.cut_lat.push_back(view.lats[i]);
   }
   for (std::size_t i = 0; i < view.lons.size(); ++i) {
     const LineProfile p = order_line(std::move(bundle.lon[i]));
-    if (!check_line(p, false, view.lons[i], interval, o.flex, overshoots, jumps))
+    if (!check_line(p, false, view.lons[i], interval, o.flex, over, jumps) && over)
       found.cut_lon.push_back(view.lons[i]);
   }
   found.lat_lines = static_cast<int>(view.lats.size());
   found.lon_lines = static_cast<int>(view.lons.size());
   found.items = std::move(overshoots);
-  jumps.append_to(found.items);
   progress(PROFILES_PART);
 
-  find_open_ends(data, view, {o.edge_tol, o.join_tol}, found.items);
+  const std::optional<SiteSidecar> sidecar = read_sidecar(data.base());
+  const std::optional<DataOutline> outline =
+      sidecar ? sidecar_outline(sidecar->json(), view) : std::nullopt;
+  const std::vector<LooseEnd> loose =
+      check_segments(data, view, outline, {o.edge_tol, o.join_tol}, wanted, found.items);
   progress(PROFILES_PART + ENDS_PART);
-  find_contour_crossings(data, view, found.items,
-                         progress.part(PROFILES_PART + ENDS_PART, 1.0).callback());
+  std::vector<Finding> met;
+  find_contour_meetings(data, view, met, progress.part(PROFILES_PART + ENDS_PART, 1.0).callback());
+  // Segments whose course is at fault: the jumps beside them are that fault again.
+  std::vector<std::int32_t> explained;
+  for (const std::vector<Finding>* list : {&met, &found.items}) {
+    for (const Finding& f : *list) {
+      if (f.kind == FindingKind::crossing || f.kind == FindingKind::self_intersection ||
+          f.kind == FindingKind::spike) {
+        explained.push_back(f.segment_a);
+        if (f.segment_b >= 0) explained.push_back(f.segment_b);
+      }
+    }
+  }
+  std::sort(explained.begin(), explained.end());
+  explained.erase(std::unique(explained.begin(), explained.end()), explained.end());
+  jumps.finish(loose, explained, outline ? &*outline : nullptr, view, interval, wanted,
+               found.items);
+  for (const Finding& f : met) {
+    if (o.wants(f.kind)) found.items.push_back(f);
+  }
+  if (sidecar) name_source_features(sidecar->json(), found.items);
   return found;
 }
 
@@ -68,7 +109,7 @@ namespace {
 // wait for the whole analysis.
 void check_outputs(const ReportOptions& o) {
   if (!o.png.empty()) check_report_png(o.png);
-  if (!o.gpkg.empty()) check_findings_layer(o.gpkg);
+  if (!o.features.empty()) check_findings_layer(o.features, o.format);
 }
 
 // Every file asked for, staged, then moved in together: all of them or none.
@@ -82,13 +123,13 @@ void write_outputs(const ReportOptions& o, const std::string& base, const Report
     all.push_back(&*csv);
   }
   host::stop_if_interrupted();
-  if (!o.gpkg.empty()) {
-    gpkg = stage_findings_layer(o.gpkg, found);
+  if (!o.features.empty()) {
+    gpkg = stage_findings_layer(o.features, o.format, found);
     all.push_back(&gpkg->staged());
   }
   host::stop_if_interrupted();
   if (!o.png.empty()) {
-    stage_report_png(png.emplace(o.png, true), base, view, found);
+    stage_report_png(png.emplace(o.png, true), base, view, found, o.wanted());
     all.push_back(&*png);
   }
   if (!all.empty()) host::commit_together(all);
@@ -106,7 +147,16 @@ int run_report(const ReportOptions& o) {
   cli::ProgressLine line(o.quiet);
   const Dataset data(o.base);
   const ReportView view = make_view(o, data);
-  const FindingList found = check_dataset(o, data, view, line.progress());
+  FindingList found;
+  try {
+    found = check_dataset(o, data, view, line.progress());
+  } catch (const host::Failure&) {
+    throw;
+  } catch (const std::runtime_error& e) {  // a damaged sidecar
+    line.done();
+    std::fprintf(stderr, "isocheck-report: %s\n", e.what());
+    return REPORT_FAILED;
+  }
   line.done();
   // The summary comes whatever -q says: -q silences the progress line alone.
   const cli::Summary summary(false);

@@ -2,14 +2,16 @@
 # Installs what isocheck needs to build and test from Debian's packages, when missing.
 # Safe to run again: it installs nothing that is already there.
 # With --bench also the benchmarks' tools and peers (hyperfine, GNU time, GSL, GEOS, GDAL,
-# GMT) and the DEMs of the gridder benchmark (python-matplotlib-data).
+# GMT, GRASS, numpy, scipy, shapely and GDAL's python bindings) and the DEMs of the gridder
+# and report benchmarks (python-matplotlib-data).
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev
           clang libclang-rt-14-dev xvfb xdotool x11-utils imagemagick tmux libgdal-dev gdal-bin
           strace)
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(hyperfine time python3 libgsl-dev libgeos-dev gdal-bin gmt python-matplotlib-data)
+  packages+=(hyperfine time python3 libgsl-dev libgeos-dev gdal-bin gmt python-matplotlib-data
+            python3-gdal python3-numpy python3-scipy python3-shapely grass-core)
 fi
 
 missing=()

@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "control/view_history.h"
-#include "mapdraw/map_display.h"
 #include "gridrun/grid_dialogue.h"
+#include "mapdraw/map_display.h"
 #include "tests/e2e/e2e_common.h"
 #include "tests/support/map_snapshots.h"
 #include "tests/support/png_read.h"

@@ -164,8 +164,8 @@ TEST_F(Process, GridderBesideIsocheckIsFoundBeforePath) {
   std::filesystem::remove(dir + "/other/grid-it");
   std::ofstream(dir + "/other/grid-it") << "#!/bin/sh\nexit 5\n";
   std::filesystem::permissions(dir + "/other/grid-it", std::filesystem::perms::owner_all);
-  EXPECT_EQ(run(KEEP_EVERYTHING, dir + "/empty", other + "/grid-it", prefix_bin + "/isocheck").status,
-            5);
+  EXPECT_EQ(
+      run(KEEP_EVERYTHING, dir + "/empty", other + "/grid-it", prefix_bin + "/isocheck").status, 5);
 }
 
 // The printed vector, pasted into a shell with its closing NULL, runs the real gridder; the
@@ -224,8 +224,9 @@ TEST_F(Process, GridsFromDegenerateDatasetsNeverReachGridder) {
   const std::string mend =
       "key Esc\nidle 5\ntype nny\ntype 46\nkey Enter\ntype nny\ntype 11\n"
       "key Enter\ntype nnn\nkey n\nkey n\nkey n\n";
-  RunResult r = run_isocheck(CHOOSE_FIRST_AND_GO_ON + PROCESS_FROM_MENU + mend,
-                             {.cwd = one_point, .env = {{"PATH", bin}}, .program = lone_isocheck()});
+  RunResult r =
+      run_isocheck(CHOOSE_FIRST_AND_GO_ON + PROCESS_FROM_MENU + mend,
+                   {.cwd = one_point, .env = {{"PATH", bin}}, .program = lone_isocheck()});
   EXPECT_EQ(r.status, STAND_IN_STATUS) << r.out << r.err;
   EXPECT_NE(r.out.find("This grid cannot go to gridder: UPPER LEFT must lie above and left of "
                        "LOWER RIGHT -- change it\n"),
@@ -257,8 +258,9 @@ TEST_F(Process, ControlCharactersInTheDatasetNameAreShownEscaped) {
   const std::string folder = dir + "/hostile";
   std::filesystem::create_directories(folder);
   write_dataset(folder + "/" + name, small_survey());
-  const RunResult r = run_isocheck(CHOOSE_FIRST_AND_GO_ON + PROCESS_FROM_MENU + KEEP_EVERYTHING,
-                                   {.cwd = folder, .env = {{"PATH", bin}}, .program = lone_isocheck()});
+  const RunResult r =
+      run_isocheck(CHOOSE_FIRST_AND_GO_ON + PROCESS_FROM_MENU + KEEP_EVERYTHING,
+                   {.cwd = folder, .env = {{"PATH", bin}}, .program = lone_isocheck()});
   EXPECT_EQ(r.status, STAND_IN_STATUS) << r.out << r.err;
   EXPECT_NE(r.out.find("Working file set -- '" + shown + "'\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Output NAME will be '" + shown + "'"), std::string::npos) << r.out;

@@ -11,10 +11,10 @@
 #include <utility>
 
 #include "dataset/dataset_files.h"
-#include "mapdraw/map_display.h"
 #include "graphics/font.h"
 #include "graphics/palette.h"
 #include "graphics/video.h"
+#include "mapdraw/map_display.h"
 #include "platform/headless.h"
 #include "platform/screen_state.h"
 #include "profile/profile_views.h"
@@ -306,16 +306,16 @@ TEST_F(ProfileEditorRun, TheStatusTextFollowsTheLineThenNamesPositionZAndTheFit)
   const double metres_per_lon = 111195.08 * std::cos(lat * M_PI / 180);
   double pos = 0, metres = 0, top_z = 0, bottom_z = 0;
   const std::string top = file_contents(dir + "/top.txt");
-  ASSERT_EQ(std::sscanf(top.c_str(), "lon %lf E, %lf m from the west end  Z %lf", &pos, &metres,
-                        &top_z),
-            3)
+  ASSERT_EQ(
+      std::sscanf(top.c_str(), "lon %lf E, %lf m from the west end  Z %lf", &pos, &metres, &top_z),
+      3)
       << top;
   EXPECT_EQ(pos, 1.0) << "a quarter of the way along crossings 0 to 4";
   EXPECT_NEAR(metres, (1.0 - frame.minlon) * metres_per_lon, 0.051) << top;
   EXPECT_GT(top_z, 100) << "the top row is above the highest crossing: the spline rises";
   const std::string bottom = file_contents(dir + "/bottom.txt");
-  ASSERT_EQ(std::sscanf(bottom.c_str(), "lon %lf E, %lf m from the west end  Z %lf", &pos,
-                        &metres, &bottom_z),
+  ASSERT_EQ(std::sscanf(bottom.c_str(), "lon %lf E, %lf m from the west end  Z %lf", &pos, &metres,
+                        &bottom_z),
             3)
       << bottom;
   EXPECT_EQ(pos, 0.0);
@@ -334,15 +334,14 @@ TEST_F(ProfileEditorRun, TheStatusTextFollowsTheLineThenNamesPositionZAndTheFit)
 TEST_F(ProfileEditorRun, CheckXAndCheckPointSayTheirReadingsInMetres) {
   // Crossings at longitudes 0 to 4 lie on columns 32 + 144 k.
   auto pick = [&](int column, const std::string& file) {
-    return "idle 5\nmove " + std::to_string(column) + " 300\nidle 5\nkey Enter\nidle 10\nstatus " + dir +
-           "/" + file + "\n";
+    return "idle 5\nmove " + std::to_string(column) + " 300\nidle 5\nkey Enter\nidle 10\nstatus " +
+           dir + "/" + file + "\n";
   };
   const RunResult r = run_isocheck(
       CHOOSE_FIRST_AND_GO_ON + CHECK_LAT + "idle 5\nmove 100 240\nidle 3\nclick\nidle 5\n" +
           editor_button(0, 1) + pick(32 + 144 + 10, "crossing.txt") + "key Esc\nidle 10\n" +
           editor_button(1, 2) + pick(32 + 36, "point.txt") + pick(32 + 144 + 36, "flat.txt") +
-          pick(10, "outside.txt") + "key Esc\nidle 10\n" + editor_button(2, 4) +
-          EXIT_FROM_ANALYZE,
+          pick(10, "outside.txt") + "key Esc\nidle 10\n" + editor_button(2, 4) + EXIT_FROM_ANALYZE,
       {.cwd = dir});
   ASSERT_EQ(r.status, 0) << r.err;
   const MapFrame frame = start_map(dir + "/STEP", false);

@@ -5,9 +5,9 @@
 #include <fstream>
 
 #include "dataset/dataset_files.h"
-#include "mapdraw/map_display.h"
 #include "graphics/palette.h"
 #include "graphics/video.h"
+#include "mapdraw/map_display.h"
 #include "platform/headless.h"
 #include "platform/screen_state.h"
 #include "tests/e2e/e2e_common.h"
@@ -41,10 +41,11 @@ TEST_F(Startup, BaseNameIsCutAtTheFirstDot) {
   const RunResult r = run(CHOOSE_FIRST_AND_GO_ON);
   EXPECT_NE(r.out.find("Working file set -- 'two'\n"), std::string::npos);
   EXPECT_EQ(r.status, 1) << "two.hdr does not exist";
-  EXPECT_TRUE(r.out.ends_with("Could not open 'two.hdr' to read.\n\n"
-                              "'two.dots.atr' was chosen: isocheck names a dataset by its file "
-                              "name up to the first dot, so it opened 'two'; rename the three "
-                              "files (.hdr, .atr, .bin) to a name without a dot.\n"))
+  EXPECT_TRUE(
+      r.out.ends_with("Could not open 'two.hdr' to read.\n\n"
+                      "'two.dots.atr' was chosen: isocheck names a dataset by its file "
+                      "name up to the first dot, so it opened 'two'; rename the three "
+                      "files (.hdr, .atr, .bin) to a name without a dot.\n"))
       << r.out;
 }
 
@@ -158,13 +159,14 @@ TEST_F(Startup, FailuresEndWithTheirMessageAndStatus1) {
 TEST_F(Startup, EmptyFolderAndNoMouse) {
   RunResult r = run("idle 10\n");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "Mouse initialized.\n\nNo files present or chosen.\n\n"
-                   "No dataset here: looked for *.atr files in " +
-                       std::filesystem::canonical(dir).string() +
-                       ". A dataset is three files NAME.hdr, NAME.atr and NAME.bin; "
-                       "isocheck-import makes one from contours in any format GDAL reads "
-                       "(isocheck-import contours.gpkg SITE), then start isocheck in that "
-                       "folder.\n");
+  EXPECT_EQ(r.out,
+            "Mouse initialized.\n\nNo files present or chosen.\n\n"
+            "No dataset here: looked for *.atr files in " +
+                std::filesystem::canonical(dir).string() +
+                ". A dataset is three files NAME.hdr, NAME.atr and NAME.bin; "
+                "isocheck-import makes one from contours in any format GDAL reads "
+                "(isocheck-import contours.gpkg SITE), then start isocheck in that "
+                "folder.\n");
   write_dataset(dir + "/SITE", small_survey());
   r = run("idle 10\nkey Esc\n");
   EXPECT_EQ(r.status, 1);

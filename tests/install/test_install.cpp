@@ -86,10 +86,10 @@ TEST_F(Installed, InteractiveProgramHandsOverToTheGridderBesideIt) {
   o.cwd = data.path().string();
   o.env["PATH"] = data.file("no-such-folder");
   o.program = bin("isocheck");
-  const RunResult r = run_isocheck(CHOOSE_FIRST_AND_GO_ON +
-                                       keys({"Right", "Right", "Right", "Enter"}) +
-                                       "key Esc\nidle 5\nkey n\nkey n\nkey n\n",
-                                   o);
+  const RunResult r =
+      run_isocheck(CHOOSE_FIRST_AND_GO_ON + keys({"Right", "Right", "Right", "Enter"}) +
+                       "key Esc\nidle 5\nkey n\nkey n\nkey n\n",
+                   o);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_TRUE(fs::is_regular_file(data.file("SITE.tif"))) << r.out;
   EXPECT_TRUE(fs::is_regular_file(data.file("SITE.asc")));

@@ -63,8 +63,8 @@ TEST(RunScript, BuildsOnlyWhatItStartsAndStartsItBesideTheSample) {
       << "gridder beside isocheck on PATH: " << r.out;
 
   // Every target it names is one of this build's.
-  const RunResult help = run_command({ISOCHECK_CMAKE, "--build", ISOCHECK_BUILD_DIR, "--target",
-                                      "help"});
+  const RunResult help =
+      run_command({ISOCHECK_CMAKE, "--build", ISOCHECK_BUILD_DIR, "--target", "help"});
   ASSERT_EQ(help.status, 0) << help.err;
   for (std::size_t i = 3; i < build.size(); ++i) {
     EXPECT_NE(help.out.find(build[i] + ":"), std::string::npos) << build[i];

@@ -21,8 +21,8 @@ std::vector<std::string> opening(const std::string& program, const std::string& 
                                  const std::string& dir) {
   if (program == "report") return {ISOCHECK_REPORT, "-q", "--exit-zero", name};
   if (program == "gridder") {
-    return {ISOCHECK_GRIDDER_BINARY, name, dir + "/grid", "46", "10", "0.1", "0.1", "11", "11",
-            "0.3"};
+    return {
+        ISOCHECK_GRIDDER_BINARY, name, dir + "/grid", "46", "10", "0.1", "0.1", "11", "11", "0.3"};
   }
   std::filesystem::remove(dir + "/out.geojson");
   return {ISOCHECK_EXPORT, "-q", name, dir + "/out.geojson"};
@@ -48,8 +48,8 @@ TEST(DatasetNames, ADottedBaseNameIsRefusedWithTheWayOut) {
   const struct {
     const char* program;
     const char* prefix;
-  } programs[] = {{"report", "isocheck-report: "}, {"gridder", "gridder: "},
-                  {"export", "isocheck-export: "}};
+  } programs[] = {
+      {"report", "isocheck-report: "}, {"gridder", "gridder: "}, {"export", "isocheck-export: "}};
   for (const auto& p : programs) {
     for (const char* name : {"my.site", "my.site.atr"}) {
       const RunResult r = run_command(opening(p.program, dir + "/" + name, dir));

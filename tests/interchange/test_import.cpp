@@ -233,7 +233,8 @@ TEST_F(Import, AxisOrderAndSourceSrs) {
 
 // Multi-lines give one segment per line, polygons one per ring, collections their lines;
 // curves are linearised; the Z follows every part.
-// The sidecar holds what the three files cannot: the source's CRS and the Z scale.
+// The sidecar holds what the three files cannot: the source's CRS, the Z scale and the
+// source feature of each segment.
 TEST_F(Import, SidecarRecordsTheSourceCrsAndZ) {
   write_vector(file("utm.gpkg"), "GPKG", "EPSG:32632+5773", ELEV,
                {{"LINESTRING (480000 5000000,560000 5080000)", {"1", "10.5"}}}, "lines");
@@ -241,7 +242,8 @@ TEST_F(Import, SidecarRecordsTheSourceCrsAndZ) {
   ASSERT_EQ(r.status, 0) << r.err;
   std::optional<SiteSidecar> s = read_sidecar(file("U"));
   ASSERT_TRUE(s);
-  EXPECT_TRUE(s->crs().starts_with("COMPOUNDCRS[\"WGS 84 / UTM zone 32N + EGM96 height\"")) << s->crs();
+  EXPECT_TRUE(s->crs().starts_with("COMPOUNDCRS[\"WGS 84 / UTM zone 32N + EGM96 height\""))
+      << s->crs();
   EXPECT_NE(s->crs().find("ID[\"EPSG\",32632]"), std::string::npos) << s->crs();
   EXPECT_EQ(s->z_scale(), 10);
   EXPECT_EQ(s->text("z_field"), "elev");
@@ -257,11 +259,12 @@ TEST_F(Import, SidecarRecordsTheSourceCrsAndZ) {
   ASSERT_EQ(r.status, 0) << r.err;
   s = read_sidecar(file("P"));
   ASSERT_TRUE(s);
+  // The source feature of each segment, for the report to name.
   EXPECT_EQ(s->json().text(), "{\n  \"z_scale\": 1,\n  \"source\": \"" + file("plain.gpkg") +
-                                  "\",\n  \"layer\": \"plain\"\n}\n");
-  EXPECT_EQ(folder_names(dir), (std::vector<std::string>{"P.atr", "P.bin", "P.hdr", "P.json", "U.atr",
-                                                          "U.bin", "U.hdr", "U.json", "plain.gpkg",
-                                                          "utm.gpkg"}));
+                                  "\",\n  \"layer\": \"plain\",\n  \"source_fid\": [\n    1\n  ]\n}\n");
+  EXPECT_EQ(folder_names(dir),
+            (std::vector<std::string>{"P.atr", "P.bin", "P.hdr", "P.json", "U.atr", "U.bin",
+                                      "U.hdr", "U.json", "plain.gpkg", "utm.gpkg"}));
 }
 
 TEST_F(Import, PartsAndRingsBecomeSegments) {

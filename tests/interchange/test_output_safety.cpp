@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -193,6 +194,34 @@ TEST_F(OutputSafety, ASignalDuringTheCommitUndoesIt) {
     EXPECT_EQ(r.status, 128 + 2) << "step " << step << r.err;
     EXPECT_EQ(folder_files(out), before) << "step " << step;
   }
+}
+
+// A signal that comes once the commit is complete (here as the run lets go of its lock)
+// changes nothing: status 0, the new output in place, and a note that says so. (The
+// first unlink of a GeoJSON export is its staging folder's, after the renames.)
+TEST_F(OutputSafety, ASignalAfterTheCommitKeepsTheOutputAndSaysSo) {
+  if (!have_strace()) GTEST_SKIP() << "strace is not installed: signals not injected";
+  const std::string out = dir + "/late";
+  fs::create_directory(out);
+  const RunResult r = run_command({"strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                                   "inject=unlink:signal=TERM:when=1", ISOCHECK_EXPORT, "-q",
+                                   dir + "/SMALL", "o.geojson"},
+                                  {.cwd = out, .env = UNDER_STRACE});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "isocheck-export: Terminated came after the output was complete: it is kept\n");
+  EXPECT_EQ(folder_files(out).size(), 1u);
+  EXPECT_TRUE(fs::exists(out + "/o.geojson"));
+}
+
+// A dataset point that is not a position is a damaged dataset, not a line without its
+// geometry.
+TEST_F(OutputSafety, APointThatIsNoPositionIsADamagedDataset) {
+  write_dataset(dir + "/NAN", {{10, {{45.0f, 10.0f}, {std::numeric_limits<float>::quiet_NaN(), 10.5f}}}});
+  const RunResult r = run_export({"-q", dir + "/NAN", dir + "/n.geojson"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "isocheck-export: Point file '" + dir +
+                       "/NAN.bin' is damaged: point 2 of segment 1 is not a position.\n");
+  EXPECT_FALSE(fs::exists(dir + "/n.geojson"));
 }
 
 }  // namespace

@@ -55,9 +55,9 @@ RunResult run_isocheck(const std::string& script, const RunOptions& options) {
     std::ofstream s(script_path, std::ios::binary);
     s << script;
   }
-  std::vector<std::string> argv{options.program.empty() ? std::string(ISOCHECK_BINARY)
-                                                         : options.program,
-                                "--script", script_path};
+  std::vector<std::string> argv{
+      options.program.empty() ? std::string(ISOCHECK_BINARY) : options.program, "--script",
+      script_path};
   argv.insert(argv.end(), options.args.begin(), options.args.end());
   return run_command(argv, options);
 }

@@ -209,11 +209,13 @@ TEST(TerminalPiped, TheTextScreenShowsOnTheTerminalWhenStdoutIsAPipe) {
   const std::string log = dir.file("log");
   const std::string script = WINDOW_DRIVER " text " + log + " | cat > " + dir.file("out") +
                              "; echo ${PIPESTATUS[0]} > " + dir.file("rc") + "; sleep 600";
-  ASSERT_EQ(tmux({"new-session", "-d", "-s", "t", "-x", "100", "-y", "30", "bash", "-c", script})
-                .status,
-            0);
+  ASSERT_EQ(
+      tmux({"new-session", "-d", "-s", "t", "-x", "100", "-y", "30", "bash", "-c", script}).status,
+      0);
   EXPECT_TRUE(wait_until(
-      [&] { return tmux({"capture-pane", "-p", "-t", "t"}).out.find("SURVEY.ATR") != std::string::npos; },
+      [&] {
+        return tmux({"capture-pane", "-p", "-t", "t"}).out.find("SURVEY.ATR") != std::string::npos;
+      },
       "the framed title in the pane"));
   ASSERT_GE(wait_for_line(log, "pos 40 12 0"), 0) << "polling began";
   tmux({"send-keys", "-t", "t", "q"});

@@ -367,8 +367,8 @@ TEST(SmallDesktop, AModeTallerThanTheDesktopIsShownWholeAndSmaller) {
                     {"DISPLAY=" + server.display(), "SDL_VIDEODRIVER", LEAK_SUPPRESSIONS},
                     dir.file("out"), dir.file("err"));
   ASSERT_GE(wait_for_line(log, "ready 800 600"), 0) << read_file(dir.file("err"));
-  std::string window =
-      run_x(server.display(), {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^isocheck$"});
+  std::string window = run_x(
+      server.display(), {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^isocheck$"});
   window = window.substr(0, window.find('\n'));
   ASSERT_FALSE(window.empty());
   const auto g =

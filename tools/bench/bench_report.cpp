@@ -29,7 +29,7 @@
 #include "section/line_profile.h"
 #include "profile/profile_arrays.h"
 #include "section/spline.h"
-#include "report/contour_crossings.h"
+#include "report/contour_meetings.h"
 #include "report/open_ends.h"
 #include "report/profile_checks.h"
 #include "report/report_run.h"
@@ -53,9 +53,9 @@ std::size_t profiles(const ReportOptions& o, const Dataset& data, const ReportVi
   std::vector<Finding> found;
   LevelJumps jumps;
   for (std::size_t i = 0; i < view.lats.size(); ++i)
-    check_line(order_line(std::move(bundle.lat[i])), true, view.lats[i], interval, o.flex, found, jumps);
+    check_line(order_line(std::move(bundle.lat[i])), true, view.lats[i], interval, o.flex, &found, jumps);
   for (std::size_t i = 0; i < view.lons.size(); ++i)
-    check_line(order_line(std::move(bundle.lon[i])), false, view.lons[i], interval, o.flex, found, jumps);
+    check_line(order_line(std::move(bundle.lon[i])), false, view.lons[i], interval, o.flex, &found, jumps);
   return found.size();
 }
 
@@ -87,8 +87,8 @@ int main(int argc, char** argv) {
     draw.push_back(ms([&] { draw_map(view.frame, o.base); }));
     prof.push_back(ms([&] { overshoots = profiles(o, data, view, interval); }));
     std::vector<Finding> out;
-    ends.push_back(ms([&] { find_open_ends(data, view, {o.edge_tol, o.join_tol}, out); }));
-    meets.push_back(ms([&] { find_contour_crossings(data, view, out); }));
+    ends.push_back(ms([&] { check_segments(data, view, std::nullopt, {o.edge_tol, o.join_tol}, ~0u, out); }));
+    meets.push_back(ms([&] { find_contour_meetings(data, view, out); }));
     whole.push_back(ms([&] { check_dataset(o, data, view); }));
   }
 

@@ -47,9 +47,11 @@ std::string cone(const std::string& name) {
 
 const GridGeometry CONE_GRID{45.5, 9.5, 0.01, 0.01, 101, 101};
 
-// Between the rings the grid keeps to the cone within a tenth of the contour interval
-// (a third with straight lines); outside the outer ring no line brackets a node, inside
-// it every node has a value.
+// Between the rings the grid keeps to the cone within a 20th of the contour interval (a
+// tenth with FLEX 0's straighter surface); the summit inside the inner ring lies above its
+// level and below the next; beyond the outer ring, within the crossings' extent, the
+// slope carries on down to no more than an interval below it; beyond that extent no node
+// has a value.
 TEST(GridMethod, ConeOfRingsGridsBackToTheCone) {
   const std::string base = cone("cone");
   for (float flex : {0.0f, 0.3f, 1.0f}) {
@@ -57,27 +59,37 @@ TEST(GridMethod, ConeOfRingsGridsBackToTheCone) {
     const Gridded out = grid(base, CONE_GRID, flex);
     ASSERT_EQ(out.values.size(), CONE_GRID.nodes());
     double worst = 0;
+    int beyond = 0;
     for (int i = 0; i < CONE_GRID.num_lat; ++i) {
       for (int j = 0; j < CONE_GRID.num_lon; ++j) {
         const double lat = 45.5 - 0.01 * i, lon = 9.5 + 0.01 * j;
         const double r = std::hypot(lat - 45, lon - 10);
         const float v = out.values[i * CONE_GRID.num_lon + j];
-        if (r > 0.401) {
+        if (i < 10 || i > 90 || j < 10 || j > 90) {
           EXPECT_EQ(v, NODATA) << i << " " << j;
-        } else if (r < 0.399) {
+        } else if (r < 0.045) {
+          EXPECT_GT(v, 990.0f) << i << " " << j;
+          EXPECT_LE(v, 1000.0f) << i << " " << j;
+        } else if (r < 0.399 && r >= 0.05) {
           ASSERT_NE(v, NODATA) << i << " " << j;
-          if (r >= 0.05) worst = std::max(worst, std::fabs(v - (1000 - 200 * r)));
+          worst = std::max(worst, std::fabs(v - (1000 - 200 * r)));
+        } else if (r > 0.401 && r < 0.45) {
+          ASSERT_NE(v, NODATA) << i << " " << j;
+          EXPECT_GE(v, 910.0f) << i << " " << j;
+          EXPECT_LE(v, 920.0f) << i << " " << j;
+          ++beyond;
         }
       }
     }
-    // Straight lines miss the cone's curve along rows that graze a ring.
-    EXPECT_LT(worst, flex > 0 ? 1.0 : 10.0 / 3);
+    EXPECT_GT(beyond, 500);
+    EXPECT_LT(worst, flex > 0 ? 0.5 : 1.0);
   }
 }
 
-// Contours lat + lon = 55 + 0.05 k at Z = 50 k: a plane, Z = 1000 (lat + lon - 55). Its
-// crossings lie on straight lines along every row and column, so every curve is the
-// plane; what remains is the rounding of positions to floats (1e-6 degrees, 1e-3 m).
+// Contours lat + lon = 55 + 0.05 k at Z = 50 k: a plane, Z = 1000 (lat + lon - 55). A
+// plane bends nowhere, so the surface is the plane; what remains is the rounding of
+// positions to floats (1e-6 degrees, 1e-3 m) and the last sweeps' moves, 1e-4 of an
+// interval. FLEX 0's membrane pulls the outer two rings of nodes by up to 1e-3.
 TEST(GridMethod, PlaneGridsBackExactly) {
   std::vector<FixtureSegment> lines;
   for (int k = -10; k <= 30; ++k) {
@@ -94,7 +106,9 @@ TEST(GridMethod, PlaneGridsBackExactly) {
     for (int i = 0; i < g.num_lat; ++i) {
       for (int j = 0; j < g.num_lon; ++j) {
         const double plane = 1000 * (static_cast<double>(g.lat_line(i)) + g.lon_line(j) - 55);
-        EXPECT_NEAR(out.values[i * g.num_lon + j], plane, 5e-3) << i << " " << j;
+        const bool edge = i < 2 || j < 2 || i >= g.num_lat - 2 || j >= g.num_lon - 2;
+        EXPECT_NEAR(out.values[i * g.num_lon + j], plane, flex == 0 && edge ? 0.05 : 0.01)
+            << i << " " << j;
       }
     }
   }

@@ -191,18 +191,20 @@ TEST_F(ProcessGrid, MissingGridderGivesItsMessageAndStatusOne) {
                       ") and in the folders of PATH: put gridder's folder on PATH, or set "
                       "ISOCHECK_GRIDDER to its path.\n"))
       << o.out;
-  EXPECT_EQ(o.err, "The same command for a shell:\n"
-                   "gridder survey survey 5 0 0.200008 0.400016 26 26 0.300000\n");
+  EXPECT_EQ(o.err,
+            "The same command for a shell:\n"
+            "gridder survey survey 5 0 0.200008 0.400016 26 26 0.300000\n");
 }
 
 // A name that PATH does not hold; a path that does not exist is tried and says why.
 TEST_F(ProcessGrid, ANamedGridderThatIsNoProgramSaysSo) {
   Outcome o = run({ALL_NO, dir.path().string(), "no-such-gridder", ""});
   EXPECT_EQ(o.status, 1);
-  EXPECT_TRUE(o.out.ends_with("\n\nCOULD NOT FIND PROGRAM 'GRIDDER'\n\n\n"
-                              "ISOCHECK_GRIDDER names 'no-such-gridder', which is no program that "
-                              "can be run: name the gridder program by its path, or unset "
-                              "ISOCHECK_GRIDDER.\n"))
+  EXPECT_TRUE(
+      o.out.ends_with("\n\nCOULD NOT FIND PROGRAM 'GRIDDER'\n\n\n"
+                      "ISOCHECK_GRIDDER names 'no-such-gridder', which is no program that "
+                      "can be run: name the gridder program by its path, or unset "
+                      "ISOCHECK_GRIDDER.\n"))
       << o.out;
   o = run({ALL_NO, dir.path().string(), dir.file("nowhere/gridder"), ""});
   EXPECT_EQ(o.status, 1);

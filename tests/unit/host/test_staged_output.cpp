@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -144,6 +145,23 @@ TEST_F(StagedOutputTest, TheNextRunRecoversAKilledCommit) {
   }
 }
 
+// A run killed while it writes (before any commit): the next run removes what it staged.
+TEST_F(StagedOutputTest, TheNextRunRemovesAKilledRunsStaging) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    host::StagedOutput out(dir / "o.shp", true, SIDES);
+    stage_new_set(out);
+    ::kill(::getpid(), SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(folder_state(dir).size(), OLD_SET.size() + 2);  // its staging and its lock file
+  { host::StagedOutput next(dir / "other.gpkg", true); }
+  EXPECT_EQ(folder_state(dir), OLD_SET);
+}
+
 // Another run's output in the folder is left alone while that run lives.
 TEST_F(StagedOutputTest, ALiveRunsStagingIsLeftAlone) {
   host::StagedOutput other(dir / "p.gpkg", true);
@@ -271,6 +289,40 @@ TEST_F(StagedOutputTest, ALeftLockFileIsTakenOver) {
     EXPECT_EQ(file_contents((dir / ".x.gpkg.lock").string()), std::to_string(getpid()) + "\n");
   }
   EXPECT_FALSE(fs::exists(dir / ".x.gpkg.lock"));
+}
+
+// A file at a lock file's name that these programs did not write is someone else's: the
+// output is refused and the file left as it was, by the run and by the recovery.
+TEST_F(StagedOutputTest, AForeignFileAtTheLockNameIsLeftAlone) {
+  put(dir / ".y.gpkg.lock", "editor state");
+  EXPECT_THROW(host::StagedOutput(dir / "y.gpkg", true), std::runtime_error);
+  host::recover_stale_outputs(dir);
+  EXPECT_EQ(file_contents((dir / ".y.gpkg.lock").string()), "editor state");
+}
+
+// A folder, a FIFO or a link to one at the output's name is not replaced; a link to a
+// file is replaced itself, its file left as it was.
+TEST_F(StagedOutputTest, OnlyFilesAndLinksAreReplaced) {
+  fs::create_directory(dir / "folder.csv");
+  ASSERT_EQ(::mkfifo((dir / "fifo.csv").c_str(), 0600), 0);
+  fs::create_symlink(dir / "fifo.csv", dir / "to-fifo.csv");
+  for (const char* name : {"folder.csv", "fifo.csv", "to-fifo.csv"}) {
+    try {
+      host::StagedOutput out(dir / name, true);
+      ADD_FAILURE() << name << " taken";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), "'" + (dir / name).string() + "' is not a file: it is not replaced");
+    }
+  }
+  fs::create_symlink(dir / "o.dbf", dir / "link.csv");
+  {
+    host::StagedOutput out(dir / "link.csv", true);
+    put(out.path("link.csv"), "new");
+    out.commit();
+  }
+  EXPECT_FALSE(fs::is_symlink(dir / "link.csv"));
+  EXPECT_EQ(file_contents((dir / "link.csv").string()), "new");
+  EXPECT_EQ(file_contents((dir / "o.dbf").string()), "old dbf");
 }
 
 }  // namespace

@@ -71,7 +71,9 @@ class Report : public ::testing::Test {
     args.push_back("--csv");
     args.push_back(csv_);
     const RunResult r = report(args);
-    EXPECT_EQ(r.status, status) << r.out << r.err;
+    if (status >= 0) {
+      EXPECT_EQ(r.status, status) << r.out << r.err;
+    }
     return read_csv(csv_);
   }
 
@@ -97,14 +99,14 @@ std::vector<FixtureSegment> nested_rings(const std::vector<std::int32_t>& zs) {
 
 TEST_F(Report, OvershootDatasetShowsItsSwingAboveThePlateau) {
   ASSERT_EQ(run_command({ISOCHECK_GENERATOR, "--out", base_, "--profile", "overshoot"}).status, 0);
-  const std::vector<Row> over = of_kind(findings({base_}), "overshoot");
+  const std::vector<Row> over = of_kind(findings({base_, "--overshoots"}), "overshoot");
   // The steps end near u = 0.516 of the area's width, the plateau begins at u = 0.67
   // (wobbling by 0.004): longitudes 10.361 and 10.469, at Z 300.
   int above = 0;
   for (const Row& r : over) {
     if (r.at("line") != "lat" || num(r, "z_a") != 300 || num(r, "z_b") != 300) continue;
-    EXPECT_GT(num(r, "from"), 10.358) << r.at("line_at");
-    EXPECT_LT(num(r, "to"), 10.472) << r.at("line_at");
+    EXPECT_GT(num(r, "from_pos"), 10.358) << r.at("line_at");
+    EXPECT_LT(num(r, "to_pos"), 10.472) << r.at("line_at");
     EXPECT_GT(num(r, "pos_a"), 10.358);
     EXPECT_LT(num(r, "pos_b"), 10.472);
     EXPECT_GT(num(r, "extreme"), 300 + 25);  // beyond the flat bracket and its tolerance
@@ -115,24 +117,63 @@ TEST_F(Report, OvershootDatasetShowsItsSwingAboveThePlateau) {
   // Every row across the lines, from 45.0 to 45.5 at the view's scale, shows it.
   EXPECT_GT(above, 300);
   // A spline with no flexibility runs straight between the crossings: nothing to report.
-  EXPECT_TRUE(findings({base_, "--flex", "0"}, 0).empty());
+  EXPECT_TRUE(of_kind(findings({base_, "--overshoots", "0"}, -1), "overshoot").empty());
+  EXPECT_TRUE(of_kind(findings({base_, "--flex", "0", "--overshoots"}, -1), "overshoot").empty());
 }
 
-TEST_F(Report, MislabelledRingIsOneLevelJump) {
-  // The third ring should be 300: 200 then 500 is a jump, 500 then 400 is one interval.
+TEST_F(Report, MislabelledRingIsOneWrongLevel) {
+  // The third ring should be 300: 200 then 500 is a jump, 500 then 400 is one interval;
+  // its neighbours on both sides imply 300.
   write_dataset(base_, nested_rings({100, 200, 500, 400}));
   const std::vector<Row> rows = findings({base_});
-  const std::vector<Row> jumps = of_kind(rows, "level_jump");
-  ASSERT_EQ(jumps.size(), 1u);
-  EXPECT_EQ(jumps[0].at("segment_a"), "2");
-  EXPECT_EQ(jumps[0].at("segment_b"), "3");
-  EXPECT_EQ(num(jumps[0], "size"), 300);
-  EXPECT_GT(num(jumps[0], "profiles"), 100);  // every row and column through both rings
-  EXPECT_TRUE(of_kind(rows, "open_end").empty());
-  EXPECT_TRUE(of_kind(rows, "crossing").empty());
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].at("kind"), "wrong_level");
+  EXPECT_EQ(rows[0].at("segment_a"), "3");
+  EXPECT_EQ(rows[0].at("segment_b"), "");  // NULL, not 0
+  EXPECT_EQ(num(rows[0], "z_a"), 500);
+  EXPECT_EQ(num(rows[0], "z_b"), 300);
+  EXPECT_GT(num(rows[0], "profiles"), 100);  // every row and column through both rings
+  // The mark lies on the ring: a crossing of it with a profile line.
+  const double h = 0.8 - 0.15 * 2;
+  const double lat = num(rows[0], "lat"), lon = num(rows[0], "lon");
+  EXPECT_TRUE(std::fabs(std::fabs(lat - 45) - h) < 1e-4 ||
+              std::fabs(std::fabs(lon - 11) - h) < 1e-4)
+      << lat << " " << lon;
 }
 
-TEST_F(Report, DanglingEndIsTheOnlyOpenEnd) {
+TEST_F(Report, MissingRingIsOneLevelJump) {
+  // 200 then 400 with nothing between: a contour is missing.
+  write_dataset(base_, nested_rings({100, 200, 400, 500}));
+  const std::string layer = dir_ + "/found.geojson";
+  const std::vector<Row> rows = findings({base_, "--features", layer});
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].at("kind"), "level_jump");
+  EXPECT_EQ(rows[0].at("segment_a"), "2");
+  EXPECT_EQ(rows[0].at("segment_b"), "3");
+  EXPECT_EQ(num(rows[0], "size"), 200);
+  EXPECT_GT(num(rows[0], "profiles"), 100);
+  // In the features the jump is the piece of its profile line between the two crossings.
+  GDALAllRegister();
+  GDALDataset* ds = GDALDataset::Open(layer.c_str(), GDAL_OF_VECTOR);
+  ASSERT_TRUE(ds);
+  OGRLayer* l = ds->GetLayer(0);
+  const std::unique_ptr<OGRFeature> f(l->GetNextFeature());
+  ASSERT_TRUE(f);
+  const OGRGeometry* g = f->GetGeometryRef();
+  ASSERT_EQ(wkbFlatten(g->getGeometryType()), wkbLineString);
+  const OGRLineString* line = g->toLineString();
+  ASSERT_EQ(line->getNumPoints(), 2);
+  const bool on_lat = rows[0].at("line") == "lat";
+  const double at = num(rows[0], "line_at");
+  EXPECT_NEAR(on_lat ? line->getY(0) : line->getX(0), at, 1e-6);
+  EXPECT_NEAR(on_lat ? line->getY(1) : line->getX(1), at, 1e-6);
+  EXPECT_NEAR(on_lat ? line->getX(0) : line->getY(0), num(rows[0], "from_pos"), 1e-6);
+  EXPECT_NEAR(on_lat ? line->getX(1) : line->getY(1), num(rows[0], "to_pos"), 1e-6);
+  GDALClose(ds);
+}
+
+TEST_F(Report, EndsOfSparseLinesAreNotInTheOpen) {
+  // Lines far apart: no end has contours on every side, nor a partner across a gap.
   write_dataset(base_, {
                            // Along the west edge, and across from the north to the south edge.
                            {100, {{44.0f, 10.0f}, {46.0f, 10.0f}}},
@@ -143,19 +184,19 @@ TEST_F(Report, DanglingEndIsTheOnlyOpenEnd) {
                            // From the east edge inwards, cut off inside the box.
                            {200, {{45.5f, 12.0f}, {45.6f, 11.6f}, {45.3f, 11.5f}}},
                        });
-  const std::vector<Row> rows = findings({base_});
-  const std::vector<Row> ends = of_kind(rows, "open_end");
+  EXPECT_TRUE(of_kind(findings({base_}), "open_end").empty());
+  // The ring cut open where its segments met: one open end, its partner the other end
+  // of the gap.
+  write_dataset(base_, {
+                           {150, {{44.6f, 10.3f}, {44.9f, 10.6f}, {44.6f, 10.9f}}},
+                           {150, {{44.6f, 10.905f}, {44.3f, 10.6f}, {44.6f, 10.3f}}},
+                       });
+  const std::vector<Row> ends = of_kind(findings({base_}), "open_end");
   ASSERT_EQ(ends.size(), 1u);
-  EXPECT_EQ(ends[0].at("segment_a"), "5");
-  EXPECT_NEAR(num(ends[0], "lat"), 45.3, 1e-6);
-  EXPECT_NEAR(num(ends[0], "lon"), 11.5, 1e-6);
-  EXPECT_EQ(num(ends[0], "size"), -1);  // no end of Z 200 anywhere near
-  EXPECT_TRUE(of_kind(rows, "crossing").empty());
-
-  // A wider join tolerance does not excuse an end of another Z; a far edge tolerance
-  // takes every end in.
-  EXPECT_EQ(of_kind(findings({base_, "--join-tol", "400"}), "open_end").size(), 1u);
-  EXPECT_TRUE(of_kind(findings({base_, "--edge-tol", "400"}), "open_end").empty());
+  EXPECT_EQ(ends[0].at("segment_b"), ends[0].at("segment_a") == "1" ? "2" : "1");
+  EXPECT_GT(num(ends[0], "size"), 0.5);
+  // A join tolerance wider than the gap joins it.
+  EXPECT_TRUE(findings({base_, "--join-tol", "10"}, 0).empty());
 }
 
 TEST_F(Report, CrossingLinesOfDifferentZ) {
@@ -173,6 +214,13 @@ TEST_F(Report, CrossingLinesOfDifferentZ) {
   EXPECT_EQ(cross[1].at("segment_b"), "3");
   EXPECT_TRUE(of_kind(rows, "open_end").empty()) << "the ends lie on the box's edge";
   EXPECT_TRUE(of_kind(rows, "level_jump").empty());
+  // Two lines of one level that meet are a duplicate, not a crossing; --kinds picks.
+  write_dataset(base_,
+                {{100, {{44.0f, 10.0f}, {46.0f, 12.0f}}}, {100, {{44.0f, 12.0f}, {46.0f, 10.0f}}}});
+  const std::vector<Row> same = findings({base_});
+  ASSERT_EQ(same.size(), 1u);
+  EXPECT_EQ(same[0].at("kind"), "duplicate");
+  EXPECT_TRUE(findings({base_, "--kinds", "crossing,open_end"}, 0).empty());
 }
 
 TEST_F(Report, BoxAndEveryChooseTheView) {
@@ -181,7 +229,7 @@ TEST_F(Report, BoxAndEveryChooseTheView) {
   // A view away from the crossing: nothing to report.
   const RunResult quiet = report({base_, "--box", "44.1", "10.1", "44.5", "10.5"});
   EXPECT_EQ(quiet.status, 0) << quiet.out << quiet.err;
-  EXPECT_NE(quiet.out.find("crossings       0"), std::string::npos) << quiet.out;
+  EXPECT_NE(quiet.out.find("crossing           0"), std::string::npos) << quiet.out;
   EXPECT_EQ(of_kind(findings({base_, "--box", "44.8", "10.8", "45.2", "11.2"}), "crossing").size(),
             1u);
 
@@ -191,17 +239,38 @@ TEST_F(Report, BoxAndEveryChooseTheView) {
       << every.out;
 }
 
+TEST_F(Report, BoxClipsFindingsAndCutsEachDistinctLineOnce) {
+  // The missing ring's jumps all round it; the box takes a piece of its west side, the
+  // screen around the box more (the frame keeps its aspect).
+  write_dataset(base_, nested_rings({100, 200, 400, 500}));
+  const std::vector<Row> rows = findings({base_, "--box", "44.9", "10.3", "45.1", "10.6"});
+  ASSERT_FALSE(rows.empty());
+  for (const Row& r : rows) {
+    EXPECT_GE(num(r, "lat"), 44.9);
+    EXPECT_LE(num(r, "lat"), 45.1);
+    EXPECT_GE(num(r, "lon"), 10.3);
+    EXPECT_LE(num(r, "lon"), 10.6);
+  }
+  // A box a few float steps tall: the rows round to a handful of latitudes, each cut once.
+  const RunResult thin = report({base_, "--box", "45.0", "10.3", "45.00001", "10.30001"});
+  const auto at = thin.out.find(" latitude and ");
+  ASSERT_NE(at, std::string::npos) << thin.out;
+  const int lats = std::stoi(thin.out.substr(thin.out.rfind(' ', at - 1) + 1));
+  EXPECT_GE(lats, 1);
+  EXPECT_LT(lats, 480);
+}
+
 TEST_F(Report, EveryKthLineIsTheSameCut) {
   ASSERT_EQ(run_command({ISOCHECK_GENERATOR, "--out", base_, "--profile", "overshoot"}).status, 0);
   auto lat_lines = [](const std::vector<Row>& rows) {
     std::map<std::string, std::string> by_line;  // line_at -> from
     for (const Row& r : of_kind(rows, "overshoot")) {
-      if (r.at("line") == "lat") by_line[r.at("line_at") + " " + r.at("from")] = r.at("to");
+      if (r.at("line") == "lat") by_line[r.at("line_at") + " " + r.at("from_pos")] = r.at("to_pos");
     }
     return by_line;
   };
-  const auto all = lat_lines(findings({base_}));
-  const auto some = lat_lines(findings({base_, "--every", "4"}));
+  const auto all = lat_lines(findings({base_, "--overshoots"}));
+  const auto some = lat_lines(findings({base_, "--every", "4", "--overshoots"}));
   ASSERT_FALSE(some.empty());
   EXPECT_LT(some.size() * 3, all.size());
   for (const auto& [key, to] : some) {
@@ -216,7 +285,7 @@ TEST_F(Report, OutputsAndStatuses) {
   const std::string png = dir_ + "/map.png", gpkg = dir_ + "/found.gpkg";
   const RunResult r = report({base_ + ".atr", "--png", png, "--gpkg", gpkg, "--exit-zero"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("crossings       1"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("crossing           1"), std::string::npos) << r.out;
   const IndexedImage image = read_indexed_png(png);
   ASSERT_EQ(image.width, 640);
   ASSERT_EQ(image.height, 480);
@@ -249,6 +318,8 @@ TEST_F(Report, OutputsAndStatuses) {
       {"version", {"--version"}, 0, "isocheck-report 0."},
       {"no dataset", {}, 2, "no dataset named"},
       {"unknown option", {base_, "--colour"}, 2, "unknown option '--colour'"},
+      {"unknown kind", {base_, "--kinds", "open_end,gap"}, 2, "'gap' is not a kind"},
+      {"flex out of range", {base_, "--overshoots", "1.5"}, 2, "FLEX lies outside 0..1"},
       {"size not a screen", {base_, "--size", "700x500"}, 2, "not one of the program's screens"},
       {"every zero", {base_, "--every", "0"}, 2, "--every needs"},
       {"box short", {base_, "--box", "1", "2", "3"}, 2, "--box needs"},
@@ -270,9 +341,9 @@ TEST_F(Report, GeoPackageHoldsEveryFindingAsAPointWithItsAttributes) {
   segments.push_back({700, {{44.0f, 10.3f}, {46.0f, 10.3f}}});
   write_dataset(base_, segments);
   const std::string gpkg = dir_ + "/found.gpkg";
-  const std::vector<Row> rows = findings({base_, "--gpkg", gpkg});
+  const std::vector<Row> rows = findings({base_, "--features", gpkg});
   ASSERT_EQ(of_kind(rows, "crossing").size(), 2u);
-  ASSERT_FALSE(of_kind(rows, "level_jump").empty());
+  ASSERT_FALSE(of_kind(rows, "wrong_level").empty());
 
   GDALAllRegister();
   struct Closer {
@@ -301,15 +372,19 @@ TEST_F(Report, GeoPackageHoldsEveryFindingAsAPointWithItsAttributes) {
     EXPECT_NEAR(at->getX(), num(r, "lon"), 1e-7);
     EXPECT_EQ(f->GetFieldAsInteger64("segment_a"), std::stoll(r.at("segment_a")));
     EXPECT_EQ(real(*f, "z_a"), static_cast<float>(num(r, "z_a")));
-    EXPECT_EQ(real(*f, "size"), static_cast<float>(num(r, "size")));
+    if (!r.at("size").empty()) {
+      EXPECT_EQ(real(*f, "size"), static_cast<float>(num(r, "size")));
+    }
     EXPECT_STREQ(f->GetFieldAsString("line"), r.at("line").c_str());
-    if (r.at("kind") == "level_jump") {
-      EXPECT_EQ(f->GetFieldAsInteger64("segment_b"), std::stoll(r.at("segment_b")));
+    // An empty cell is a NULL field.
+    for (const char* name : {"segment_b", "z_b", "size", "line", "profiles", "pos_a"})
+      EXPECT_EQ(f->IsFieldNull(f->GetFieldIndex(name)) != 0, r.at(name).empty()) << name;
+    if (r.at("kind") == "wrong_level") {
       EXPECT_EQ(real(*f, "z_b"), static_cast<float>(num(r, "z_b")));
       EXPECT_EQ(real(*f, "line_at"), static_cast<float>(num(r, "line_at")));
       EXPECT_EQ(f->GetFieldAsInteger64("profiles"), std::stoll(r.at("profiles")));
-      EXPECT_EQ(real(*f, "from_pos"), static_cast<float>(num(r, "from")));
-      EXPECT_EQ(real(*f, "to_pos"), static_cast<float>(num(r, "to")));
+      EXPECT_EQ(real(*f, "from_pos"), static_cast<float>(num(r, "from_pos")));
+      EXPECT_EQ(real(*f, "to_pos"), static_cast<float>(num(r, "to_pos")));
     }
     if (r.at("kind") != "crossing") continue;
     // The line meets the outer ring's south side, then its north side.

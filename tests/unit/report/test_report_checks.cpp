@@ -20,8 +20,8 @@
 #include "profile/profile_editor.h"
 #include "profile/profile_views.h"
 #include "section/spline.h"
-#include "report/contour_crossings.h"
-#include "report/edge_meeting.h"
+#include "report/contour_meetings.h"
+#include "report/meeting_rule.h"
 #include "report/profile_checks.h"
 #include "report/report_view.h"
 #include "tests/e2e/e2e_common.h"
@@ -123,8 +123,8 @@ TEST(ReportChecks, CrossingsAreTheSameInAnyNumberOfBands) {
   options.base = base;
   const ReportView view = make_view(options, Dataset(options.base));
   std::vector<Finding> one, many;
-  find_contour_crossings(Dataset(base), view, one);
-  find_contour_crossings(Dataset(base), view, many, {}, 1);  // a band for every point
+  find_contour_meetings(Dataset(base), view, one);
+  find_contour_meetings(Dataset(base), view, many, {}, 1);  // a band for every point
   ASSERT_EQ(one.size(), 25u);
   ASSERT_EQ(many.size(), 25u);
   for (std::size_t i = 0; i < one.size(); ++i) {
@@ -136,8 +136,9 @@ TEST(ReportChecks, CrossingsAreTheSameInAnyNumberOfBands) {
   }
 }
 
-// Every pair of edges of different Z tested, the edge of the lower segment first, as the
-// check takes them; a meeting met by several pairs (at a vertex) counted once.
+// Every pair of edges of different segments tested, the edge of the lower segment first, as
+// the check takes them (of one Z, those not sharing an end point: a contour cut in two);
+// a meeting met by several pairs (at a vertex) counted once.
 std::vector<std::tuple<std::int32_t, std::int32_t, double, double>> all_pairs(
     const std::vector<FixtureSegment>& segments, const ReportView& view) {
   std::vector<Edge> edges;
@@ -155,7 +156,11 @@ std::vector<std::tuple<std::int32_t, std::int32_t, double, double>> all_pairs(
   for (auto p = edges.begin(); p != edges.end(); ++p) {
     for (auto q = p + 1; q != edges.end(); ++q) {
       double x = 0, y = 0;
-      if (p->segment < q->segment && p->z != q->z && edges_meet(*p, *q, x, y) && view.shows(y, x))
+      const auto same = [](float ax, float ay, float bx, float by) { return ax == bx && ay == by; };
+      const bool shared = same(p->x1, p->y1, q->x1, q->y1) || same(p->x1, p->y1, q->x2, q->y2) ||
+                          same(p->x2, p->y2, q->x1, q->y1) || same(p->x2, p->y2, q->x2, q->y2);
+      if (p->segment < q->segment && (p->z != q->z || !shared) && edges_meet(*p, *q, x, y) &&
+          view.shows(y, x))
         found.emplace_back(p->segment, q->segment, y, x);
     }
   }
@@ -202,11 +207,11 @@ TEST(ReportChecks, CrossingsAreThoseOfEveryPairOfEdges) {
   struct Case {
     long band_points;
     int threads;
-  } cases[] = {{CROSSING_BAND_POINTS, 1}, {CROSSING_BAND_POINTS, 8}, {300, 3}, {20, 1}};
+  } cases[] = {{MEETING_BAND_POINTS, 1}, {MEETING_BAND_POINTS, 8}, {300, 3}, {20, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.band_points << " points a band, " << c.threads);
     std::vector<Finding> found;
-    find_contour_crossings(Dataset(base), view, found, {}, c.band_points, c.threads);
+    find_contour_meetings(Dataset(base), view, found, {}, c.band_points, c.threads);
     ASSERT_EQ(found.size(), expected.size());
     for (std::size_t i = 0; i < found.size(); ++i) {
       const auto [a, b, lat, lon] = expected[i];
@@ -216,6 +221,8 @@ TEST(ReportChecks, CrossingsAreThoseOfEveryPairOfEdges) {
       EXPECT_EQ(found[i].lon, lon);
       EXPECT_EQ(found[i].z_a, static_cast<float>(segments[static_cast<std::size_t>(a)].z));
       EXPECT_EQ(found[i].z_b, static_cast<float>(segments[static_cast<std::size_t>(b)].z));
+      EXPECT_EQ(found[i].kind,
+                found[i].z_a == found[i].z_b ? FindingKind::duplicate : FindingKind::crossing);
     }
   }
 }
@@ -244,7 +251,7 @@ TEST(ReportChecks, ADamagedRecordMetOnAnyThreadFailsOnceOnTheCallers) {
     SCOPED_TRACE(threads);
     const ChildResult r = run_child([&] {
       std::vector<Finding> found;
-      find_contour_crossings(data, view, found, {}, 20, threads);
+      find_contour_meetings(data, view, found, {}, 20, threads);
       std::printf("returned\n");
     });
     EXPECT_EQ(r.status, 1);

@@ -1,4 +1,4 @@
-#include "report/contour_crossings.h"
+#include "report/meeting_candidates.h"
 
 #include <algorithm>
 #include <atomic>
@@ -15,7 +15,6 @@
 #include "host/cpu_cores.h"
 #include "host/failure.h"
 #include "host/worker_threads.h"
-#include "report/edge_meeting.h"
 
 namespace {
 
@@ -29,21 +28,6 @@ struct Segment {
   float z;
   std::int32_t part;  // the point file that holds its record
   double points;      // in its record, judged from the offsets
-};
-
-struct Meeting {
-  std::int32_t a, b;  // segments, a < b
-  double lat, lon;
-  float za, zb;
-  bool operator<(const Meeting& o) const {
-    if (a != o.a) return a < o.a;
-    if (b != o.b) return b < o.b;
-    if (lat != o.lat) return lat < o.lat;
-    return lon < o.lon;
-  }
-  bool operator==(const Meeting& o) const {
-    return a == o.a && b == o.b && lat == o.lat && lon == o.lon;
-  }
 };
 
 struct Point {
@@ -238,14 +222,15 @@ class PointBuffer {
 class BandCheck {
  public:
   BandCheck(const std::vector<Segment>& segments, const ReportView& view, const Area& area,
-            long band_points)
-      : segments_(segments),
+            long band_points, MeetingRule rule)
+      : rule_(rule),
+        segments_(segments),
         view_(view),
         area_(area),
         band_points_(static_cast<double>(band_points)) {}
 
   // The meetings of the band y0..y1 (its top edge its own when last) into out.
-  void run(DatasetPoints& points, double y0, double y1, bool last, std::vector<Meeting>& out) {
+  void run(DatasetPoints& points, double y0, double y1, bool last, std::vector<EdgeMeeting>& out) {
     y0_ = y0;
     y1_ = y1;
     last_ = last;
@@ -374,10 +359,10 @@ class BandCheck {
     }
   }
 
-  // The meetings of the edges of pieces a and b (of different Z) whose point cell (r, c)
+  // The meetings of the edges of pieces a and b (of two segments) whose point cell (r, c)
   // owns: the cell holding the point (brought into both edges' boxes, as rounding may
   // leave it a hair outside one of them) in the band holding it.
-  void meet_pieces(const Piece& a, const Piece& b, int r, int c, std::vector<Meeting>& out) {
+  void meet_pieces(const Piece& a, const Piece& b, int r, int c, std::vector<EdgeMeeting>& out) {
     const bool a_first = a.segment < b.segment;
     const Piece& pp = a_first ? a : b;
     const Piece& qp = a_first ? b : a;
@@ -391,7 +376,7 @@ class BandCheck {
       for (int k = 0; k < qp.edges; ++k) {
         const Edge q{qv[k].x, qv[k].y, qv[k + 1].x, qv[k + 1].y, qp.z, qp.segment};
         double x = 0, y = 0;
-        if (!edges_meet(p, q, x, y) || !view_.shows(y, x)) continue;
+        if (!rule_(p, q, x, y) || !view_.shows(y, x)) continue;
         const double oy = into_both(y, p.y1, p.y2, q.y1, q.y2);
         const double ox = into_both(x, p.x1, p.x2, q.x1, q.x2);
         if (oy < y0_ || (last_ ? oy > y1_ : oy >= y1_)) continue;
@@ -401,27 +386,24 @@ class BandCheck {
     }
   }
 
-  // The pairs of pieces of different Z in the cells of row r.
-  void pairs_in_row(int r, std::vector<Meeting>& out) {
-    std::vector<std::uint32_t>& scratch = scratch_;
-    const auto lower_z = [this](std::uint32_t a, std::uint32_t b) {
-      return pieces_[a].z < pieces_[b].z;
-    };
+  // The pairs of pieces of different Z, or of different segments of one Z, in the cells
+  // of row r.
+  void pairs_in_row(int r, std::vector<EdgeMeeting>& out) {
     for (int c = 0; c < cells_.cols(); ++c) {
       const std::size_t cell = static_cast<std::size_t>(r) * cells_.cols() + c;
       const std::uint32_t* begin = listed_.data() + (cell == 0 ? 0 : start_[cell - 1]);
       const std::uint32_t* end = listed_.data() + start_[cell];
-      // Most cells hold pieces of one contour, or of one level.
+      // Most cells hold pieces of one contour.
       if (end - begin < 2 ||
-          std::all_of(begin + 1, end,
-                      [this, z = pieces_[*begin].z](std::uint32_t i) { return pieces_[i].z == z; }))
+          std::all_of(begin + 1, end, [this, s = pieces_[*begin].segment](std::uint32_t i) {
+            return pieces_[i].segment == s;
+          }))
         continue;
-      scratch.assign(begin, end);
-      std::sort(scratch.begin(), scratch.end(), lower_z);
-      for (auto i = scratch.begin(); i != scratch.end(); ++i) {
+      for (const std::uint32_t* i = begin; i != end; ++i) {
         const Piece& a = pieces_[*i];
-        for (auto j = std::upper_bound(i, scratch.end(), *i, lower_z); j != scratch.end(); ++j) {
+        for (const std::uint32_t* j = i + 1; j != end; ++j) {
           const Piece& b = pieces_[*j];
+          if (a.segment == b.segment) continue;
           if (a.x1 < b.x0 || b.x1 < a.x0 || a.y1 < b.y0 || b.y1 < a.y0) continue;
           meet_pieces(a, b, r, c, out);
         }
@@ -429,6 +411,7 @@ class BandCheck {
     }
   }
 
+  const MeetingRule rule_;
   const std::vector<Segment>& segments_;
   const ReportView& view_;
   const Area area_;
@@ -442,14 +425,14 @@ class BandCheck {
   // has moved on to its cell's end, and cell c lists listed_[start_[c - 1] .. start_[c]].
   std::vector<std::size_t> start_;
   std::vector<std::uint32_t> listed_;  // pieces
-  std::vector<std::uint32_t> scratch_;
 };
 
 }  // namespace
 
-void find_contour_crossings(const Dataset& data, const ReportView& view,
-                            std::vector<Finding>& out, const std::function<void(double)>& progress,
-                            long band_points, int threads) {
+std::vector<EdgeMeeting> find_meetings(const Dataset& data, const ReportView& view,
+                                       MeetingRule rule,
+                                       const std::function<void(double)>& progress,
+                                       long band_points, int threads) {
   const std::int64_t bin_size = data.point_bytes();
   const std::vector<Segment> segments = read_segments(data);
   band_points = std::max(band_points, 1L);
@@ -465,7 +448,7 @@ void find_contour_crossings(const Dataset& data, const ReportView& view,
   std::atomic<int> next{0};
   std::mutex telling;
   int done = 0;
-  std::vector<std::vector<Meeting>> parts(static_cast<std::size_t>(workers));
+  std::vector<std::vector<EdgeMeeting>> parts(static_cast<std::size_t>(workers));
   // A damaged file met by any thread stops them all; the caller throws the one of the
   // lowest band, so the message is the one a single thread meets first.
   std::optional<host::Failure> failure;
@@ -474,7 +457,7 @@ void find_contour_crossings(const Dataset& data, const ReportView& view,
     int b = 0;
     try {
       DatasetPoints points(data);
-      BandCheck check(segments, view, area, band_points);
+      BandCheck check(segments, view, area, band_points, rule);
       for (b = next++; b < bands; b = next++) {
         const auto at = static_cast<std::size_t>(b);
         check.run(points, cuts[at], cuts[at + 1], b + 1 == bands,
@@ -493,11 +476,10 @@ void find_contour_crossings(const Dataset& data, const ReportView& view,
     }
   });
   if (failure) throw *failure;
-  std::vector<Meeting> found;
+  std::vector<EdgeMeeting> found;
   for (const auto& p : parts) found.insert(found.end(), p.begin(), p.end());
   // A meeting at a vertex is found by the edges on either side of it.
   std::sort(found.begin(), found.end());
   found.erase(std::unique(found.begin(), found.end()), found.end());
-  for (const Meeting& m : found)
-    out.push_back(finding_at(FindingKind::crossing, m.lat, m.lon, m.a, m.za, m.b, m.zb));
+  return found;
 }

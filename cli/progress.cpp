@@ -1,11 +1,11 @@
-#include "cli/batch_run.h"
-
 #include "cli/progress.h"
+
+#include "host/interrupt_hold.h"
 
 namespace cli {
 
 void Progress::stop_if_cancelled() const {
-  stop_if_interrupted();
+  host::stop_if_interrupted();
 }
 
 }  // namespace cli

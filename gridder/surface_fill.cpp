@@ -1,0 +1,312 @@
+// The energy, in node steps (x along a row, a column step being `aspect` row steps):
+//   sum over nodes of z_xx^2 + z_yy^2, over cells of 2 z_xy^2, and W w (blend - z)^2 over
+// the points, with z_xx = (z[j-1] - 2 z[j] + z[j+1]) / a^2, z_yy the same down a column,
+// z_xy = (z[i][j] - z[i][j+1] - z[i+1][j] + z[i+1][j+1]) / a on each cell: the thin
+// plate's, whose only shapes of no energy are planes, so the surface is fixed wherever
+// three points not on a line are. Each bending term's residual is kept up to date as
+// nodes move; the points' misfit is summed per cell into a 4 x 4 quadratic form, so a
+// node's move costs its neighbours' terms and the four cells around it, however many
+// crossings they hold.
+#include "gridder/surface_fill.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+
+#include "host/worker_threads.h"
+
+namespace {
+
+constexpr double POINT_WEIGHT = 100;  // W: a crossing against the bending
+constexpr int MIN_SIDE = 6;           // the coarsest grid has at least this many nodes a side
+// Sweeps on each coarser grid and on the full one. The coarse grids are cheap and carry
+// the broad shape (a ridge's length needs ~100); on the full grid 20 settle the detail,
+// and more change the RMSE on the benchmark by under 2 %.
+// A coarse grid of many nodes (one side far longer than the other stops the halving
+// early) gets fewer, no fewer than the full grid's, so the cost stays in proportion to it.
+constexpr int COARSE_SWEEPS = 100;
+constexpr int FINE_SWEEPS = 20;
+constexpr double COARSE_WORK = 100.0 * 65536;  // node moves one coarse grid may take
+constexpr double TOLERANCE = 1e-5;  // of an interval: a sweep moving no node more ends a level
+constexpr std::size_t NODES_PER_THREAD = 32768;
+
+struct Level {
+  int rows, cols;
+  int step_u, step_v;  // full-grid node steps between this level's rows, columns
+  double aspect;       // a column step in row steps, at this level
+  double tension = 0;  // the membrane's weight against the plate's, in this level's steps
+  std::vector<double> z, xx, yy, xy;
+  std::vector<float> lo, hi;
+  // The points' misfit summed over each cell: sum of w (b . z - level)^2 over the points in
+  // it, b their bilinear weights on the cell's corners (north-west, north-east, south-west,
+  // south-east), kept as z.M.z - 2 v.z: M's upper triangle and v.
+  struct Cell {
+    float m[10];  // 00 01 02 03 11 12 13 22 23 33
+    float v[4];
+  };
+  std::vector<int> cell_of;  // per cell (row-major, cols - 1 a row), index in cells or -1
+  std::vector<Cell> cells;
+};
+
+// Nodes a side at a step of `step` full-grid nodes: enough to cover all n.
+int side(int n, int step) { return (n - 1 + step - 1) / step + 1; }
+
+// Index of M[k][l] in the upper triangle.
+constexpr int TRIANGLE[4][4] = {{0, 1, 2, 3}, {1, 4, 5, 6}, {2, 5, 7, 8}, {3, 6, 8, 9}};
+
+Level make_level(const SurfaceProblem& p, int su, int sv) {
+  Level l;
+  l.step_u = su;
+  l.step_v = sv;
+  l.aspect = p.aspect * sv / su;
+  l.tension = p.tension * su * su;
+  l.rows = side(p.rows, su);
+  l.cols = side(p.cols, sv);
+  const std::size_t n = static_cast<std::size_t>(l.rows) * l.cols;
+  l.lo.assign(n, -HUGE_VALF);
+  l.hi.assign(n, HUGE_VALF);
+  for (int i = 0; i < l.rows; ++i) {
+    for (int j = 0; j < l.cols; ++j) {
+      const int fi = i * su, fj = j * sv;
+      if (fi >= p.rows || fj >= p.cols) continue;
+      const std::size_t f = static_cast<std::size_t>(fi) * p.cols + fj;
+      l.lo[static_cast<std::size_t>(i) * l.cols + j] = p.lo[f];
+      l.hi[static_cast<std::size_t>(i) * l.cols + j] = p.hi[f];
+    }
+  }
+  l.cell_of.assign(static_cast<std::size_t>(l.rows - 1) * (l.cols - 1), -1);
+  for (const SurfacePoint& s : p.points) {
+    const double u = s.u / su, v = s.v / sv;
+    const int i = std::clamp(static_cast<int>(std::floor(u)), 0, l.rows - 2);
+    const int j = std::clamp(static_cast<int>(std::floor(v)), 0, l.cols - 2);
+    const double fu = std::clamp(u - i, 0.0, 1.0), fv = std::clamp(v - j, 0.0, 1.0);
+    const double b[4] = {(1 - fu) * (1 - fv), (1 - fu) * fv, fu * (1 - fv), fu * fv};
+    int& c = l.cell_of[static_cast<std::size_t>(i) * (l.cols - 1) + j];
+    if (c < 0) {
+      c = static_cast<int>(l.cells.size());
+      l.cells.push_back({});
+    }
+    Level::Cell& cell = l.cells[static_cast<std::size_t>(c)];
+    const double w = POINT_WEIGHT * s.weight;
+    for (int k = 0; k < 4; ++k) {
+      cell.v[k] += static_cast<float>(w * s.z * b[k]);
+      for (int m = k; m < 4; ++m) cell.m[TRIANGLE[k][m]] += static_cast<float>(w * b[k] * b[m]);
+    }
+  }
+  return l;
+}
+
+// Every residual from z.
+void residuals(Level& l) {
+  const double a = l.aspect;
+  const int R = l.rows, C = l.cols;
+  const double ax = 1 / (a * a);
+  l.xx.assign(l.z.size(), 0);
+  l.yy.assign(l.z.size(), 0);
+  l.xy.assign(l.z.size(), 0);
+  for (int i = 0; i < R; ++i) {
+    for (int j = 0; j < C; ++j) {
+      const std::size_t p = static_cast<std::size_t>(i) * C + j;
+      if (j > 0 && j < C - 1) l.xx[p] = (l.z[p - 1] - 2 * l.z[p] + l.z[p + 1]) * ax;
+      if (i > 0 && i < R - 1) l.yy[p] = l.z[p - C] - 2 * l.z[p] + l.z[p + C];
+      if (i < R - 1 && j < C - 1) l.xy[p] = (l.z[p] - l.z[p + 1] - l.z[p + C] + l.z[p + C + 1]) / a;
+    }
+  }
+}
+
+// Moves every node of row i to its least energy, kept to its range; the largest move.
+// A node's move reads and writes only the terms of rows i-1 to i+1, so rows three apart
+// can move at once.
+double sweep_row(Level& l, int i) {
+  const double a = l.aspect;
+  const int R = l.rows, C = l.cols;
+  const double ax = 1 / (a * a), ac = 1 / a;
+  double largest = 0;
+  for (int j = 0; j < C; ++j) {
+    const std::size_t p = static_cast<std::size_t>(i) * C + j;
+    double g = 0, h = 0;
+    // z_xx at j-1, j, j+1 where defined.
+    if (j >= 2) g += ax * l.xx[p - 1], h += ax * ax;
+    if (j >= 1 && j <= C - 2) g += -2 * ax * l.xx[p], h += 4 * ax * ax;
+    if (j <= C - 3) g += ax * l.xx[p + 1], h += ax * ax;
+    if (i >= 2) g += l.yy[p - C], h += 1;
+    if (i >= 1 && i <= R - 2) g += -2 * l.yy[p], h += 4;
+    if (i <= R - 3) g += l.yy[p + C], h += 1;
+    // The four cells around the node, weight 2.
+    if (i >= 1 && j >= 1) g += 2 * ac * l.xy[p - C - 1], h += 2 * ac * ac;
+    if (i >= 1 && j <= C - 2) g -= 2 * ac * l.xy[p - C], h += 2 * ac * ac;
+    if (i <= R - 2 && j >= 1) g -= 2 * ac * l.xy[p - 1], h += 2 * ac * ac;
+    if (i <= R - 2 && j <= C - 2) g += 2 * ac * l.xy[p], h += 2 * ac * ac;
+    if (l.tension > 0) {
+      // The membrane's pull: each edge's squared slope.
+      double across = 0, along = 0;
+      int nx = 0, ny = 0;
+      if (j >= 1) across += l.z[p] - l.z[p - 1], ++nx;
+      if (j <= C - 2) across += l.z[p] - l.z[p + 1], ++nx;
+      if (i >= 1) along += l.z[p] - l.z[p - C], ++ny;
+      if (i <= R - 2) along += l.z[p] - l.z[p + C], ++ny;
+      g += l.tension * (across * ax + along);
+      h += l.tension * (nx * ax + ny);
+    }
+    // The points of the four cells around the node, the node being corner k of each.
+    const int cc = C - 1;
+    const std::ptrdiff_t cell = static_cast<std::ptrdiff_t>(i) * cc + j;
+    const struct {
+      bool there;
+      std::ptrdiff_t at;
+      int k;
+      std::size_t nw;
+    } around[4] = {{i >= 1 && j >= 1, cell - cc - 1, 3, p - C - 1},
+                   {i >= 1 && j <= C - 2, cell - cc, 2, p - C},
+                   {i <= R - 2 && j >= 1, cell - 1, 1, p - 1},
+                   {i <= R - 2 && j <= C - 2, cell, 0, p}};
+    for (const auto& nb : around) {
+      if (!nb.there) continue;
+      const int c = l.cell_of[static_cast<std::size_t>(nb.at)];
+      if (c < 0) continue;
+      const Level::Cell& m = l.cells[static_cast<std::size_t>(c)];
+      const double zc[4] = {l.z[nb.nw], l.z[nb.nw + 1], l.z[nb.nw + C], l.z[nb.nw + C + 1]};
+      const int* row = TRIANGLE[nb.k];
+      g += m.m[row[0]] * zc[0] + m.m[row[1]] * zc[1] + m.m[row[2]] * zc[2] + m.m[row[3]] * zc[3] -
+           m.v[nb.k];
+      h += m.m[row[nb.k]];
+    }
+    if (!(h > 0)) continue;
+    const double old = l.z[p];
+    const double now =
+        std::clamp(old - g / h, static_cast<double>(l.lo[p]), static_cast<double>(l.hi[p]));
+    const double dz = now - old;
+    if (dz == 0) continue;
+    l.z[p] = now;
+    largest = std::max(largest, std::fabs(dz));
+    if (j >= 2) l.xx[p - 1] += ax * dz;
+    if (j >= 1 && j <= C - 2) l.xx[p] -= 2 * ax * dz;
+    if (j <= C - 3) l.xx[p + 1] += ax * dz;
+    if (i >= 2) l.yy[p - C] += dz;
+    if (i >= 1 && i <= R - 2) l.yy[p] -= 2 * dz;
+    if (i <= R - 3) l.yy[p + C] += dz;
+    if (i >= 1 && j >= 1) l.xy[p - C - 1] += ac * dz;
+    if (i >= 1 && j <= C - 2) l.xy[p - C] -= ac * dz;
+    if (i <= R - 2 && j >= 1) l.xy[p - 1] -= ac * dz;
+    if (i <= R - 2 && j <= C - 2) l.xy[p] += ac * dz;
+  }
+  return largest;
+}
+
+// Sweeps until no node moves more than tolerance, at most sweeps times: the rows of
+// each third in parallel, the thirds in turn.
+// done counts the node moves so far, of total.
+struct Work {
+  double done = 0, total = 1;
+  const std::function<void(double)>* progress = nullptr;
+};
+
+void solve(Level& l, int sweeps, double tolerance, int threads, Work& work) {
+  residuals(l);
+  const int R = l.rows;
+  threads = std::clamp(threads, 1, std::max(1, R / 6));
+  std::vector<double> largest(static_cast<std::size_t>(threads), 0);
+  for (int s = 0; s < sweeps; ++s) {
+    for (int third = 0; third < 3; ++third) {
+      if (threads == 1) {
+        for (int i = third; i < R; i += 3) largest[0] = std::max(largest[0], sweep_row(l, i));
+        continue;
+      }
+      std::atomic<int> next{0};
+      host::run_on_threads(threads, [&](int t) {
+        for (int i; (i = third + 3 * next.fetch_add(1)) < R;) {
+          largest[static_cast<std::size_t>(t)] =
+              std::max(largest[static_cast<std::size_t>(t)], sweep_row(l, i));
+        }
+      });
+    }
+    work.done += static_cast<double>(l.z.size());
+    if (*work.progress) (*work.progress)(std::min(1.0, work.done / work.total));
+    double m = 0;
+    for (double& v : largest) m = std::max(m, v), v = 0;
+    if (m < tolerance) break;
+    // Rounding in the kept residuals grows; they start afresh now and then.
+    if (s % 20 == 19) residuals(l);
+  }
+}
+
+// The coarse level's surface, bilinearly, at the fine level's nodes, kept to their ranges.
+void prolong(const Level& coarse, Level& fine) {
+  fine.z.resize(static_cast<std::size_t>(fine.rows) * fine.cols);
+  const int ru = coarse.step_u / fine.step_u, rv = coarse.step_v / fine.step_v;
+  for (int i = 0; i < fine.rows; ++i) {
+    const double u = static_cast<double>(i) / ru;
+    const int ci = std::min(static_cast<int>(u), coarse.rows - 2);
+    const double fu = u - ci;
+    for (int j = 0; j < fine.cols; ++j) {
+      const double v = static_cast<double>(j) / rv;
+      const int cj = std::min(static_cast<int>(v), coarse.cols - 2);
+      const double fv = v - cj;
+      const std::size_t c = static_cast<std::size_t>(ci) * coarse.cols + cj;
+      const double z = (1 - fu) * ((1 - fv) * coarse.z[c] + fv * coarse.z[c + 1]) +
+                       fu * ((1 - fv) * coarse.z[c + coarse.cols] + fv * coarse.z[c + coarse.cols + 1]);
+      const std::size_t p = static_cast<std::size_t>(i) * fine.cols + j;
+      fine.z[p] = std::clamp(z, static_cast<double>(fine.lo[p]), static_cast<double>(fine.hi[p]));
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<float> fill_surface(const SurfaceProblem& p) {
+  const double tolerance = TOLERANCE * p.interval;
+  const auto threads = [&](const Level& l) {
+    return std::clamp(static_cast<int>(l.z.size() / NODES_PER_THREAD), 1, p.threads);
+  };
+  // Coarser grids, each halving the axis of the shorter ground step while it has nodes
+  // to spare, down to a few nodes a side.
+  std::vector<std::pair<int, int>> steps{{1, 1}};
+  for (;;) {
+    auto [su, sv] = steps.back();
+    const bool rows_left = (p.rows - 1) / (2 * su) + 1 >= MIN_SIDE;
+    const bool cols_left = (p.cols - 1) / (2 * sv) + 1 >= MIN_SIDE;
+    if (!rows_left && !cols_left) break;
+    // A row step is su on the ground, a column step aspect x sv.
+    if (rows_left && (!cols_left || su <= p.aspect * sv)) {
+      su *= 2;
+    } else {
+      sv *= 2;
+    }
+    steps.emplace_back(su, sv);
+  }
+  double mean = 0;
+  for (const SurfacePoint& s : p.points) mean += s.z;
+  mean = p.points.empty() ? 0 : mean / static_cast<double>(p.points.size());
+
+  const auto nodes_at = [&](std::pair<int, int> step) {
+    return static_cast<double>(side(p.rows, step.first)) * side(p.cols, step.second);
+  };
+  // Sweeps of each grid: many on the coarse ones, fewer where a grid is large, FINE_SWEEPS
+  // on the full one.
+  const auto sweeps_of = [&](std::size_t k) {
+    if (k == 0) return FINE_SWEEPS;
+    const double nodes = nodes_at(steps[k]);
+    return static_cast<int>(std::clamp(COARSE_WORK / nodes, double{FINE_SWEEPS}, double{COARSE_SWEEPS}));
+  };
+  Work work;
+  work.progress = &p.progress;
+  work.total = 0;
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    work.total += sweeps_of(k) * nodes_at(steps[k]);
+  }
+  Level coarse = make_level(p, steps.back().first, steps.back().second);
+  coarse.z.assign(static_cast<std::size_t>(coarse.rows) * coarse.cols, mean);
+  for (std::size_t k = 0; k < coarse.z.size(); ++k) {
+    coarse.z[k] = std::clamp(coarse.z[k], static_cast<double>(coarse.lo[k]),
+                             static_cast<double>(coarse.hi[k]));
+  }
+  solve(coarse, sweeps_of(steps.size() - 1), tolerance, threads(coarse), work);
+  for (std::size_t k = steps.size() - 1; k-- > 0;) {
+    Level fine = make_level(p, steps[k].first, steps[k].second);
+    prolong(coarse, fine);
+    solve(fine, sweeps_of(k), tolerance, threads(fine), work);
+    coarse = std::move(fine);
+  }
+  return {coarse.z.begin(), coarse.z.end()};
+}

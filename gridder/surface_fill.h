@@ -1,0 +1,40 @@
+// The smoothest surface through the contours that keeps to what they say: the grid's
+// values minimise the thin plate's bending summed over the grid (minimum curvature, free
+// at the edges, so the slope carries on beyond the last contour), with a little of the
+// membrane's stretching for tension, plus, with a large weight, the squared misfit at
+// every crossing of a contour with a grid line (a crossing between two nodes ties their
+// linear blend to its level), each node kept to the range the lines through it allow.
+//
+// Solved coarse to fine: on coarser grids made by halving one axis at a time (the one of
+// the shorter ground step), each crossing tied to the four nodes around it bilinearly,
+// each grid's answer the next one's start, every grid by projected Gauss-Seidel sweeps
+// (each node moved to its least energy, then into its range), which for a convex energy
+// and box constraints converges to the minimum. Rows three apart move at once, on as
+// many threads as the grid is large enough for; the result does not depend on how many.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+struct SurfacePoint {
+  double u, v;  // node coordinates: row, column (fractions between nodes)
+  double z;
+  double weight = 1;  // relative trust in this point
+};
+
+struct SurfaceProblem {
+  int rows = 0, cols = 0;
+  double aspect = 1;  // a column step in row steps (the grid's shape on the ground)
+  std::vector<SurfacePoint> points;
+  std::vector<float> lo, hi;  // per node, row by row; -inf / inf where unbounded
+  double interval = 1;        // the contour interval: the solver's tolerance scales with it
+  int threads = 1;
+  double tension = 0;  // weight of the squared slope beside the squared curvature, per node step
+  // Told the share of the work done after every sweep, on the caller's thread; what it
+  // throws ends the solve.
+  std::function<void(double)> progress;
+};
+
+// The surface's value at every node, row by row.
+std::vector<float> fill_surface(const SurfaceProblem& p);
