@@ -83,7 +83,15 @@ bool wrote_files(const std::string& folder) {
 }
 
 OGRwkbGeometryType wkb_of(GeometryKind g) {
-  return g == GeometryKind::line ? wkbLineString : wkbPoint;
+  switch (g) {
+    case GeometryKind::line:
+      return wkbLineString;
+    case GeometryKind::point:
+      return wkbPoint;
+    case GeometryKind::lines_and_points:
+      break;
+  }
+  return wkbUnknown;
 }
 
 CPLStringList layer_options(const std::string& driver, bool keep_order) {
@@ -118,6 +126,7 @@ std::string checked_vector_format(const std::string& output, const std::string& 
   }
   VSIRmdirRecursive(folder.c_str());
   CPLErrorReset();
+  // Points and mixed layers alike: a format with no geometry holds neither.
   const char* what = geometry == GeometryKind::line ? "lines" : "points";
   if (!geometry_ok) {
     throw Error("the " + driver + " format cannot hold " + what + ": '" + output +
@@ -175,8 +184,8 @@ FeatureWriter::FeatureWriter(const std::string& output, const FeatureLayout& lay
   const std::string layer_name =
       layout.layer.empty() ? fs::path(output).stem().string() : layout.layer;
   w.layer_name = layer_name;
-  w.layer = ds->CreateLayer(layer_name.c_str(), &out.srs(), wkb_of(layout.geometry),
-                            options.List());
+  w.layer =
+      ds->CreateLayer(layer_name.c_str(), &out.srs(), wkb_of(layout.geometry), options.List());
   if (!w.layer) out.fail("cannot create layer '" + layer_name + "' in '" + output + "'");
   if (w.layer->GetLayerDefn()->GetGeomFieldCount() == 0) {
     out.fail("the " + driver + " format cannot hold geometries, as '" + output + "' needs");
@@ -193,7 +202,7 @@ FeatureWriter::FeatureWriter(const std::string& output, const FeatureLayout& lay
   w.feature = OGRFeature::CreateFeature(w.layer->GetLayerDefn());
   if (layout.geometry == GeometryKind::line) {
     w.feature->SetGeometryDirectly(new OGRLineString());
-  } else {
+  } else if (layout.geometry == GeometryKind::point) {
     w.feature->SetGeometryDirectly(new OGRPoint());
   }
   w.transactions = ds->StartTransaction() == OGRERR_NONE;
@@ -216,14 +225,24 @@ void FeatureWriter::add(std::span<const XY> points, std::span<const FieldValue> 
       w.feature->SetField(i, std::get<std::string>(v).c_str());
     }
   }
-  OGRGeometry* g = w.feature->GetGeometryRef();
-  if (w.geometry == GeometryKind::line) {
+  if (w.geometry == GeometryKind::lines_and_points) {
+    if (points.size() >= 2) {
+      auto* line = new OGRLineString();
+      line->setPoints(static_cast<int>(points.size()),
+                      reinterpret_cast<const OGRRawPoint*>(points.data()));
+      w.feature->SetGeometryDirectly(line);
+    } else {
+      w.feature->SetGeometryDirectly(points.empty() ? new OGRPoint()
+                                                    : new OGRPoint(points[0].x, points[0].y));
+    }
+  } else if (w.geometry == GeometryKind::line) {
     static_assert(sizeof(XY) == sizeof(OGRRawPoint));
-    g->toLineString()->setPoints(static_cast<int>(points.size()),
-                                 reinterpret_cast<const OGRRawPoint*>(points.data()));
+    w.feature->GetGeometryRef()->toLineString()->setPoints(
+        static_cast<int>(points.size()), reinterpret_cast<const OGRRawPoint*>(points.data()));
   } else if (!points.empty()) {
-    g->toPoint()->setX(points[0].x);
-    g->toPoint()->setY(points[0].y);
+    OGRPoint* g = w.feature->GetGeometryRef()->toPoint();
+    g->setX(points[0].x);
+    g->setY(points[0].y);
   }
   w.feature->SetFID(OGRNullFID);
   if (w.layer->CreateFeature(w.feature) != OGRERR_NONE) {

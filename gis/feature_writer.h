@@ -18,7 +18,9 @@ class StagedOutput;
 
 namespace gis {
 
-enum class GeometryKind : int { line, point };
+// lines_and_points: each feature a Point when given one point, else a LineString, in a
+// layer of mixed geometry (for formats that hold one: GPKG, GeoJSON, FlatGeobuf...).
+enum class GeometryKind : int { line, point, lines_and_points };
 enum class FieldType { integer, real, text };
 
 struct FieldSpec {

@@ -29,13 +29,16 @@ RasterWriter::RasterWriter(const std::string& output, const RasterLayout& layout
   CPLStringList options;
   options.SetNameValue("BIGTIFF", "IF_SAFER");
   options.SetNameValue("COMPRESS", "DEFLATE");
+  // The fastest level: about 1 % larger than the default, at a fraction of the time.
+  options.SetNameValue("ZLEVEL", "1");
   options.SetNameValue("PREDICTOR", "3");
   options.SetNameValue("TILED", "YES");
   GDALDataset* ds =
       out.create(layout.width, layout.height, 1, GDT_Float32, options.List());
   std::array<double, 6> gt = layout.geotransform;
   if (ds->SetGeoTransform(gt.data()) != CE_None || ds->SetSpatialRef(&out.srs()) != CE_None ||
-      ds->GetRasterBand(1)->SetNoDataValue(layout.nodata) != CE_None) {
+      ds->GetRasterBand(1)->SetNoDataValue(layout.nodata) != CE_None ||
+      (!layout.unit.empty() && ds->GetRasterBand(1)->SetUnitType(layout.unit.c_str()) != CE_None)) {
     out.fail("cannot write the georeferencing of '" + output + "'");
   }
 }

@@ -21,6 +21,7 @@ struct RasterLayout {
   std::array<double, 6> geotransform{};
   double nodata = -9999.0;
   std::string srs = "EPSG:4326";  // anything OGRSpatialReference::SetFromUserInput takes
+  std::string unit;               // the values' unit ("metre"), "" when not known
   bool overwrite = false;         // replace an existing output (else it is an error)
   std::vector<std::string> also;  // names of other files of the output, in its folder,
                                   // written by the caller into staged()

@@ -1,5 +1,6 @@
 #include "gridder/grid_arguments.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -19,8 +20,9 @@ const cli::OptionTable& gridder_options() {
         "  DEL_LAT DEL_LON   grid spacing, degrees, above 0: latitude lines run south from\n"
         "                    UL_LAT, longitude lines east from UL_LON\n"
         "  NUM_LAT NUM_LON   numbers of latitude and longitude lines, 2 to 32767\n"
-        "  FLEX              spline flexibility, 0 (straight lines between contours) to 1\n"
-        "                    (the natural cubic spline); isocheck sends 0.3 by default\n"
+        "  FLEX              flexibility of the surface, 0 (tense: straighter between the\n"
+        "                    contours) to 1 (minimum curvature); isocheck sends 0.3 by\n"
+        "                    default; a value outside 0..1 is taken at the nearer end\n"
         "\n";
     t.options = {
         cli::help_option("  --help            this text\n", {"--help", "-h"}),
@@ -84,7 +86,9 @@ ParsedArguments parse_arguments(int argc, const char* const* argv) {
     return UsageError{"the last latitude line, UL_LAT - (NUM_LAT - 1) x DEL_LAT = " +
                       std::to_string(last_lat) + ", lies beyond -90"};
   }
-  if (!cli::flexibility_ok(flex)) return bad("FLEX", "from 0 to 1", argv[9]);
-  r.flex = static_cast<float>(flex);
+  // Process sends the flexibility as typed: one outside 0..1 is taken at the nearer end
+  // (and the summary says so) rather than losing the session's grid.
+  if (!cli::flexibility_ok(flex)) r.flex_asked = argv[9];
+  r.flex = static_cast<float>(std::clamp(flex, 0.0, 1.0));
   return r;
 }

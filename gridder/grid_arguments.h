@@ -12,7 +12,8 @@ struct GridRequest {
   std::string base;    // dataset base name, without extension
   std::string output;  // output base name, without extension
   GridGeometry grid;
-  float flex = 0.3f;  // 0 straight lines between crossings, 1 the full natural spline
+  float flex = 0.3f;       // 0 the tensest surface, 1 minimum curvature
+  std::string flex_asked;  // FLEX as given when it lay outside 0..1 (and was clamped)
 };
 
 enum class InfoRequest { help, version };

@@ -1,20 +1,26 @@
 // gridder: the program isocheck's Process hands over to. Grids a contour dataset onto
 // the latitude/longitude grid of its ten arguments and writes OUTPUT.tif and OUTPUT.asc,
 // both staged beside their targets and moved into place together at the end.
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "cli/command_line.h"
 #include "cli/progress_line.h"
 #include "cli/summary.h"
 #include "gis/gis_error.h"
 #include "gis/raster_writer.h"
+#include "dataset/site_sidecar.h"
 #include "gridder/ascii_grid.h"
 #include "gridder/grid_arguments.h"
 #include "gridder/grid_method.h"
@@ -41,6 +47,74 @@ std::array<double, 6> geotransform(const GridGeometry& g) {
   return {g.ul_lon - g.del_lon / 2, g.del_lon, 0.0, g.ul_lat + g.del_lat / 2, 0.0, -g.del_lat};
 }
 
+// Whether some node index from 0 to n - 1 of lines first + k step (step > 0, going the
+// way of sign) lies within lo..hi.
+bool some_line_within(double first, double step, int n, int sign, double lo, double hi) {
+  const double a = (lo - first) / (sign * step), b = (hi - first) / (sign * step);
+  const double from = std::max(0.0, std::ceil(std::min(a, b) - 1e-9));
+  const double to = std::min(n - 1.0, std::floor(std::max(a, b) + 1e-9));
+  return from <= to;
+}
+
+std::string degrees(double v) {
+  char s[32];
+  std::snprintf(s, sizeof s, "%.6g", v);
+  return s;
+}
+
+// A grid wholly off the data (a corner typed with the wrong sign) would be all nodata.
+void refuse_grid_off_the_data(const GridGeometry& g, const DatasetExtent& e) {
+  const bool empty = e.minlat > e.maxlat || e.minlon > e.maxlon;
+  if (!empty && some_line_within(g.ul_lat, g.del_lat, g.num_lat, -1, e.minlat, e.maxlat) &&
+      some_line_within(g.ul_lon, g.del_lon, g.num_lon, 1, e.minlon, e.maxlon)) {
+    return;
+  }
+  const double last_lat = g.ul_lat - (g.num_lat - 1) * g.del_lat;
+  const double last_lon = g.ul_lon + (g.num_lon - 1) * g.del_lon;
+  throw std::runtime_error(
+      "no node of the grid lies within the dataset (grid: latitude " + degrees(last_lat) +
+      " to " + degrees(g.ul_lat) + ", longitude " + degrees(g.ul_lon) + " to " +
+      degrees(last_lon) + "; dataset: " +
+      (empty ? std::string("no points")
+             : "latitude " + degrees(e.minlat) + " to " + degrees(e.maxlat) + ", longitude " +
+                   degrees(e.minlon) + " to " + degrees(e.maxlon)) +
+      "): check the corners' signs");
+}
+
+// What the dataset's sidecar says of its Z; a dataset without one keeps its stored Z.
+struct Units {
+  double z_scale = 1;
+  std::string z_unit;
+};
+
+Units units_of(const std::string& base) {
+  Units u;
+  try {
+    if (const std::optional<SiteSidecar> s = read_sidecar(base)) {
+      const double scale = s->z_scale();
+      if (std::isfinite(scale) && scale != 0) u.z_scale = scale;
+      u.z_unit = s->z_unit();
+    }
+  } catch (const std::runtime_error& e) {
+    // The grid is still worth having, in the stored units.
+    std::fprintf(stderr, "gridder: warning: %s: Z left as stored\n", e.what());
+  }
+  return u;
+}
+
+// The grid's CRS beside the .asc, as ESRI's tools and GDAL write it for WGS 84.
+constexpr const char* WGS84_PRJ =
+    "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,"
+    "298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";
+
+void write_prj(const fs::path& staged, const std::string& target) {
+  std::unique_ptr<std::FILE, CloseFile> f(std::fopen(staged.c_str(), "wb"));
+  const std::size_t n = std::strlen(WGS84_PRJ);
+  if (!f || std::fwrite(WGS84_PRJ, 1, n, f.get()) != n || std::fclose(f.release()) != 0) {
+    throw std::runtime_error("cannot write '" + target + "'");
+  }
+}
+
 int run(const GridRequest& r) {
   const auto start = std::chrono::steady_clock::now();
   const GridGeometry& g = r.grid;
@@ -62,6 +136,8 @@ int run(const GridRequest& r) {
   };
   // Before any output exists: a damaged dataset ends the program with nothing to undo.
   const Dataset data(r.base);
+  refuse_grid_off_the_data(g, data.extent());
+  const Units units = units_of(r.base);
   ContourGrid grid(data, g, r.flex, tell);
 
   host::hold_interrupts(true);
@@ -71,7 +147,9 @@ int run(const GridRequest& r) {
   layout.geotransform = geotransform(g);
   layout.nodata = NODATA;
   layout.overwrite = true;
-  layout.also = {asc_target.filename().string()};
+  layout.unit = units.z_unit;
+  const std::string prj_name = fs::path(r.output + ".prj").filename().string();
+  layout.also = {asc_target.filename().string(), prj_name};
   // One output of two files: held, checked and moved in together.
   gis::RasterWriter tif(tif_target.string(), layout);
   const fs::path asc_path = tif.staged().path(asc_target.filename().string());
@@ -80,10 +158,21 @@ int run(const GridRequest& r) {
     throw std::runtime_error("cannot write '" + asc_target.string() + "'");
   }
 
+  write_prj(tif.staged().path(prj_name), r.output + ".prj");
+
   Summary sum;
+  std::vector<float> scaled;
   grid.fill(
-      [&](int first_row, std::span<const float> values) {
+      [&](int first_row, std::span<const float> stored) {
         progress.stop_if_cancelled();
+        std::span<const float> values = stored;
+        if (units.z_scale != 1) {
+          scaled.assign(stored.begin(), stored.end());
+          for (float& v : scaled) {
+            if (v != NODATA) v = static_cast<float>(v / units.z_scale);
+          }
+          values = scaled;
+        }
         tif.write_rows(first_row, values);
         if (!write_ascii_rows(asc.get(), values, g.num_lon)) {
           throw std::runtime_error("cannot write '" + asc_target.string() + "'");
@@ -115,8 +204,14 @@ int run(const GridRequest& r) {
                 g.num_lat, sum.with_value);
   if (sum.with_value > 0) {
     summary.print(", Z %.6g to %.6g", static_cast<double>(sum.zmin), static_cast<double>(sum.zmax));
+    if (!units.z_unit.empty()) summary.print(" %s", units.z_unit.c_str());
+    if (units.z_scale != 1) summary.print(" (the stored Z / %.10g)", units.z_scale);
   }
   summary.print(", %.3f s\n", seconds);
+  if (!r.flex_asked.empty()) {
+    summary.print("  FLEX %s taken as %g: it runs from 0 to 1\n", r.flex_asked.c_str(),
+                  static_cast<double>(r.flex));
+  }
   return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -12,18 +13,29 @@
 #include "host/failure.h"
 #include "host/text_encoding.h"
 #include "dataset/dataset_files.h"
+#include "dataset/site_sidecar.h"
 #include "gis/feature_writer.h"
+#include "gis/lon_lat_transform.h"
 
 void export_dataset(const ExportOptions& o) {
   // Every file checked before the output is started.
   const Dataset data(o.base);
   DatasetPoints files(data);
+  // Back to where the lines came from, unless another CRS is asked for.
+  std::string srs = o.t_srs;
+  if (srs.empty()) {
+    const std::optional<SiteSidecar> sidecar = read_sidecar(o.base);
+    if (sidecar && !sidecar->crs().empty()) srs = sidecar->crs();
+  }
+  if (srs.empty()) srs = "EPSG:4326";
+  const gis::LonLatTransform to_target(srs);
 
   gis::FeatureWriter out(
       o.output, {.format = o.format,
                  .layer = o.layer,
                  .geometry = gis::GeometryKind::line,
                  .fields = {{"segment", gis::FieldType::integer}, {"z", gis::FieldType::integer}},
+                 .srs = srs,
                  .overwrite = o.overwrite,
                  .keep_order = true,
                  .size_hint = data.point_bytes()});
@@ -50,6 +62,7 @@ void export_dataset(const ExportOptions& o) {
       }
       points[k] = {lon, lat};
     }
+    to_target.apply(points);
     fields[0] = std::int64_t{i + 1};
     fields[1] = std::int64_t{z};
     out.add(points, fields);
@@ -58,6 +71,8 @@ void export_dataset(const ExportOptions& o) {
   cli::stop_if_interrupted();
   out.commit();
   progress.done();
-  cli::Summary(o.quiet).print("%s: %d segments written as %s.\n", o.output.c_str(), count,
-                               gis::vector_format_for(o.output, o.format).c_str());
+  // WGS 84 goes without saying; another CRS is named.
+  const std::string in = to_target.identity() ? "" : ", in " + to_target.name();
+  cli::Summary(o.quiet).print("%s: %d segments written as %s%s.\n", o.output.c_str(), count,
+                               gis::vector_format_for(o.output, o.format).c_str(), in.c_str());
 }

@@ -1,6 +1,7 @@
 // A dataset out to any vector format OGR writes: one LineString per segment, in the
 // dataset's order, with fields `segment` (its number, from 1, as the program's messages
-// count them) and `z`, in EPSG:4326 longitude/latitude.
+// count them) and `z`, in the coordinate system the dataset came from (its sidecar's
+// CRS), else in EPSG:4326 longitude/latitude, or in the one asked for.
 #pragma once
 
 #include <string>
@@ -9,6 +10,7 @@ struct ExportOptions {
   std::string base, output;
   std::string format;  // OGR driver name, "" : from OUTPUT's extension
   std::string layer;   // "" : OUTPUT's name without extension
+  std::string t_srs;   // "" : the source's CRS from the sidecar, else EPSG:4326
   bool overwrite = false;
   bool quiet = false;
 };

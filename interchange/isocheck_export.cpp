@@ -15,7 +15,8 @@ cli::OptionTable export_table(ExportOptions& o) {
   t.head =
       "Usage: isocheck-export [-f FORMAT] [--layer NAME] BASE OUTPUT\n"
       "Writes the dataset BASE.hdr, BASE.atr, BASE.bin as vector data: one LineString per\n"
-      "segment with fields 'segment' (numbered from 1) and 'z', in WGS 84 (EPSG:4326).\n"
+      "segment with fields 'segment' (numbered from 1) and 'z', in the coordinate system\n"
+      "the dataset was imported from (its BASE.json), else in WGS 84 (EPSG:4326).\n"
       "\n";
   t.options = {
       {{"-f", "--format"},
@@ -26,6 +27,10 @@ cli::OptionTable export_table(ExportOptions& o) {
       {{"--layer", "-nln"},
        "  --layer NAME     the layer's name (default: OUTPUT's name without extension)\n",
        [&](cli::Arguments& a) { o.layer = a.value(); }},
+      {{"-t_srs", "--t_srs"},
+       "  -t_srs SRS       write in this coordinate system instead (EPSG:4326, a WKT or\n"
+       "                   PROJ string)\n",
+       [&](cli::Arguments& a) { o.t_srs = a.value(); }},
       cli::flag({"--overwrite", "-overwrite"}, "  --overwrite      replace an existing OUTPUT\n",
                 o.overwrite),
       cli::flag({"-q", "--quiet"}, "  -q, --quiet      no progress and no summary\n", o.quiet),

@@ -230,6 +230,8 @@ void LevelJumps::finish(const std::vector<LooseEnd>& loose,
          {std::tuple{s->a, s->za, s->pos_a}, std::tuple{s->b, s->zb, s->pos_b}}) {
       if (!is_wrong(seg, level)) continue;
       took = true;
+      // Marked where the view shows it: a profile line reaches beyond a --box.
+      if (!(s->on_latitude ? view.shows(s->line_at, pos) : view.shows(pos, s->line_at))) continue;
       auto [it, fresh] = wrong.try_emplace(seg);
       Finding& f = it->second;
       ++f.profiles;
@@ -248,6 +250,9 @@ void LevelJumps::finish(const std::vector<LooseEnd>& loose,
       f.from = f.to = pos;
     }
     if (took) continue;
+    const double middle = (static_cast<double>(s->pos_a) + s->pos_b) * 0.5;
+    if (!(s->on_latitude ? view.shows(s->line_at, middle) : view.shows(middle, s->line_at)))
+      continue;
     const std::int32_t a = s->a, b = s->b;
     auto [it, fresh] = by_pair.try_emplace({std::min(a, b), std::max(a, b)});
     Finding& f = it->second;

@@ -1,6 +1,8 @@
-// The findings as points with their attributes through the gis/ layer (a GeoPackage, or
-// any vector format the output's extension or the format names), to open over the
-// contours in a GIS. The fields are the CSV's columns, NULL where a finding has no value.
+// The findings as features with their attributes through the gis/ layer (a GeoPackage,
+// or any vector format the output's extension or the format names), to open over the
+// contours in a GIS: a finding of a profile as the piece of its line, the others as
+// points (every one a point in a format of one geometry type). The fields are the CSV's
+// columns, NULL where a finding has no value.
 #pragma once
 
 #include <memory>

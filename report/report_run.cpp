@@ -15,7 +15,7 @@
 #include "host/failure.h"
 #include "host/interrupt_hold.h"
 #include "host/staged_output.h"
-#include "report/contour_crossings.h"
+#include "report/contour_meetings.h"
 #include "report/data_outline.h"
 #include "report/open_ends.h"
 #include "report/profile_checks.h"
@@ -80,7 +80,7 @@ FindingList check_dataset(const ReportOptions& o, const Dataset& data, const Rep
       check_segments(data, view, outline, {o.edge_tol, o.join_tol}, wanted, found.items);
   progress(PROFILES_PART + ENDS_PART);
   std::vector<Finding> met;
-  find_contour_crossings(data, view, met, progress.part(PROFILES_PART + ENDS_PART, 1.0).callback());
+  find_contour_meetings(data, view, met, progress.part(PROFILES_PART + ENDS_PART, 1.0).callback());
   // Segments whose course is at fault: the jumps beside them are that fault again.
   std::vector<std::int32_t> explained;
   for (const std::vector<Finding>* list : {&met, &found.items}) {

@@ -15,7 +15,7 @@ struct ReportView {
   int mode = 0;                    // the kit's graphics mode of that screen
   std::vector<int> rows, columns;  // pixels cut
   std::vector<float> lats, lons;   // their lines, degrees, as Check Lat/Lon take them
-  double lat_lo = 0, lat_hi = 0;   // degrees the view shows
+  double lat_lo = 0, lat_hi = 0;   // degrees the view shows (within --box when given)
   double lon_lo = 0, lon_hi = 0;
   double lat_per_pixel = 0, lon_per_pixel = 0;  // degrees
 

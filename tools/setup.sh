@@ -2,8 +2,8 @@
 # Installs what isocheck needs to build and test from Debian's packages, when missing.
 # Safe to run again: it installs nothing that is already there.
 # With --bench also the benchmarks' tools and peers (hyperfine, GNU time, GSL, GEOS, GDAL,
-# GMT, GRASS, numpy, scipy and GDAL's python bindings) and the DEMs of the gridder benchmark
-# (python-matplotlib-data).
+# GMT, GRASS, numpy, scipy, shapely and GDAL's python bindings) and the DEMs of the gridder
+# and report benchmarks (python-matplotlib-data).
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev
@@ -11,7 +11,7 @@ packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libgtest-dev l
           strace)
 if [ "${1:-}" = "--bench" ]; then
   packages+=(hyperfine time python3 libgsl-dev libgeos-dev gdal-bin gmt python-matplotlib-data
-            python3-gdal python3-numpy python3-scipy grass-core)
+            python3-gdal python3-numpy python3-scipy python3-shapely grass-core)
 fi
 
 missing=()

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -59,7 +60,7 @@ TEST_F(Gridder, WritesTheTwoGridsAndSaysWhatItDid) {
                         "  grid 5 x 9 nodes (longitude x latitude), "))
       << r.out;
   std::vector<std::string> files = DATASET;
-  files.insert(files.begin(), {"OUT.asc", "OUT.tif"});
+  files.insert(files.begin(), {"OUT.asc", "OUT.prj", "OUT.tif"});
   EXPECT_EQ(names_in(dir), files);
 
   // Nodes are cell centres: the corner lies half a spacing out.
@@ -123,6 +124,65 @@ TEST_F(Gridder, BadArgumentsGiveTheUsageAndStatus2) {
     EXPECT_EQ(r.out, "");
   }
   EXPECT_EQ(names_in(dir), DATASET);
+}
+
+// Process sends FLEX as typed (printed with %f): one outside 0..1 still gives the grid,
+// at the nearer end, and the summary says so.
+TEST_F(Gridder, FlexOutsideItsRangeIsTakenAtTheNearerEnd) {
+  const RunResult r = run({"SITE", "OUT", "46", "10", "0.25", "0.5", "9", "5", "1.500000"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("\n  FLEX 1.500000 taken as 1: it runs from 0 to 1\n"), std::string::npos)
+      << r.out;
+  const std::string asc = slurp(dir + "/OUT.asc");
+  ASSERT_EQ(run({"SITE", "ONE", "46", "10", "0.25", "0.5", "9", "5", "1"}).status, 0);
+  // The same grid as FLEX 1's, byte for byte.
+  EXPECT_EQ(asc, slurp(dir + "/ONE.asc"));
+}
+
+// A corner typed with the wrong sign puts the grid off the data: said before any output.
+TEST_F(Gridder, GridOffTheDataEndsBeforeAnyOutput) {
+  const RunResult r = run({"SITE", "OUT", "-46", "10", "0.25", "0.5", "9", "5", "0.3"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "gridder: no node of the grid lies within the dataset (grid: latitude -48 to -46, "
+            "longitude 10 to 12; dataset: latitude 44 to 46, longitude 10 to 12): check the "
+            "corners' signs\n");
+  EXPECT_EQ(names_in(dir), DATASET);
+  // One node on the data's edge is enough.
+  EXPECT_EQ(run({"SITE", "OUT", "44", "12", "0.25", "0.5", "9", "5", "0.3"}).status, 0);
+}
+
+// The import's sidecar gives the Z scale and unit: the grids come out in the source's
+// units, the GeoTIFF names the unit, and the .asc's CRS reads back from its .prj.
+TEST_F(Gridder, SidecarUnitsAndTheCrsReadBack) {
+  {
+    std::ofstream(dir + "/SITE.json") << "{\"z_scale\": 10, \"z_unit\": \"metre\", \"outline\": []}";
+  }
+  const RunResult r = run();
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find(" metre (the stored Z / 10), "), std::string::npos) << r.out;
+  const RunResult node =
+      run_command({"gdallocationinfo", "-valonly", "-geoloc", dir + "/OUT.tif", "11", "45.5"});
+  EXPECT_EQ(node.out, "10\n") << node.err;
+  const RunResult tif = run_command({"gdalinfo", dir + "/OUT.tif"});
+  EXPECT_NE(tif.out.find("Unit Type: metre"), std::string::npos) << tif.out;
+  EXPECT_NE(tif.out.find("ID[\"EPSG\",4326]"), std::string::npos) << tif.out;
+  const RunResult asc = run_command({"gdalinfo", dir + "/OUT.asc"});
+  EXPECT_NE(asc.out.find("GEOGCRS[\"WGS 84"), std::string::npos) << asc.out;
+  const RunResult asc_node =
+      run_command({"gdallocationinfo", "-valonly", "-geoloc", dir + "/OUT.asc", "11", "45.5"});
+  EXPECT_EQ(asc_node.out, "10\n") << asc_node.err;
+
+  // A sidecar that cannot be read leaves Z as stored, with a warning.
+  { std::ofstream(dir + "/SITE.json") << "{\"z_scale\": "; }
+  const RunResult bad = run();
+  ASSERT_EQ(bad.status, 0) << bad.err;
+  EXPECT_EQ(bad.err,
+            "gridder: warning: 'SITE.json' is not valid JSON: unexpected end at byte 13: Z left "
+            "as stored\n");
+  const RunResult stored =
+      run_command({"gdallocationinfo", "-valonly", "-geoloc", dir + "/OUT.tif", "11", "45.5"});
+  EXPECT_EQ(stored.out, "100\n");
 }
 
 TEST_F(Gridder, HelpAndVersion) {
@@ -200,7 +260,7 @@ TEST_F(Gridder, ProcessHandsOverAndTheGridIsWritten) {
             std::string::npos)
       << r.out;
   std::vector<std::string> files = DATASET;
-  files.insert(files.end(), {"SITE.asc", "SITE.tif", "input.script"});
+  files.insert(files.end(), {"SITE.asc", "SITE.prj", "SITE.tif", "input.script"});
   std::sort(files.begin(), files.end());
   EXPECT_EQ(names_in(dir), files);
   EXPECT_TRUE(

@@ -1,5 +1,6 @@
 #include <gdal_priv.h>
 #include <gtest/gtest.h>
+#include <ogr_core.h>
 #include <ogrsf_frmts.h>
 
 #include <algorithm>
@@ -36,6 +37,45 @@ TEST_F(Export, RoundTripIsByteIdentical) {
       EXPECT_EQ(read_bytes(back + ext), read_bytes(file("GEN") + ext)) << out << ext;
     }
   }
+}
+
+// A dataset imported from UTM goes back out in UTM (its sidecar's CRS), near the source's
+// own coordinates, and importing that export gives the same three files byte for byte;
+// -t_srs asks for another CRS.
+TEST_F(Export, BackInTheSourceCrsAndRoundTrip) {
+  write_vector(file("utm.gpkg"), "GPKG", "EPSG:32632", {{"elev", OFTReal}},
+               {{"LINESTRING (480000 5000000,480500 5000250,481000 5000900)", {"10"}},
+                {"LINESTRING (560000 5080000,559000 5079000)", {"20"}}});
+  ASSERT_EQ(run_import({"-q", file("utm.gpkg"), file("U")}).status, 0);
+  RunResult r = run_export({file("U"), file("back.gpkg")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, file("back.gpkg") + ": 2 segments written as GPKG, in WGS 84 / UTM zone 32N.\n");
+  GDALAllRegister();
+  GDALDataset* ds = GDALDataset::Open(file("back.gpkg").c_str(), GDAL_OF_VECTOR);
+  ASSERT_TRUE(ds);
+  OGRLayer* layer = ds->GetLayer(0);
+  EXPECT_STREQ(layer->GetSpatialRef()->GetAuthorityCode(nullptr), "32632");
+  OGRFeatureUniquePtr f(layer->GetNextFeature());
+  const OGRLineString* line = f->GetGeometryRef()->toLineString();
+  // Within what storing the points as floats moved them (well under a metre).
+  EXPECT_NEAR(line->getX(1), 480500, 0.5);
+  EXPECT_NEAR(line->getY(1), 5000250, 0.5);
+  f.reset();
+  GDALClose(ds);
+  ASSERT_EQ(run_import({"-q", file("back.gpkg"), file("B")}).status, 0);
+  for (const char* ext : {".hdr", ".atr", ".bin"}) {
+    EXPECT_EQ(read_bytes(file("B") + ext), read_bytes(file("U") + ext)) << ext;
+  }
+
+  r = run_export({"-q", "-t_srs", "EPSG:4326", file("U"), file("wgs.geojson")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(run_import({"-q", file("wgs.geojson"), file("W")}).status, 0);
+  for (const char* ext : {".hdr", ".atr", ".bin"}) {
+    EXPECT_EQ(read_bytes(file("W") + ext), read_bytes(file("U") + ext)) << ext;
+  }
+  r = run_export({"-t_srs", "EPSG:99999", file("U"), file("bad.gpkg")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(std::filesystem::exists(file("bad.gpkg")));
 }
 
 // SQLite's page size in a GeoPackage's header (1 stands for 65536).

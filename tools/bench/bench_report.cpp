@@ -29,7 +29,7 @@
 #include "section/line_profile.h"
 #include "profile/profile_arrays.h"
 #include "section/spline.h"
-#include "report/contour_crossings.h"
+#include "report/contour_meetings.h"
 #include "report/open_ends.h"
 #include "report/profile_checks.h"
 #include "report/report_run.h"
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     prof.push_back(ms([&] { overshoots = profiles(o, data, view, interval); }));
     std::vector<Finding> out;
     ends.push_back(ms([&] { check_segments(data, view, std::nullopt, {o.edge_tol, o.join_tol}, ~0u, out); }));
-    meets.push_back(ms([&] { find_contour_crossings(data, view, out); }));
+    meets.push_back(ms([&] { find_contour_meetings(data, view, out); }));
     whole.push_back(ms([&] { check_dataset(o, data, view); }));
   }
 

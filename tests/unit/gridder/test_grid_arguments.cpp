@@ -71,8 +71,6 @@ TEST(GridArguments, EveryBadArgumentSaysWhatIsWrong) {
       {with(7, "1000"),
        "the last latitude line, UL_LAT - (NUM_LAT - 1) x DEL_LAT = -203.750000, "
        "lies beyond -90"},
-      {with(9, "1.5"), "FLEX must be from 0 to 1, not '1.5'"},
-      {with(9, "-0.1"), "FLEX must be from 0 to 1, not '-0.1'"},
   };
   for (const Case& c : cases) {
     const ParsedArguments p = parse(c.args);
@@ -93,6 +91,23 @@ TEST(GridArguments, PrintedVectorWithItsNullGivesTheSameGrid) {
   twice.push_back("NULL");
   EXPECT_EQ(std::get<UsageError>(parse(twice)).message,
             "expected 9 arguments after the program name, got 11");
+}
+
+// Process sends FLEX as typed: outside 0..1 it is taken at the nearer end, and kept as
+// given for the summary.
+TEST(GridArguments, FlexOutsideItsRangeIsClampedAndKept) {
+  const struct {
+    const char* given;
+    float flex;
+    const char* asked;
+  } cases[] = {{"1.5", 1.0f, "1.5"}, {"-0.1", 0.0f, "-0.1"}, {"1e300", 1.0f, "1e300"},
+               {"0.999", 0.999f, ""}, {"0", 0.0f, ""}, {"1", 1.0f, ""}};
+  for (const auto& c : cases) {
+    const ParsedArguments p = parse(with(9, c.given));
+    ASSERT_TRUE(std::holds_alternative<GridRequest>(p)) << c.given;
+    EXPECT_EQ(std::get<GridRequest>(p).flex, c.flex) << c.given;
+    EXPECT_EQ(std::get<GridRequest>(p).flex_asked, c.asked) << c.given;
+  }
 }
 
 TEST(GridArguments, HelpAndVersionWinAnywhere) {

@@ -144,13 +144,32 @@ TEST_F(Report, MislabelledRingIsOneWrongLevel) {
 TEST_F(Report, MissingRingIsOneLevelJump) {
   // 200 then 400 with nothing between: a contour is missing.
   write_dataset(base_, nested_rings({100, 200, 400, 500}));
-  const std::vector<Row> rows = findings({base_});
+  const std::string layer = dir_ + "/found.geojson";
+  const std::vector<Row> rows = findings({base_, "--features", layer});
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].at("kind"), "level_jump");
   EXPECT_EQ(rows[0].at("segment_a"), "2");
   EXPECT_EQ(rows[0].at("segment_b"), "3");
   EXPECT_EQ(num(rows[0], "size"), 200);
   EXPECT_GT(num(rows[0], "profiles"), 100);
+  // In the features the jump is the piece of its profile line between the two crossings.
+  GDALAllRegister();
+  GDALDataset* ds = GDALDataset::Open(layer.c_str(), GDAL_OF_VECTOR);
+  ASSERT_TRUE(ds);
+  OGRLayer* l = ds->GetLayer(0);
+  const std::unique_ptr<OGRFeature> f(l->GetNextFeature());
+  ASSERT_TRUE(f);
+  const OGRGeometry* g = f->GetGeometryRef();
+  ASSERT_EQ(wkbFlatten(g->getGeometryType()), wkbLineString);
+  const OGRLineString* line = g->toLineString();
+  ASSERT_EQ(line->getNumPoints(), 2);
+  const bool on_lat = rows[0].at("line") == "lat";
+  const double at = num(rows[0], "line_at");
+  EXPECT_NEAR(on_lat ? line->getY(0) : line->getX(0), at, 1e-6);
+  EXPECT_NEAR(on_lat ? line->getY(1) : line->getX(1), at, 1e-6);
+  EXPECT_NEAR(on_lat ? line->getX(0) : line->getY(0), num(rows[0], "from_pos"), 1e-6);
+  EXPECT_NEAR(on_lat ? line->getX(1) : line->getY(1), num(rows[0], "to_pos"), 1e-6);
+  GDALClose(ds);
 }
 
 TEST_F(Report, EndsOfSparseLinesAreNotInTheOpen) {
@@ -218,6 +237,27 @@ TEST_F(Report, BoxAndEveryChooseTheView) {
   EXPECT_NE(every.out.find("view 320x200, 67 latitude and 107 longitude profiles"),
             std::string::npos)
       << every.out;
+}
+
+TEST_F(Report, BoxClipsFindingsAndCutsEachDistinctLineOnce) {
+  // The missing ring's jumps all round it; the box takes a piece of its west side, the
+  // screen around the box more (the frame keeps its aspect).
+  write_dataset(base_, nested_rings({100, 200, 400, 500}));
+  const std::vector<Row> rows = findings({base_, "--box", "44.9", "10.3", "45.1", "10.6"});
+  ASSERT_FALSE(rows.empty());
+  for (const Row& r : rows) {
+    EXPECT_GE(num(r, "lat"), 44.9);
+    EXPECT_LE(num(r, "lat"), 45.1);
+    EXPECT_GE(num(r, "lon"), 10.3);
+    EXPECT_LE(num(r, "lon"), 10.6);
+  }
+  // A box a few float steps tall: the rows round to a handful of latitudes, each cut once.
+  const RunResult thin = report({base_, "--box", "45.0", "10.3", "45.00001", "10.30001"});
+  const auto at = thin.out.find(" latitude and ");
+  ASSERT_NE(at, std::string::npos) << thin.out;
+  const int lats = std::stoi(thin.out.substr(thin.out.rfind(' ', at - 1) + 1));
+  EXPECT_GE(lats, 1);
+  EXPECT_LT(lats, 480);
 }
 
 TEST_F(Report, EveryKthLineIsTheSameCut) {

@@ -20,8 +20,8 @@
 #include "profile/profile_editor.h"
 #include "profile/profile_views.h"
 #include "section/spline.h"
-#include "report/contour_crossings.h"
-#include "report/edge_meeting.h"
+#include "report/contour_meetings.h"
+#include "report/meeting_rule.h"
 #include "report/profile_checks.h"
 #include "report/report_view.h"
 #include "tests/e2e/e2e_common.h"
@@ -123,8 +123,8 @@ TEST(ReportChecks, CrossingsAreTheSameInAnyNumberOfBands) {
   options.base = base;
   const ReportView view = make_view(options, Dataset(options.base));
   std::vector<Finding> one, many;
-  find_contour_crossings(Dataset(base), view, one);
-  find_contour_crossings(Dataset(base), view, many, {}, 1);  // a band for every point
+  find_contour_meetings(Dataset(base), view, one);
+  find_contour_meetings(Dataset(base), view, many, {}, 1);  // a band for every point
   ASSERT_EQ(one.size(), 25u);
   ASSERT_EQ(many.size(), 25u);
   for (std::size_t i = 0; i < one.size(); ++i) {
@@ -207,11 +207,11 @@ TEST(ReportChecks, CrossingsAreThoseOfEveryPairOfEdges) {
   struct Case {
     long band_points;
     int threads;
-  } cases[] = {{CROSSING_BAND_POINTS, 1}, {CROSSING_BAND_POINTS, 8}, {300, 3}, {20, 1}};
+  } cases[] = {{MEETING_BAND_POINTS, 1}, {MEETING_BAND_POINTS, 8}, {300, 3}, {20, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.band_points << " points a band, " << c.threads);
     std::vector<Finding> found;
-    find_contour_crossings(Dataset(base), view, found, {}, c.band_points, c.threads);
+    find_contour_meetings(Dataset(base), view, found, {}, c.band_points, c.threads);
     ASSERT_EQ(found.size(), expected.size());
     for (std::size_t i = 0; i < found.size(); ++i) {
       const auto [a, b, lat, lon] = expected[i];
@@ -251,7 +251,7 @@ TEST(ReportChecks, ADamagedRecordMetOnAnyThreadFailsOnceOnTheCallers) {
     SCOPED_TRACE(threads);
     const ChildResult r = run_child([&] {
       std::vector<Finding> found;
-      find_contour_crossings(data, view, found, {}, 20, threads);
+      find_contour_meetings(data, view, found, {}, 20, threads);
       std::printf("returned\n");
     });
     EXPECT_EQ(r.status, 1);

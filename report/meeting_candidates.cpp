@@ -1,4 +1,4 @@
-#include "report/contour_crossings.h"
+#include "report/meeting_candidates.h"
 
 #include <algorithm>
 #include <atomic>
@@ -15,7 +15,6 @@
 #include "host/cpu_cores.h"
 #include "host/failure.h"
 #include "host/worker_threads.h"
-#include "report/edge_meeting.h"
 
 namespace {
 
@@ -29,21 +28,6 @@ struct Segment {
   float z;
   std::int32_t part;  // the point file that holds its record
   double points;      // in its record, judged from the offsets
-};
-
-struct Meeting {
-  std::int32_t a, b;  // segments, a < b
-  double lat, lon;
-  float za, zb;
-  bool operator<(const Meeting& o) const {
-    if (a != o.a) return a < o.a;
-    if (b != o.b) return b < o.b;
-    if (lat != o.lat) return lat < o.lat;
-    return lon < o.lon;
-  }
-  bool operator==(const Meeting& o) const {
-    return a == o.a && b == o.b && lat == o.lat && lon == o.lon;
-  }
 };
 
 struct Point {
@@ -194,12 +178,6 @@ std::vector<double> band_limits(const std::vector<Segment>& segments, const Repo
   return cuts;
 }
 
-bool shares_vertex(const Edge& p, const Edge& q) {
-  const auto same = [](float ax, float ay, float bx, float by) { return ax == bx && ay == by; };
-  return same(p.x1, p.y1, q.x1, q.y1) || same(p.x1, p.y1, q.x2, q.y2) ||
-         same(p.x2, p.y2, q.x1, q.y1) || same(p.x2, p.y2, q.x2, q.y2);
-}
-
 // v brought into the overlap of the ranges a1..a2 and b1..b2 (they overlap).
 double into_both(double v, float a1, float a2, float b1, float b2) {
   return std::clamp(v, static_cast<double>(std::max(std::min(a1, a2), std::min(b1, b2))),
@@ -244,14 +222,15 @@ class PointBuffer {
 class BandCheck {
  public:
   BandCheck(const std::vector<Segment>& segments, const ReportView& view, const Area& area,
-            long band_points)
-      : segments_(segments),
+            long band_points, MeetingRule rule)
+      : rule_(rule),
+        segments_(segments),
         view_(view),
         area_(area),
         band_points_(static_cast<double>(band_points)) {}
 
   // The meetings of the band y0..y1 (its top edge its own when last) into out.
-  void run(DatasetPoints& points, double y0, double y1, bool last, std::vector<Meeting>& out) {
+  void run(DatasetPoints& points, double y0, double y1, bool last, std::vector<EdgeMeeting>& out) {
     y0_ = y0;
     y1_ = y1;
     last_ = last;
@@ -380,10 +359,10 @@ class BandCheck {
     }
   }
 
-  // The meetings of the edges of pieces a and b (of different Z) whose point cell (r, c)
+  // The meetings of the edges of pieces a and b (of two segments) whose point cell (r, c)
   // owns: the cell holding the point (brought into both edges' boxes, as rounding may
   // leave it a hair outside one of them) in the band holding it.
-  void meet_pieces(const Piece& a, const Piece& b, int r, int c, std::vector<Meeting>& out) {
+  void meet_pieces(const Piece& a, const Piece& b, int r, int c, std::vector<EdgeMeeting>& out) {
     const bool a_first = a.segment < b.segment;
     const Piece& pp = a_first ? a : b;
     const Piece& qp = a_first ? b : a;
@@ -396,10 +375,8 @@ class BandCheck {
         continue;
       for (int k = 0; k < qp.edges; ++k) {
         const Edge q{qv[k].x, qv[k].y, qv[k + 1].x, qv[k + 1].y, qp.z, qp.segment};
-        // Segments of one Z that share an end point are one contour cut in two.
-        if (p.z == q.z && shares_vertex(p, q)) continue;
         double x = 0, y = 0;
-        if (!edges_meet(p, q, x, y) || !view_.shows(y, x)) continue;
+        if (!rule_(p, q, x, y) || !view_.shows(y, x)) continue;
         const double oy = into_both(y, p.y1, p.y2, q.y1, q.y2);
         const double ox = into_both(x, p.x1, p.x2, q.x1, q.x2);
         if (oy < y0_ || (last_ ? oy > y1_ : oy >= y1_)) continue;
@@ -411,7 +388,7 @@ class BandCheck {
 
   // The pairs of pieces of different Z, or of different segments of one Z, in the cells
   // of row r.
-  void pairs_in_row(int r, std::vector<Meeting>& out) {
+  void pairs_in_row(int r, std::vector<EdgeMeeting>& out) {
     for (int c = 0; c < cells_.cols(); ++c) {
       const std::size_t cell = static_cast<std::size_t>(r) * cells_.cols() + c;
       const std::uint32_t* begin = listed_.data() + (cell == 0 ? 0 : start_[cell - 1]);
@@ -434,6 +411,7 @@ class BandCheck {
     }
   }
 
+  const MeetingRule rule_;
   const std::vector<Segment>& segments_;
   const ReportView& view_;
   const Area area_;
@@ -451,9 +429,10 @@ class BandCheck {
 
 }  // namespace
 
-void find_contour_crossings(const Dataset& data, const ReportView& view, std::vector<Finding>& out,
-                            const std::function<void(double)>& progress, long band_points,
-                            int threads) {
+std::vector<EdgeMeeting> find_meetings(const Dataset& data, const ReportView& view,
+                                       MeetingRule rule,
+                                       const std::function<void(double)>& progress,
+                                       long band_points, int threads) {
   const std::int64_t bin_size = data.point_bytes();
   const std::vector<Segment> segments = read_segments(data);
   band_points = std::max(band_points, 1L);
@@ -469,7 +448,7 @@ void find_contour_crossings(const Dataset& data, const ReportView& view, std::ve
   std::atomic<int> next{0};
   std::mutex telling;
   int done = 0;
-  std::vector<std::vector<Meeting>> parts(static_cast<std::size_t>(workers));
+  std::vector<std::vector<EdgeMeeting>> parts(static_cast<std::size_t>(workers));
   // A damaged file met by any thread stops them all; the caller throws the one of the
   // lowest band, so the message is the one a single thread meets first.
   std::optional<host::Failure> failure;
@@ -478,7 +457,7 @@ void find_contour_crossings(const Dataset& data, const ReportView& view, std::ve
     int b = 0;
     try {
       DatasetPoints points(data);
-      BandCheck check(segments, view, area, band_points);
+      BandCheck check(segments, view, area, band_points, rule);
       for (b = next++; b < bands; b = next++) {
         const auto at = static_cast<std::size_t>(b);
         check.run(points, cuts[at], cuts[at + 1], b + 1 == bands,
@@ -497,13 +476,10 @@ void find_contour_crossings(const Dataset& data, const ReportView& view, std::ve
     }
   });
   if (failure) throw *failure;
-  std::vector<Meeting> found;
+  std::vector<EdgeMeeting> found;
   for (const auto& p : parts) found.insert(found.end(), p.begin(), p.end());
   // A meeting at a vertex is found by the edges on either side of it.
   std::sort(found.begin(), found.end());
   found.erase(std::unique(found.begin(), found.end()), found.end());
-  for (const Meeting& m : found) {
-    const FindingKind kind = m.za == m.zb ? FindingKind::duplicate : FindingKind::crossing;
-    out.push_back(finding_at(kind, m.lat, m.lon, m.a, m.za, m.b, m.zb));
-  }
+  return found;
 }

@@ -1,4 +1,4 @@
-#include "report/edge_meeting.h"
+#include "report/meeting_rule.h"
 
 #include <algorithm>
 
@@ -49,4 +49,12 @@ bool edges_meet(const Edge& pe, const Edge& qe, double& x, double& y) {
     }
   }
   return false;
+}
+
+bool contours_meet(const Edge& p, const Edge& q, double& x, double& y) {
+  const auto same = [](float ax, float ay, float bx, float by) { return ax == bx && ay == by; };
+  if (p.z == q.z && (same(p.x1, p.y1, q.x1, q.y1) || same(p.x1, p.y1, q.x2, q.y2) ||
+                     same(p.x2, p.y2, q.x1, q.y1) || same(p.x2, p.y2, q.x2, q.y2)))
+    return false;
+  return edges_meet(p, q, x, y);
 }
