@@ -11,7 +11,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "cli/batch_run.h"
 #include "cli/progress_line.h"
 #include "cli/summary.h"
 #include "dataset/dataset_files.h"
@@ -155,15 +154,16 @@ void import_contours(const ImportOptions& o) {
     summary.print("Layer '%s' taken, of %d (name another after SOURCE to take it).\n",
                   source.layer_name().c_str(), source.layer_count());
   }
-  cli::ProgressLine progress(o.quiet);
-  const std::int64_t features = progress.shown() ? source.feature_count() : -1;
+  cli::ProgressLine progress_line(o.quiet);
+  const cli::Progress progress = progress_line.progress();
+  const std::int64_t features = progress_line.shown() ? source.feature_count() : -1;
   Tally t;
   t.whole_at.fill(true);
   bool over = false;
   gis::SourceLine line;
   std::vector<DatasetPoint> points;
   while (source.next(line)) {
-    cli::stop_if_interrupted();
+    progress.stop_if_cancelled();
     const double scaled = line.z * o.z_scale;
     const double z = std::round(scaled);
     if (!(z >= std::numeric_limits<std::int32_t>::min() &&
@@ -205,11 +205,11 @@ void import_contours(const ImportOptions& o) {
       start += count - 1;
     }
     if (features > 0) {
-      progress.update(static_cast<double>(source.features_read()) / static_cast<double>(features));
+      progress(static_cast<double>(source.features_read()) / static_cast<double>(features));
     }
     if (over && !o.one_dataset) break;
   }
-  progress.done();
+  progress_line.done();
   if (!source.unreadable().empty()) {
     std::string fids;
     for (const std::int64_t f : source.unreadable())
@@ -254,7 +254,7 @@ void import_contours(const ImportOptions& o) {
                  "isocheck-import: warning: rounding changed %s Z %s to whole numbers; give %s\n",
                  thousands(t.rounded).c_str(), t.rounded == 1 ? "value" : "values", hint.c_str());
   }
-  cli::stop_if_interrupted();
+  progress.stop_if_cancelled();
   const std::string sidecar = sidecar_path(base);
   write_sidecar_file(writer.side_file(std::filesystem::path(sidecar).filename().string()).string(),
                      sidecar, sidecar_of(o, source, source_fids, outline));

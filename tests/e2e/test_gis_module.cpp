@@ -1,0 +1,53 @@
+// GDAL comes with the GIS module, which a batch program opens only when it reads or
+// writes a GIS file: with the module missing, every other run works as before, and a
+// GIS file is refused with the reason, nothing written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/e2e/e2e_common.h"
+#include "tests/support/run_binary.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(GisModule, OpenedOnlyForAGisFile) {
+  const std::string dir = fixture_folder("gis-module");
+  write_dataset(dir + "/SITE", small_survey());
+  const std::string missing = dir + "/none/isocheck-gis.so";
+  const RunOptions without{.env = {{"ISOCHECK_GIS_MODULE", missing}}};
+
+  RunResult r = run_command({ISOCHECK_REPORT, "-q", "--exit-zero", dir + "/SITE", "--csv",
+                             dir + "/found.csv", "--png", dir + "/found.png"},
+                            without);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir + "/found.csv"));
+  EXPECT_TRUE(fs::exists(dir + "/found.png"));
+  for (const char* program : {ISOCHECK_IMPORT, ISOCHECK_EXPORT}) {
+    for (const char* option : {"--help", "--version"}) {
+      r = run_command({program, option}, without);
+      EXPECT_EQ(r.status, 0) << program << option << r.err;
+    }
+  }
+
+  const std::string why = "cannot load the GIS module (" + missing + ": ";
+  r = run_command({ISOCHECK_REPORT, "-q", "--exit-zero", dir + "/SITE", "--gpkg",
+                   dir + "/found.gpkg"},
+                  without);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(why), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir + "/found.gpkg"));
+  r = run_command({ISOCHECK_EXPORT, "-q", dir + "/SITE", dir + "/out.gpkg"}, without);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("isocheck-export: " + why, 0), 0u) << r.err;
+  EXPECT_FALSE(fs::exists(dir + "/out.gpkg"));
+
+  // The build's own module, found beside the programs' folder.
+  r = run_command({ISOCHECK_EXPORT, "-q", dir + "/SITE", dir + "/out.gpkg"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir + "/out.gpkg"));
+}
+
+}  // namespace
