@@ -126,7 +126,10 @@ class EndCells {
   void near(double x0, double y0, double x1, double y1, F&& f) const {
     const std::int64_t cx0 = std::max(cell(x0) - 1, x0_), cx1 = std::min(cell(x1) + 1, x1_);
     const std::int64_t cy0 = std::max(cell(y0) - 1, y0_), cy1 = std::min(cell(y1) + 1, y1_);
-    if (cx0 > cx1 || cy0 > cy1 || (cx1 - cx0 + 1) * (cy1 - cy0 + 1) > 4096) return;
+    // Each side first: saturated cells span up to 2^32, whose square overflows.
+    if (cx0 > cx1 || cy0 > cy1 || cx1 - cx0 >= 4096 || cy1 - cy0 >= 4096 ||
+        (cx1 - cx0 + 1) * (cy1 - cy0 + 1) > 4096)
+      return;
     for (std::int64_t cy = cy0; cy <= cy1; ++cy) {
       for (std::int64_t cx = cx0; cx <= cx1; ++cx) {
         if (!held_.empty() && !held_[bit(cx, cy)]) continue;
