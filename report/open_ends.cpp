@@ -32,12 +32,14 @@ constexpr Reach AROUND{12, 10, 40};  // contours on every side
 constexpr Reach RIM{8, 6, 30};       // other levels stopping too
 constexpr Reach BESIDE{4, 2.5, 6};   // a line of its Z beside it
 constexpr std::size_t EDGE_SAMPLE = 1 << 15;
+constexpr double FACING_COS = 0.5;  // within 60 degrees
 
 struct End {
   PixelPoint at;
   double lat, lon;
   float z;
   std::int32_t segment;
+  PixelPoint out;  // the way the line was heading as it stopped (unit, pixels)
   bool joined = false, on_outline = false;
   // From the walk of the edges.
   std::array<double, SECTORS> around{};  // pixels to the nearest other segment, by direction
@@ -201,9 +203,18 @@ std::vector<End> read_ends(const Dataset& data, const ReportView& view, EdgeSamp
         edges.add(dist(pixel(p[0], p[1], view), pixel(p[2], p[3], view)));
       }
       if (lat0 == lat1 && lon0 == lon1) continue;
+      // The points before each end: the second, and the one before the last.
+      const int before_last = n == 2 ? 0 : n == 3 ? 1 : 2;
+      const std::pair<float, float> before[2] = {{p[2], p[3]},
+                                                 {p[2 * before_last], p[2 * before_last + 1]}};
+      int which = 0;
       for (const auto& [la, lo] : {std::pair{lat0, lon0}, std::pair{lat1, lon1}}) {
         End e{};
         e.at = pixel(la, lo, view);
+        const PixelPoint from = pixel(before[which].first, before[which].second, view);
+        const double l = dist(from, e.at);
+        e.out = l > 0 ? PixelPoint{(e.at.x - from.x) / l, (e.at.y - from.y) / l} : PixelPoint{0, 0};
+        ++which;
         e.lat = la;
         e.lon = lo;
         e.z = static_cast<float>(z);
@@ -420,8 +431,15 @@ std::vector<LooseEnd> check_segments(const Dataset& data, const ReportView& view
     End& e = ends[i];
     if (e.joined || !std::isfinite(e.at.x) || !std::isfinite(e.at.y)) continue;
     loose.push_back(i);
-    if (outline && outline->distance(e.at) <= tol.edge + outline->cell_pixels())
-      e.on_outline = true;
+    if (outline) {
+      e.on_outline = outline->distance(e.at) <= tol.edge + outline->cell_pixels();
+    } else {
+      // Without an outline the dataset's box is the one edge known for sure.
+      const DatasetExtent& box = data.extent();
+      const double dy = tol.edge * view.lat_per_pixel, dx = tol.edge * view.lon_per_pixel;
+      e.on_outline = std::fabs(e.lat - box.minlat) <= dy || std::fabs(e.lat - box.maxlat) <= dy ||
+                     std::fabs(e.lon - box.minlon) <= dx || std::fabs(e.lon - box.maxlon) <= dx;
+    }
   }
   const EndCells cells(ends, loose, reach);
   std::vector<double> lengths;
@@ -433,6 +451,7 @@ std::vector<LooseEnd> check_segments(const Dataset& data, const ReportView& view
     const End& e = ends[i];
     if (e.on_outline || told[i] || !view.shows(e.lat, e.lon)) continue;
     bool rim_near = false;
+    int same_near = 0;  // other loose ends of its Z within the rim's reach
     double partner_d = INF;
     std::size_t partner = 0;
     cells.near(e.at.x, e.at.y, e.at.x, e.at.y, [&](std::size_t m) {
@@ -443,6 +462,7 @@ std::vector<LooseEnd> check_segments(const Dataset& data, const ReportView& view
         rim_near = rim_near || d <= rim;
         return;
       }
+      if (d <= rim) ++same_near;
       // Its own other end partners it across a gap of a segment that bends back to it
       // (a ring cut open), not along a short straight one.
       if (o.segment == e.segment && !(lengths[static_cast<std::size_t>(e.segment)] > 2 * d)) return;
@@ -451,8 +471,10 @@ std::vector<LooseEnd> check_segments(const Dataset& data, const ReportView& view
         partner = m;
       }
     });
-    // Where the outline is known, it says where the data stop, exactly.
-    if (rim_near && !outline) continue;
+    // Where the outline is known, it says where the data stop, exactly. Without it, a
+    // gap has two ends; three or more of one level together are a level wandering in and
+    // out of a hole.
+    if ((rim_near || same_near >= 2) && !outline) continue;
     if (e.beside <= beside) {
       if (!has(wanted, FindingKind::duplicate)) continue;
       Finding f =
@@ -464,7 +486,16 @@ std::vector<LooseEnd> check_segments(const Dataset& data, const ReportView& view
     }
     const bool surrounded =
         std::all_of(e.around.begin(), e.around.end(), [around](double d) { return d <= around; });
-    const bool paired = partner_d <= gap && !ends[partner].on_outline;
+    // A gap's ends face each other across it, each line heading for the other end.
+    const auto facing = [&](const End& a, const End& b) {
+      const double d = dist(a.at, b.at);
+      if (!(d > 0)) return true;
+      const double ux = (b.at.x - a.at.x) / d, uy = (b.at.y - a.at.y) / d;
+      return a.out.x * ux + a.out.y * uy >= FACING_COS &&
+             -(b.out.x * ux + b.out.y * uy) >= FACING_COS;
+    };
+    const bool paired =
+        partner_d <= gap && !ends[partner].on_outline && (outline || facing(e, ends[partner]));
     if (!(outline || paired || surrounded) || !has(wanted, FindingKind::open_end)) continue;
     Finding f = finding_at(FindingKind::open_end, e.lat, e.lon, e.segment, e.z);
     if (partner_d <= std::max(gap, around)) {
