@@ -28,7 +28,10 @@
 constexpr float NODATA = -9999.0f;
 
 // Node steps from the nearest crossing within which an unbracketed node still gets a value.
-constexpr double REACH = 8;
+// Far enough to reach the corners beyond a hill's outermost ring (8 left 8-30 % of the
+// benchmark's forms empty, where every peer gives a value), near enough that a wide
+// empty area of the data (a lake, a hole) stays nodata.
+constexpr double REACH = 32;
 
 // Nodes a band holds: whole rows, about this many nodes.
 constexpr std::size_t BAND_NODES = std::size_t{1} << 20;

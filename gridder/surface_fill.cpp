@@ -26,8 +26,8 @@ constexpr int MIN_SIDE = 6;           // the coarsest grid has at least this man
 // A coarse grid of many nodes (one side far longer than the other stops the halving
 // early) gets fewer, no fewer than the full grid's, so the cost stays in proportion to it.
 constexpr int COARSE_SWEEPS = 100;
-constexpr int FINE_SWEEPS = 20;
-constexpr double COARSE_WORK = 100.0 * 65536;  // node moves one coarse grid may take
+constexpr int FINE_SWEEPS = 10;
+constexpr double COARSE_WORK = 100.0 * 16384;  // node moves one coarse grid may take
 constexpr double TOLERANCE = 1e-5;  // of an interval: a sweep moving no node more ends a level
 constexpr std::size_t NODES_PER_THREAD = 32768;
 
@@ -115,81 +115,92 @@ void residuals(Level& l) {
   }
 }
 
-// Moves every node of row i to its least energy, kept to its range; the largest move.
-// A node's move reads and writes only the terms of rows i-1 to i+1, so rows three apart
-// can move at once.
+// Moves node (i, j) to its least energy, kept to its range; its move. Inner (the node
+// two or more steps from every edge) leaves out the edge tests.
+template <bool Inner>
+double move_node(Level& l, int i, int j, double ax, double ac) {
+  const int R = l.rows, C = l.cols;
+  const auto has = [](bool there) { return Inner || there; };
+  const std::size_t p = static_cast<std::size_t>(i) * C + j;
+  double g = 0, h = 0;
+  // z_xx at j-1, j, j+1 where defined.
+  if (has(j >= 2)) g += ax * l.xx[p - 1], h += ax * ax;
+  if (has(j >= 1 && j <= C - 2)) g += -2 * ax * l.xx[p], h += 4 * ax * ax;
+  if (has(j <= C - 3)) g += ax * l.xx[p + 1], h += ax * ax;
+  if (has(i >= 2)) g += l.yy[p - C], h += 1;
+  if (has(i >= 1 && i <= R - 2)) g += -2 * l.yy[p], h += 4;
+  if (has(i <= R - 3)) g += l.yy[p + C], h += 1;
+  // The four cells around the node, weight 2.
+  if (has(i >= 1 && j >= 1)) g += 2 * ac * l.xy[p - C - 1], h += 2 * ac * ac;
+  if (has(i >= 1 && j <= C - 2)) g -= 2 * ac * l.xy[p - C], h += 2 * ac * ac;
+  if (has(i <= R - 2 && j >= 1)) g -= 2 * ac * l.xy[p - 1], h += 2 * ac * ac;
+  if (has(i <= R - 2 && j <= C - 2)) g += 2 * ac * l.xy[p], h += 2 * ac * ac;
+  if (l.tension > 0) {
+    // The membrane's pull: each edge's squared slope.
+    double across = 0, along = 0;
+    int nx = 0, ny = 0;
+    if (has(j >= 1)) across += l.z[p] - l.z[p - 1], ++nx;
+    if (has(j <= C - 2)) across += l.z[p] - l.z[p + 1], ++nx;
+    if (has(i >= 1)) along += l.z[p] - l.z[p - C], ++ny;
+    if (has(i <= R - 2)) along += l.z[p] - l.z[p + C], ++ny;
+    g += l.tension * (across * ax + along);
+    h += l.tension * (nx * ax + ny);
+  }
+  // The points of the four cells around the node, the node being corner k of each.
+  const int cc = C - 1;
+  const std::ptrdiff_t cell = static_cast<std::ptrdiff_t>(i) * cc + j;
+  const struct {
+    bool there;
+    std::ptrdiff_t at;
+    int k;
+    std::size_t nw;
+  } around[4] = {{has(i >= 1 && j >= 1), cell - cc - 1, 3, p - C - 1},
+                 {has(i >= 1 && j <= C - 2), cell - cc, 2, p - C},
+                 {has(i <= R - 2 && j >= 1), cell - 1, 1, p - 1},
+                 {has(i <= R - 2 && j <= C - 2), cell, 0, p}};
+  for (const auto& nb : around) {
+    if (!nb.there) continue;
+    const int c = l.cell_of[static_cast<std::size_t>(nb.at)];
+    if (c < 0) continue;
+    const Level::Cell& m = l.cells[static_cast<std::size_t>(c)];
+    const double zc[4] = {l.z[nb.nw], l.z[nb.nw + 1], l.z[nb.nw + C], l.z[nb.nw + C + 1]};
+    const int* row = TRIANGLE[nb.k];
+    g += m.m[row[0]] * zc[0] + m.m[row[1]] * zc[1] + m.m[row[2]] * zc[2] + m.m[row[3]] * zc[3] -
+         m.v[nb.k];
+    h += m.m[row[nb.k]];
+  }
+  if (!(h > 0)) return 0;
+  const double old = l.z[p];
+  const double now =
+      std::clamp(old - g / h, static_cast<double>(l.lo[p]), static_cast<double>(l.hi[p]));
+  const double dz = now - old;
+  if (dz == 0) return 0;
+  l.z[p] = now;
+  if (has(j >= 2)) l.xx[p - 1] += ax * dz;
+  if (has(j >= 1 && j <= C - 2)) l.xx[p] -= 2 * ax * dz;
+  if (has(j <= C - 3)) l.xx[p + 1] += ax * dz;
+  if (has(i >= 2)) l.yy[p - C] += dz;
+  if (has(i >= 1 && i <= R - 2)) l.yy[p] -= 2 * dz;
+  if (has(i <= R - 3)) l.yy[p + C] += dz;
+  if (has(i >= 1 && j >= 1)) l.xy[p - C - 1] += ac * dz;
+  if (has(i >= 1 && j <= C - 2)) l.xy[p - C] -= ac * dz;
+  if (has(i <= R - 2 && j >= 1)) l.xy[p - 1] -= ac * dz;
+  if (has(i <= R - 2 && j <= C - 2)) l.xy[p] += ac * dz;
+  return std::fabs(dz);
+}
+
+// Moves every node of row i; the largest move. A node's move reads and writes only the
+// terms of rows i-1 to i+1, so rows three apart can move at once.
 double sweep_row(Level& l, int i) {
   const double a = l.aspect;
   const int R = l.rows, C = l.cols;
   const double ax = 1 / (a * a), ac = 1 / a;
   double largest = 0;
+  const bool inner_row = i >= 2 && i <= R - 3;
   for (int j = 0; j < C; ++j) {
-    const std::size_t p = static_cast<std::size_t>(i) * C + j;
-    double g = 0, h = 0;
-    // z_xx at j-1, j, j+1 where defined.
-    if (j >= 2) g += ax * l.xx[p - 1], h += ax * ax;
-    if (j >= 1 && j <= C - 2) g += -2 * ax * l.xx[p], h += 4 * ax * ax;
-    if (j <= C - 3) g += ax * l.xx[p + 1], h += ax * ax;
-    if (i >= 2) g += l.yy[p - C], h += 1;
-    if (i >= 1 && i <= R - 2) g += -2 * l.yy[p], h += 4;
-    if (i <= R - 3) g += l.yy[p + C], h += 1;
-    // The four cells around the node, weight 2.
-    if (i >= 1 && j >= 1) g += 2 * ac * l.xy[p - C - 1], h += 2 * ac * ac;
-    if (i >= 1 && j <= C - 2) g -= 2 * ac * l.xy[p - C], h += 2 * ac * ac;
-    if (i <= R - 2 && j >= 1) g -= 2 * ac * l.xy[p - 1], h += 2 * ac * ac;
-    if (i <= R - 2 && j <= C - 2) g += 2 * ac * l.xy[p], h += 2 * ac * ac;
-    if (l.tension > 0) {
-      // The membrane's pull: each edge's squared slope.
-      double across = 0, along = 0;
-      int nx = 0, ny = 0;
-      if (j >= 1) across += l.z[p] - l.z[p - 1], ++nx;
-      if (j <= C - 2) across += l.z[p] - l.z[p + 1], ++nx;
-      if (i >= 1) along += l.z[p] - l.z[p - C], ++ny;
-      if (i <= R - 2) along += l.z[p] - l.z[p + C], ++ny;
-      g += l.tension * (across * ax + along);
-      h += l.tension * (nx * ax + ny);
-    }
-    // The points of the four cells around the node, the node being corner k of each.
-    const int cc = C - 1;
-    const std::ptrdiff_t cell = static_cast<std::ptrdiff_t>(i) * cc + j;
-    const struct {
-      bool there;
-      std::ptrdiff_t at;
-      int k;
-      std::size_t nw;
-    } around[4] = {{i >= 1 && j >= 1, cell - cc - 1, 3, p - C - 1},
-                   {i >= 1 && j <= C - 2, cell - cc, 2, p - C},
-                   {i <= R - 2 && j >= 1, cell - 1, 1, p - 1},
-                   {i <= R - 2 && j <= C - 2, cell, 0, p}};
-    for (const auto& nb : around) {
-      if (!nb.there) continue;
-      const int c = l.cell_of[static_cast<std::size_t>(nb.at)];
-      if (c < 0) continue;
-      const Level::Cell& m = l.cells[static_cast<std::size_t>(c)];
-      const double zc[4] = {l.z[nb.nw], l.z[nb.nw + 1], l.z[nb.nw + C], l.z[nb.nw + C + 1]};
-      const int* row = TRIANGLE[nb.k];
-      g += m.m[row[0]] * zc[0] + m.m[row[1]] * zc[1] + m.m[row[2]] * zc[2] + m.m[row[3]] * zc[3] -
-           m.v[nb.k];
-      h += m.m[row[nb.k]];
-    }
-    if (!(h > 0)) continue;
-    const double old = l.z[p];
-    const double now =
-        std::clamp(old - g / h, static_cast<double>(l.lo[p]), static_cast<double>(l.hi[p]));
-    const double dz = now - old;
-    if (dz == 0) continue;
-    l.z[p] = now;
-    largest = std::max(largest, std::fabs(dz));
-    if (j >= 2) l.xx[p - 1] += ax * dz;
-    if (j >= 1 && j <= C - 2) l.xx[p] -= 2 * ax * dz;
-    if (j <= C - 3) l.xx[p + 1] += ax * dz;
-    if (i >= 2) l.yy[p - C] += dz;
-    if (i >= 1 && i <= R - 2) l.yy[p] -= 2 * dz;
-    if (i <= R - 3) l.yy[p + C] += dz;
-    if (i >= 1 && j >= 1) l.xy[p - C - 1] += ac * dz;
-    if (i >= 1 && j <= C - 2) l.xy[p - C] -= ac * dz;
-    if (i <= R - 2 && j >= 1) l.xy[p - 1] -= ac * dz;
-    if (i <= R - 2 && j <= C - 2) l.xy[p] += ac * dz;
+    const bool inner = inner_row && j >= 2 && j <= C - 3;
+    largest = std::max(largest, inner ? move_node<true>(l, i, j, ax, ac)
+                                      : move_node<false>(l, i, j, ax, ac));
   }
   return largest;
 }
@@ -260,7 +271,8 @@ std::vector<float> fill_surface(const SurfaceProblem& p) {
     return std::clamp(static_cast<int>(l.z.size() / NODES_PER_THREAD), 1, p.threads);
   };
   // Coarser grids, each halving the axis of the shorter ground step while it has nodes
-  // to spare, down to a few nodes a side.
+  // to spare, down to a few nodes a side. (Halving both at once, where the steps are
+  // alike, is 15 % faster but leaves a long ridge 20 % worse.)
   std::vector<std::pair<int, int>> steps{{1, 1}};
   for (;;) {
     auto [su, sv] = steps.back();

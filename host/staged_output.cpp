@@ -289,8 +289,9 @@ void StagedOutput::verify() {
     if (folder) {
       for (const fs::directory_entry& e : fs::recursive_directory_iterator(p, ec)) {
         if (e.is_regular_file(ec) && !sync_path(e.path(), false)) {
-          throw std::runtime_error("cannot write '" + e.path().string() + "': " +
-                                   error_text(errno));
+          const fs::path inside = e.path().lexically_relative(new_dir_);
+          throw std::runtime_error("cannot write '" + (target_.parent_path() / inside).string() +
+                                   "': " + error_text(errno));
         }
       }
     }

@@ -2,14 +2,20 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <numbers>
+#include <optional>
 #include <tuple>
 #include <unordered_map>
 
 #include "dataset/dataset_layout.h"
+#include "host/cpu_cores.h"
+#include "host/failure.h"
 #include "host/saturating_cast.h"
+#include "host/worker_threads.h"
 #include "report/segment_shapes.h"
 
 namespace {
@@ -26,12 +32,14 @@ constexpr Reach AROUND{12, 10, 40};  // contours on every side
 constexpr Reach RIM{8, 6, 30};       // other levels stopping too
 constexpr Reach BESIDE{4, 2.5, 6};   // a line of its Z beside it
 constexpr std::size_t EDGE_SAMPLE = 1 << 15;
+constexpr double FACING_COS = 0.5;  // within 60 degrees
 
 struct End {
   PixelPoint at;
   double lat, lon;
   float z;
   std::int32_t segment;
+  PixelPoint out;  // the way the line was heading as it stopped (unit, pixels)
   bool joined = false, on_outline = false;
   // From the walk of the edges.
   std::array<double, SECTORS> around{};  // pixels to the nearest other segment, by direction
@@ -48,7 +56,8 @@ PixelPoint pixel(double lat, double lon, const ReportView& view) {
 }
 
 double dist(const PixelPoint& a, const PixelPoint& b) {
-  return std::hypot(a.x - b.x, a.y - b.y);
+  const double dx = a.x - b.x, dy = a.y - b.y;
+  return std::sqrt(dx * dx + dy * dy);
 }
 
 // Every n-th edge length, n doubling as the sample fills: the median edge of the dataset
@@ -79,17 +88,52 @@ class EdgeSample {
 class EndCells {
  public:
   EndCells(const std::vector<End>& ends, const std::vector<std::size_t>& loose, double side)
-      : ends_(ends), side_(side) {
-    for (std::size_t i : loose) cells_[key(cell(ends[i].at.x), cell(ends[i].at.y))].push_back(i);
+      : side_(side) {
+    for (std::size_t i : loose) {
+      const std::int64_t cx = cell(ends[i].at.x), cy = cell(ends[i].at.y);
+      cells_[key(cx, cy)].push_back(i);
+      x0_ = std::min(x0_, cx);
+      x1_ = std::max(x1_, cx);
+      y0_ = std::min(y0_, cy);
+      y1_ = std::max(y1_, cy);
+    }
+    // Which cells hold an end, as bits: most edges lie far from every loose end, and a
+    // bit costs less to ask than the table.
+    if (x0_ <= x1_ && x1_ - x0_ < MOST_BITS && y1_ - y0_ < MOST_BITS &&
+        (x1_ - x0_ + 1) * (y1_ - y0_ + 1) <= MOST_BITS) {
+      width_ = x1_ - x0_ + 1;
+      held_.assign(static_cast<std::size_t>(width_ * (y1_ - y0_ + 1)), false);
+      around_.assign(held_.size(), false);
+      for (std::size_t i : loose) {
+        const std::int64_t cx = cell(ends[i].at.x), cy = cell(ends[i].at.y);
+        held_[bit(cx, cy)] = true;
+        for (std::int64_t y = std::max(cy - 2, y0_); y <= std::min(cy + 2, y1_); ++y) {
+          for (std::int64_t x = std::max(cx - 2, x0_); x <= std::min(cx + 2, x1_); ++x)
+            around_[bit(x, y)] = true;
+        }
+      }
+    }
   }
+  // False when no loose end can lie within a side of an edge from p shorter than a side:
+  // none within two cells of p's.
+  bool maybe_near(const PixelPoint& p) const {
+    if (held_.empty()) return true;
+    const std::int64_t cx = cell(p.x), cy = cell(p.y);
+    return cx >= x0_ && cx <= x1_ && cy >= y0_ && cy <= y1_ && around_[bit(cx, cy)];
+  }
+  double side() const { return side_; }
   // Each loose end in the cells the box x0..x1, y0..y1 (pixels) grown by a side reaches.
   template <typename F>
   void near(double x0, double y0, double x1, double y1, F&& f) const {
-    const std::int64_t cx0 = cell(x0) - 1, cx1 = cell(x1) + 1;
-    const std::int64_t cy0 = cell(y0) - 1, cy1 = cell(y1) + 1;
-    if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) > 4096) return;
+    const std::int64_t cx0 = std::max(cell(x0) - 1, x0_), cx1 = std::min(cell(x1) + 1, x1_);
+    const std::int64_t cy0 = std::max(cell(y0) - 1, y0_), cy1 = std::min(cell(y1) + 1, y1_);
+    // Each side first: saturated cells span up to 2^32, whose square overflows.
+    if (cx0 > cx1 || cy0 > cy1 || cx1 - cx0 >= 4096 || cy1 - cy0 >= 4096 ||
+        (cx1 - cx0 + 1) * (cy1 - cy0 + 1) > 4096)
+      return;
     for (std::int64_t cy = cy0; cy <= cy1; ++cy) {
       for (std::int64_t cx = cx0; cx <= cx1; ++cx) {
+        if (!held_.empty() && !held_[bit(cx, cy)]) continue;
         const auto it = cells_.find(key(cx, cy));
         if (it == cells_.end()) continue;
         for (std::size_t i : it->second) f(i);
@@ -98,15 +142,25 @@ class EndCells {
   }
 
  private:
+  static constexpr std::int64_t MOST_BITS = 1 << 24;
   // Saturated: a view of almost no extent makes the number too large to convert.
   std::int64_t cell(double v) const { return saturating_cast<std::int32_t>(std::floor(v / side_)); }
+  std::size_t bit(std::int64_t cx, std::int64_t cy) const {
+    return static_cast<std::size_t>((cy - y0_) * width_ + (cx - x0_));
+  }
   static std::uint64_t key(std::int64_t cx, std::int64_t cy) {
     return static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^
            static_cast<std::uint64_t>(cy) * 0xC2B2AE3D27D4EB4Full;
   }
-  const std::vector<End>& ends_;
   double side_;
   std::unordered_map<std::uint64_t, std::vector<std::size_t>> cells_;
+  // The cells that hold ends lie in x0_..x1_, y0_..y1_.
+  std::int64_t x0_ = std::numeric_limits<std::int64_t>::max(),
+               x1_ = std::numeric_limits<std::int64_t>::min();
+  std::int64_t y0_ = std::numeric_limits<std::int64_t>::max(),
+               y1_ = std::numeric_limits<std::int64_t>::min();
+  std::int64_t width_ = 0;
+  std::vector<bool> held_, around_;  // ends in the cell; within two cells of it
 };
 
 // Reads past n points of the current record rather than seeking: the records follow each
@@ -149,9 +203,18 @@ std::vector<End> read_ends(const Dataset& data, const ReportView& view, EdgeSamp
         edges.add(dist(pixel(p[0], p[1], view), pixel(p[2], p[3], view)));
       }
       if (lat0 == lat1 && lon0 == lon1) continue;
+      // The points before each end: the second, and the one before the last.
+      const int before_last = n == 2 ? 0 : n == 3 ? 1 : 2;
+      const std::pair<float, float> before[2] = {{p[2], p[3]},
+                                                 {p[2 * before_last], p[2 * before_last + 1]}};
+      int which = 0;
       for (const auto& [la, lo] : {std::pair{lat0, lon0}, std::pair{lat1, lon1}}) {
         End e{};
         e.at = pixel(la, lo, view);
+        const PixelPoint from = pixel(before[which].first, before[which].second, view);
+        const double l = dist(from, e.at);
+        e.out = l > 0 ? PixelPoint{(e.at.x - from.x) / l, (e.at.y - from.y) / l} : PixelPoint{0, 0};
+        ++which;
         e.lat = la;
         e.lon = lo;
         e.z = static_cast<float>(z);
@@ -205,81 +268,146 @@ int sector_of(double dx, double dy) {
   return std::clamp(static_cast<int>(a / (2 * std::numbers::pi) * SECTORS), 0, SECTORS - 1);
 }
 
+// What the walk of the edges learns of one loose end.
+struct Around {
+  std::array<float, SECTORS> sector;  // pixels to the nearest other segment, by direction
+  float beside = std::numeric_limits<float>::infinity();
+  std::int32_t beside_segment = -1;
+};
+
+constexpr std::size_t CHUNKS_PER_THREAD = 8;
+constexpr std::int64_t BYTES_PER_THREAD = 2 << 20;
+
 // The second walk: every segment whole, for its shape, and each edge against the loose
-// ends near it.
+// ends near it. The segments are taken in runs, in file order, by threads each with
+// readers of their own, each run's findings kept apart and joined in order.
 void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& ends,
-                const EndCells& cells, double reach, double min_spike, unsigned wanted,
-                std::vector<double>& lengths, std::vector<Finding>& out) {
-  lengths.assign(data.segments().size(), 0.0);
-  std::vector<PixelPoint> line;
-  std::vector<ShapeFault> faults;
+                const std::vector<std::size_t>& loose, const EndCells& cells, double reach,
+                double min_spike, unsigned wanted, std::vector<double>& lengths,
+                std::vector<Finding>& out) {
+  const std::vector<DatasetSegment>& segments = data.segments();
+  lengths.assign(segments.size(), 0.0);
   const bool shapes =
       has(wanted, FindingKind::spike) || has(wanted, FindingKind::self_intersection);
-  int j = -1;  // the segment, numbered through every part
-  for (int part = 0; part < data.parts(); ++part) {
-    PointFile points;
-    data.open_points(points, part);
-    const int count = points.count();
-    for (int k = 0; k < count; ++k) {
-      ++j;
-      const std::int16_t n = points.next_record();
-      const std::int32_t zi = data.segments()[static_cast<std::size_t>(j)].z;
-      line.clear();
-      for (int m = 0; m < n; ++m) {
-        float lat = 0, lon = 0;
-        points.next_point(lat, lon);
-        if (std::isfinite(lat) && std::isfinite(lon)) line.push_back(pixel(lat, lon, view));
-      }
-      if (line.empty()) continue;
-      const auto z = static_cast<float>(zi);
-      double length = 0;
-      for (std::size_t i = 0; i + 1 < line.size(); ++i) {
-        const PixelPoint &a = line[i], &b = line[i + 1];
-        length += dist(a, b);
-        cells.near(
-            std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y),
-            [&](std::size_t m) {
-              End& e = ends[m];
-              if (e.segment == j) return;
-              const double dx = b.x - a.x, dy = b.y - a.y;
-              const double l2 = dx * dx + dy * dy;
-              double t = l2 > 0 ? ((e.at.x - a.x) * dx + (e.at.y - a.y) * dy) / l2 : 0;
-              t = std::clamp(t, 0.0, 1.0);
-              const PixelPoint c{a.x + t * dx, a.y + t * dy};
-              const double d = dist(c, e.at);
-              if (d > reach) return;
-              for (const PixelPoint& q : {c, a, b}) {
-                const double dq = dist(q, e.at);
-                if (dq > reach || !(dq > 0)) continue;
-                double& to =
-                    e.around[static_cast<std::size_t>(sector_of(q.x - e.at.x, q.y - e.at.y))];
-                to = std::min(to, dq);
-              }
-              // Beside a line of its Z: nearest to a point that is not that line's end.
-              const bool at_end =
-                  dist(c, line.front()) < 2 * d + 1 || dist(c, line.back()) < 2 * d + 1;
-              if (z == e.z && !at_end && d < e.beside) {
-                e.beside = d;
-                e.beside_segment = j;
-              }
-            });
-      }
-      lengths[static_cast<std::size_t>(j)] = length;
-      if (shapes && line.size() >= 3) {
-        faults.clear();
-        find_shape_faults(line, min_spike, faults);
-        for (const ShapeFault& s : faults) {
-          const FindingKind kind = s.spike ? FindingKind::spike : FindingKind::self_intersection;
-          if (!has(wanted, kind)) continue;
-          const double lat = s.at.y * view.lat_per_pixel, lon = s.at.x * view.lon_per_pixel;
-          if (!view.shows(lat, lon)) continue;
-          Finding f = finding_at(kind, lat, lon, j, z);
-          if (s.spike) {
-            f.size = static_cast<float>(s.size);
-            f.has_size = true;
+  std::vector<std::int32_t> slot(ends.size(), -1);  // each loose end's place in Around
+  for (std::size_t k = 0; k < loose.size(); ++k) slot[loose[k]] = static_cast<std::int32_t>(k);
+  const double to_x = 1.0 / view.lon_per_pixel, to_y = 1.0 / view.lat_per_pixel;
+
+  const int threads =
+      static_cast<int>(std::clamp<std::int64_t>(std::min<std::int64_t>(host::usable_cores(), 8), 1,
+                                                data.point_bytes() / BYTES_PER_THREAD + 1));
+  const std::size_t runs =
+      std::min(segments.size(), static_cast<std::size_t>(threads) * CHUNKS_PER_THREAD);
+  std::vector<std::vector<Finding>> found(std::max<std::size_t>(runs, 1));
+  std::vector<std::vector<Around>> seen(static_cast<std::size_t>(threads));
+  std::atomic<std::size_t> next{0};
+  std::mutex failing;
+  std::optional<host::Failure> failure;
+  std::size_t failed_run = runs;
+
+  host::run_on_threads(threads, [&](int t) {
+    std::vector<Around>& near = seen[static_cast<std::size_t>(t)];
+    Around none{};
+    none.sector.fill(std::numeric_limits<float>::infinity());
+    near.assign(loose.size(), none);
+    DatasetPoints files(data);
+    std::vector<PixelPoint> line;
+    std::vector<ShapeFault> faults;
+    std::size_t r = 0;
+    try {
+      for (r = next++; r < runs; r = next++) {
+        const std::size_t from = segments.size() * r / runs, to = segments.size() * (r + 1) / runs;
+        for (std::size_t js = from; js < to; ++js) {
+          const DatasetSegment& seg = segments[js];
+          const auto j = static_cast<std::int32_t>(js);
+          PointFile& points = files.of(seg);
+          const int n = std::max(0, static_cast<int>(points.record_at(seg.h.offset, j)));
+          line.clear();
+          for (int m = 0; m < n; ++m) {
+            float lat = 0, lon = 0;
+            points.next_point(lat, lon);
+            if (std::isfinite(lat) && std::isfinite(lon)) line.push_back({lon * to_x, lat * to_y});
           }
-          out.push_back(f);
+          if (line.empty()) continue;
+          const auto z = static_cast<float>(seg.z);
+          double length = 0;
+          for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+            const PixelPoint &a = line[i], &b = line[i + 1];
+            const double edge = dist(a, b);
+            length += edge;
+            if (edge < cells.side() && !cells.maybe_near(a)) continue;
+            cells.near(
+                std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y),
+                [&](std::size_t m) {
+                  const End& e = ends[m];
+                  if (e.segment == j) return;
+                  Around& at = near[static_cast<std::size_t>(slot[m])];
+                  const double dx = b.x - a.x, dy = b.y - a.y;
+                  const double l2 = dx * dx + dy * dy;
+                  double u = l2 > 0 ? ((e.at.x - a.x) * dx + (e.at.y - a.y) * dy) / l2 : 0;
+                  u = std::clamp(u, 0.0, 1.0);
+                  const PixelPoint c{a.x + u * dx, a.y + u * dy};
+                  const double d = dist(c, e.at);
+                  if (d > reach) return;
+                  for (const PixelPoint& q : {c, a, b}) {
+                    const double dq = dist(q, e.at);
+                    if (dq > reach || !(dq > 0)) continue;
+                    float& sector =
+                        at.sector[static_cast<std::size_t>(sector_of(q.x - e.at.x, q.y - e.at.y))];
+                    sector = std::min(sector, static_cast<float>(dq));
+                  }
+                  // Beside a line of its Z: nearest to a point that is not that line's end.
+                  const bool at_end =
+                      dist(c, line.front()) < 2 * d + 1 || dist(c, line.back()) < 2 * d + 1;
+                  if (z == e.z && !at_end && d < at.beside) {
+                    at.beside = static_cast<float>(d);
+                    at.beside_segment = j;
+                  }
+                });
+          }
+          lengths[js] = length;
+          if (!shapes || line.size() < 3) continue;
+          faults.clear();
+          find_shape_faults(line, min_spike, faults);
+          for (const ShapeFault& f : faults) {
+            const FindingKind kind = f.spike ? FindingKind::spike : FindingKind::self_intersection;
+            if (!has(wanted, kind)) continue;
+            const double lat = f.at.y * view.lat_per_pixel, lon = f.at.x * view.lon_per_pixel;
+            if (!view.shows(lat, lon)) continue;
+            Finding x = finding_at(kind, lat, lon, j, z);
+            if (f.spike) {
+              x.size = static_cast<float>(f.size);
+              x.has_size = true;
+            }
+            found[r].push_back(x);
+          }
         }
+      }
+    } catch (const host::Failure& f) {
+      next = runs;
+      const std::lock_guard lock(failing);
+      if (r <= failed_run) {
+        failed_run = r;
+        failure = f;
+      }
+    }
+  });
+  if (failure) throw *failure;
+  for (const auto& run : found) out.insert(out.end(), run.begin(), run.end());
+  for (std::size_t k = 0; k < loose.size(); ++k) {
+    End& e = ends[loose[k]];
+    for (const std::vector<Around>& near : seen) {
+      if (near.empty()) continue;
+      const Around& at = near[k];
+      for (int q = 0; q < SECTORS; ++q) {
+        const auto sq = static_cast<std::size_t>(q);
+        e.around[sq] = std::min<double>(e.around[sq], at.sector[sq]);
+      }
+      // The nearest, and of equals the lowest segment: the same whatever the threads.
+      if (at.beside < e.beside || (at.beside == e.beside && at.beside_segment >= 0 &&
+                                   at.beside_segment < e.beside_segment)) {
+        e.beside = at.beside;
+        e.beside_segment = at.beside_segment;
       }
     }
   }
@@ -303,19 +431,27 @@ std::vector<LooseEnd> check_segments(const Dataset& data, const ReportView& view
     End& e = ends[i];
     if (e.joined || !std::isfinite(e.at.x) || !std::isfinite(e.at.y)) continue;
     loose.push_back(i);
-    if (outline && outline->distance(e.at) <= tol.edge + outline->cell_pixels())
-      e.on_outline = true;
+    if (outline) {
+      e.on_outline = outline->distance(e.at) <= tol.edge + outline->cell_pixels();
+    } else {
+      // Without an outline the dataset's box is the one edge known for sure.
+      const DatasetExtent& box = data.extent();
+      const double dy = tol.edge * view.lat_per_pixel, dx = tol.edge * view.lon_per_pixel;
+      e.on_outline = std::fabs(e.lat - box.minlat) <= dy || std::fabs(e.lat - box.maxlat) <= dy ||
+                     std::fabs(e.lon - box.minlon) <= dx || std::fabs(e.lon - box.maxlon) <= dx;
+    }
   }
   const EndCells cells(ends, loose, reach);
   std::vector<double> lengths;
-  walk_edges(data, view, ends, cells, reach, std::max(SPIKE_EDGES * unit, 0.5), wanted, lengths,
-             out);
+  walk_edges(data, view, ends, loose, cells, reach, std::max(SPIKE_EDGES * unit, 0.5), wanted,
+             lengths, out);
 
   std::vector<bool> told(ends.size(), false);  // reported, or the partner of one reported
   for (std::size_t i : loose) {
     const End& e = ends[i];
     if (e.on_outline || told[i] || !view.shows(e.lat, e.lon)) continue;
     bool rim_near = false;
+    int same_near = 0;  // other loose ends of its Z within the rim's reach
     double partner_d = INF;
     std::size_t partner = 0;
     cells.near(e.at.x, e.at.y, e.at.x, e.at.y, [&](std::size_t m) {
@@ -326,6 +462,7 @@ std::vector<LooseEnd> check_segments(const Dataset& data, const ReportView& view
         rim_near = rim_near || d <= rim;
         return;
       }
+      if (d <= rim) ++same_near;
       // Its own other end partners it across a gap of a segment that bends back to it
       // (a ring cut open), not along a short straight one.
       if (o.segment == e.segment && !(lengths[static_cast<std::size_t>(e.segment)] > 2 * d)) return;
@@ -334,8 +471,10 @@ std::vector<LooseEnd> check_segments(const Dataset& data, const ReportView& view
         partner = m;
       }
     });
-    // Where the outline is known, it says where the data stop, exactly.
-    if (rim_near && !outline) continue;
+    // Where the outline is known, it says where the data stop, exactly. Without it, a
+    // gap has two ends; three or more of one level together are a level wandering in and
+    // out of a hole.
+    if ((rim_near || same_near >= 2) && !outline) continue;
     if (e.beside <= beside) {
       if (!has(wanted, FindingKind::duplicate)) continue;
       Finding f =
@@ -347,7 +486,16 @@ std::vector<LooseEnd> check_segments(const Dataset& data, const ReportView& view
     }
     const bool surrounded =
         std::all_of(e.around.begin(), e.around.end(), [around](double d) { return d <= around; });
-    const bool paired = partner_d <= gap && !ends[partner].on_outline;
+    // A gap's ends face each other across it, each line heading for the other end.
+    const auto facing = [&](const End& a, const End& b) {
+      const double d = dist(a.at, b.at);
+      if (!(d > 0)) return true;
+      const double ux = (b.at.x - a.at.x) / d, uy = (b.at.y - a.at.y) / d;
+      return a.out.x * ux + a.out.y * uy >= FACING_COS &&
+             -(b.out.x * ux + b.out.y * uy) >= FACING_COS;
+    };
+    const bool paired =
+        partner_d <= gap && !ends[partner].on_outline && (outline || facing(e, ends[partner]));
     if (!(outline || paired || surrounded) || !has(wanted, FindingKind::open_end)) continue;
     Finding f = finding_at(FindingKind::open_end, e.lat, e.lon, e.segment, e.z);
     if (partner_d <= std::max(gap, around)) {

@@ -59,7 +59,7 @@ cli::OptionTable report_options_table(ReportOptions& o) {
       {{"--box"},
        "  --box LAT1 LON1 LAT2 LON2\n"
        "                        the view framed on this box (degrees) instead of the whole\n"
-       "                        dataset; findings outside the view are not reported\n",
+       "                        dataset; findings outside the box are not reported\n",
        [&o](cli::Arguments& a) {
          for (float& corner : o.box) {
            const std::string text = a.value();

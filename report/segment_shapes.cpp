@@ -1,9 +1,9 @@
 #include "report/segment_shapes.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 
 #include "host/saturating_cast.h"
@@ -13,7 +13,8 @@ namespace {
 constexpr double SPIKE_COS = -0.866;  // the edges' directions more than 150 degrees apart
 
 double length(const PixelPoint& a, const PixelPoint& b) {
-  return std::hypot(b.x - a.x, b.y - a.y);
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  return std::sqrt(dx * dx + dy * dy);
 }
 
 double cross(double ax, double ay, double bx, double by) {
@@ -35,22 +36,29 @@ bool meet(const PixelPoint& a, const PixelPoint& b, const PixelPoint& c, const P
   return true;
 }
 
+// The median of at most 65 edges spread evenly along the line: its own spacing.
 double median_edge(const std::vector<PixelPoint>& line) {
-  std::vector<double> lengths;
-  lengths.reserve(line.size());
-  for (std::size_t i = 0; i + 1 < line.size(); ++i) lengths.push_back(length(line[i], line[i + 1]));
-  if (lengths.empty()) return 0;
-  auto mid = lengths.begin() + static_cast<std::ptrdiff_t>(lengths.size() / 2);
-  std::nth_element(lengths.begin(), mid, lengths.end());
+  constexpr std::size_t SAMPLE = 65;
+  std::array<double, SAMPLE> lengths{};
+  const std::size_t edges = line.size() - 1, step = edges / SAMPLE + 1;
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < edges && n < SAMPLE; i += step)
+    lengths[n++] = length(line[i], line[i + 1]);
+  if (n == 0) return 0;
+  const auto end = lengths.begin() + static_cast<std::ptrdiff_t>(n);
+  auto mid = lengths.begin() + static_cast<std::ptrdiff_t>(n / 2);
+  std::nth_element(lengths.begin(), mid, end);
   return *mid;
 }
 
 void find_spikes(const std::vector<PixelPoint>& line, double shortest,
                  std::vector<ShapeFault>& out) {
+  const double shortest2 = shortest * shortest;
   for (std::size_t i = 1; i + 1 < line.size(); ++i) {
     const PixelPoint &a = line[i - 1], &v = line[i], &b = line[i + 1];
+    const double ax = v.x - a.x, ay = v.y - a.y, bx = b.x - v.x, by = b.y - v.y;
+    if (ax * ax + ay * ay < shortest2 || bx * bx + by * by < shortest2) continue;
     const double la = length(a, v), lb = length(v, b);
-    if (la < shortest || lb < shortest) continue;
     const double c = ((v.x - a.x) * (b.x - v.x) + (v.y - a.y) * (b.y - v.y)) / (la * lb);
     if (c > SPIKE_COS) continue;
     // Height of the tip over its neighbours' edge.
@@ -61,38 +69,69 @@ void find_spikes(const std::vector<PixelPoint>& line, double shortest,
   }
 }
 
-// Edges listed in square cells of about two median edges; only edges sharing a cell
-// are tested.
+// Edges listed in square cells of about two median edges, in an open-addressed table of
+// the cells, each cell's edges in a list; an edge is tested against those already in
+// each of its cells as it goes in. The buffers are kept from one segment to the next.
 void find_crossings(const std::vector<PixelPoint>& line, double cell,
                     std::vector<ShapeFault>& out) {
+  struct Slot {
+    std::uint64_t cell;
+    std::int32_t first;  // the cell's last node listed; -1: the slot is free
+  };
+  struct Node {
+    std::uint32_t edge;
+    std::int32_t next;
+  };
+  thread_local std::vector<Slot> table;
+  thread_local std::vector<Node> nodes;
+  thread_local std::vector<std::pair<std::uint32_t, std::uint32_t>> seen;
+  thread_local std::vector<std::array<std::int64_t, 4>> spans;  // x0, x1, y0, y1 by edge
   const std::size_t edges = line.size() - 1;
   const bool closed = line.front().x == line.back().x && line.front().y == line.back().y;
-  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> cells;
-  const auto key = [](std::int64_t cx, std::int64_t cy) {
-    return static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(cy);
-  };
+  const double per = 1.0 / cell;
+  spans.resize(edges);
+  std::size_t listed = 0;
   for (std::size_t i = 0; i < edges; ++i) {
     const PixelPoint &a = line[i], &b = line[i + 1];
-    const std::int64_t x0 = saturating_cast<std::int32_t>(std::floor(std::min(a.x, b.x) / cell));
-    const std::int64_t x1 = saturating_cast<std::int32_t>(std::floor(std::max(a.x, b.x) / cell));
-    const std::int64_t y0 = saturating_cast<std::int32_t>(std::floor(std::min(a.y, b.y) / cell));
-    const std::int64_t y1 = saturating_cast<std::int32_t>(std::floor(std::max(a.y, b.y) / cell));
-    if ((x1 - x0 + 1) * (y1 - y0 + 1) > 4096) continue;  // an edge across much of the map
-    for (std::int64_t cy = y0; cy <= y1; ++cy) {
-      for (std::int64_t cx = x0; cx <= x1; ++cx)
-        cells[key(cx, cy)].push_back(static_cast<std::uint32_t>(i));
-    }
+    auto& c = spans[i];
+    c[0] = saturating_cast<std::int32_t>(std::floor(std::min(a.x, b.x) * per));
+    c[1] = saturating_cast<std::int32_t>(std::floor(std::max(a.x, b.x) * per));
+    c[2] = saturating_cast<std::int32_t>(std::floor(std::min(a.y, b.y) * per));
+    c[3] = saturating_cast<std::int32_t>(std::floor(std::max(a.y, b.y) * per));
+    // Each side first: saturated cells span up to 2^32, whose square overflows; a NaN
+    // end can order a side backwards, which would count negative cells and leave the
+    // table too small for the rest (its probe would never end).
+    const bool odd = c[1] < c[0] || c[3] < c[2] || c[1] - c[0] >= 64 || c[3] - c[2] >= 64;
+    const std::int64_t cells = odd ? 65 : (c[1] - c[0] + 1) * (c[3] - c[2] + 1);
+    if (cells > 64) c[1] = c[0] - 1;  // an edge across much of the map: not listed
+    listed += cells > 64 ? 0 : static_cast<std::size_t>(cells);
   }
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> seen;
-  for (const auto& entry : cells) {
-    const std::vector<std::uint32_t>& list = entry.second;
-    for (std::size_t p = 0; p < list.size(); ++p) {
-      for (std::size_t q = p + 1; q < list.size(); ++q) {
-        const std::uint32_t i = std::min(list[p], list[q]), j = std::max(list[p], list[q]);
-        if (j - i <= 1 || (closed && i == 0 && j == edges - 1)) continue;
-        PixelPoint at{};
-        if (!meet(line[i], line[i + 1], line[j], line[j + 1], at)) continue;
-        seen.emplace_back(i, j);
+  // At most half full.
+  std::size_t size = 64;
+  while (size < 2 * listed) size *= 2;
+  table.assign(size, Slot{0, -1});
+  nodes.clear();
+  seen.clear();
+  const std::size_t mask = size - 1;
+  for (std::size_t i = 0; i < edges; ++i) {
+    const auto [x0, x1, y0, y1] = spans[i];
+    for (std::int64_t cy = y0; cy <= y1; ++cy) {
+      for (std::int64_t cx = x0; cx <= x1; ++cx) {
+        const std::uint64_t key =
+            static_cast<std::uint64_t>(cx) << 32 ^ static_cast<std::uint32_t>(cy);
+        std::size_t h = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+        while (table[h].first >= 0 && table[h].cell != key) h = (h + 1) & mask;
+        Slot& at = table[h];
+        if (at.first < 0) at.cell = key;
+        for (std::int32_t k = at.first; k >= 0; k = nodes[static_cast<std::size_t>(k)].next) {
+          const std::uint32_t j = nodes[static_cast<std::size_t>(k)].edge;  // j < i
+          if (i - j <= 1 || (closed && j == 0 && i == edges - 1)) continue;
+          PixelPoint where{};
+          if (meet(line[j], line[j + 1], line[i], line[i + 1], where))
+            seen.emplace_back(j, static_cast<std::uint32_t>(i));
+        }
+        nodes.push_back({static_cast<std::uint32_t>(i), at.first});
+        at.first = static_cast<std::int32_t>(nodes.size() - 1);
       }
     }
   }
@@ -110,8 +149,8 @@ void find_crossings(const std::vector<PixelPoint>& line, double cell,
 void find_shape_faults(const std::vector<PixelPoint>& points, double min_edge,
                        std::vector<ShapeFault>& out) {
   // A point given twice in a row is no edge: the edges on either side would meet there.
-  std::vector<PixelPoint> line;
-  line.reserve(points.size());
+  thread_local std::vector<PixelPoint> line;
+  line.clear();
   for (const PixelPoint& p : points) {
     if (line.empty() || p.x != line.back().x || p.y != line.back().y) line.push_back(p);
   }

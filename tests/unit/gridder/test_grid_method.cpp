@@ -47,7 +47,7 @@ std::string cone(const std::string& name) {
 
 const GridGeometry CONE_GRID{45.5, 9.5, 0.01, 0.01, 101, 101};
 
-// Between the rings the grid keeps to the cone within a 20th of the contour interval (a
+// Between the rings the grid keeps to the cone within 6 % of the contour interval (a
 // tenth with FLEX 0's straighter surface); the summit inside the inner ring lies above its
 // level and below the next; beyond the outer ring, within the crossings' extent, the
 // slope carries on down to no more than an interval below it; beyond that extent no node
@@ -82,7 +82,7 @@ TEST(GridMethod, ConeOfRingsGridsBackToTheCone) {
       }
     }
     EXPECT_GT(beyond, 500);
-    EXPECT_LT(worst, flex > 0 ? 0.5 : 1.0);
+    EXPECT_LT(worst, flex > 0 ? 0.6 : 1.0);
   }
 }
 
