@@ -100,7 +100,8 @@ class EndCells {
     }
     // Which cells hold an end, as bits: most edges lie far from every loose end, and a
     // bit costs less to ask than the table.
-    if (x0_ <= x1_ && (x1_ - x0_ + 1) * (y1_ - y0_ + 1) <= MOST_BITS) {
+    if (x0_ <= x1_ && x1_ - x0_ < MOST_BITS && y1_ - y0_ < MOST_BITS &&
+        (x1_ - x0_ + 1) * (y1_ - y0_ + 1) <= MOST_BITS) {
       width_ = x1_ - x0_ + 1;
       held_.assign(static_cast<std::size_t>(width_ * (y1_ - y0_ + 1)), false);
       around_.assign(held_.size(), false);
