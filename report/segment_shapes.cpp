@@ -103,7 +103,12 @@ void find_crossings(const std::vector<PixelPoint>& line, double cell,
     // table too small for the rest (its probe would never end).
     const bool odd = c[1] < c[0] || c[3] < c[2] || c[1] - c[0] >= 64 || c[3] - c[2] >= 64;
     const std::int64_t cells = odd ? 65 : (c[1] - c[0] + 1) * (c[3] - c[2] + 1);
-    if (cells > 64) c[1] = c[0] - 1;  // an edge across much of the map: not listed
+    // An edge across much of the map: not listed (both spans emptied, or the rows alone
+    // would still be walked, up to 2^32 of them).
+    if (cells > 64) {
+      c[1] = c[0] - 1;
+      c[3] = c[2] - 1;
+    }
     listed += cells > 64 ? 0 : static_cast<std::size_t>(cells);
   }
   // At most half full.
