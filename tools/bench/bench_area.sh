@@ -29,7 +29,16 @@ measure() {  # label command...: prints the label, seconds and peak memory
   }
   tail -1 "$work/time.txt"
 }
-findings() { cut -d, -f1-3,6- "$1" | sort; }
+# A report's rows without the segment numbers (a set numbers them through its tiles) and
+# the source features (a set keeps none), sorted.
+findings() {
+  python3 -c '
+import csv, sys
+r = list(csv.reader(open(sys.argv[1])))
+drop = {i for i, c in enumerate(r[0]) if c in ("segment_a", "segment_b", "source_fid")}
+for row in sorted(",".join(v for i, v in enumerate(x) if i not in drop) for x in r[1:]):
+    print(row)' "$1"
+}
 
 echo "Scratch folder: $work"
 if [ ! -f "$work/contours.gpkg" ]; then
@@ -44,9 +53,9 @@ measure "import as a tiled set" "$import" -q "$work/contours.gpkg" "$work/SITE"
 echo "tiles: $(grep -c '"name"' "$work/SITE/SITE.tiles.json") (and $(grep -c '"name"' "$work/SITE3/SITE3.tiles.json") of 3 km)"
 read -r north west < <(python3 -c "import json;j=json.load(open('$work/SITE/SITE.tiles.json'));print(j['north'],j['west'])")
 grid=("$north" "$west" 0.00009 0.000128 3000 3000 0.3)
-measure "report of the set" "$report" -q --csv "$work/found.csv" "$work/SITE"
+measure "report of the set" "$report" -q --overshoots --csv "$work/found.csv" "$work/SITE"
 measure "grid 3000 x 3000 of the set" "$gridder" "$work/SITE" "$work/grid" "${grid[@]}"
-"$report" -q --csv "$work/found3.csv" "$work/SITE3" >/dev/null || true
+"$report" -q --overshoots --csv "$work/found3.csv" "$work/SITE3" >/dev/null || true
 "$gridder" "$work/SITE3" "$work/grid3" "${grid[@]}" >/dev/null
 cmp "$work/grid.asc" "$work/grid3.asc" && echo "grid of 3 km tiles: the same, node for node"
 cmp <(findings "$work/found.csv") <(findings "$work/found3.csv") &&
@@ -61,7 +70,7 @@ read -r pn pw < <(python3 -c "import json;j=json.load(open('$work/PART_T/PART_T.
 part=("$pn" "$pw" 0.00004 0.00006 2000 2000 0.3)
 for base in PART PART_T; do
   measure "grid 2000 x 2000 of $base" "$gridder" "$work/$base" "$work/g_$base" "${part[@]}"
-  measure "report of $base" "$report" -q --csv "$work/r_$base.csv" "$work/$base"
+  measure "report of $base" "$report" -q --overshoots --csv "$work/r_$base.csv" "$work/$base"
 done
 cmp "$work/g_PART.asc" "$work/g_PART_T.asc" && echo "part: the set's grid is the dataset's, node for node"
 cmp <(findings "$work/r_PART.csv") <(findings "$work/r_PART_T.csv") &&
