@@ -305,6 +305,13 @@ void import_tiled_set(const ImportOptions& o) {
       throw std::runtime_error("'" + base + "' exists and is not a tiled set: it is not replaced");
   }
 
+  if (!o.outline.empty()) {
+    // The report reads an outline for the whole of what it checks; a set has no sidecar of
+    // its own yet, and a tile's would speak for the tile alone.
+    std::fprintf(stderr,
+                 "isocheck-import: warning: --outline is not kept in a tiled set: its report "
+                 "judges ends without it\n");
+  }
   gis::LineSource source(o.source, o.lines);
   if (!o.quiet && o.lines.layer.empty() && source.layer_count() > 1) {
     std::printf("Layer '%s' taken, of %d (name another after SOURCE to take it).\n",
