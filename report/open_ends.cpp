@@ -32,12 +32,15 @@ constexpr Reach AROUND{12, 10, 40};  // contours on every side
 constexpr Reach RIM{8, 6, 30};       // other levels stopping too
 constexpr Reach BESIDE{4, 2.5, 6};   // a line of its Z beside it
 constexpr std::size_t EDGE_SAMPLE = 1 << 15;
+constexpr double FACING_COS = 0.5;  // within 60 degrees
 
 struct End {
   PixelPoint at;
   double lat, lon;
   float z;
   std::int32_t segment;
+  std::int32_t line;  // its line's first segment: a tiled set cuts lines into pieces
+  PixelPoint out;  // the way the line was heading as it stopped (unit, pixels)
   bool joined = false, on_outline = false;
   // From the walk of the edges.
   std::array<double, SECTORS> around{};  // pixels to the nearest other segment, by direction
@@ -97,7 +100,8 @@ class EndCells {
     }
     // Which cells hold an end, as bits: most edges lie far from every loose end, and a
     // bit costs less to ask than the table.
-    if (x0_ <= x1_ && (x1_ - x0_ + 1) * (y1_ - y0_ + 1) <= MOST_BITS) {
+    if (x0_ <= x1_ && x1_ - x0_ < MOST_BITS && y1_ - y0_ < MOST_BITS &&
+        (x1_ - x0_ + 1) * (y1_ - y0_ + 1) <= MOST_BITS) {
       width_ = x1_ - x0_ + 1;
       held_.assign(static_cast<std::size_t>(width_ * (y1_ - y0_ + 1)), false);
       around_.assign(held_.size(), false);
@@ -199,18 +203,56 @@ std::vector<End> read_ends(const Dataset& data, const ReportView& view, EdgeSamp
         lon1 = p[2 * last + 1];
         edges.add(dist(pixel(p[0], p[1], view), pixel(p[2], p[3], view)));
       }
-      if (lat0 == lat1 && lon0 == lon1) continue;
-      for (const auto& [la, lo] : {std::pair{lat0, lon0}, std::pair{lat1, lon1}}) {
+      // Where a piece of a tiled set goes on in the next, its line has no end.
+      const auto at = static_cast<std::size_t>(j);
+      const bool first_end = data.continues(at) < 0, last_end = data.continued_by(at) < 0;
+      if (lat0 == lat1 && lon0 == lon1 && first_end && last_end) continue;
+      // The points before each end: the second, and the one before the last.
+      const int before_last = n == 2 ? 0 : n == 3 ? 1 : 2;
+      const std::pair<float, float> before[2] = {{p[2], p[3]},
+                                                 {p[2 * before_last], p[2 * before_last + 1]}};
+      int which = 0;
+      for (const auto& [la, lo, is_end] :
+           {std::tuple{lat0, lon0, first_end}, std::tuple{lat1, lon1, last_end}}) {
+        if (!is_end) {
+          ++which;
+          continue;
+        }
         End e{};
         e.at = pixel(la, lo, view);
+        const PixelPoint from = pixel(before[which].first, before[which].second, view);
+        const double l = dist(from, e.at);
+        e.out = l > 0 ? PixelPoint{(e.at.x - from.x) / l, (e.at.y - from.y) / l} : PixelPoint{0, 0};
+        ++which;
         e.lat = la;
         e.lon = lo;
         e.z = static_cast<float>(z);
         e.segment = j;
+        e.line = data.line_start(at);
         e.around.fill(INF);
         ends.push_back(e);
       }
     }
+  }
+  // A tiled set's line cut into pieces that closes on itself has no ends either: its
+  // first piece's first point is its last piece's last.
+  if (data.tiled()) {
+    std::vector<std::size_t> by_line(ends.size());
+    for (std::size_t i = 0; i < ends.size(); ++i) by_line[i] = i;
+    std::stable_sort(by_line.begin(), by_line.end(),
+                     [&](std::size_t a, std::size_t b) { return ends[a].line < ends[b].line; });
+    std::vector<bool> closed(ends.size(), false);
+    for (std::size_t k = 0; k + 1 < by_line.size(); ++k) {
+      const End& a = ends[by_line[k]];
+      const End& b = ends[by_line[k + 1]];
+      if (a.line == b.line && a.segment != b.segment && a.lat == b.lat && a.lon == b.lon)
+        closed[by_line[k]] = closed[by_line[k + 1]] = true;
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+      if (!closed[i]) ends[kept++] = ends[i];
+    }
+    ends.resize(kept);
   }
   return ends;
 }
@@ -232,7 +274,7 @@ void join_ends(std::vector<End>& ends, double tol) {
     while (e < order.size() && place(order[e]) == place(order[k])) ++e;
     for (std::size_t i = k; i < e; ++i) {
       for (std::size_t m = k; m < e && !ends[order[i]].joined; ++m)
-        ends[order[i]].joined = ends[order[m]].segment != ends[order[i]].segment;
+        ends[order[i]].joined = ends[order[m]].line != ends[order[i]].line;
     }
     k = e;
   }
@@ -246,7 +288,7 @@ void join_ends(std::vector<End>& ends, double tol) {
     End& e = ends[i];
     cells.near(e.at.x, e.at.y, e.at.x, e.at.y, [&](std::size_t m) {
       const End& o = ends[m];
-      if (o.segment != e.segment && o.z == e.z && dist(o.at, e.at) <= tol) e.joined = true;
+      if (o.line != e.line && o.z == e.z && dist(o.at, e.at) <= tol) e.joined = true;
     });
   }
 }
@@ -308,13 +350,23 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
         for (std::size_t js = from; js < to; ++js) {
           const DatasetSegment& seg = segments[js];
           const auto j = static_cast<std::int32_t>(js);
-          PointFile& points = files.of(seg);
-          const int n = std::max(0, static_cast<int>(points.record_at(seg.h.offset, j)));
+          // A tiled set's line is walked whole from its first piece.
+          if (data.continues(js) >= 0) continue;
           line.clear();
-          for (int m = 0; m < n; ++m) {
-            float lat = 0, lon = 0;
-            points.next_point(lat, lon);
-            if (std::isfinite(lat) && std::isfinite(lon)) line.push_back({lon * to_x, lat * to_y});
+          for (std::int32_t s = j; s >= 0; s = data.continued_by(static_cast<std::size_t>(s))) {
+            const DatasetSegment& piece = segments[static_cast<std::size_t>(s)];
+            PointFile& points = files.of(piece);
+            const int n = std::max(0, static_cast<int>(points.record_at(piece.h.offset, s)));
+            const bool joined = !line.empty();
+            for (int m = 0; m < n; ++m) {
+              float lat = 0, lon = 0;
+              points.next_point(lat, lon);
+              if (!std::isfinite(lat) || !std::isfinite(lon)) continue;
+              const PixelPoint p{lon * to_x, lat * to_y};
+              // A piece starts on the point the one before it ends on.
+              if (m == 0 && joined && line.back().x == p.x && line.back().y == p.y) continue;
+              line.push_back(p);
+            }
           }
           if (line.empty()) continue;
           const auto z = static_cast<float>(seg.z);
@@ -328,7 +380,7 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
                 std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y),
                 [&](std::size_t m) {
                   const End& e = ends[m];
-                  if (e.segment == j) return;
+                  if (e.line == j) return;
                   Around& at = near[static_cast<std::size_t>(slot[m])];
                   const double dx = b.x - a.x, dy = b.y - a.y;
                   const double l2 = dx * dx + dy * dy;
@@ -419,8 +471,15 @@ std::vector<LooseEnd> check_segments(const Dataset& data, const ReportView& view
     End& e = ends[i];
     if (e.joined || !std::isfinite(e.at.x) || !std::isfinite(e.at.y)) continue;
     loose.push_back(i);
-    if (outline && outline->distance(e.at) <= tol.edge + outline->cell_pixels())
-      e.on_outline = true;
+    if (outline) {
+      e.on_outline = outline->distance(e.at) <= tol.edge + outline->cell_pixels();
+    } else {
+      // Without an outline the dataset's box is the one edge known for sure.
+      const DatasetExtent& box = data.extent();
+      const double dy = tol.edge * view.lat_per_pixel, dx = tol.edge * view.lon_per_pixel;
+      e.on_outline = std::fabs(e.lat - box.minlat) <= dy || std::fabs(e.lat - box.maxlat) <= dy ||
+                     std::fabs(e.lon - box.minlon) <= dx || std::fabs(e.lon - box.maxlon) <= dx;
+    }
   }
   const EndCells cells(ends, loose, reach);
   std::vector<double> lengths;
@@ -432,6 +491,7 @@ std::vector<LooseEnd> check_segments(const Dataset& data, const ReportView& view
     const End& e = ends[i];
     if (e.on_outline || told[i] || !view.shows(e.lat, e.lon)) continue;
     bool rim_near = false;
+    int same_near = 0;  // other loose ends of its Z within the rim's reach
     double partner_d = INF;
     std::size_t partner = 0;
     cells.near(e.at.x, e.at.y, e.at.x, e.at.y, [&](std::size_t m) {
@@ -442,16 +502,19 @@ std::vector<LooseEnd> check_segments(const Dataset& data, const ReportView& view
         rim_near = rim_near || d <= rim;
         return;
       }
+      if (d <= rim) ++same_near;
       // Its own other end partners it across a gap of a segment that bends back to it
       // (a ring cut open), not along a short straight one.
-      if (o.segment == e.segment && !(lengths[static_cast<std::size_t>(e.segment)] > 2 * d)) return;
+      if (o.line == e.line && !(lengths[static_cast<std::size_t>(e.line)] > 2 * d)) return;
       if (d < partner_d) {
         partner_d = d;
         partner = m;
       }
     });
-    // Where the outline is known, it says where the data stop, exactly.
-    if (rim_near && !outline) continue;
+    // Where the outline is known, it says where the data stop, exactly. Without it, a
+    // gap has two ends; three or more of one level together are a level wandering in and
+    // out of a hole.
+    if ((rim_near || same_near >= 2) && !outline) continue;
     if (e.beside <= beside) {
       if (!has(wanted, FindingKind::duplicate)) continue;
       Finding f =
@@ -463,7 +526,16 @@ std::vector<LooseEnd> check_segments(const Dataset& data, const ReportView& view
     }
     const bool surrounded =
         std::all_of(e.around.begin(), e.around.end(), [around](double d) { return d <= around; });
-    const bool paired = partner_d <= gap && !ends[partner].on_outline;
+    // A gap's ends face each other across it, each line heading for the other end.
+    const auto facing = [&](const End& a, const End& b) {
+      const double d = dist(a.at, b.at);
+      if (!(d > 0)) return true;
+      const double ux = (b.at.x - a.at.x) / d, uy = (b.at.y - a.at.y) / d;
+      return a.out.x * ux + a.out.y * uy >= FACING_COS &&
+             -(b.out.x * ux + b.out.y * uy) >= FACING_COS;
+    };
+    const bool paired =
+        partner_d <= gap && !ends[partner].on_outline && (outline || facing(e, ends[partner]));
     if (!(outline || paired || surrounded) || !has(wanted, FindingKind::open_end)) continue;
     Finding f = finding_at(FindingKind::open_end, e.lat, e.lon, e.segment, e.z);
     if (partner_d <= std::max(gap, around)) {

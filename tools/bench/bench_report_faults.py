@@ -463,15 +463,17 @@ def grass_findings(epsg, jobs, folder):
 def score(view, clean, faulted, fault_px, explain=None):
     """New findings of faulted (none of their kind within HIT_PX on clean), and how many
     of them lie within HIT_PX of the fault."""
+    from scipy.spatial import cKDTree
+    trees = {}
+    for kind in {c[0] for c in clean}:
+        trees[kind] = cKDTree(view.px([(c[1], c[2]) for c in clean if c[0] == kind]))
     new = []
     kinds = []
     for kind, x, y in faulted:
         q = view.px([(x, y)])[0]
-        same = [c for c in clean if c[0] == kind]
-        if same:
-            cp = view.px([(c[1], c[2]) for c in same])
-            if np.hypot(*(cp - q).T).min() <= HIT_PX:
-                continue
+        tree = trees.get(kind)
+        if tree is not None and tree.query(q, distance_upper_bound=HIT_PX + 1e-9)[0] <= HIT_PX:
+            continue
         new.append(q)
         kinds.append(kind)
     if not new:

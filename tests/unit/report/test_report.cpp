@@ -185,18 +185,26 @@ TEST_F(Report, EndsOfSparseLinesAreNotInTheOpen) {
                            {200, {{45.5f, 12.0f}, {45.6f, 11.6f}, {45.3f, 11.5f}}},
                        });
   EXPECT_TRUE(of_kind(findings({base_}), "open_end").empty());
-  // The ring cut open where its segments met: one open end, its partner the other end
-  // of the gap.
-  write_dataset(base_, {
-                           {150, {{44.6f, 10.3f}, {44.9f, 10.6f}, {44.6f, 10.9f}}},
-                           {150, {{44.6f, 10.905f}, {44.3f, 10.6f}, {44.6f, 10.3f}}},
-                       });
+  // A round ring in two segments, cut open where they met: one open end, its partner
+  // the other end of the gap.
+  std::vector<FixtureSegment> ring{{150, {}}, {150, {}}};
+  for (int i = 0; i <= 36; ++i) {
+    const double a = 2 * 3.14159265358979 * i / 36;
+    const std::pair<float, float> p{static_cast<float>(45.0 + 0.3 * std::sin(a)),
+                                    static_cast<float>(11.0 + 0.42 * std::cos(a))};
+    if (i <= 18) ring[0].points.push_back(p);
+    if (i >= 20) ring[1].points.push_back(p);  // the edge from 18 to 20 is the gap
+  }
+  // Lines along the north and south edges, so that the ring lies inside the dataset's box.
+  ring.push_back({100, {{44.0f, 10.0f}, {44.0f, 12.0f}}});
+  ring.push_back({100, {{46.0f, 10.0f}, {46.0f, 12.0f}}});
+  write_dataset(base_, ring);
   const std::vector<Row> ends = of_kind(findings({base_}), "open_end");
   ASSERT_EQ(ends.size(), 1u);
   EXPECT_EQ(ends[0].at("segment_b"), ends[0].at("segment_a") == "1" ? "2" : "1");
   EXPECT_GT(num(ends[0], "size"), 0.5);
   // A join tolerance wider than the gap joins it.
-  EXPECT_TRUE(findings({base_, "--join-tol", "10"}, 0).empty());
+  EXPECT_TRUE(findings({base_, "--join-tol", "40"}, 0).empty());
 }
 
 TEST_F(Report, CrossingLinesOfDifferentZ) {
