@@ -1,5 +1,6 @@
 #include "dataset/dataset.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
@@ -167,9 +168,20 @@ void Dataset::read_set(const std::string& index) {
 
 PointFile& DatasetPoints::part(int part) {
   const auto at = static_cast<std::size_t>(part);
-  if (!open_[at]) {
-    data_.open_points(files_[at], part);
-    open_[at] = true;
+  if (files_[at]) {
+    if (open_.back() != part) {
+      open_.erase(std::find(open_.begin(), open_.end(), part));
+      open_.push_back(part);
+    }
+    return *files_[at];
   }
-  return files_[at];
+  if (open_.size() >= MAX_OPEN) {
+    files_[static_cast<std::size_t>(open_.front())].reset();
+    open_.erase(open_.begin());
+  }
+  auto file = std::make_unique<PointFile>();
+  data_.open_points(*file, part);
+  files_[at] = std::move(file);
+  open_.push_back(part);
+  return *files_[at];
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,17 +84,22 @@ class Dataset {
   DatasetReader::Mode mode_;
 };
 
-// One thread's readers of a dataset's point files, each opened when first asked for.
+// One thread's readers of a dataset's point files, each opened when first asked for. At
+// most MAX_OPEN stay open (each holds a buffer of up to a megabyte), the one used least
+// lately closed first, so that a tiled set of thousands of tiles takes no more memory and
+// file handles than a dataset of a few. A reader stays valid until the next call.
 class DatasetPoints {
  public:
+  static constexpr std::size_t MAX_OPEN = 16;
+
   explicit DatasetPoints(const Dataset& data)
-      : data_(data), files_(static_cast<std::size_t>(data.parts())), open_(files_.size(), false) {}
+      : data_(data), files_(static_cast<std::size_t>(data.parts())) {}
   // The reader of the point file that holds segment s's record.
   PointFile& of(const DatasetSegment& s) { return part(s.part); }
   PointFile& part(int part);
 
  private:
   const Dataset& data_;
-  std::vector<PointFile> files_;
-  std::vector<bool> open_;
+  std::vector<std::unique_ptr<PointFile>> files_;
+  std::vector<int> open_;  // parts with a reader, the one used last at the end
 };
