@@ -88,6 +88,8 @@ OGRwkbGeometryType wkb_of(GeometryKind g) {
       return wkbLineString;
     case GeometryKind::point:
       return wkbPoint;
+    case GeometryKind::polygon:
+      return wkbPolygon;
     case GeometryKind::lines_and_points:
       break;
   }
@@ -204,6 +206,10 @@ FeatureWriter::FeatureWriter(const std::string& output, const FeatureLayout& lay
     w.feature->SetGeometryDirectly(new OGRLineString());
   } else if (layout.geometry == GeometryKind::point) {
     w.feature->SetGeometryDirectly(new OGRPoint());
+  } else if (layout.geometry == GeometryKind::polygon) {
+    auto* polygon = new OGRPolygon();
+    polygon->addRingDirectly(new OGRLinearRing());
+    w.feature->SetGeometryDirectly(polygon);
   }
   w.transactions = ds->StartTransaction() == OGRERR_NONE;
 }
@@ -239,6 +245,11 @@ void FeatureWriter::add(std::span<const XY> points, std::span<const FieldValue> 
     static_assert(sizeof(XY) == sizeof(OGRRawPoint));
     w.feature->GetGeometryRef()->toLineString()->setPoints(
         static_cast<int>(points.size()), reinterpret_cast<const OGRRawPoint*>(points.data()));
+  } else if (w.geometry == GeometryKind::polygon) {
+    OGRLinearRing* ring = w.feature->GetGeometryRef()->toPolygon()->getExteriorRing();
+    ring->setPoints(static_cast<int>(points.size()),
+                    reinterpret_cast<const OGRRawPoint*>(points.data()));
+    ring->closeRings();
   } else if (!points.empty()) {
     OGRPoint* g = w.feature->GetGeometryRef()->toPoint();
     g->setX(points[0].x);

@@ -19,8 +19,9 @@ class StagedOutput;
 namespace gis {
 
 // lines_and_points: each feature a Point when given one point, else a LineString, in a
-// layer of mixed geometry (for formats that hold one: GPKG, GeoJSON, FlatGeobuf...).
-enum class GeometryKind : int { line, point, lines_and_points };
+// layer of mixed geometry (for formats that hold one: GPKG, GeoJSON, FlatGeobuf...);
+// polygon: a Polygon of one ring through the points, closed by the writer.
+enum class GeometryKind : int { line, point, lines_and_points, polygon };
 enum class FieldType { integer, real, text };
 
 struct FieldSpec {

@@ -83,6 +83,10 @@ const ModuleTable TABLE = {
     [](const void* t, std::span<XY> points) {
       static_cast<const LonLatTransform*>(t)->apply(points);
     },
+
+    [](const std::vector<std::string>& bands, const std::string& output, bool overwrite) {
+      return merge_grid_bands(bands, output, overwrite);
+    },
 };
 
 }  // namespace

@@ -71,6 +71,11 @@ DataOutline read_data_outline(const std::string& source) {
   return module().read_data_outline(source);
 }
 
+MergedGrid merge_grid_bands(const std::vector<std::string>& bands, const std::string& output,
+                            bool overwrite) {
+  return module().merge_grid_bands(bands, output, overwrite);
+}
+
 struct FeatureWriter::Impl {
   void* object;
 };

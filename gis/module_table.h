@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "gis/band_merge.h"
 #include "gis/data_outline.h"
 #include "gis/feature_writer.h"
 #include "gis/line_source.h"
@@ -22,7 +23,7 @@ namespace gis {
 
 // Raised whenever the table changes, so that a program never runs with a module of
 // another build.
-constexpr int MODULE_TABLE_VERSION = 3;
+constexpr int MODULE_TABLE_VERSION = 4;
 constexpr const char* MODULE_ENTRY = "isocheck_gis_module";
 
 struct ModuleTable {
@@ -69,6 +70,9 @@ struct ModuleTable {
   bool (*lon_lat_transform_identity)(const void* t);
   const std::string& (*lon_lat_transform_name)(const void* t);
   void (*lon_lat_transform_apply)(const void* t, std::span<XY> points);
+
+  MergedGrid (*merge_grid_bands)(const std::vector<std::string>& bands, const std::string& output,
+                                 bool overwrite);
 };
 
 }  // namespace gis

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/validators.h"
 
@@ -23,7 +25,10 @@ const cli::OptionTable& gridder_options() {
         "  FLEX              flexibility of the surface, 0 (tense: straighter between the\n"
         "                    contours) to 1 (minimum curvature); isocheck sends 0.3 by\n"
         "                    default; a value outside 0..1 is taken at the nearer end\n"
-        "\n";
+        "\n"
+        "  --rows A:B        write only rows A to B-1 (row 0 at UL_LAT), as one band of the\n"
+        "                    whole grid, node for node as the whole grid has them;\n"
+        "                    isocheck-merge grid puts the bands together\n";
     t.options = {
         cli::help_option("  --help            this text\n", {"--help", "-h"}),
         cli::version_option("  --version         the program's version\n"),
@@ -44,7 +49,42 @@ UsageError bad(const char* name, const char* what, std::string_view got) {
 
 }  // namespace
 
+namespace {
+
+ParsedArguments parse_positional(int argc, const char* const* argv);
+
+}  // namespace
+
 ParsedArguments parse_arguments(int argc, const char* const* argv) {
+  // --rows A:B may stand anywhere; the nine stay in place around it.
+  std::vector<const char*> rest;
+  std::string_view rows;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0 && std::string_view(argv[i]) == "--rows") {
+      if (i + 1 >= argc) return UsageError{"--rows needs A:B"};
+      rows = argv[++i];
+      continue;
+    }
+    rest.push_back(argv[i]);
+  }
+  ParsedArguments parsed = parse_positional(static_cast<int>(rest.size()), rest.data());
+  auto* r = std::get_if<GridRequest>(&parsed);
+  if (!r || rows.empty()) return parsed;
+  const std::size_t colon = rows.find(':');
+  int a = 0, b = 0;
+  if (colon == std::string_view::npos ||
+      !cli::whole_number(std::string(rows.substr(0, colon)).c_str(), 0, 32767, a) ||
+      !cli::whole_number(std::string(rows.substr(colon + 1)).c_str(), 1, 32767, b) || b <= a ||
+      b > r->grid.num_lat)
+    return bad("--rows", "A:B with 0 <= A < B <= NUM_LAT", rows);
+  r->first_row = a;
+  r->end_row = b;
+  return parsed;
+}
+
+namespace {
+
+ParsedArguments parse_positional(int argc, const char* const* argv) {
   const cli::Parsed parsed = cli::parse(gridder_options(), argc, argv);
   if (const auto* info = std::get_if<cli::Info>(&parsed))
     return *info == cli::Info::help ? InfoRequest::help : InfoRequest::version;
@@ -92,3 +132,5 @@ ParsedArguments parse_arguments(int argc, const char* const* argv) {
   r.flex = static_cast<float>(std::clamp(flex, 0.0, 1.0));
   return r;
 }
+
+}  // namespace

@@ -14,6 +14,9 @@ struct GridRequest {
   GridGeometry grid;
   float flex = 0.3f;       // 0 the tensest surface, 1 minimum curvature
   std::string flex_asked;  // FLEX as given when it lay outside 0..1 (and was clamped)
+  // --rows A:B: only rows A .. B-1 (from 0 at UL_LAT) are written, as they are in the
+  // whole grid: one band of a grid shared out among jobs.
+  int first_row = 0, end_row = -1;  // -1: to the last
 };
 
 enum class InfoRequest { help, version };

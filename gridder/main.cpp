@@ -137,14 +137,20 @@ int run(const GridRequest& r) {
   // Before any output exists: a damaged dataset ends the program with nothing to undo.
   const Dataset data(r.base);
   refuse_grid_off_the_data(g, data.extent());
-  const Units units = units_of(r.base);
+  // A tiled set's tiles share the source's sidecar: the first one speaks for all.
+  const Units units = units_of(data.part_base(0));
   ContourGrid grid(data, g, r.flex, tell);
+  // What is written: the whole grid, or the band of rows asked for.
+  GridGeometry out = g;
+  const int first = r.first_row, end = r.end_row < 0 ? g.num_lat : r.end_row;
+  out.ul_lat = g.ul_lat - first * g.del_lat;
+  out.num_lat = end - first;
 
   host::hold_interrupts(true);
   gis::RasterLayout layout;
-  layout.width = g.num_lon;
-  layout.height = g.num_lat;
-  layout.geotransform = geotransform(g);
+  layout.width = out.num_lon;
+  layout.height = out.num_lat;
+  layout.geotransform = geotransform(out);
   layout.nodata = NODATA;
   layout.overwrite = true;
   layout.unit = units.z_unit;
@@ -154,7 +160,7 @@ int run(const GridRequest& r) {
   gis::RasterWriter tif(tif_target.string(), layout);
   const fs::path asc_path = tif.staged().path(asc_target.filename().string());
   std::unique_ptr<std::FILE, CloseFile> asc(std::fopen(asc_path.c_str(), "wb"));
-  if (!asc || !write_ascii_header(asc.get(), g, NODATA)) {
+  if (!asc || !write_ascii_header(asc.get(), out, NODATA)) {
     throw std::runtime_error("cannot write '" + asc_target.string() + "'");
   }
 
@@ -163,8 +169,15 @@ int run(const GridRequest& r) {
   Summary sum;
   std::vector<float> scaled;
   grid.fill(
-      [&](int first_row, std::span<const float> stored) {
+      [&](int first_row, std::span<const float> all) {
         progress.stop_if_cancelled();
+        // The rows of the band asked for, of those handed out.
+        const int from = std::max(first_row, first);
+        const int to = std::min(first_row + static_cast<int>(all.size() / g.num_lon), end);
+        if (from >= to) return;
+        const std::span<const float> stored =
+            all.subspan(static_cast<std::size_t>(from - first_row) * g.num_lon,
+                        static_cast<std::size_t>(to - from) * g.num_lon);
         std::span<const float> values = stored;
         if (units.z_scale != 1) {
           scaled.assign(stored.begin(), stored.end());
@@ -173,7 +186,7 @@ int run(const GridRequest& r) {
           }
           values = scaled;
         }
-        tif.write_rows(first_row, values);
+        tif.write_rows(from - first, values);
         if (!write_ascii_rows(asc.get(), values, g.num_lon)) {
           throw std::runtime_error("cannot write '" + asc_target.string() + "'");
         }
@@ -200,13 +213,15 @@ int run(const GridRequest& r) {
   const cli::Summary summary(false);
   summary.print("gridder: wrote %s and %s%s\n", tif_target.c_str(), asc_target.c_str(),
                 replacing ? " (replacing the earlier output)" : "");
-  summary.print("  grid %d x %d nodes (longitude x latitude), %zu with values", g.num_lon,
-                g.num_lat, sum.with_value);
+  summary.print("  grid %d x %d nodes (longitude x latitude), %zu with values", out.num_lon,
+                out.num_lat, sum.with_value);
   if (sum.with_value > 0) {
     summary.print(", Z %.6g to %.6g", static_cast<double>(sum.zmin), static_cast<double>(sum.zmax));
     if (!units.z_unit.empty()) summary.print(" %s", units.z_unit.c_str());
     if (units.z_scale != 1) summary.print(" (the stored Z / %.10g)", units.z_scale);
   }
+  if (out.num_lat != g.num_lat)
+    summary.print(", rows %d to %d of %d", first, end - 1, g.num_lat);
   summary.print(", %.3f s\n", seconds);
   if (!r.flex_asked.empty()) {
     summary.print("  FLEX %s taken as %g: it runs from 0 to 1\n", r.flex_asked.c_str(),

@@ -27,7 +27,7 @@ constexpr int MIN_SIDE = 6;           // the coarsest grid has at least this man
 // early) gets fewer, no fewer than the full grid's, so the cost stays in proportion to it.
 constexpr int COARSE_SWEEPS = 100;
 constexpr int FINE_SWEEPS = 10;
-constexpr double COARSE_WORK = 100.0 * 16384;  // node moves one coarse grid may take
+constexpr double COARSE_WORK = 100.0 * 8192;  // node moves one coarse grid may take
 constexpr double TOLERANCE = 1e-5;  // of an interval: a sweep moving no node more ends a level
 constexpr std::size_t NODES_PER_THREAD = 32768;
 

@@ -7,11 +7,31 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
 #include <stdexcept>
 
 namespace host {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The lock files this process holds or is taking, so that a look for a killed run's
+// (try_take) on one thread never takes the lock another thread is about to hold: several
+// outputs may be staged at once (the tiles of a set).
+std::mutex& held_lock() {
+  static std::mutex m;
+  return m;
+}
+
+std::set<std::string>& held_here() {
+  static std::set<std::string> files;
+  return files;
+}
+
+}  // namespace
 
 fs::path OutputLock::file_for(const fs::path& target) {
   fs::path dir = target.parent_path();
@@ -64,7 +84,16 @@ int OutputLock::take(const fs::path& target) {
 }
 
 OutputLock::OutputLock(const fs::path& target) {
-  const int r = take(target);
+  int r = 0;
+  {
+    const std::lock_guard guard(held_lock());
+    if (held_here().insert(file_for(target).string()).second) {
+      r = take(target);
+      if (r != 1) held_here().erase(file_for(target).string());
+    } else {
+      file_ = file_for(target);
+    }
+  }
   if (r == 1) return;
   if (r == -2) {
     throw std::runtime_error("'" + file_.string() + "' is in the way of the lock file of '" +
@@ -90,6 +119,8 @@ OutputLock::OutputLock(const fs::path& target) {
 }
 
 std::optional<OutputLock> OutputLock::try_take(const fs::path& target) {
+  const std::lock_guard guard(held_lock());
+  if (held_here().count(file_for(target).string()) != 0) return std::nullopt;
   OutputLock lock;
   if (lock.take(target) != 1) return std::nullopt;
   return lock;
@@ -106,9 +137,11 @@ OutputLock::~OutputLock() {
 
 void OutputLock::release() {
   if (fd_ < 0) return;
+  const std::lock_guard guard(held_lock());
   ::unlink(file_.c_str());
   ::close(fd_);
   fd_ = -1;
+  held_here().erase(file_.string());
 }
 
 }  // namespace host

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <stdexcept>
 #include <system_error>
@@ -66,18 +67,33 @@ bool exists_no_follow(const fs::path& p) {
 }
 
 // Outputs not yet committed or abandoned, removed by exit() on paths that never reach a
-// destructor.
+// destructor. Outputs may be staged on several threads at once (the tiles of a set).
 std::vector<StagedOutput*>& live_outputs() {
   static std::vector<StagedOutput*> outputs;
   return outputs;
 }
 
+std::mutex& live_lock() {
+  static std::mutex m;
+  return m;
+}
+
 void abandon_live_outputs() {
-  const std::vector<StagedOutput*> outputs = live_outputs();
+  std::vector<StagedOutput*> outputs;
+  {
+    const std::lock_guard lock(live_lock());
+    outputs = live_outputs();
+  }
   for (StagedOutput* o : outputs) o->abandon();
 }
 
+void remember(StagedOutput* o) {
+  const std::lock_guard lock(live_lock());
+  live_outputs().push_back(o);
+}
+
 void forget(StagedOutput* o) {
+  const std::lock_guard lock(live_lock());
   auto& v = live_outputs();
   v.erase(std::remove(v.begin(), v.end(), o), v.end());
 }
@@ -184,7 +200,8 @@ StagedOutput::StagedOutput(const fs::path& target, bool overwrite,
                            std::vector<std::string> side_names)
     : target_(target), overwrite_(overwrite) {
   // The list is made before the handler is registered, so it outlives the handler's run.
-  static const bool registered = (live_outputs(), std::atexit(abandon_live_outputs) == 0);
+  static const bool registered =
+      (live_outputs(), live_lock(), std::atexit(abandon_live_outputs) == 0);
   (void)registered;
   target_dir_ = target.parent_path();
   if (target_dir_.empty()) target_dir_ = ".";
@@ -210,7 +227,7 @@ StagedOutput::StagedOutput(const fs::path& target, bool overwrite,
     if (::mkdir(candidate.c_str(), 0700) == 0) {
       folder_ = candidate;
       live_ = true;
-      live_outputs().push_back(this);
+      remember(this);
       folder_fd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
       if (folder_fd_ < 0 || ::flock(folder_fd_, LOCK_EX) != 0 ||
           ::mkdir((folder_ / "new").c_str(), 0755) != 0 ||

@@ -24,7 +24,8 @@ void export_dataset(const ExportOptions& o) {
   // Back to where the lines came from, unless another CRS is asked for.
   std::string srs = o.t_srs;
   if (srs.empty()) {
-    const std::optional<SiteSidecar> sidecar = read_sidecar(o.base);
+    // A tiled set's tiles share the source's sidecar: the first one speaks for all.
+    const std::optional<SiteSidecar> sidecar = read_sidecar(data.part_base(0));
     if (sidecar && !sidecar->crs().empty()) srs = sidecar->crs();
   }
   if (srs.empty()) srs = "EPSG:4326";
@@ -43,14 +44,12 @@ void export_dataset(const ExportOptions& o) {
   std::vector<gis::XY> points;
   std::vector<gis::FieldValue> fields(2);
   const int count = static_cast<int>(data.segments().size());
-  for (int i = 0; i < count; ++i) {
-    cli::stop_if_interrupted();
+  // Appends segment i's points; a piece that goes on from the last point leaves it out.
+  auto read = [&](int i, bool joined) {
     const DatasetSegment& s = data.segments()[static_cast<std::size_t>(i)];
-    const std::int32_t z = s.z;
     PointFile& bin = files.of(s);
     const std::int16_t n = bin.record_at(s.h.offset, i);
-    points.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    for (std::size_t k = 0; k < points.size(); ++k) {
+    for (int k = 0; k < n; ++k) {
       float lat = 0, lon = 0;
       bin.next_point(lat, lon);
       // Not a position: the drivers would write the line without its geometry.
@@ -60,12 +59,28 @@ void export_dataset(const ExportOptions& o) {
                                 std::to_string(i + 1) + " is not a position.\n\n",
                             host::FailureScreen::as_is);
       }
-      points[k] = {lon, lat};
+      const gis::XY p{lon, lat};
+      if (k == 0 && joined && !points.empty() && points.back().x == p.x &&
+          points.back().y == p.y)
+        continue;
+      points.push_back(p);
     }
+  };
+  // A tiled set's pieces of one line go out as the line, named by its first piece.
+  int lines = 0;
+  for (int i = 0; i < count; ++i) {
+    cli::stop_if_interrupted();
+    if (data.continues(static_cast<std::size_t>(i)) >= 0) continue;
+    points.clear();
+    read(i, false);
+    for (std::int32_t next = data.continued_by(static_cast<std::size_t>(i)); next >= 0;
+         next = data.continued_by(static_cast<std::size_t>(next)))
+      read(next, true);
     to_target.apply(points);
     fields[0] = std::int64_t{i + 1};
-    fields[1] = std::int64_t{z};
+    fields[1] = std::int64_t{data.segments()[static_cast<std::size_t>(i)].z};
     out.add(points, fields);
+    ++lines;
     progress.update(static_cast<double>(i + 1) / count);
   }
   cli::stop_if_interrupted();
@@ -73,6 +88,12 @@ void export_dataset(const ExportOptions& o) {
   progress.done();
   // WGS 84 goes without saying; another CRS is named.
   const std::string in = to_target.identity() ? "" : ", in " + to_target.name();
-  cli::Summary(o.quiet).print("%s: %d segments written as %s%s.\n", o.output.c_str(), count,
-                               gis::vector_format_for(o.output, o.format).c_str(), in.c_str());
+  if (data.tiled()) {
+    cli::Summary(o.quiet).print("%s: %d lines of %d segments in %d tiles written as %s%s.\n",
+                                o.output.c_str(), lines, count, data.parts(),
+                                gis::vector_format_for(o.output, o.format).c_str(), in.c_str());
+  } else {
+    cli::Summary(o.quiet).print("%s: %d segments written as %s%s.\n", o.output.c_str(), count,
+                                gis::vector_format_for(o.output, o.format).c_str(), in.c_str());
+  }
 }

@@ -2,6 +2,8 @@
 // dataset's order, with fields `segment` (its number, from 1, as the program's messages
 // count them) and `z`, in the coordinate system the dataset came from (its sidecar's
 // CRS), else in EPSG:4326 longitude/latitude, or in the one asked for.
+// A tiled set's line cut into pieces goes out whole, as one LineString named by its
+// first piece.
 #pragma once
 
 #include <string>

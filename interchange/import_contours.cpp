@@ -18,6 +18,7 @@
 #include "dataset/dataset_writer.h"
 #include "dataset/site_sidecar.h"
 #include "gis/data_outline.h"
+#include "interchange/import_tiles.h"
 
 namespace {
 
@@ -132,6 +133,10 @@ SiteSidecar sidecar_of(const ImportOptions& o, const gis::LineSource& source,
 }  // namespace
 
 void import_contours(const ImportOptions& o) {
+  if (o.tiles) {
+    import_tiled_set(o);
+    return;
+  }
   // The one name rule: what the import writes, every program opens.
   const std::string base = without_dataset_extension(o.outbase);
   if (const std::string fault = base_name_fault(base); !fault.empty()) {
@@ -202,6 +207,7 @@ void import_contours(const ImportOptions& o) {
     if (features > 0) {
       progress(static_cast<double>(source.features_read()) / static_cast<double>(features));
     }
+    if (over && !o.one_dataset) break;
   }
   progress_line.done();
   if (!source.unreadable().empty()) {
@@ -217,6 +223,12 @@ void import_contours(const ImportOptions& o) {
                  n > static_cast<std::int64_t>(source.unreadable().size()) ? ", ..." : "",
                  source.unreadable_message().empty() ? "" : ": ",
                  source.unreadable_message().c_str());
+  }
+  if (over && !o.one_dataset) {
+    summary.print("The lines make more than a dataset holds: writing the tiled set %s/.\n",
+                  base.c_str());
+    import_tiled_set(o);
+    return;
   }
   if (t.segments == 0) {
     throw std::runtime_error("layer '" + source.layer_name() + "' of '" + o.source +

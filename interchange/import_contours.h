@@ -15,8 +15,12 @@ struct ImportOptions {
   double z_scale = 1;
   bool overwrite = false;  // replace an existing dataset
   bool quiet = false;      // no progress, no notes, no summary
+  bool tiles = false;      // a tiled set even when the lines fit one dataset
+  bool one_dataset = false;  // refuse lines that do not fit one dataset instead
+  double tile_size = 0;    // metres: a tile's side (0: chosen from the lines)
 };
 
-// Writes the dataset and prints its summary; throws std::runtime_error (gis::Error among
+// Writes the dataset and prints its summary (a tiled set, import_tiles.h, when asked or
+// when the lines do not fit one dataset); throws std::runtime_error (gis::Error among
 // them) with the message for the user, leaving nothing behind.
 void import_contours(const ImportOptions& options);

@@ -17,6 +17,8 @@ cli::OptionTable export_table(ExportOptions& o) {
       "Writes the dataset BASE.hdr, BASE.atr, BASE.bin as vector data: one LineString per\n"
       "segment with fields 'segment' (numbered from 1) and 'z', in the coordinate system\n"
       "the dataset was imported from (its BASE.json), else in WGS 84 (EPSG:4326).\n"
+      "BASE may be a tiled set (its folder): its lines go out whole, the pieces the tiles\n"
+      "cut joined again, each named by its first piece.\n"
       "\n";
   t.options = {
       {{"-f", "--format"},

@@ -80,8 +80,24 @@ cli::OptionTable import_table(ImportOptions& o) {
        "                         string), for a source that declares none\n",
        [&](cli::Arguments& a) { o.lines.s_srs = a.value(); }},
   };
+  t.options.push_back(cli::flag(
+      {"--tiles"},
+      "  --tiles                write a tiled set OUTBASE/ even when the lines fit one\n"
+      "                         dataset (one is written anyway when they do not)\n",
+      o.tiles));
+  t.options.push_back({{"--tile-size"},
+                       "  --tile-size M          a tiled set of square tiles of M metres (default:\n"
+                       "                         chosen so that the fullest tile holds half of\n"
+                       "                         what a dataset can)\n",
+                       [&](cli::Arguments& a) {
+                         o.tile_size = a.number();
+                         if (!(o.tile_size > 0)) a.refuse("--tile-size needs metres above 0");
+                       }});
+  t.options.push_back(cli::flag({"--one-dataset"},
+                                "  --one-dataset          refuse lines that do not fit one dataset\n",
+                                o.one_dataset));
   t.options.push_back(cli::flag({"--overwrite", "-overwrite"},
-                                "  --overwrite            replace an existing dataset\n",
+                                "  --overwrite            replace an existing dataset or tiled set\n",
                                 o.overwrite));
   t.options.push_back(cli::flag({"-q", "--quiet"},
                                 "  -q, --quiet            no progress and no summary\n", o.quiet));
@@ -90,7 +106,12 @@ cli::OptionTable import_table(ImportOptions& o) {
   t.tail =
       "\n"
       "Polygons give one segment per ring; lines longer than 32767 points are split into\n"
-      "pieces that share their end points. Exit status: 0 done, 1 failed, 2 usage error.\n";
+      "pieces that share their end points. Lines beyond one dataset's limits (32767\n"
+      "segments) go into a tiled set: the folder OUTBASE/ of tiles OUTBASE_R00C00 .. in a\n"
+      "regular grid, lines cut on their own vertices where they pass into another tile, the\n"
+      "index OUTBASE.tiles.json (and OUTBASE.tiles.gpkg for a GIS) and the overview\n"
+      "OUTBASE_ALL, thinned to fit one dataset. Every batch program reads the folder as one\n"
+      "dataset. Exit status: 0 done, 1 failed, 2 usage error.\n";
   return t;
 }
 
@@ -106,6 +127,11 @@ int main(int argc, char** argv) {
     return cli::usage_error(table,
                             names->size() < 2 ? "needs SOURCE and OUTBASE" : "too many arguments");
   }
+  if (o.tiles && o.one_dataset)
+    return cli::usage_error(table, "--tiles and --one-dataset exclude each other");
+  if (o.tile_size > 0 && o.one_dataset)
+    return cli::usage_error(table, "--tile-size makes a tiled set, which --one-dataset refuses");
+  if (o.tile_size > 0) o.tiles = true;
   o.source = names->front();
   o.outbase = names->back();
   if (names->size() == 3) o.lines.layer = (*names)[1];

@@ -39,6 +39,7 @@ struct End {
   double lat, lon;
   float z;
   std::int32_t segment;
+  std::int32_t line;  // its line's first segment: a tiled set cuts lines into pieces
   PixelPoint out;  // the way the line was heading as it stopped (unit, pixels)
   bool joined = false, on_outline = false;
   // From the walk of the edges.
@@ -99,7 +100,8 @@ class EndCells {
     }
     // Which cells hold an end, as bits: most edges lie far from every loose end, and a
     // bit costs less to ask than the table.
-    if (x0_ <= x1_ && (x1_ - x0_ + 1) * (y1_ - y0_ + 1) <= MOST_BITS) {
+    if (x0_ <= x1_ && x1_ - x0_ < MOST_BITS && y1_ - y0_ < MOST_BITS &&
+        (x1_ - x0_ + 1) * (y1_ - y0_ + 1) <= MOST_BITS) {
       width_ = x1_ - x0_ + 1;
       held_.assign(static_cast<std::size_t>(width_ * (y1_ - y0_ + 1)), false);
       around_.assign(held_.size(), false);
@@ -201,13 +203,21 @@ std::vector<End> read_ends(const Dataset& data, const ReportView& view, EdgeSamp
         lon1 = p[2 * last + 1];
         edges.add(dist(pixel(p[0], p[1], view), pixel(p[2], p[3], view)));
       }
-      if (lat0 == lat1 && lon0 == lon1) continue;
+      // Where a piece of a tiled set goes on in the next, its line has no end.
+      const auto at = static_cast<std::size_t>(j);
+      const bool first_end = data.continues(at) < 0, last_end = data.continued_by(at) < 0;
+      if (lat0 == lat1 && lon0 == lon1 && first_end && last_end) continue;
       // The points before each end: the second, and the one before the last.
       const int before_last = n == 2 ? 0 : n == 3 ? 1 : 2;
       const std::pair<float, float> before[2] = {{p[2], p[3]},
                                                  {p[2 * before_last], p[2 * before_last + 1]}};
       int which = 0;
-      for (const auto& [la, lo] : {std::pair{lat0, lon0}, std::pair{lat1, lon1}}) {
+      for (const auto& [la, lo, is_end] :
+           {std::tuple{lat0, lon0, first_end}, std::tuple{lat1, lon1, last_end}}) {
+        if (!is_end) {
+          ++which;
+          continue;
+        }
         End e{};
         e.at = pixel(la, lo, view);
         const PixelPoint from = pixel(before[which].first, before[which].second, view);
@@ -218,10 +228,31 @@ std::vector<End> read_ends(const Dataset& data, const ReportView& view, EdgeSamp
         e.lon = lo;
         e.z = static_cast<float>(z);
         e.segment = j;
+        e.line = data.line_start(at);
         e.around.fill(INF);
         ends.push_back(e);
       }
     }
+  }
+  // A tiled set's line cut into pieces that closes on itself has no ends either: its
+  // first piece's first point is its last piece's last.
+  if (data.tiled()) {
+    std::vector<std::size_t> by_line(ends.size());
+    for (std::size_t i = 0; i < ends.size(); ++i) by_line[i] = i;
+    std::stable_sort(by_line.begin(), by_line.end(),
+                     [&](std::size_t a, std::size_t b) { return ends[a].line < ends[b].line; });
+    std::vector<bool> closed(ends.size(), false);
+    for (std::size_t k = 0; k + 1 < by_line.size(); ++k) {
+      const End& a = ends[by_line[k]];
+      const End& b = ends[by_line[k + 1]];
+      if (a.line == b.line && a.segment != b.segment && a.lat == b.lat && a.lon == b.lon)
+        closed[by_line[k]] = closed[by_line[k + 1]] = true;
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+      if (!closed[i]) ends[kept++] = ends[i];
+    }
+    ends.resize(kept);
   }
   return ends;
 }
@@ -243,7 +274,7 @@ void join_ends(std::vector<End>& ends, double tol) {
     while (e < order.size() && place(order[e]) == place(order[k])) ++e;
     for (std::size_t i = k; i < e; ++i) {
       for (std::size_t m = k; m < e && !ends[order[i]].joined; ++m)
-        ends[order[i]].joined = ends[order[m]].segment != ends[order[i]].segment;
+        ends[order[i]].joined = ends[order[m]].line != ends[order[i]].line;
     }
     k = e;
   }
@@ -257,7 +288,7 @@ void join_ends(std::vector<End>& ends, double tol) {
     End& e = ends[i];
     cells.near(e.at.x, e.at.y, e.at.x, e.at.y, [&](std::size_t m) {
       const End& o = ends[m];
-      if (o.segment != e.segment && o.z == e.z && dist(o.at, e.at) <= tol) e.joined = true;
+      if (o.line != e.line && o.z == e.z && dist(o.at, e.at) <= tol) e.joined = true;
     });
   }
 }
@@ -319,13 +350,23 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
         for (std::size_t js = from; js < to; ++js) {
           const DatasetSegment& seg = segments[js];
           const auto j = static_cast<std::int32_t>(js);
-          PointFile& points = files.of(seg);
-          const int n = std::max(0, static_cast<int>(points.record_at(seg.h.offset, j)));
+          // A tiled set's line is walked whole from its first piece.
+          if (data.continues(js) >= 0) continue;
           line.clear();
-          for (int m = 0; m < n; ++m) {
-            float lat = 0, lon = 0;
-            points.next_point(lat, lon);
-            if (std::isfinite(lat) && std::isfinite(lon)) line.push_back({lon * to_x, lat * to_y});
+          for (std::int32_t s = j; s >= 0; s = data.continued_by(static_cast<std::size_t>(s))) {
+            const DatasetSegment& piece = segments[static_cast<std::size_t>(s)];
+            PointFile& points = files.of(piece);
+            const int n = std::max(0, static_cast<int>(points.record_at(piece.h.offset, s)));
+            const bool joined = !line.empty();
+            for (int m = 0; m < n; ++m) {
+              float lat = 0, lon = 0;
+              points.next_point(lat, lon);
+              if (!std::isfinite(lat) || !std::isfinite(lon)) continue;
+              const PixelPoint p{lon * to_x, lat * to_y};
+              // A piece starts on the point the one before it ends on.
+              if (m == 0 && joined && line.back().x == p.x && line.back().y == p.y) continue;
+              line.push_back(p);
+            }
           }
           if (line.empty()) continue;
           const auto z = static_cast<float>(seg.z);
@@ -339,7 +380,7 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
                 std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y),
                 [&](std::size_t m) {
                   const End& e = ends[m];
-                  if (e.segment == j) return;
+                  if (e.line == j) return;
                   Around& at = near[static_cast<std::size_t>(slot[m])];
                   const double dx = b.x - a.x, dy = b.y - a.y;
                   const double l2 = dx * dx + dy * dy;
@@ -464,7 +505,7 @@ std::vector<LooseEnd> check_segments(const Dataset& data, const ReportView& view
       if (d <= rim) ++same_near;
       // Its own other end partners it across a gap of a segment that bends back to it
       // (a ring cut open), not along a short straight one.
-      if (o.segment == e.segment && !(lengths[static_cast<std::size_t>(e.segment)] > 2 * d)) return;
+      if (o.line == e.line && !(lengths[static_cast<std::size_t>(e.line)] > 2 * d)) return;
       if (d < partner_d) {
         partner_d = d;
         partner = m;

@@ -138,6 +138,21 @@ cli::OptionTable report_options_table(ReportOptions& o) {
        },
        1,
        "a whole number of at least 0"},
+      {{"--rows"},
+       "  --rows A:B            one band of the view: the latitude profiles of pixel rows A\n"
+       "                        to B-1 and the other findings that lie in those rows; the\n"
+       "                        bands' CSV files are put together with isocheck-merge csv\n",
+       [&o](cli::Arguments& a) {
+         const std::string v = a.value();
+         const std::size_t colon = v.find(':');
+         if (colon == std::string::npos ||
+             !cli::whole_number(v.substr(0, colon), 0, 100000, o.first_row) ||
+             !cli::whole_number(v.substr(colon + 1), 1, 100000, o.end_row) ||
+             o.end_row <= o.first_row)
+           a.refuse_value();
+       },
+       1,
+       "A:B with 0 <= A < B"},
       {{"--csv"}, "  --csv FILE            one row per finding\n", file(o.csv), 1, "a file name"},
       {{"--features", "--gpkg"},
        "  --features FILE       the findings as features with their attributes, in the\n"

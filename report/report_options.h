@@ -23,6 +23,7 @@ struct ReportOptions {
   bool exit_zero = false;          // status 0 even with findings
   bool quiet = false;              // no progress
   int worst = 10;                  // overshoots listed in the summary
+  int first_row = 0, end_row = -1;  // --rows A:B: the band of the view's rows (-1: all)
 
   bool wants(FindingKind kind) const {
     return (kinds >> static_cast<unsigned>(kind) & 1u) != 0 &&

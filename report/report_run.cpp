@@ -19,6 +19,7 @@
 #include "report/data_outline.h"
 #include "report/open_ends.h"
 #include "report/profile_checks.h"
+#include "report/report_band.h"
 #include "report/report_features.h"
 #include "report/report_outputs.h"
 #include "report/report_png.h"
@@ -147,9 +148,12 @@ int run_report(const ReportOptions& o) {
   cli::ProgressLine line(o.quiet);
   const Dataset data(o.base);
   const ReportView view = make_view(o, data);
+  ReportView checked = view;
+  if (o.end_row >= 0) cut_band_profiles(checked, o.first_row, o.end_row);
   FindingList found;
   try {
-    found = check_dataset(o, data, view, line.progress());
+    found = check_dataset(o, data, checked, line.progress());
+    if (o.end_row >= 0) keep_band(found, view, o.first_row, o.end_row);
   } catch (const host::Failure&) {
     throw;
   } catch (const std::runtime_error& e) {  // a damaged sidecar

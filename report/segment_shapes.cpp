@@ -98,11 +98,17 @@ void find_crossings(const std::vector<PixelPoint>& line, double cell,
     c[1] = saturating_cast<std::int32_t>(std::floor(std::max(a.x, b.x) * per));
     c[2] = saturating_cast<std::int32_t>(std::floor(std::min(a.y, b.y) * per));
     c[3] = saturating_cast<std::int32_t>(std::floor(std::max(a.y, b.y) * per));
-    // Each side first: saturated cells span up to 2^32, whose square overflows.
-    const std::int64_t cells = c[1] - c[0] >= 64 || c[3] - c[2] >= 64
-                                   ? 65
-                                   : (c[1] - c[0] + 1) * (c[3] - c[2] + 1);
-    if (cells > 64) c[1] = c[0] - 1;  // an edge across much of the map: not listed
+    // Each side first: saturated cells span up to 2^32, whose square overflows; a NaN
+    // end can order a side backwards, which would count negative cells and leave the
+    // table too small for the rest (its probe would never end).
+    const bool odd = c[1] < c[0] || c[3] < c[2] || c[1] - c[0] >= 64 || c[3] - c[2] >= 64;
+    const std::int64_t cells = odd ? 65 : (c[1] - c[0] + 1) * (c[3] - c[2] + 1);
+    // An edge across much of the map: not listed (both spans emptied, or the rows alone
+    // would still be walked, up to 2^32 of them).
+    if (cells > 64) {
+      c[1] = c[0] - 1;
+      c[3] = c[2] - 1;
+    }
     listed += cells > 64 ? 0 : static_cast<std::size_t>(cells);
   }
   // At most half full.

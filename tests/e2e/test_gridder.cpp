@@ -185,6 +185,21 @@ TEST_F(Gridder, SidecarUnitsAndTheCrsReadBack) {
   EXPECT_EQ(stored.out, "100\n");
 }
 
+// The surface's rows move three apart on as many threads as the cores allow; the grid
+// is the same bytes on one core as on all of them.
+TEST_F(Gridder, SameGridOnOneCoreAsOnAll) {
+  const std::vector<std::string> grid{"46", "10", "0.005", "0.005", "401", "401", "0.3"};
+  std::vector<std::string> all{ISOCHECK_GRIDDER_BINARY, "SITE", "ALL"};
+  all.insert(all.end(), grid.begin(), grid.end());
+  const RunResult many = run_command(all, {.cwd = dir});
+  ASSERT_EQ(many.status, 0) << many.err;
+  std::vector<std::string> one{"taskset", "-c", "0", ISOCHECK_GRIDDER_BINARY, "SITE", "ONE"};
+  one.insert(one.end(), grid.begin(), grid.end());
+  const RunResult single = run_command(one, {.cwd = dir});
+  ASSERT_EQ(single.status, 0) << single.err;
+  EXPECT_TRUE(slurp(dir + "/ALL.asc") == slurp(dir + "/ONE.asc"));
+}
+
 TEST_F(Gridder, HelpAndVersion) {
   const RunResult help = run({"--help"});
   EXPECT_EQ(help.status, 0);

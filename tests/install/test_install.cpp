@@ -14,8 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const PROGRAMS[] = {"isocheck", "gridder", "isocheck-import", "isocheck-export",
-                                "isocheck-report"};
+const char* const PROGRAMS[] = {"isocheck",        "gridder",         "isocheck-import",
+                                "isocheck-export", "isocheck-report", "isocheck-merge"};
 
 // One install for the whole file: it copies every program.
 class Installed : public testing::Test {

@@ -434,7 +434,7 @@ TEST_F(Import, FailuresLeaveNothingBehind) {
       {{at("nocrs.gpkg"), out + "/X"},
        "layer 'nocrs' declares no coordinate system and its coordinates are not longitudes and "
        "latitudes (feature 2 has 480000 5000000): give its coordinate system with -s_srs"},
-      {{at("many.gpkg"), out + "/X"},
+      {{"--one-dataset", at("many.gpkg"), out + "/X"},
        "the lines make 32,768 segments of 65,536 points, a point file of 1,114,114 bytes; a "
        "dataset holds at most 32,767 segments and 2,147,483,647 bytes: take fewer lines with "
        "--where or --spat, or thin them with --simplify TOL"},

@@ -25,16 +25,17 @@ before/after table in one run. Needs tools/setup.sh --bench; the datasets take a
 1 GB in WORK and are made once.
 """
 import argparse
-import importlib.util
+import ast
 import json
 import os
 import shutil
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
+import zipfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 ROWS = ["map1", "map10", "map100", "report", "gridder", "export", "spline", "memory"]
 SPLINE_NODES = [8, 12, 30, 144, 2000, 30000]
 
@@ -42,6 +43,90 @@ SPLINE_NODES = [8, 12, 30, 144, 2000, 30000]
 MAP_SCRIPT = ("idle 10\nkey Enter\nidle 3\nkey Enter\nidle 3\nsnap {png}\n"
               "idle 5\nkey Right\nidle 5\nkey Right\nidle 5\nkey Right\nidle 5\nkey Right\n"
               "idle 5\nkey Enter\n")
+
+
+# The Jacksboro DEM of Debian's python-matplotlib-data, as a GeoTIFF, and the lines of
+# its contours (standard library only).
+SAMPLES = "/usr/share/matplotlib/mpl-data/sample_data"
+
+
+class Dem:
+    """A north-up grid: values row by row from the north-west node."""
+
+    def __init__(self, name, rows, cols, values, ul_lat, ul_lon, dlat, dlon, interval):
+        self.name, self.rows, self.cols, self.values = name, rows, cols, values
+        self.ul_lat, self.ul_lon, self.dlat, self.dlon = ul_lat, ul_lon, dlat, dlon
+        self.interval = interval
+
+    def extent(self):
+        """West, east, south, north of the pixel edges (nodes are pixel centres)."""
+        w = self.ul_lon - self.dlon / 2
+        n = self.ul_lat + self.dlat / 2
+        return w, w + self.cols * self.dlon, n - self.rows * self.dlat, n
+
+
+def npy_arrays(path):
+    out = {}
+    with zipfile.ZipFile(path) as z:
+        for name in z.namelist():
+            b = z.read(name)
+            hl = struct.unpack("<H", b[8:10])[0]
+            head = ast.literal_eval(b[10:10 + hl].decode())
+            data = b[10 + hl:]
+            code = {"<i2": "h", "<f4": "f", "<f8": "d"}[head["descr"]]
+            n = 1
+            for s in head["shape"]:
+                n *= s
+            out[name[:-4]] = (head["shape"], struct.unpack("<%d%s" % (n, code), data))
+    return out
+
+
+def jacksboro():
+    a = npy_arrays(os.path.join(SAMPLES, "jacksboro_fault_dem.npz"))
+    (rows, cols), values = a["elevation"]
+    d = a["dx"][1][0]
+    # The file's ymin holds the northern edge; row 0 is the northern row.
+    north = max(a["ymin"][1][0], a["ymax"][1][0])
+    west = a["xmin"][1][0]
+    return Dem("jacksboro", rows, cols, [float(v) for v in values], north - d / 2, west + d / 2, d,
+               d, 20)
+
+
+def write_geotiff(dem, folder):
+    raw = os.path.join(folder, dem.name + ".raw")
+    with open(raw, "wb") as f:
+        f.write(struct.pack("<%df" % len(dem.values), *dem.values))
+    w, _, _, n = dem.extent()
+    vrt = os.path.join(folder, dem.name + ".vrt")
+    with open(vrt, "w") as f:
+        f.write(f"""<VRTDataset rasterXSize="{dem.cols}" rasterYSize="{dem.rows}">
+  <SRS>EPSG:4326</SRS>
+  <GeoTransform>{w!r}, {dem.dlon!r}, 0, {n!r}, 0, {-dem.dlat!r}</GeoTransform>
+  <VRTRasterBand dataType="Float32" band="1" subClass="VRTRawRasterBand">
+    <SourceFilename relativeToVRT="1">{dem.name}.raw</SourceFilename>
+    <ByteOrder>LSB</ByteOrder><ImageOffset>0</ImageOffset><PixelOffset>4</PixelOffset>
+    <LineOffset>{4 * dem.cols}</LineOffset>
+  </VRTRasterBand>
+</VRTDataset>
+""")
+    tif = os.path.join(folder, dem.name + ".tif")
+    run(["gdal_translate", "-q", vrt, tif])
+    return tif
+
+
+def contour_vertices(csv_path):
+    """(z, [(lon, lat), ...]) of every contour line in an ogr2ogr CSV with WKT."""
+    import csv
+    csv.field_size_limit(1 << 30)
+    lines = []
+    with open(csv_path, newline="") as f:
+        for row in csv.DictReader(f):
+            wkt = row["WKT"]
+            body = wkt[wkt.index("(") + 1:wkt.rindex(")")].strip("() ")
+            for part in body.split("),("):
+                pts = [tuple(float(v) for v in p.split()) for p in part.strip("() ").split(",")]
+                lines.append((float(row["elev"]), pts))
+    return lines
 
 
 def load():
@@ -183,7 +268,7 @@ def row_report(s, args):
         cmds.append(("isocheck-report %s" % size, "%s -q --exit-zero BIG" % s.report,
                      s.folder(name), None))
     before = load()
-    times, per_round = interleaved(cmds, args.rounds, max(1, args.runs - 1))
+    times, per_round = interleaved(cmds, max(1, args.rounds - 2), 1)
     print("\n== isocheck-report beside the first map  (load %s -> %s)   goal: <= 3x at every size"
           % (before, load()))
     for size in ["10 M", "100 M"]:
@@ -196,20 +281,16 @@ def row_report(s, args):
 
 
 def row_gridder(s, args):
-    spec = importlib.util.spec_from_file_location("bench_gridder",
-                                                  os.path.join(HERE, "bench_gridder.py"))
-    bg = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(bg)
     gridder = os.path.join(s.build, "control", "gridder")
     importer = os.path.join(s.build, "interchange", "isocheck-import")
     folder = s.folder("jacksboro")
     os.makedirs(folder, exist_ok=True)
-    dem = bg.jacksboro()
+    dem = jacksboro()
     base = os.path.join(folder, "JACKSBORO")
     gpkg = os.path.join(folder, "contours.gpkg")
     xyz = os.path.join(folder, "contours.xyz")
     if not os.path.exists(base + ".atr"):
-        tif = bg.write_geotiff(dem, folder)
+        tif = write_geotiff(dem, folder)
         if os.path.exists(gpkg):
             os.remove(gpkg)
         run(["gdal_contour", "-q", "-i", str(dem.interval), "-a", "elev", tif, gpkg])
@@ -218,7 +299,7 @@ def row_gridder(s, args):
             os.remove(csv_path)
         run(["ogr2ogr", "-f", "CSV", csv_path, gpkg, "-lco", "GEOMETRY=AS_WKT"])
         with open(xyz, "w") as f:
-            for z, pts in bg.contour_vertices(csv_path):
+            for z, pts in contour_vertices(csv_path):
                 for lon, lat in pts:
                     f.write("%.10f %.10f %g\n" % (lon, lat, z))
         run([importer, "-q", "--overwrite", "-a", "elev", gpkg, base])

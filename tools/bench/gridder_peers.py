@@ -141,9 +141,11 @@ class Peers:
         bm = os.path.join(self.folder, "bm.xyz")
         nc = os.path.join(self.folder, "surface_%s.nc" % tension)
         start = time.perf_counter()
+        # In the case's folder, where GMT leaves its gmt.history.
         with open(bm, "w") as out:
-            subprocess.run(["gmt", "blockmean", self.xyz_path, region, inc], stdout=out, check=True)
-        run(["gmt", "surface", bm, region, inc, "-T" + tension, "-G" + nc])
+            subprocess.run(["gmt", "blockmean", self.xyz_path, region, inc], stdout=out, check=True,
+                           cwd=self.folder)
+        run(["gmt", "surface", bm, region, inc, "-T" + tension, "-G" + nc], cwd=self.folder)
         return read_grid(nc, self.mg), time.perf_counter() - start
 
     def gdal_grid(self, algorithm):
