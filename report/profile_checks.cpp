@@ -13,6 +13,8 @@
 namespace {
 
 constexpr std::size_t MAX_NODES = std::numeric_limits<std::int16_t>::max();
+// A jump's stretch this many times as long as those beside it is wide.
+constexpr double WIDE_STRETCH = 1.5;
 
 // The fit nodes around x as the spline's bisection finds them: the last node at or
 // below x, but never the last node itself.
@@ -93,8 +95,22 @@ void LevelJumps::add_line(const LineProfile& p, bool on_latitude, float line_at,
       }
       continue;
     }
+    // A missing contour leaves a stretch as wide as two; a wrong level one as wide as
+    // the stretches beside it.
+    double beside = 0;
+    int n = 0;
+    if (i > 0) {
+      beside += static_cast<double>(p.pos[i]) - p.pos[i - 1];
+      ++n;
+    }
+    if (i + 2 < p.pos.size()) {
+      beside += static_cast<double>(p.pos[i + 2]) - p.pos[i + 1];
+      ++n;
+    }
+    const double length = static_cast<double>(p.pos[i + 1]) - p.pos[i];
+    const bool wide = n > 0 && length > WIDE_STRETCH * beside / n;
     stretches_.push_back({p.segment[i], p.segment[i + 1], p.z[i], p.z[i + 1], p.pos[i],
-                          p.pos[i + 1], line_at, on_latitude});
+                          p.pos[i + 1], line_at, on_latitude, wide});
   }
 }
 
@@ -186,14 +202,20 @@ void LevelJumps::finish(const std::vector<LooseEnd>& loose,
   // every jump is with a segment already taken as wrong, and right beside that one's
   // implied level, is no fault of its own.
   std::map<std::int32_t, std::vector<std::pair<std::int32_t, float>>> partners;  // and own Z
+  std::map<std::int32_t, int> wide;  // a segment's wide jumps less its narrow ones
   for (const Stretch* s : jumps) {
     partners[s->a].emplace_back(s->b, s->za);
     partners[s->b].emplace_back(s->a, s->zb);
+    wide[s->a] += s->wide ? 1 : -1;
+    wide[s->b] += s->wide ? 1 : -1;
   }
   std::vector<std::tuple<float, std::size_t, std::int32_t>> candidates;  // width, shown, seg
   std::map<std::int32_t, float> levels;
   for (const auto& [seg, list] : partners) {
     float level = 0;
+    // Jumps mostly across double-wide stretches: a contour missing beside it, which
+    // leaves the same levels around as a wrong one would.
+    if (wide[seg] > 0) continue;
     if (implied(seg, level)) {
       const Neighbours& n = neighbours_[static_cast<std::size_t>(seg)];
       candidates.emplace_back(n.hi - n.lo, list.size(), seg);

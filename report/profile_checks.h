@@ -51,6 +51,7 @@ class LevelJumps {
     float pos_a, pos_b;
     float line_at;
     bool on_latitude;
+    bool wide;  // half as long again as the stretches beside it: room for a missing line
   };
   struct Neighbours {
     float lo = 0, hi = 0;
