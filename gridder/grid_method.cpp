@@ -108,8 +108,8 @@ void nearest_levels(int rows, int cols, const std::vector<SurfacePoint>& points,
     const int i = std::clamp(static_cast<int>(std::lround(s.u)), 0, rows - 1);
     const int j = std::clamp(static_cast<int>(std::lround(s.v)), 0, cols - 1);
     const std::size_t p = static_cast<std::size_t>(i) * cols + j;
-    const auto d = static_cast<float>(std::hypot(s.u - i, s.v - j));
-    if (d < dist[p]) dist[p] = d, level[p] = static_cast<float>(s.z);
+    const auto d = static_cast<float>(std::hypot(double{s.u} - i, double{s.v} - j));
+    if (d < dist[p]) dist[p] = d, level[p] = s.z;
   }
   const float diagonal = std::sqrt(2.0f);
   const auto relax = [&](std::size_t p, std::size_t q, float step) {
@@ -161,7 +161,9 @@ void ContourGrid::fill(const BandSink& sink, const ProgressSink& progress) {
       for (std::size_t k = 0; k < t.size(); ++k) {
         t[k] = (pos[k] - g_.ul_lon) / g_.del_lon;
         zt[k] = z[k];
-        row_points[i].push_back({static_cast<double>(i), t[k], zt[k]});
+        if (t[k] >= 0 && t[k] <= width - 1) {
+          row_points[i].push_back({static_cast<float>(i), static_cast<float>(t[k]), z[k]});
+        }
       }
       // A node step along a latitude line, in node steps along a longitude line.
       const double unit =
@@ -206,36 +208,41 @@ void ContourGrid::fill(const BandSink& sink, const ProgressSink& progress) {
     problem.points.insert(problem.points.end(), r.begin(), r.end());
     std::vector<SurfacePoint>().swap(r);
   }
+  // The lines run on past the grid; their crossings there tie no node. Each line's
+  // crossings are released once they are points.
+  const auto add = [&](double u, double v, double z) {
+    if (u >= 0 && u <= height - 1 && v >= 0 && v <= width - 1) {
+      problem.points.push_back({static_cast<float>(u), static_cast<float>(v), static_cast<float>(z)});
+    }
+  };
   for (int j = 0; j < width; ++j) {
     for (std::size_t k = 0; k < columns_[j].t().size(); ++k) {
-      problem.points.push_back({columns_[j].t()[k], static_cast<double>(j), columns_[j].z()[k]});
+      add(columns_[j].t()[k], j, columns_[j].z()[k]);
     }
+    columns_[j] = {};
   }
   for (std::size_t c = 0; c < falling_.size(); ++c) {
     // Falling line c: u - v = c - (width - 1); rising line c: u + v = c.
     const double shift = static_cast<double>(c) - (width - 1);
     for (std::size_t k = 0; k < falling_[c].t().size(); ++k) {
       const double u = falling_[c].t()[k];
-      problem.points.push_back({u, u - shift, falling_[c].z()[k]});
+      add(u, u - shift, falling_[c].z()[k]);
     }
     for (std::size_t k = 0; k < rising_[c].t().size(); ++k) {
       const double u = rising_[c].t()[k];
-      problem.points.push_back({u, static_cast<double>(c) - u, rising_[c].z()[k]});
+      add(u, static_cast<double>(c) - u, rising_[c].z()[k]);
     }
+    falling_[c] = {};
+    rising_[c] = {};
   }
-
-  // The lines run on past the grid; their crossings there tie no node.
-  std::erase_if(problem.points, [&](const SurfacePoint& s) {
-    return !(s.u >= 0 && s.u <= height - 1 && s.v >= 0 && s.v <= width - 1);
-  });
 
   // Inside the data: within the crossings' extent, bracketed or near a crossing.
   std::vector<unsigned char> inside(n, 0);
   if (!problem.points.empty()) {
     double umin = HUGE_VAL, umax = -HUGE_VAL, vmin = HUGE_VAL, vmax = -HUGE_VAL;
     for (const SurfacePoint& s : problem.points) {
-      umin = std::min(umin, s.u), umax = std::max(umax, s.u);
-      vmin = std::min(vmin, s.v), vmax = std::max(vmax, s.v);
+      umin = std::min(umin, double{s.u}), umax = std::max(umax, double{s.u});
+      vmin = std::min(vmin, double{s.v}), vmax = std::max(vmax, double{s.v});
     }
     std::vector<float> dist, near_level;
     nearest_levels(height, width, problem.points, dist, near_level);

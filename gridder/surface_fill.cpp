@@ -36,7 +36,9 @@ struct Level {
   int step_u, step_v;  // full-grid node steps between this level's rows, columns
   double aspect;       // a column step in row steps, at this level
   double tension = 0;  // the membrane's weight against the plate's, in this level's steps
-  std::vector<double> z, xx, yy, xy;
+  // Floats, as the grid is written, to halve the memory of a large grid; each move is
+  // worked out in doubles.
+  std::vector<float> z, xx, yy, xy;
   std::vector<float> lo, hi;
   // The points' misfit summed over each cell: sum of w (b . z - level)^2 over the points in
   // it, b their bilinear weights on the cell's corners (north-west, north-east, south-west,
@@ -77,7 +79,7 @@ Level make_level(const SurfaceProblem& p, int su, int sv) {
   }
   l.cell_of.assign(static_cast<std::size_t>(l.rows - 1) * (l.cols - 1), -1);
   for (const SurfacePoint& s : p.points) {
-    const double u = s.u / su, v = s.v / sv;
+    const double u = static_cast<double>(s.u) / su, v = static_cast<double>(s.v) / sv;
     const int i = std::clamp(static_cast<int>(std::floor(u)), 0, l.rows - 2);
     const int j = std::clamp(static_cast<int>(std::floor(v)), 0, l.cols - 2);
     const double fu = std::clamp(u - i, 0.0, 1.0), fv = std::clamp(v - j, 0.0, 1.0);
@@ -88,7 +90,7 @@ Level make_level(const SurfaceProblem& p, int su, int sv) {
       l.cells.push_back({});
     }
     Level::Cell& cell = l.cells[static_cast<std::size_t>(c)];
-    const double w = POINT_WEIGHT * s.weight;
+    const double w = POINT_WEIGHT;
     for (int k = 0; k < 4; ++k) {
       cell.v[k] += static_cast<float>(w * s.z * b[k]);
       for (int m = k; m < 4; ++m) cell.m[TRIANGLE[k][m]] += static_cast<float>(w * b[k] * b[m]);
@@ -108,9 +110,12 @@ void residuals(Level& l) {
   for (int i = 0; i < R; ++i) {
     for (int j = 0; j < C; ++j) {
       const std::size_t p = static_cast<std::size_t>(i) * C + j;
-      if (j > 0 && j < C - 1) l.xx[p] = (l.z[p - 1] - 2 * l.z[p] + l.z[p + 1]) * ax;
-      if (i > 0 && i < R - 1) l.yy[p] = l.z[p - C] - 2 * l.z[p] + l.z[p + C];
-      if (i < R - 1 && j < C - 1) l.xy[p] = (l.z[p] - l.z[p + 1] - l.z[p + C] + l.z[p + C + 1]) / a;
+      const auto z = [&](std::size_t q) { return static_cast<double>(l.z[q]); };
+      if (j > 0 && j < C - 1) l.xx[p] = static_cast<float>((z(p - 1) - 2 * z(p) + z(p + 1)) * ax);
+      if (i > 0 && i < R - 1) l.yy[p] = static_cast<float>(z(p - C) - 2 * z(p) + z(p + C));
+      if (i < R - 1 && j < C - 1) {
+        l.xy[p] = static_cast<float>((z(p) - z(p + 1) - z(p + C) + z(p + C + 1)) / a);
+      }
     }
   }
 }
@@ -139,10 +144,11 @@ double move_node(Level& l, int i, int j, double ax, double ac) {
     // The membrane's pull: each edge's squared slope.
     double across = 0, along = 0;
     int nx = 0, ny = 0;
-    if (has(j >= 1)) across += l.z[p] - l.z[p - 1], ++nx;
-    if (has(j <= C - 2)) across += l.z[p] - l.z[p + 1], ++nx;
-    if (has(i >= 1)) along += l.z[p] - l.z[p - C], ++ny;
-    if (has(i <= R - 2)) along += l.z[p] - l.z[p + C], ++ny;
+    const double zp = l.z[p];
+    if (has(j >= 1)) across += zp - l.z[p - 1], ++nx;
+    if (has(j <= C - 2)) across += zp - l.z[p + 1], ++nx;
+    if (has(i >= 1)) along += zp - l.z[p - C], ++ny;
+    if (has(i <= R - 2)) along += zp - l.z[p + C], ++ny;
     g += l.tension * (across * ax + along);
     h += l.tension * (nx * ax + ny);
   }
@@ -165,27 +171,29 @@ double move_node(Level& l, int i, int j, double ax, double ac) {
     const Level::Cell& m = l.cells[static_cast<std::size_t>(c)];
     const double zc[4] = {l.z[nb.nw], l.z[nb.nw + 1], l.z[nb.nw + C], l.z[nb.nw + C + 1]};
     const int* row = TRIANGLE[nb.k];
-    g += m.m[row[0]] * zc[0] + m.m[row[1]] * zc[1] + m.m[row[2]] * zc[2] + m.m[row[3]] * zc[3] -
+    g += static_cast<double>(m.m[row[0]]) * zc[0] + static_cast<double>(m.m[row[1]]) * zc[1] +
+         static_cast<double>(m.m[row[2]]) * zc[2] + static_cast<double>(m.m[row[3]]) * zc[3] -
          m.v[nb.k];
     h += m.m[row[nb.k]];
   }
   if (!(h > 0)) return 0;
   const double old = l.z[p];
-  const double now =
-      std::clamp(old - g / h, static_cast<double>(l.lo[p]), static_cast<double>(l.hi[p]));
+  const auto now = static_cast<float>(
+      std::clamp(old - g / h, static_cast<double>(l.lo[p]), static_cast<double>(l.hi[p])));
   const double dz = now - old;
   if (dz == 0) return 0;
   l.z[p] = now;
-  if (has(j >= 2)) l.xx[p - 1] += ax * dz;
-  if (has(j >= 1 && j <= C - 2)) l.xx[p] -= 2 * ax * dz;
-  if (has(j <= C - 3)) l.xx[p + 1] += ax * dz;
-  if (has(i >= 2)) l.yy[p - C] += dz;
-  if (has(i >= 1 && i <= R - 2)) l.yy[p] -= 2 * dz;
-  if (has(i <= R - 3)) l.yy[p + C] += dz;
-  if (has(i >= 1 && j >= 1)) l.xy[p - C - 1] += ac * dz;
-  if (has(i >= 1 && j <= C - 2)) l.xy[p - C] -= ac * dz;
-  if (has(i <= R - 2 && j >= 1)) l.xy[p - 1] -= ac * dz;
-  if (has(i <= R - 2 && j <= C - 2)) l.xy[p] += ac * dz;
+  const auto add = [](float& r, double d) { r = static_cast<float>(r + d); };
+  if (has(j >= 2)) add(l.xx[p - 1], ax * dz);
+  if (has(j >= 1 && j <= C - 2)) add(l.xx[p], -2 * ax * dz);
+  if (has(j <= C - 3)) add(l.xx[p + 1], ax * dz);
+  if (has(i >= 2)) add(l.yy[p - C], dz);
+  if (has(i >= 1 && i <= R - 2)) add(l.yy[p], -2 * dz);
+  if (has(i <= R - 3)) add(l.yy[p + C], dz);
+  if (has(i >= 1 && j >= 1)) add(l.xy[p - C - 1], ac * dz);
+  if (has(i >= 1 && j <= C - 2)) add(l.xy[p - C], -ac * dz);
+  if (has(i <= R - 2 && j >= 1)) add(l.xy[p - 1], -ac * dz);
+  if (has(i <= R - 2 && j <= C - 2)) add(l.xy[p], ac * dz);
   return std::fabs(dz);
 }
 
@@ -255,10 +263,12 @@ void prolong(const Level& coarse, Level& fine) {
       const int cj = std::min(static_cast<int>(v), coarse.cols - 2);
       const double fv = v - cj;
       const std::size_t c = static_cast<std::size_t>(ci) * coarse.cols + cj;
-      const double z = (1 - fu) * ((1 - fv) * coarse.z[c] + fv * coarse.z[c + 1]) +
-                       fu * ((1 - fv) * coarse.z[c + coarse.cols] + fv * coarse.z[c + coarse.cols + 1]);
+      const auto cz = [&](std::size_t q) { return static_cast<double>(coarse.z[q]); };
+      const double z = (1 - fu) * ((1 - fv) * cz(c) + fv * cz(c + 1)) +
+                       fu * ((1 - fv) * cz(c + coarse.cols) + fv * cz(c + coarse.cols + 1));
       const std::size_t p = static_cast<std::size_t>(i) * fine.cols + j;
-      fine.z[p] = std::clamp(z, static_cast<double>(fine.lo[p]), static_cast<double>(fine.hi[p]));
+      fine.z[p] = static_cast<float>(
+          std::clamp(z, static_cast<double>(fine.lo[p]), static_cast<double>(fine.hi[p])));
     }
   }
 }
@@ -308,10 +318,9 @@ std::vector<float> fill_surface(const SurfaceProblem& p) {
     work.total += sweeps_of(k) * nodes_at(steps[k]);
   }
   Level coarse = make_level(p, steps.back().first, steps.back().second);
-  coarse.z.assign(static_cast<std::size_t>(coarse.rows) * coarse.cols, mean);
+  coarse.z.assign(static_cast<std::size_t>(coarse.rows) * coarse.cols, static_cast<float>(mean));
   for (std::size_t k = 0; k < coarse.z.size(); ++k) {
-    coarse.z[k] = std::clamp(coarse.z[k], static_cast<double>(coarse.lo[k]),
-                             static_cast<double>(coarse.hi[k]));
+    coarse.z[k] = std::clamp(coarse.z[k], coarse.lo[k], coarse.hi[k]);
   }
   solve(coarse, sweeps_of(steps.size() - 1), tolerance, threads(coarse), work);
   for (std::size_t k = steps.size() - 1; k-- > 0;) {
@@ -320,5 +329,5 @@ std::vector<float> fill_surface(const SurfaceProblem& p) {
     solve(fine, sweeps_of(k), tolerance, threads(fine), work);
     coarse = std::move(fine);
   }
-  return {coarse.z.begin(), coarse.z.end()};
+  return std::move(coarse.z);
 }

@@ -17,10 +17,11 @@
 #include <functional>
 #include <vector>
 
+// Floats: a grid of 32767 nodes a side still places a point to a hundredth of a step,
+// and the levels come as floats; there are tens of millions of them on a large grid.
 struct SurfacePoint {
-  double u, v;  // node coordinates: row, column (fractions between nodes)
-  double z;
-  double weight = 1;  // relative trust in this point
+  float u, v;  // node coordinates: row, column (fractions between nodes)
+  float z;
 };
 
 struct SurfaceProblem {
