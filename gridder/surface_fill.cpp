@@ -250,6 +250,13 @@ void solve(Level& l, int sweeps, double tolerance, int threads, Work& work) {
   }
 }
 
+// Frees everything of a solved level but its surface.
+void release(Level& l) {
+  for (auto* v : {&l.xx, &l.yy, &l.xy, &l.lo, &l.hi}) std::vector<float>().swap(*v);
+  std::vector<int>().swap(l.cell_of);
+  std::vector<Level::Cell>().swap(l.cells);
+}
+
 // The coarse level's surface, bilinearly, at the fine level's nodes, kept to their ranges.
 void prolong(const Level& coarse, Level& fine) {
   fine.z.resize(static_cast<std::size_t>(fine.rows) * fine.cols);
@@ -324,10 +331,13 @@ std::vector<float> fill_surface(const SurfaceProblem& p) {
   }
   solve(coarse, sweeps_of(steps.size() - 1), tolerance, threads(coarse), work);
   for (std::size_t k = steps.size() - 1; k-- > 0;) {
+    // Only the coarse surface is needed from here: its terms and cells go before the
+    // finer level's are made, and all of it before the finer level is solved.
+    release(coarse);
     Level fine = make_level(p, steps[k].first, steps[k].second);
     prolong(coarse, fine);
-    solve(fine, sweeps_of(k), tolerance, threads(fine), work);
     coarse = std::move(fine);
+    solve(coarse, sweeps_of(k), tolerance, threads(coarse), work);
   }
   return std::move(coarse.z);
 }
