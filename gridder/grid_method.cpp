@@ -259,6 +259,7 @@ void ContourGrid::fill(const BandSink& sink, const ProgressSink& progress) {
       }
     }
   }
+  order_by_row(problem.points, height);
   problem.lo = std::move(lo);
   problem.hi = std::move(hi);
   std::vector<float> value;

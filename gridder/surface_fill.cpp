@@ -57,7 +57,24 @@ int side(int n, int step) { return (n - 1 + step - 1) / step + 1; }
 // Index of M[k][l] in the upper triangle.
 constexpr int TRIANGLE[4][4] = {{0, 1, 2, 3}, {1, 4, 5, 6}, {2, 5, 7, 8}, {3, 6, 8, 9}};
 
-Level make_level(const SurfaceProblem& p, int su, int sv) {
+// Where each node row's points start in points (ordered by row), and one past the end.
+using RowStarts = std::vector<std::size_t>;
+
+RowStarts row_starts(const std::vector<SurfacePoint>& points, int rows) {
+  RowStarts first(static_cast<std::size_t>(rows) + 1, points.size());
+  for (std::size_t k = points.size(); k-- > 0;) first[static_cast<std::size_t>(point_row(points[k], rows))] = k;
+  for (int r = rows; r-- > 0;) {
+    first[static_cast<std::size_t>(r)] = std::min(first[static_cast<std::size_t>(r)], first[static_cast<std::size_t>(r) + 1]);
+  }
+  return first;
+}
+
+// The level at steps su, sv: its ranges, and the cells' forms from the points. Rows of
+// cells are formed in parallel (a cell row's points lie in its node rows), cells
+// numbered row by row, each cell's sum in the points' order: the same on any number of
+// threads.
+Level make_level(const SurfaceProblem& p, const std::vector<SurfacePoint>& points,
+                 const RowStarts& starts, int su, int sv, int threads) {
   Level l;
   l.step_u = su;
   l.step_v = sv;
@@ -77,25 +94,59 @@ Level make_level(const SurfaceProblem& p, int su, int sv) {
       l.hi[static_cast<std::size_t>(i) * l.cols + j] = p.hi[f];
     }
   }
-  l.cell_of.assign(static_cast<std::size_t>(l.rows - 1) * (l.cols - 1), -1);
-  for (const SurfacePoint& s : p.points) {
+  const int cc = l.cols - 1, cell_rows = l.rows - 1;
+  l.cell_of.assign(static_cast<std::size_t>(cell_rows) * cc, -1);
+  // The points of cell row i: node rows i su to (i + 1) su - 1, the last one all beyond.
+  const auto points_of = [&](int i) {
+    const int last = i == cell_rows - 1 ? p.rows : std::min(p.rows, (i + 1) * su);
+    return std::pair{starts[static_cast<std::size_t>(std::min(p.rows, i * su))],
+                     starts[static_cast<std::size_t>(last)]};
+  };
+  const auto place = [&](const SurfacePoint& s, double& fu, double& fv) {
     const double u = static_cast<double>(s.u) / su, v = static_cast<double>(s.v) / sv;
     const int i = std::clamp(static_cast<int>(std::floor(u)), 0, l.rows - 2);
     const int j = std::clamp(static_cast<int>(std::floor(v)), 0, l.cols - 2);
-    const double fu = std::clamp(u - i, 0.0, 1.0), fv = std::clamp(v - j, 0.0, 1.0);
-    const double b[4] = {(1 - fu) * (1 - fv), (1 - fu) * fv, fu * (1 - fv), fu * fv};
-    int& c = l.cell_of[static_cast<std::size_t>(i) * (l.cols - 1) + j];
-    if (c < 0) {
-      c = static_cast<int>(l.cells.size());
-      l.cells.push_back({});
+    fu = std::clamp(u - i, 0.0, 1.0);
+    fv = std::clamp(v - j, 0.0, 1.0);
+    return static_cast<std::size_t>(i) * cc + j;
+  };
+  const auto on_rows = [&](const auto& f) {
+    std::atomic<int> next{0};
+    host::run_on_threads(std::clamp(threads, 1, std::max(1, cell_rows)), [&](int) {
+      for (int i; (i = next.fetch_add(1)) < cell_rows;) f(i);
+    });
+  };
+  // Cells with points, numbered within their row.
+  std::vector<int> count(static_cast<std::size_t>(cell_rows) + 1, 0);
+  on_rows([&](int i) {
+    const auto [from, to] = points_of(i);
+    int& k = count[static_cast<std::size_t>(i) + 1];
+    for (std::size_t q = from; q < to; ++q) {
+      double fu, fv;
+      int& c = l.cell_of[place(points[q], fu, fv)];
+      if (c < 0) c = k++;
     }
-    Level::Cell& cell = l.cells[static_cast<std::size_t>(c)];
-    const double w = POINT_WEIGHT;
-    for (int k = 0; k < 4; ++k) {
-      cell.v[k] += static_cast<float>(w * s.z * b[k]);
-      for (int m = k; m < 4; ++m) cell.m[TRIANGLE[k][m]] += static_cast<float>(w * b[k] * b[m]);
+  });
+  for (std::size_t i = 1; i < count.size(); ++i) count[i] += count[i - 1];
+  l.cells.assign(static_cast<std::size_t>(count.back()), {});
+  on_rows([&](int i) {
+    const int offset = count[static_cast<std::size_t>(i)];
+    for (std::size_t q = static_cast<std::size_t>(i) * cc; q < static_cast<std::size_t>(i + 1) * cc; ++q) {
+      if (l.cell_of[q] >= 0) l.cell_of[q] += offset;
     }
-  }
+    const auto [from, to] = points_of(i);
+    for (std::size_t q = from; q < to; ++q) {
+      const SurfacePoint& s = points[q];
+      double fu, fv;
+      Level::Cell& cell = l.cells[static_cast<std::size_t>(l.cell_of[place(s, fu, fv)])];
+      const double b[4] = {(1 - fu) * (1 - fv), (1 - fu) * fv, fu * (1 - fv), fu * fv};
+      const double w = POINT_WEIGHT;
+      for (int k = 0; k < 4; ++k) {
+        cell.v[k] += static_cast<float>(w * s.z * b[k]);
+        for (int m = k; m < 4; ++m) cell.m[TRIANGLE[k][m]] += static_cast<float>(w * b[k] * b[m]);
+      }
+    }
+  });
   return l;
 }
 
@@ -282,11 +333,25 @@ void prolong(const Level& coarse, Level& fine) {
 
 }  // namespace
 
+int point_row(const SurfacePoint& s, int rows) {
+  return std::clamp(static_cast<int>(std::floor(s.u)), 0, rows - 1);
+}
+
+void order_by_row(std::vector<SurfacePoint>& points, int rows) {
+  std::vector<std::size_t> first(static_cast<std::size_t>(rows) + 1, 0);
+  for (const SurfacePoint& s : points) ++first[static_cast<std::size_t>(point_row(s, rows)) + 1];
+  for (std::size_t r = 1; r < first.size(); ++r) first[r] += first[r - 1];
+  std::vector<SurfacePoint> ordered(points.size());
+  for (const SurfacePoint& s : points) ordered[first[static_cast<std::size_t>(point_row(s, rows))]++] = s;
+  points = std::move(ordered);
+}
+
 std::vector<float> fill_surface(const SurfaceProblem& p) {
   const double tolerance = TOLERANCE * p.interval;
-  const auto threads = [&](const Level& l) {
-    return std::clamp(static_cast<int>(l.z.size() / NODES_PER_THREAD), 1, p.threads);
+  const auto threads_for = [&](double nodes) {
+    return std::clamp(static_cast<int>(nodes / NODES_PER_THREAD), 1, p.threads);
   };
+  const auto threads = [&](const Level& l) { return threads_for(static_cast<double>(l.z.size())); };
   // Coarser grids, each halving the axis of the shorter ground step while it has nodes
   // to spare, down to a few nodes a side. (Halving both at once, where the steps are
   // alike, is 15 % faster but leaves a long ridge 20 % worse.)
@@ -318,13 +383,27 @@ std::vector<float> fill_surface(const SurfaceProblem& p) {
     const double nodes = nodes_at(steps[k]);
     return static_cast<int>(std::clamp(COARSE_WORK / nodes, double{FINE_SWEEPS}, double{COARSE_SWEEPS}));
   };
+  std::vector<SurfacePoint> ordered;
+  const std::vector<SurfacePoint>* points = &p.points;
+  const auto by_row = [&](const SurfacePoint& a, const SurfacePoint& b) {
+    return point_row(a, p.rows) < point_row(b, p.rows);
+  };
+  if (!std::is_sorted(p.points.begin(), p.points.end(), by_row)) {
+    ordered = p.points;
+    order_by_row(ordered, p.rows);
+    points = &ordered;
+  }
+  const RowStarts starts = row_starts(*points, p.rows);
+  const auto level = [&](std::pair<int, int> step) {
+    return make_level(p, *points, starts, step.first, step.second, threads_for(nodes_at(step)));
+  };
   Work work;
   work.progress = &p.progress;
   work.total = 0;
   for (std::size_t k = 0; k < steps.size(); ++k) {
     work.total += sweeps_of(k) * nodes_at(steps[k]);
   }
-  Level coarse = make_level(p, steps.back().first, steps.back().second);
+  Level coarse = level(steps.back());
   coarse.z.assign(static_cast<std::size_t>(coarse.rows) * coarse.cols, static_cast<float>(mean));
   for (std::size_t k = 0; k < coarse.z.size(); ++k) {
     coarse.z[k] = std::clamp(coarse.z[k], coarse.lo[k], coarse.hi[k]);
@@ -334,7 +413,7 @@ std::vector<float> fill_surface(const SurfaceProblem& p) {
     // Only the coarse surface is needed from here: its terms and cells go before the
     // finer level's are made, and all of it before the finer level is solved.
     release(coarse);
-    Level fine = make_level(p, steps[k].first, steps[k].second);
+    Level fine = level(steps[k]);
     prolong(coarse, fine);
     coarse = std::move(fine);
     solve(coarse, sweeps_of(k), tolerance, threads(coarse), work);

@@ -37,5 +37,10 @@ struct SurfaceProblem {
   std::function<void(double)> progress;
 };
 
-// The surface's value at every node, row by row.
+// The surface's value at every node, row by row. Points in order of point_row cost no copy.
 std::vector<float> fill_surface(const SurfaceProblem& p);
+
+// The node row a point lies in (its cell's northern row, the last row for the last).
+int point_row(const SurfacePoint& s, int rows);
+// Orders the points by point_row, keeping their order within a row.
+void order_by_row(std::vector<SurfacePoint>& points, int rows);
