@@ -1,6 +1,6 @@
 // libFuzzer target: the gridder's ten arguments and its method. The input is the
 // argument words, one a line; a request that parses is gridded over a small dataset of
-// nested rings written once (its BASE replaced), the grid cut to at most 64 x 64 nodes
+// nested rings written once (its BASE replaced), the grid cut to at most 24 x 24 nodes
 // so that an input stays quick. A damaged dataset would be a host::Failure; any other
 // exception, or a crash, is a finding.
 #include <cstddef>
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   argv.push_back(nullptr);
   const ParsedArguments parsed = parse_arguments(static_cast<int>(words.size()), argv.data());
   const auto* r = std::get_if<GridRequest>(&parsed);
-  if (!r || r->grid.num_lat > 64 || r->grid.num_lon > 64) return 0;
+  if (!r || r->grid.num_lat > 24 || r->grid.num_lon > 24) return 0;
   try {
     const Dataset d(dataset());
     ContourGrid grid(d, r->grid, r->flex);

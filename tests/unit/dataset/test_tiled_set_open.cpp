@@ -118,3 +118,45 @@ TEST_F(TiledSetOpen, DamagedIndexIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// More tiles than a thread keeps readers open: each read, in any order, is of its own tile.
+TEST(TiledSetReaders, EveryTileReadRightWithFewReadersOpen) {
+  const std::string dir = fixture_folder("tiled-set-readers");
+  const int tiles = static_cast<int>(DatasetPoints::MAX_OPEN) + 5;
+  std::string list;
+  const auto lat_of = [](int k) { return 45.0f + 0.01f * static_cast<float>(k); };
+  for (int k = 0; k < tiles; ++k) {
+    const std::string name = "MANY_R00C" + std::string(k < 10 ? "0" : "") + std::to_string(k);
+    std::filesystem::create_directories(dir + "/MANY");
+    write_dataset(dir + "/MANY/" + name,
+                  {{10 * k, {{lat_of(k), 10.0f}, {lat_of(k), 10.5f}}}});
+    list += std::string(k ? "," : "") + R"({"name": ")" + name + R"(", "path": ")" + name +
+            R"(", "row": 0, "col": )" + std::to_string(k) +
+            R"(, "segments": 1, "points": 2, "extent": [10, 45, 10.5, 46], "continues": []})";
+  }
+  std::ofstream(dir + "/MANY/MANY.tiles.json")
+      << R"({"tiled_set": 1, "site": "MANY", "rows": 1, "cols": )" << tiles
+      << R"(, "north": 46, "west": 10, "tile_lat": 1, "tile_lon": 1, "tiles": [)" << list
+      << "]}";
+  const Dataset data(dir + "/MANY");
+  ASSERT_EQ(data.parts(), tiles);
+  DatasetPoints points(data);
+  // Forward, backward, and back and forth between far tiles.
+  std::vector<int> order;
+  for (int k = 0; k < tiles; ++k) order.push_back(k);
+  for (int k = tiles - 1; k >= 0; --k) order.push_back(k);
+  for (int k = 0; k < tiles; ++k) order.push_back(k % 2 ? k : tiles - 1 - k);
+  for (const int k : order) {
+    const DatasetSegment& s = data.segments()[static_cast<std::size_t>(k)];
+    PointFile& file = points.of(s);
+    ASSERT_EQ(file.record_at(s.h.offset, k), 2) << k;
+    float lat = 0, lon = 0;
+    file.next_point(lat, lon);
+    EXPECT_EQ(lat, lat_of(k)) << k;
+    EXPECT_EQ(lon, 10.0f) << k;
+  }
+}
+
+}  // namespace
