@@ -279,15 +279,22 @@ void LevelJumps::finish(const std::vector<LooseEnd>& loose,
     auto [it, fresh] = by_pair.try_emplace({std::min(a, b), std::max(a, b)});
     Finding& f = it->second;
     ++f.profiles;
-    if (!fresh) continue;
+    // Marked on the narrowest of its stretches: where the two lines come closest, a
+    // contour missing between them lies nearest the middle.
+    const double per = s->on_latitude ? view.lon_per_pixel : view.lat_per_pixel;
+    const double wide_px = std::fabs(static_cast<double>(s->pos_b) - s->pos_a) / per;
+    if (!fresh && !(wide_px < f.extreme)) continue;
+    f.extreme = static_cast<float>(wide_px);  // the narrowest so far, until the end
     f.kind = FindingKind::level_jump;
     const double mid = (static_cast<double>(s->pos_a) + s->pos_b) * 0.5;
     f.lat = s->on_latitude ? s->line_at : mid;
     f.lon = s->on_latitude ? mid : s->line_at;
-    f.segment_a = a;
-    f.segment_b = b;
-    f.z_a = s->za;
-    f.z_b = s->zb;
+    // The pair by segment number, whichever way this line meets them.
+    const bool a_first = a <= b;
+    f.segment_a = a_first ? a : b;
+    f.segment_b = a_first ? b : a;
+    f.z_a = a_first ? s->za : s->zb;
+    f.z_b = a_first ? s->zb : s->za;
     f.has_z_b = true;
     f.size = static_cast<float>(std::fabs(static_cast<double>(s->zb) - s->za));
     f.has_size = true;
@@ -304,7 +311,10 @@ void LevelJumps::finish(const std::vector<LooseEnd>& loose,
     for (const auto& [seg, f] : wrong) out.push_back(f);
   }
   if (wants(FindingKind::level_jump)) {
-    for (const auto& [pair, f] : by_pair) out.push_back(f);
+    for (auto& [pair, f] : by_pair) {
+      f.extreme = 0;
+      out.push_back(f);
+    }
   }
 }
 

@@ -640,7 +640,8 @@ def main():
         f, n, new, near = allrow[t]
         cells.append("  %-18s" % ("%5.1f / %s" % (100.0 * f / max(n, 1),
                                                   "%5.1f" % (100.0 * near / new) if new else "  -  ")))
-    print("%-14s" % ("all %d" % allrow[tools[0]][1]) + "".join(cells))
+    print("%-14s" % "all" + "".join(cells))
+    print("%-14s" % "copies" + "".join("  %-18d" % allrow[t][1] for t in tools))
     if not args.keep:
         shutil.rmtree(folder)
 
