@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <span>
 
 #include "host/worker_threads.h"
 
@@ -39,7 +40,10 @@ struct Level {
   // Floats, as the grid is written, to halve the memory of a large grid; each move is
   // worked out in doubles.
   std::vector<float> z, xx, yy, xy;
-  std::vector<float> lo, hi;
+  // The nodes' ranges: the problem's own on the full grid, a copy of its nodes' on a
+  // coarser one.
+  std::span<const float> lo, hi;
+  std::vector<float> own_lo, own_hi;
   // The points' misfit summed over each cell: sum of w (b . z - level)^2 over the points in
   // it, b their bilinear weights on the cell's corners (north-west, north-east, south-west,
   // south-east), kept as z.M.z - 2 v.z: M's upper triangle and v.
@@ -83,16 +87,23 @@ Level make_level(const SurfaceProblem& p, const std::vector<SurfacePoint>& point
   l.rows = side(p.rows, su);
   l.cols = side(p.cols, sv);
   const std::size_t n = static_cast<std::size_t>(l.rows) * l.cols;
-  l.lo.assign(n, -HUGE_VALF);
-  l.hi.assign(n, HUGE_VALF);
-  for (int i = 0; i < l.rows; ++i) {
-    for (int j = 0; j < l.cols; ++j) {
-      const int fi = i * su, fj = j * sv;
-      if (fi >= p.rows || fj >= p.cols) continue;
-      const std::size_t f = static_cast<std::size_t>(fi) * p.cols + fj;
-      l.lo[static_cast<std::size_t>(i) * l.cols + j] = p.lo[f];
-      l.hi[static_cast<std::size_t>(i) * l.cols + j] = p.hi[f];
+  if (su == 1 && sv == 1) {
+    l.lo = p.lo;
+    l.hi = p.hi;
+  } else {
+    l.own_lo.assign(n, -HUGE_VALF);
+    l.own_hi.assign(n, HUGE_VALF);
+    for (int i = 0; i < l.rows; ++i) {
+      for (int j = 0; j < l.cols; ++j) {
+        const int fi = i * su, fj = j * sv;
+        if (fi >= p.rows || fj >= p.cols) continue;
+        const std::size_t f = static_cast<std::size_t>(fi) * p.cols + fj;
+        l.own_lo[static_cast<std::size_t>(i) * l.cols + j] = p.lo[f];
+        l.own_hi[static_cast<std::size_t>(i) * l.cols + j] = p.hi[f];
+      }
     }
+    l.lo = l.own_lo;
+    l.hi = l.own_hi;
   }
   const int cc = l.cols - 1, cell_rows = l.rows - 1;
   l.cell_of.assign(static_cast<std::size_t>(cell_rows) * cc, -1);
@@ -303,7 +314,8 @@ void solve(Level& l, int sweeps, double tolerance, int threads, Work& work) {
 
 // Frees everything of a solved level but its surface.
 void release(Level& l) {
-  for (auto* v : {&l.xx, &l.yy, &l.xy, &l.lo, &l.hi}) std::vector<float>().swap(*v);
+  for (auto* v : {&l.xx, &l.yy, &l.xy, &l.own_lo, &l.own_hi}) std::vector<float>().swap(*v);
+  l.lo = l.hi = {};
   std::vector<int>().swap(l.cell_of);
   std::vector<Level::Cell>().swap(l.cells);
 }
