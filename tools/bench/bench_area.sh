@@ -9,6 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${BUILD_DIR:-build-rel}
 work=${WORK:-$(mktemp -d /tmp/isocheck-bench-area-XXXXXX)}
+mkdir -p "$work"
 for tool in gdal_contour /usr/bin/time cmp; do
   command -v "$tool" >/dev/null || { echo "bench_area: needs $tool (tools/setup.sh --bench)" >&2; exit 1; }
 done
