@@ -18,32 +18,10 @@
 #include "dataset/dataset_writer.h"
 #include "dataset/site_sidecar.h"
 #include "gis/data_outline.h"
+#include "interchange/import_text.h"
 #include "interchange/import_tiles.h"
 
 namespace {
-
-// Z scales suggested when rounding changed values: the first that makes every value whole.
-constexpr std::array<double, 3> SUGGESTED_SCALES{10, 100, 1000};
-
-std::string thousands(std::int64_t v) {
-  const std::string digits = std::to_string(v < 0 ? -v : v);
-  std::string s = v < 0 ? "-" : "";
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) s += ',';
-    s += digits[i];
-  }
-  return s;
-}
-
-std::string number_text(double v) {
-  char s[32];
-  std::snprintf(s, sizeof s, "%.10g", v);
-  return s;
-}
-
-bool is_whole(double v) {
-  return std::fabs(v - std::round(v)) <= 1e-9 * std::max(1.0, std::fabs(v));
-}
 
 void refuse_existing(const std::string& base, bool overwrite) {
   if (overwrite) return;
@@ -54,17 +32,6 @@ void refuse_existing(const std::string& base, bool overwrite) {
                                "): give --overwrite to replace it");
     }
   }
-}
-
-std::string skipped_text(const gis::LineSource& source) {
-  std::int64_t total = 0;
-  std::string why;
-  for (const auto& [reason, n] : source.skipped()) {
-    total += n;
-    why += (why.empty() ? "" : ", ") + thousands(n) + " " + reason;
-  }
-  if (total == 0) return "no features skipped";
-  return thousands(total) + (total == 1 ? " feature" : " features") + " skipped (" + why + ")";
 }
 
 // Counts of what the source makes, kept on after the dataset's limits are passed.
@@ -106,13 +73,7 @@ void tally_rounding(const std::vector<gis::XY>& source, const std::vector<Datase
 SiteSidecar sidecar_of(const ImportOptions& o, const gis::LineSource& source,
                        const std::vector<std::int64_t>& fids,
                        const std::optional<gis::DataOutline>& outline) {
-  SiteSidecar s;
-  s.set_text("crs", source.crs_wkt());
-  s.set_number("z_scale", o.z_scale);
-  s.set_text("z_field", source.z_field());
-  s.set_text("z_unit", source.z_unit());
-  s.set_text("source", o.source);
-  s.set_text("layer", source.layer_name());
+  SiteSidecar s = source_sidecar(o, source);
   JsonValue::Array ids;
   ids.reserve(fids.size());
   for (const std::int64_t f : fids) ids.emplace_back(static_cast<double>(f));

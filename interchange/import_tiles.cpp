@@ -21,12 +21,14 @@
 #include "cli/progress_line.h"
 #include "cli/summary.h"
 #include "dataset/dataset_files.h"
+#include "dataset/dataset_name.h"
 #include "dataset/dataset_writer.h"
 #include "dataset/site_sidecar.h"
 #include "dataset/tiled_set.h"
 #include "gis/feature_writer.h"
 #include "gis/line_source.h"
 #include "host/cpu_cores.h"
+#include "interchange/import_text.h"
 #include "host/mapped_file.h"
 #include "host/staged_output.h"
 #include "host/worker_threads.h"
@@ -39,32 +41,10 @@ namespace fs = std::filesystem;
 
 constexpr double PI = 3.14159265358979323846;
 constexpr double METRES_PER_DEGREE = 6371008.8 * PI / 180;
-constexpr std::size_t MAX_BASE_NAME = 47;
 // The fullest tile keeps half the format's room, so a tile can still be edited and grown.
 constexpr std::int64_t ROOM_SEGMENTS = DatasetWriter::MAX_SEGMENTS / 2;
 constexpr std::int64_t ROOM_BYTES = DatasetWriter::MAX_POINT_FILE / 2;
 constexpr std::int64_t OVERVIEW_SEGMENTS = DatasetWriter::MAX_SEGMENTS * 9 / 10;
-constexpr std::array<double, 3> SUGGESTED_SCALES{10, 100, 1000};
-
-std::string thousands(std::int64_t v) {
-  const std::string digits = std::to_string(v < 0 ? -v : v);
-  std::string s = v < 0 ? "-" : "";
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) s += ',';
-    s += digits[i];
-  }
-  return s;
-}
-
-std::string number_text(double v) {
-  char s[32];
-  std::snprintf(s, sizeof s, "%.10g", v);
-  return s;
-}
-
-bool is_whole(double v) {
-  return std::fabs(v - std::round(v)) <= 1e-9 * std::max(1.0, std::fabs(v));
-}
 
 // The source's lines as they are stored (Z, then the float points), in a file beside the
 // output, read back through a map of it: the tiles take their pieces from anywhere in it.
@@ -145,26 +125,9 @@ struct SourceTally {
 
 SiteSidecar sidecar_of(const ImportOptions& o, const gis::LineSource& source,
                        const std::string& site) {
-  SiteSidecar s;
-  s.set_text("crs", source.crs_wkt());
-  s.set_number("z_scale", o.z_scale);
-  s.set_text("z_field", source.z_field());
-  s.set_text("z_unit", source.z_unit());
-  s.set_text("source", o.source);
-  s.set_text("layer", source.layer_name());
+  SiteSidecar s = source_sidecar(o, source);
   s.set_text("tiled_set", site);
   return s;
-}
-
-std::string skipped_text(const gis::LineSource& source) {
-  std::int64_t total = 0;
-  std::string why;
-  for (const auto& [reason, n] : source.skipped()) {
-    total += n;
-    why += (why.empty() ? "" : ", ") + thousands(n) + " " + reason;
-  }
-  if (total == 0) return "no features skipped";
-  return thousands(total) + (total == 1 ? " feature" : " features") + " skipped (" + why + ")";
 }
 
 // The source read once into the spool.

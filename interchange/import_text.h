@@ -1,0 +1,27 @@
+// What the import says, shared by the single-dataset and the tiled import: numbers as
+// the summaries write them, the features the source left out, and the sidecar's common
+// entries.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "dataset/site_sidecar.h"
+#include "gis/line_source.h"
+#include "interchange/import_contours.h"
+
+// Z scales suggested when rounding changed values: the first that makes every value whole.
+constexpr std::array<double, 3> SUGGESTED_SCALES{10, 100, 1000};
+
+// 1234567 as "1,234,567".
+std::string thousands(std::int64_t v);
+// A number as the messages give it ("%.10g").
+std::string number_text(double v);
+// Whether v is a whole number, within rounding.
+bool is_whole(double v);
+// "no features skipped", or how many and why.
+std::string skipped_text(const gis::LineSource& source);
+// The sidecar entries every import writes: the source's CRS, Z scale, field and unit,
+// the source and its layer.
+SiteSidecar source_sidecar(const ImportOptions& o, const gis::LineSource& source);
