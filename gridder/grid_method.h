@@ -48,7 +48,8 @@ class ContourGrid {
   ContourGrid(const Dataset& data, const GridGeometry& g, float flex,
               const ProgressSink& progress = {});
 
-  // Grids the surface, handing it to sink band by band, in order.
+  // Grids the surface, handing it to sink band by band, in order. Once: the lines'
+  // crossings are released as they become the surface's points.
   void fill(const BandSink& sink, const ProgressSink& progress = {});
 
   // The contour interval the levels show (1 when there is one level only).
