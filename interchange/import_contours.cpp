@@ -203,18 +203,7 @@ void import_contours(const ImportOptions& o) {
         thousands(DatasetWriter::MAX_POINT_FILE) +
         " bytes: take fewer lines with --where or --spat, or thin them with --simplify TOL");
   }
-  if (t.rounded > 0) {
-    std::string hint = "a --z-scale that makes them whole";
-    for (std::size_t k = 0; k < SUGGESTED_SCALES.size(); ++k) {
-      if (t.whole_at[k]) {
-        hint = "--z-scale " + number_text(o.z_scale * SUGGESTED_SCALES[k]) + " to keep them whole";
-        break;
-      }
-    }
-    std::fprintf(stderr,
-                 "isocheck-import: warning: rounding changed %s Z %s to whole numbers; give %s\n",
-                 thousands(t.rounded).c_str(), t.rounded == 1 ? "value" : "values", hint.c_str());
-  }
+  warn_of_rounded_levels(o.z_scale, t.rounded, t.whole_at);
   progress.stop_if_cancelled();
   const std::string sidecar = sidecar_path(base);
   write_sidecar_file(writer.side_file(std::filesystem::path(sidecar).filename().string()).string(),

@@ -45,3 +45,18 @@ SiteSidecar source_sidecar(const ImportOptions& o, const gis::LineSource& source
   s.set_text("layer", source.layer_name());
   return s;
 }
+
+void warn_of_rounded_levels(double z_scale, std::int64_t rounded,
+                            const std::array<bool, SUGGESTED_SCALES.size()>& whole_at) {
+  if (rounded <= 0) return;
+  std::string hint = "a --z-scale that makes them whole";
+  for (std::size_t k = 0; k < SUGGESTED_SCALES.size(); ++k) {
+    if (whole_at[k]) {
+      hint = "--z-scale " + number_text(z_scale * SUGGESTED_SCALES[k]) + " to keep them whole";
+      break;
+    }
+  }
+  std::fprintf(stderr,
+               "isocheck-import: warning: rounding changed %s Z %s to whole numbers; give %s\n",
+               thousands(rounded).c_str(), rounded == 1 ? "value" : "values", hint.c_str());
+}

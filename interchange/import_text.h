@@ -22,6 +22,10 @@ std::string number_text(double v);
 bool is_whole(double v);
 // "no features skipped", or how many and why.
 std::string skipped_text(const gis::LineSource& source);
+// The warning on stderr when rounding changed `rounded` Z values to whole numbers, with the
+// first suggested scale at which every value was whole (whole_at, by SUGGESTED_SCALES).
+void warn_of_rounded_levels(double z_scale, std::int64_t rounded,
+                            const std::array<bool, SUGGESTED_SCALES.size()>& whole_at);
 // The sidecar entries every import writes: the source's CRS, Z scale, field and unit,
 // the source and its layer.
 SiteSidecar source_sidecar(const ImportOptions& o, const gis::LineSource& source);

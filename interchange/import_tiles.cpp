@@ -461,18 +461,7 @@ void import_tiled_set(const ImportOptions& o) {
   }
   fs::remove(staged.folder() / "lines.spool");
 
-  if (t.rounded > 0) {
-    std::string hint = "a --z-scale that makes them whole";
-    for (std::size_t k = 0; k < SUGGESTED_SCALES.size(); ++k) {
-      if (t.whole_at[k]) {
-        hint = "--z-scale " + number_text(o.z_scale * SUGGESTED_SCALES[k]) + " to keep them whole";
-        break;
-      }
-    }
-    std::fprintf(stderr,
-                 "isocheck-import: warning: rounding changed %s Z %s to whole numbers; give %s\n",
-                 thousands(t.rounded).c_str(), t.rounded == 1 ? "value" : "values", hint.c_str());
-  }
+  warn_of_rounded_levels(o.z_scale, t.rounded, t.whole_at);
   cli::stop_if_interrupted();
   // The whole set moves into place at once; an earlier set is moved aside first and
   // goes with the staging folder.
