@@ -16,37 +16,14 @@
 
 #include "tests/support/dataset_fixture.h"
 #include "tests/support/png_read.h"
+#include "tests/support/csv_rows.h"
 #include "tests/support/run_binary.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-using Row = std::map<std::string, std::string>;
-
-// The CSV's rows by column name.
-std::vector<Row> read_csv(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  std::vector<std::string> names;
-  std::vector<Row> rows;
-  while (std::getline(in, line)) {
-    std::vector<std::string> cells;
-    std::stringstream s(line);
-    std::string cell;
-    while (std::getline(s, cell, ',')) cells.push_back(cell);
-    if (!line.empty() && line.back() == ',') cells.emplace_back();
-    if (names.empty()) {
-      names = cells;
-      continue;
-    }
-    EXPECT_EQ(cells.size(), names.size()) << line;
-    Row r;
-    for (std::size_t i = 0; i < names.size() && i < cells.size(); ++i) r[names[i]] = cells[i];
-    rows.push_back(r);
-  }
-  return rows;
-}
+using Row = CsvRow;
 
 std::vector<Row> of_kind(const std::vector<Row>& rows, const std::string& kind) {
   std::vector<Row> out;
@@ -74,7 +51,7 @@ class Report : public ::testing::Test {
     if (status >= 0) {
       EXPECT_EQ(r.status, status) << r.out << r.err;
     }
-    return read_csv(csv_);
+    return read_csv_rows(csv_);
   }
 
   std::string dir_ = fixture_folder("report");

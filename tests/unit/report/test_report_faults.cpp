@@ -17,34 +17,13 @@
 #include "dataset/json_value.h"
 #include "dataset/site_sidecar.h"
 #include "tests/support/dataset_fixture.h"
+#include "tests/support/csv_rows.h"
 #include "tests/support/run_binary.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-using Row = std::map<std::string, std::string>;
-
-std::vector<Row> read_csv(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  std::vector<std::string> names;
-  std::vector<Row> rows;
-  while (std::getline(in, line)) {
-    std::vector<std::string> cells;
-    std::stringstream s(line);
-    std::string cell;
-    while (std::getline(s, cell, ',')) cells.push_back(cell);
-    if (!line.empty() && line.back() == ',') cells.emplace_back();
-    if (names.empty()) {
-      names = cells;
-      continue;
-    }
-    Row r;
-    for (std::size_t i = 0; i < names.size() && i < cells.size(); ++i) r[names[i]] = cells[i];
-    rows.push_back(r);
-  }
-  return rows;
-}
+using Row = CsvRow;
 
 constexpr double LAT0 = 45, LON0 = 11;
 constexpr int RINGS = 10, RING_POINTS = 360;
@@ -82,7 +61,7 @@ class ReportFaults : public ::testing::Test {
     args.insert(args.end(), more.begin(), more.end());
     const RunResult r = run_command(args);
     EXPECT_EQ(r.status, status) << r.out << r.err;
-    return read_csv(csv_);
+    return read_csv_rows(csv_);
   }
   std::string dir_ = fixture_folder("report_faults");
   std::string base_ = dir_ + "/HILL";
@@ -104,7 +83,7 @@ TEST_F(ReportFaults, CleanHillGivesNothing) {
     return run_command({ISOCHECK_REPORT, base_, "--csv", csv_});
   }();
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_TRUE(read_csv(csv_).empty());
+  EXPECT_TRUE(read_csv_rows(csv_).empty());
   // The display spline's overshoots are there only when asked for, and then they count.
   EXPECT_FALSE(run_on(base_, 4, {"--overshoots"}).empty());
   EXPECT_TRUE(run_on(base_, 0, {"--overshoots", "0"}).empty());
