@@ -10,21 +10,14 @@
 
 #include "host/output_lock.h"
 #include "tests/e2e/e2e_common.h"
+#include "tests/support/dataset_fixture.h"
 #include "tests/support/run_binary.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-using Files = std::map<std::string, std::vector<std::uint8_t>>;
-
-Files folder_files(const std::string& dir) {
-  Files files;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    files[e.path().filename().string()] = read_bytes(e.path().string());
-  }
-  return files;
-}
+using Files = FolderFiles;
 
 class GridderOutputs : public ::testing::Test {
  protected:

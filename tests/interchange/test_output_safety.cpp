@@ -18,15 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Files = std::map<std::string, std::vector<std::uint8_t>>;
-
-Files folder_files(const std::string& dir) {
-  Files files;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    files[e.path().filename().string()] = read_bytes(e.path().string());
-  }
-  return files;
-}
+using Files = FolderFiles;
 
 // LeakSanitizer cannot run under ptrace: a sanitizer build's leak check is off there.
 const std::map<std::string, std::string> UNDER_STRACE{{"ASAN_OPTIONS", "detect_leaks=0"}};

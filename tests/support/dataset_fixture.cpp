@@ -96,3 +96,11 @@ std::vector<std::uint8_t> int32_bytes(const std::vector<std::int32_t>& values) {
   }
   return b;
 }
+
+FolderFiles folder_files(const std::string& dir) {
+  FolderFiles files;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    files[e.path().filename().string()] = read_bytes(e.path().string());
+  }
+  return files;
+}

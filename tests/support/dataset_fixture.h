@@ -35,5 +35,9 @@ void write_dataset(const std::string& base, const std::vector<FixtureSegment>& s
 
 void write_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> read_bytes(const std::string& path);
+// Every entry of a folder by name, with its bytes (a folder's none), so a test sees a
+// staging folder left behind as well as a changed file.
+using FolderFiles = std::map<std::string, std::vector<std::uint8_t>>;
+FolderFiles folder_files(const std::string& dir);
 // Little-endian int32 values, one after another (an attribute file).
 std::vector<std::uint8_t> int32_bytes(const std::vector<std::int32_t>& values);
