@@ -1,8 +1,12 @@
 #include "platform/indexed_png.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -31,11 +35,25 @@ void put_chunk(std::vector<std::uint8_t>& out, const char* type, const std::uint
                    crc32(0, out.data() + at, static_cast<uInt>(out.size() - at))));
 }
 
+// Into an existing file in place, then cut to length: truncating a file to nothing and
+// filling it again makes ext4 push its blocks to disk at close (its guard for files
+// replaced that way), a few milliseconds a snapshot. A write that fails leaves only
+// what was written, as truncation would.
 bool write_whole(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  struct stat st{};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  bool ok = done == bytes.size();
+  if (regular && ::ftruncate(fd, static_cast<off_t>(done)) != 0) ok = false;
+  return ::close(fd) == 0 && ok;
 }
 
 }  // namespace

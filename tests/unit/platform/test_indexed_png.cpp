@@ -164,6 +164,22 @@ TEST(IndexedPng, EveryFileIsByteForByteWhatLibpngWrites) {
   }
 }
 
+// A file in the way is replaced whole: a longer one loses its tail, a shorter one grows.
+TEST(IndexedPng, AFileAlreadyThereIsReplacedWhole) {
+  const Picture p = map_like();
+  const auto palette = palette_of(256);
+  TempDir dir;
+  ASSERT_TRUE(write_indexed_png_libpng(dir.file("want.png"), p.width, p.height, p.pixels.data(),
+                                       palette));
+  const std::string want = file_contents(dir.file("want.png"));
+  for (const std::size_t size : {std::size_t{0}, want.size() / 2, want.size() * 3}) {
+    SCOPED_TRACE(size);
+    dir.write("snap.png", std::string(size, 'x'));
+    ASSERT_TRUE(write_indexed_png(dir.file("snap.png"), p.width, p.height, p.pixels.data(), palette));
+    EXPECT_TRUE(file_contents(dir.file("snap.png")) == want);
+  }
+}
+
 TEST(IndexedPng, AnUnwritablePathIsRefused) {
   const Picture p = map_like();
   const auto palette = palette_of(256);
