@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "platform/rle_deflate.h"
@@ -63,14 +62,8 @@ bool write_indexed_png(const std::string& path, int width, int height, const std
   if (width <= 0 || height <= 0 || palette.empty() || palette.size() > 256) {
     return write_indexed_png_libpng(path, width, height, pixels, palette);
   }
-  // The rows as the compressor sees them: each after its filter byte (0, none).
-  const auto w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
-  std::vector<std::uint8_t> rows((w + 1) * h);
-  for (std::size_t y = 0; y < h; ++y) {
-    rows[y * (w + 1)] = 0;
-    std::memcpy(&rows[y * (w + 1) + 1], pixels + y * w, w);
-  }
-  const auto stream = rle_deflate(rows);
+  const auto stream = rle_deflate_rows(pixels, static_cast<std::size_t>(width),
+                                       static_cast<std::size_t>(height));
   if (!stream) return write_indexed_png_libpng(path, width, height, pixels, palette);
 
   std::vector<std::uint8_t> out(std::begin(SIGNATURE), std::end(SIGNATURE));

@@ -417,12 +417,61 @@ std::size_t run_of(const std::uint8_t* at, std::uint8_t b, std::size_t limit) {
   return n;
 }
 
+// The image data as the compressor reads it: each row of pixels after its filter byte 0.
+// Positions are the stream's; a cursor walks it a row at a time.
+class FilteredRows {
+ public:
+  FilteredRows(const std::uint8_t* pixels, std::size_t width, std::size_t height)
+      : px_(pixels), width_(width), stride_(width + 1), size_(stride_ * height) {}
+
+  std::size_t size() const { return size_; }
+
+  // Any byte, the slow way (near the rows' ends).
+  std::uint8_t at(std::size_t i) const {
+    const std::size_t c = i % stride_;
+    return c == 0 ? 0 : px_[i / stride_ * width_ + c - 1];
+  }
+
+  // How many bytes from i on (at most limit) equal b.
+  std::size_t run(std::size_t i, std::uint8_t b, std::size_t limit) const {
+    std::size_t count = 0;
+    while (count < limit) {
+      const std::size_t j = i + count, c = j % stride_;
+      if (c == 0) {
+        if (b != 0) break;
+        ++count;
+        continue;
+      }
+      const std::size_t avail = std::min(stride_ - c, limit - count);
+      const std::size_t k = run_of(px_ + j / stride_ * width_ + c - 1, b, avail);
+      count += k;
+      if (k < avail) break;
+    }
+    return count;
+  }
+
+  std::uint32_t adler() const {
+    uLong a = adler32(0, nullptr, 0);
+    const Bytef none = 0;
+    for (std::size_t y = 0; y < size_ / stride_; ++y) {
+      a = adler32(a, &none, 1);
+      a = adler32(a, px_ + y * width_, static_cast<uInt>(width_));
+    }
+    return static_cast<std::uint32_t>(a);
+  }
+
+  const std::uint8_t* px_;
+  const std::size_t width_, stride_, size_;
+};
+
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> rle_deflate(std::span<const std::uint8_t> data) {
-  if (data.size() < RLE_DEFLATE_SMALLEST) return std::nullopt;
-  const std::uint8_t* const d = data.data();
-  const std::size_t n = data.size();
+std::optional<std::vector<std::uint8_t>> rle_deflate_rows(const std::uint8_t* pixels,
+                                                          std::size_t width, std::size_t height) {
+  const FilteredRows d(pixels, width, height);
+  const std::size_t n = d.size();
+  if (width == 0 || n < RLE_DEFLATE_SMALLEST) return std::nullopt;
+  const std::size_t stride = width + 1;
   std::vector<std::uint8_t> out;
   out.reserve(n / 8 + 64);
   out.push_back(0x78);  // deflate, 32 KB window
@@ -430,23 +479,39 @@ std::optional<std::vector<std::uint8_t>> rle_deflate(std::span<const std::uint8_
   BitWriter bits(out);
   auto coder = std::make_unique<BlockCoder>();
   std::vector<std::uint16_t> symbols(BLOCK_SYMBOLS);
-  std::size_t i = 0;
+  // The cursor: position i is column c of the stride (0 the filter byte) of `row`.
+  std::size_t i = 0, c = 0;
+  const std::uint8_t* row = pixels;
+  const auto advance = [&](std::size_t by) {
+    i += by;
+    c += by;
+    while (c >= stride) {
+      c -= stride;
+      row += width;
+    }
+  };
   for (;;) {
     const std::size_t start = i;
     std::size_t k = 0;
     // Greedy, as the compressor: a run where the next three bytes repeat the one before.
     while (k < BLOCK_SYMBOLS && i < n) {
       if (i > 0 && n - i >= MIN_MATCH) {
-        const std::uint8_t before = d[i - 1];
-        if (d[i] == before && d[i + 1] == before && d[i + 2] == before) {
+        std::uint8_t before, b0, b1, b2;
+        if (c >= 2 && c + 2 < stride) {
+          before = row[c - 2], b0 = row[c - 1], b1 = row[c], b2 = row[c + 1];
+        } else {
+          before = d.at(i - 1), b0 = d.at(i), b1 = d.at(i + 1), b2 = d.at(i + 2);
+        }
+        if (b0 == before && b1 == before && b2 == before) {
           const std::size_t length =
-              MIN_MATCH + run_of(d + i + MIN_MATCH, before, std::min(MAX_MATCH, n - i) - MIN_MATCH);
+              MIN_MATCH + d.run(i + MIN_MATCH, before, std::min(MAX_MATCH, n - i) - MIN_MATCH);
           symbols[k++] = static_cast<std::uint16_t>(256 + length - MIN_MATCH);
-          i += length;
+          advance(length);
           continue;
         }
       }
-      symbols[k++] = d[i++];
+      symbols[k++] = c == 0 ? 0 : row[c - 1];
+      advance(1);
     }
     // A full block is closed as it fills; the last block follows it, empty if need be.
     const bool last = k < BLOCK_SYMBOLS;
@@ -462,7 +527,7 @@ std::optional<std::vector<std::uint8_t>> rle_deflate(std::span<const std::uint8_
     }
   }
   bits.align();
-  const uLong check = adler32(adler32(0, nullptr, 0), d, static_cast<uInt>(n));
+  const std::uint32_t check = d.adler();
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(check >> shift));
   return out;
 }

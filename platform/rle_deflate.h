@@ -8,14 +8,15 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <vector>
 
 namespace platform {
 
-// The whole zlib stream (header, blocks, Adler-32), or nothing when some block would be
-// stored raw, or the data is small enough that a PNG writer shrinks zlib's window.
-std::optional<std::vector<std::uint8_t>> rle_deflate(std::span<const std::uint8_t> data);
+// The whole zlib stream (header, blocks, Adler-32) of height rows of width bytes, each
+// after a filter byte 0, or nothing when some block would be stored raw, or the data is
+// small enough that a PNG writer shrinks zlib's window.
+std::optional<std::vector<std::uint8_t>> rle_deflate_rows(const std::uint8_t* pixels,
+                                                          std::size_t width, std::size_t height);
 
 // Below this many bytes a PNG writer narrows the window, which changes the stream's header.
 constexpr std::size_t RLE_DEFLATE_SMALLEST = 16385;

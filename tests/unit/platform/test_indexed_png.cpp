@@ -108,16 +108,6 @@ Picture cells() {
   return p;
 }
 
-std::vector<std::uint8_t> filtered_rows(const Picture& p) {
-  std::vector<std::uint8_t> rows;
-  for (int y = 0; y < p.height; ++y) {
-    rows.push_back(0);
-    const auto* at = p.pixels.data() + static_cast<std::size_t>(y) * p.width;
-    rows.insert(rows.end(), at, at + p.width);
-  }
-  return rows;
-}
-
 std::vector<PaletteEntry> palette_of(int colours) {
   std::vector<PaletteEntry> palette(static_cast<std::size_t>(colours));
   for (int i = 0; i < colours; ++i) {
@@ -143,6 +133,11 @@ TEST(IndexedPng, EveryFileIsByteForByteWhatLibpngWrites) {
       {"two full blocks, empty last block", two_full_blocks, true},
       {"text cells", cells, true},
       {"one row", [] { return noise(20000, 1, 2, 13); }, true},
+      {"black: runs go on through the filter bytes", [] { return blank(1024, 768, 256, 0); }, true},
+      {"black and white noise, runs across rows", [] { return noise(640, 480, 2, 37); }, true},
+      {"rows of one pixel", [] { return noise(1, 20000, 2, 31); }, true},
+      {"rows of two pixels", [] { return noise(2, 9000, 3, 41); }, true},
+      {"rows of one black pixel", [] { return blank(1, 10000, 1, 0); }, true},
       {"just over the small size", [] { return noise(16384, 1, 3, 17); }, true},
       {"256-colour noise is stored raw", [] { return noise(640, 480, 256, 21); }, false},
       {"small picture", [] { return noise(8, 8, 4, 23); }, false},
@@ -160,7 +155,7 @@ TEST(IndexedPng, EveryFileIsByteForByteWhatLibpngWrites) {
     const std::string theirs = file_contents(dir.file("libpng.png"));
     ASSERT_FALSE(theirs.empty());
     EXPECT_TRUE(ours == theirs) << "sizes " << ours.size() << " and " << theirs.size();
-    EXPECT_EQ(rle_deflate(filtered_rows(p)).has_value(), c.encoded_here);
+    EXPECT_EQ(rle_deflate_rows(p.pixels.data(), p.width, p.height).has_value(), c.encoded_here);
   }
 }
 
