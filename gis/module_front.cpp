@@ -67,6 +67,11 @@ std::string checked_vector_format(const std::string& output, const std::string& 
   return module().checked_vector_format(output, format, geometry);
 }
 
+std::int64_t count_features_in(const std::string& path, const std::string& driver,
+                               const std::string& layer) {
+  return module().count_features_in(path, driver, layer);
+}
+
 DataOutline read_data_outline(const std::string& source) {
   return module().read_data_outline(source);
 }

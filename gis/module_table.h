@@ -23,7 +23,7 @@ namespace gis {
 
 // Raised whenever the table changes, so that a program never runs with a module of
 // another build.
-constexpr int MODULE_TABLE_VERSION = 4;
+constexpr int MODULE_TABLE_VERSION = 5;
 constexpr const char* MODULE_ENTRY = "isocheck_gis_module";
 
 struct ModuleTable {
@@ -33,6 +33,8 @@ struct ModuleTable {
   std::string (*checked_vector_format)(const std::string& output, const std::string& format,
                                        GeometryKind geometry);
   DataOutline (*read_data_outline)(const std::string& source);
+  std::int64_t (*count_features_in)(const std::string& path, const std::string& driver,
+                                    const std::string& layer);
 
   void* (*feature_writer_new)(const std::string& output, const FeatureLayout& layout);
   void (*feature_writer_delete)(void* w);
