@@ -14,8 +14,13 @@
 
 #include "host/failure.h"
 
-#if defined(__SSE2__)
+// Curve samples four at a time in SSE2 lanes (every x86-64); ISOCHECK_SPLINE_PORTABLE
+// builds the one-at-a-time path alone, as elsewhere.
+#if defined(__SSE2__) && !defined(ISOCHECK_SPLINE_PORTABLE)
+#define SPLINE_FOUR_LANES 1
 #include <emmintrin.h>
+#else
+#define SPLINE_FOUR_LANES 0
 #endif
 
 namespace {
@@ -238,7 +243,7 @@ class BracketWalk {
   }
 }
 
-#if defined(__SSE2__)
+#if SPLINE_FOUR_LANES
 
 // Four brackets, one in each lane: the positions and Z of their ends, and the second
 // derivatives there widened to double (low and high two lanes apart).
@@ -370,7 +375,7 @@ void splint_bracket_all(const float* xa, const float* ya, const float* y2, std::
   }
   BracketWalk walk(xa, n);
   int j = 0;
-#if defined(__SSE2__)
+#if SPLINE_FOUR_LANES
   // Four samples at a time: all in the last one's bracket (the usual case between
   // nodes farther apart than the samples), or each in its own.
   for (; j + 4 <= count; j += 4) {
