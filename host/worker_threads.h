@@ -1,4 +1,5 @@
-// Work shared among threads for the length of one call.
+// Work shared among threads for the length of one call. The threads are kept between
+// calls, parked in the kernel (none spins), so that a short call costs no thread starts.
 #pragma once
 
 #include <functional>
