@@ -10,9 +10,6 @@ namespace {
 FeatureWriter* feature_writer(void* w) {
   return static_cast<FeatureWriter*>(w);
 }
-RasterWriter* raster_writer(void* w) {
-  return static_cast<RasterWriter*>(w);
-}
 LineSource* line_source(void* s) {
   return static_cast<LineSource*>(s);
 }
@@ -44,17 +41,6 @@ const ModuleTable TABLE = {
     [](void* w) { feature_writer(w)->close(); },
     [](void* w) -> host::StagedOutput& { return feature_writer(w)->staged(); },
     [](void* w) { feature_writer(w)->commit(); },
-
-    [](const std::string& output, const RasterLayout& layout) -> void* {
-      return new RasterWriter(output, layout);
-    },
-    [](void* w) { delete raster_writer(w); },
-    [](void* w, int first_row, std::span<const float> values) {
-      raster_writer(w)->write_rows(first_row, values);
-    },
-    [](void* w) { raster_writer(w)->close(); },
-    [](void* w) -> host::StagedOutput& { return raster_writer(w)->staged(); },
-    [](void* w) { raster_writer(w)->commit(); },
 
     [](const std::string& source, const LineSourceOptions& options) -> void* {
       return new LineSource(source, options);

@@ -115,33 +115,6 @@ void FeatureWriter::commit() {
   module().feature_writer_commit(impl_->object);
 }
 
-struct RasterWriter::Impl {
-  void* object;
-};
-
-RasterWriter::RasterWriter(const std::string& output, const RasterLayout& layout)
-    : impl_(std::make_unique<Impl>(Impl{module().raster_writer_new(output, layout)})) {}
-
-RasterWriter::~RasterWriter() {
-  module().raster_writer_delete(impl_->object);
-}
-
-void RasterWriter::write_rows(int first_row, std::span<const float> values) {
-  module().raster_writer_write_rows(impl_->object, first_row, values);
-}
-
-void RasterWriter::close() {
-  module().raster_writer_close(impl_->object);
-}
-
-host::StagedOutput& RasterWriter::staged() {
-  return module().raster_writer_staged(impl_->object);
-}
-
-void RasterWriter::commit() {
-  module().raster_writer_commit(impl_->object);
-}
-
 struct LineSource::Impl {
   void* object;
 };

@@ -17,7 +17,6 @@
 #include "gis/feature_writer.h"
 #include "gis/line_source.h"
 #include "gis/lon_lat_transform.h"
-#include "gis/raster_writer.h"
 
 namespace gis {
 
@@ -44,13 +43,6 @@ struct ModuleTable {
   void (*feature_writer_close)(void* w);
   host::StagedOutput& (*feature_writer_staged)(void* w);
   void (*feature_writer_commit)(void* w);
-
-  void* (*raster_writer_new)(const std::string& output, const RasterLayout& layout);
-  void (*raster_writer_delete)(void* w);
-  void (*raster_writer_write_rows)(void* w, int first_row, std::span<const float> values);
-  void (*raster_writer_close)(void* w);
-  host::StagedOutput& (*raster_writer_staged)(void* w);
-  void (*raster_writer_commit)(void* w);
 
   void* (*line_source_new)(const std::string& source, const LineSourceOptions& options);
   void (*line_source_delete)(void* s);
