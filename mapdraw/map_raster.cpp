@@ -13,7 +13,9 @@
 
 namespace {
 
-constexpr std::int64_t BYTES_PER_THREAD = 2 << 20;
+// A whole run on 1 M points (8 MB) measured 6.5-8.4 ms with 2 or 3 threads and
+// 5.7-6.5 ms with 6, at load 9-11; more than 8 gained nothing more.
+constexpr std::int64_t BYTES_PER_THREAD = 1280 << 10;
 // Past this many threads the copying out of the page cache gains nothing more.
 constexpr int MAX_THREADS = 16;
 // The block buffers together, whatever the thread count, so memory stays flat; a block
@@ -38,7 +40,7 @@ constexpr auto SPREAD = [] {
   return table;
 }();
 
-// One thread for every few megabytes of the file, up to the processors this process may
+// One thread for every 1.25 MB of the file, up to the processors this process may
 // run on: a thread costs its start, block buffers and a mask to merge.
 int thread_count(std::int64_t bytes, const MapRasterOptions& options) {
   if (options.workers >= 0) return options.workers + 1;
