@@ -8,6 +8,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -417,6 +421,30 @@ std::size_t run_of(const std::uint8_t* at, std::uint8_t b, std::size_t limit) {
   return n;
 }
 
+#if defined(__SSE2__)
+// Of the 16 bytes from at, how many come before the first that starts a run (it and the
+// next two repeat the byte before it); 16 when none does. Reads at[-1] to at[17].
+std::size_t literals_before_run(const std::uint8_t* at) {
+  const auto load = [](const std::uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  };
+  const __m128i before = load(at - 1);
+  const __m128i same = _mm_and_si128(
+      _mm_and_si128(_mm_cmpeq_epi8(before, load(at)), _mm_cmpeq_epi8(before, load(at + 1))),
+      _mm_cmpeq_epi8(before, load(at + 2)));
+  const auto starts = static_cast<unsigned>(_mm_movemask_epi8(same));
+  return starts == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(starts));
+}
+
+// 16 bytes as 16 literal symbols.
+void widen16(const std::uint8_t* from, std::uint16_t* to) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  const __m128i zero = _mm_setzero_si128();
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(bytes, zero));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_unpackhi_epi8(bytes, zero));
+}
+#endif
+
 // The image data as the compressor reads it: each row of pixels after its filter byte 0.
 // Positions are the stream's; a cursor walks it a row at a time.
 class FilteredRows {
@@ -495,6 +523,20 @@ std::optional<std::vector<std::uint8_t>> rle_deflate_rows(const std::uint8_t* pi
     std::size_t k = 0;
     // Greedy, as the compressor: a run where the next three bytes repeat the one before.
     while (k < BLOCK_SYMBOLS && i < n) {
+      // Inside a row, sixteen places at a time: the bytes up to the first place where a
+      // run starts are literals, taken at once.
+#if defined(__SSE2__)
+      if (c >= 2 && c + 17 < stride && k + 16 <= BLOCK_SYMBOLS) {
+        const std::size_t t = literals_before_run(row + c - 1);
+        if (t > 0) {
+          widen16(row + c - 1, symbols.data() + k);
+          k += t;
+          i += t;
+          c += t;
+          continue;
+        }
+      }
+#endif
       if (i > 0 && n - i >= MIN_MATCH) {
         std::uint8_t before, b0, b1, b2;
         if (c >= 2 && c + 2 < stride) {
