@@ -42,7 +42,8 @@ constexpr LengthCodes LENGTHS = [] {
   int length = 0, code = 0;
   for (; code < LENGTH_CODES - 1; ++code) {
     t.base[code] = length;
-    for (int n = 0; n < (1 << EXTRA_LBITS[code]); ++n) t.code[length++] = static_cast<std::uint8_t>(code);
+    for (int n = 0; n < (1 << EXTRA_LBITS[code]); ++n)
+      t.code[length++] = static_cast<std::uint8_t>(code);
   }
   t.code[255] = static_cast<std::uint8_t>(code);  // 258 is code 285, not 284 with extra bits
   return t;
@@ -570,7 +571,8 @@ std::optional<std::vector<std::uint8_t>> rle_deflate_rows(const std::uint8_t* pi
   }
   bits.align();
   const std::uint32_t check = d.adler();
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(check >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<std::uint8_t>(check >> shift));
   return out;
 }
 

@@ -101,7 +101,8 @@ Picture cells() {
       const auto fg = static_cast<std::uint8_t>(r.next() % 16);
       if (r.next() % 3 == 0) continue;
       for (int y = 3; y <= 12; ++y) {
-        for (int x = 1; x <= 6; ++x) p.pixels[static_cast<std::size_t>(row * 16 + y) * 640 + col * 8 + x] = fg;
+        for (int x = 1; x <= 6; ++x)
+          p.pixels[static_cast<std::size_t>(row * 16 + y) * 640 + col * 8 + x] = fg;
       }
     }
   }
@@ -148,7 +149,8 @@ TEST(IndexedPng, EveryFileIsByteForByteWhatLibpngWrites) {
     SCOPED_TRACE(c.name);
     const Picture p = c.make();
     const auto palette = palette_of(p.colours);
-    ASSERT_TRUE(write_indexed_png(dir.file("ours.png"), p.width, p.height, p.pixels.data(), palette));
+    ASSERT_TRUE(
+        write_indexed_png(dir.file("ours.png"), p.width, p.height, p.pixels.data(), palette));
     ASSERT_TRUE(write_indexed_png_libpng(dir.file("libpng.png"), p.width, p.height, p.pixels.data(),
                                          palette));
     const std::string ours = file_contents(dir.file("ours.png"));
@@ -164,13 +166,14 @@ TEST(IndexedPng, AFileAlreadyThereIsReplacedWhole) {
   const Picture p = map_like();
   const auto palette = palette_of(256);
   TempDir dir;
-  ASSERT_TRUE(write_indexed_png_libpng(dir.file("want.png"), p.width, p.height, p.pixels.data(),
-                                       palette));
+  ASSERT_TRUE(
+      write_indexed_png_libpng(dir.file("want.png"), p.width, p.height, p.pixels.data(), palette));
   const std::string want = file_contents(dir.file("want.png"));
   for (const std::size_t size : {std::size_t{0}, want.size() / 2, want.size() * 3}) {
     SCOPED_TRACE(size);
     dir.write("snap.png", std::string(size, 'x'));
-    ASSERT_TRUE(write_indexed_png(dir.file("snap.png"), p.width, p.height, p.pixels.data(), palette));
+    ASSERT_TRUE(
+        write_indexed_png(dir.file("snap.png"), p.width, p.height, p.pixels.data(), palette));
     EXPECT_TRUE(file_contents(dir.file("snap.png")) == want);
   }
 }
@@ -178,8 +181,8 @@ TEST(IndexedPng, AFileAlreadyThereIsReplacedWhole) {
 TEST(IndexedPng, AnUnwritablePathIsRefused) {
   const Picture p = map_like();
   const auto palette = palette_of(256);
-  EXPECT_FALSE(write_indexed_png("/nonexistent-folder/x.png", p.width, p.height, p.pixels.data(),
-                                 palette));
+  EXPECT_FALSE(
+      write_indexed_png("/nonexistent-folder/x.png", p.width, p.height, p.pixels.data(), palette));
 }
 
 }  // namespace
