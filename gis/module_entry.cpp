@@ -26,6 +26,9 @@ const ModuleTable TABLE = {
       return checked_vector_format(output, format, geometry);
     },
     [](const std::string& source) { return read_data_outline(source); },
+    [](const std::string& path, const std::string& driver, const std::string& layer) {
+      return count_features_in(path, driver, layer);
+    },
 
     [](const std::string& output, const FeatureLayout& layout) -> void* {
       return new FeatureWriter(output, layout);

@@ -32,6 +32,8 @@ struct ModuleTable {
   std::string (*checked_vector_format)(const std::string& output, const std::string& format,
                                        GeometryKind geometry);
   DataOutline (*read_data_outline)(const std::string& source);
+  std::int64_t (*count_features_in)(const std::string& path, const std::string& driver,
+                                    const std::string& layer);
 
   void* (*feature_writer_new)(const std::string& output, const FeatureLayout& layout);
   void (*feature_writer_delete)(void* w);

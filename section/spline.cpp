@@ -245,11 +245,12 @@ class BracketWalk {
 
 #if SPLINE_FOUR_LANES
 
-// Four brackets, one in each lane: the positions and Z of their ends, and the second
-// derivatives there widened to double (low and high two lanes apart).
+// Four brackets, one in each lane: the positions and Z of their ends, their widths, the
+// second derivatives at the ends and the squared widths widened to double (low and high
+// two lanes apart), and which are flat.
 struct Ends4 {
-  __m128 xlo, xhi, ylo, yhi;
-  __m128d d2lo_low, d2lo_high, d2hi_low, d2hi_high;
+  __m128 xlo, xhi, ylo, yhi, h, flat;
+  __m128d d2lo_low, d2lo_high, d2hi_low, d2hi_high, hh_low, hh_high;
 };
 
 // The low and the high two lanes widened to double.
@@ -274,19 +275,27 @@ inline __m128d high_pd(__m128 v) { return _mm_cvtps_pd(_mm_movehl_ps(v, v)); }
   pairs(ya, k, e.ylo, e.yhi);
   __m128 d2lo, d2hi;
   pairs(y2, k, d2lo, d2hi);
+  e.h = _mm_sub_ps(e.xhi, e.xlo);
+  e.flat = _mm_cmpeq_ps(e.ylo, e.yhi);
   e.d2lo_low = low_pd(d2lo);
   e.d2lo_high = high_pd(d2lo);
   e.d2hi_low = low_pd(d2hi);
   e.d2hi_high = high_pd(d2hi);
+  const __m128 hh = _mm_mul_ps(e.h, e.h);
+  e.hh_low = low_pd(hh);
+  e.hh_high = high_pd(hh);
   return e;
 }
 
-// The one bracket of klo in every lane.
+// The one bracket of klo in every lane, worked out once for all the samples in it.
 [[gnu::always_inline]] inline Ends4 same_ends(const float* xa, const float* ya, const float* y2,
                                               int klo) {
+  const float h = xa[klo + 1] - xa[klo];
   const __m128d d2lo = _mm_set1_pd(y2[klo]), d2hi = _mm_set1_pd(y2[klo + 1]);
-  return {_mm_set1_ps(xa[klo]), _mm_set1_ps(xa[klo + 1]), _mm_set1_ps(ya[klo]),
-          _mm_set1_ps(ya[klo + 1]), d2lo, d2lo, d2hi, d2hi};
+  const __m128d hh = _mm_set1_pd(h * h);
+  const __m128 ylo = _mm_set1_ps(ya[klo]), yhi = _mm_set1_ps(ya[klo + 1]);
+  return {_mm_set1_ps(xa[klo]), _mm_set1_ps(xa[klo + 1]), ylo, yhi, _mm_set1_ps(h),
+          _mm_cmpeq_ps(ylo, yhi), d2lo, d2lo, d2hi, d2hi, hh, hh};
 }
 
 // Where mask, a, else b.
@@ -299,26 +308,25 @@ inline __m128 pick(__m128 mask, __m128 a, __m128 b) {
 // result's bits.
 [[gnu::always_inline]] inline void samples_at4(const Ends4& e, __m128 x, float tol,
                                                CurveSample* out) {
-  const __m128 h = _mm_sub_ps(e.xhi, e.xlo);
   const __m128 from_lo = _mm_sub_ps(x, e.xlo), to_hi = _mm_sub_ps(e.xhi, x);
-  const __m128 a = _mm_div_ps(to_hi, h);
-  const __m128 b = _mm_div_ps(from_lo, h);
+  const __m128 a = _mm_div_ps(to_hi, e.h);
+  const __m128 b = _mm_div_ps(from_lo, e.h);
   // curve_value, two lanes at a time where it works in double.
   const __m128 ends_sum = _mm_add_ps(_mm_mul_ps(a, e.ylo), _mm_mul_ps(b, e.yhi));
-  const __m128 aa = _mm_mul_ps(a, a), bb = _mm_mul_ps(b, b), hh = _mm_mul_ps(h, h);
+  const __m128 aa = _mm_mul_ps(a, a), bb = _mm_mul_ps(b, b);
   const __m128d one = _mm_set1_pd(1.0), sixth = _mm_set1_pd(0.16666666666666666);
-  const auto curve = [&](auto wide, __m128d d2lo, __m128d d2hi) {
+  const auto curve = [&](auto wide, __m128d d2lo, __m128d d2hi, __m128d hh) {
     const __m128d at_lo = _mm_mul_pd(_mm_mul_pd(_mm_sub_pd(wide(aa), one), wide(a)), d2lo);
     const __m128d at_hi = _mm_mul_pd(_mm_mul_pd(_mm_sub_pd(wide(bb), one), wide(b)), d2hi);
-    const __m128d bend = _mm_mul_pd(_mm_mul_pd(_mm_add_pd(at_lo, at_hi), wide(hh)), sixth);
+    const __m128d bend = _mm_mul_pd(_mm_mul_pd(_mm_add_pd(at_lo, at_hi), hh), sixth);
     return _mm_cvtpd_ps(_mm_add_pd(wide(ends_sum), bend));
   };
-  const __m128 value = _mm_movelh_ps(curve(low_pd, e.d2lo_low, e.d2hi_low),
-                                     curve(high_pd, e.d2lo_high, e.d2hi_high));
+  const __m128 value = _mm_movelh_ps(curve(low_pd, e.d2lo_low, e.d2hi_low, e.hh_low),
+                                     curve(high_pd, e.d2lo_high, e.d2hi_high, e.hh_high));
   // judge. The flat bracket's distance times 100 is a float times 100 taken in double:
   // the product is exact there, so rounding it to float is the float product.
   const __m128 nearer = _mm_min_ps(to_hi, from_lo);  // to_hi where to_hi < from_lo
-  const __m128 flat = _mm_cmpeq_ps(e.ylo, e.yhi);
+  const __m128 flat = e.flat;
   const __m128 dist = pick(flat, _mm_mul_ps(nearer, _mm_set1_ps(100.0f)), nearer);
   const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
   const __m128 near_flat =
@@ -379,11 +387,20 @@ void splint_bracket_all(const float* xa, const float* ya, const float* y2, std::
   // Four samples at a time: all in the last one's bracket (the usual case between
   // nodes farther apart than the samples), or each in its own.
   for (; j + 4 <= count; j += 4) {
-    const __m128 x = _mm_loadu_ps(xs + j);
-    const __m128 held = _mm_and_ps(_mm_cmple_ps(_mm_set1_ps(walk.lo()), x),
-                                   _mm_cmplt_ps(x, _mm_set1_ps(walk.hi())));
-    if (_mm_movemask_ps(held) == 0xf) {
-      samples_at4(same_ends(xa, ya, y2, walk.current()), x, tol, samples + j);
+    __m128 x = _mm_loadu_ps(xs + j);
+    const __m128 lo = _mm_set1_ps(walk.lo()), hi = _mm_set1_ps(walk.hi());
+    const auto held = [lo, hi](__m128 v) {
+      return _mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(lo, v), _mm_cmplt_ps(v, hi))) == 0xf;
+    };
+    if (held(x)) {
+      const Ends4 e = same_ends(xa, ya, y2, walk.current());
+      for (;;) {
+        samples_at4(e, x, tol, samples + j);
+        if (j + 8 > count) break;
+        x = _mm_loadu_ps(xs + j + 4);
+        if (!held(x)) break;
+        j += 4;
+      }
       continue;
     }
     bool all_held = true;
