@@ -22,10 +22,22 @@ namespace {
 constexpr std::int64_t FEATURES_PER_TRANSACTION = 100000;
 constexpr const char* GPKG_PAGE_SIZE = "page_size=65536";
 constexpr std::int64_t LARGE_PAGES_FROM = 32 << 20;  // bytes of coordinates
+// SQLite's own ceiling for a mapping (2 GB); the rest of a larger file is read.
+constexpr const char* GPKG_MAP_READ_BACK = "mmap_size=2147418112";
 
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
+}
+
+// SQL's quoted name: a quoted name or text, its own quotes doubled.
+std::string quoted(const std::string& name, char quote) {
+  std::string q(1, quote);
+  for (const char c : name) {
+    q += c;
+    if (c == quote) q += c;
+  }
+  return q + quote;
 }
 
 bool can_write_vectors(GDALDriver* d) {
@@ -100,7 +112,21 @@ CPLStringList layer_options(const std::string& driver, bool keep_order) {
   CPLStringList options;
   if (driver == "CSV") options.SetNameValue("GEOMETRY", "AS_WKT");
   if (driver == "FlatGeobuf" && keep_order) options.SetNameValue("SPATIAL_INDEX", "NO");
+  // A GeoPackage's index is made on the empty layer instead (index_geopackage_layer).
+  if (driver == "GPKG") options.SetNameValue("SPATIAL_INDEX", "NO");
   return options;
+}
+
+// A GeoPackage's spatial index made on the empty table, so that the features go into it
+// from their own extents as they are written. Left to the driver, the index is made when
+// the file is closed, from every geometry read back out of the file written.
+bool index_geopackage_layer(GDALDataset* ds, OGRLayer* layer) {
+  const std::string sql = "SELECT CreateSpatialIndex(" + quoted(layer->GetName(), '\'') + ", " +
+                          quoted(layer->GetGeometryColumn(), '\'') + ")";
+  CPLErrorReset();
+  OGRLayer* result = ds->ExecuteSQL(sql.c_str(), nullptr, nullptr);
+  if (result) ds->ReleaseResultSet(result);
+  return CPLGetLastErrorType() != CE_Failure && CPLGetLastErrorType() != CE_Fatal;
 }
 
 }  // namespace
@@ -108,6 +134,13 @@ CPLStringList layer_options(const std::string& driver, bool keep_order) {
 std::string checked_vector_format(const std::string& output, const std::string& format,
                                   GeometryKind geometry) {
   const std::string driver = vector_format_for(output, format);
+  // The formats of the extension table hold every geometry in a file of their own: a
+  // probe (a whole GeoPackage made in memory, say) would tell nothing new.
+  static constexpr std::array<const char*, 5> HOLD_GEOMETRY{"GPKG", "GeoJSON", "ESRI Shapefile",
+                                                            "FlatGeobuf", "CSV"};
+  for (const char* known : HOLD_GEOMETRY) {
+    if (driver == known) return driver;
+  }
   GDALDriver* d = GetGDALDriverManager()->GetDriverByName(driver.c_str());
   static int probes = 0;
   const std::string folder = "/vsimem/isocheck-probe-" + std::to_string(++probes);
@@ -139,6 +172,69 @@ std::string checked_vector_format(const std::string& output, const std::string& 
                 "' needs a format that does (GPKG, GeoJSON, ESRI Shapefile, ...)");
   }
   return driver;
+}
+
+namespace {
+
+// The one integer a statement returns, -1 when it fails or returns none.
+std::int64_t sql_integer(GDALDataset* ds, const std::string& sql) {
+  OGRLayer* result = ds->ExecuteSQL(sql.c_str(), nullptr, nullptr);
+  if (!result) return -1;
+  std::int64_t value = -1;
+  if (OGRFeature* f = result->GetNextFeature()) {
+    if (f->GetFieldCount() > 0 && f->IsFieldSetAndNotNull(0)) value = f->GetFieldAsInteger64(0);
+    OGRFeature::DestroyFeature(f);
+  }
+  ds->ReleaseResultSet(result);
+  return value;
+}
+
+// A GeoPackage's rows counted by SQLite, which walks every page of the table (mapped,
+// not copied: the pages are still in the page cache), and its pages against the file's
+// size, so a file cut short or one SQLite cannot read fails.
+std::int64_t count_geopackage_rows(GDALDataset* ds, const std::string& path,
+                                   const std::string& layer) {
+  VSIStatBufL st;
+  if (VSIStatL(path.c_str(), &st) != 0) return -1;
+  const std::int64_t pages = sql_integer(ds, "PRAGMA page_count");
+  const std::int64_t page_size = sql_integer(ds, "PRAGMA page_size");
+  if (pages <= 0 || page_size <= 0 || pages * page_size != static_cast<std::int64_t>(st.st_size)) {
+    return -1;
+  }
+  return sql_integer(ds, "SELECT COUNT(*) FROM " + quoted(layer, '"'));
+}
+
+}  // namespace
+
+std::int64_t count_features_in(const std::string& path, const std::string& driver,
+                               const std::string& layer_name) {
+  use_gdal_driver(driver);
+  const char* const drivers[] = {driver.c_str(), nullptr};
+  const bool geopackage = driver == "GPKG";
+  // SQLite reads a mapped file without a copy of every page; a user's own pragmas stand.
+  const bool map = geopackage && !CPLGetConfigOption("OGR_SQLITE_PRAGMA", nullptr);
+  if (map) CPLSetThreadLocalConfigOption("OGR_SQLITE_PRAGMA", GPKG_MAP_READ_BACK);
+  CPLErrorReset();
+  GDALDataset* back = GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers);
+  if (map) CPLSetThreadLocalConfigOption("OGR_SQLITE_PRAGMA", nullptr);
+  std::int64_t count = -1;
+  if (back) {
+    OGRLayer* layer = back->GetLayerByName(layer_name.c_str());
+    if (!layer && back->GetLayerCount() == 1) layer = back->GetLayer(0);
+    if (layer && geopackage) {
+      count = count_geopackage_rows(back, path, layer->GetName());
+    } else if (layer) {
+      // Counted one by one: some formats (FlatGeobuf) announce the count in a header
+      // written first, whole or not what follows.
+      count = 0;
+      for (OGRFeature* f; (f = layer->GetNextFeature()) != nullptr; ++count) {
+        OGRFeature::DestroyFeature(f);
+      }
+    }
+    if (CPLGetLastErrorType() == CE_Failure) count = -1;
+    GDALClose(back);
+  }
+  return count;
 }
 
 struct FeatureWriter::Impl {
@@ -200,6 +296,9 @@ FeatureWriter::FeatureWriter(const std::string& output, const FeatureLayout& lay
     if (w.layer->CreateField(&defn) != OGRERR_NONE) {
       out.fail("cannot create field '" + f.name + "' in '" + output + "'");
     }
+  }
+  if (driver == "GPKG" && !index_geopackage_layer(ds, w.layer)) {
+    out.fail("cannot write '" + output + "'");
   }
   w.feature = OGRFeature::CreateFeature(w.layer->GetLayerDefn());
   if (layout.geometry == GeometryKind::line) {
@@ -287,25 +386,8 @@ void FeatureWriter::close() {
   // what they wrote is read back and counted before it may replace anything.
   GDALDriver* d = GetGDALDriverManager()->GetDriverByName(w.out->driver().c_str());
   if (!d || !d->GetMetadataItem(GDAL_DCAP_OPEN)) return;
-  const std::string path = w.out->staged_path();
-  const char* const drivers[] = {w.out->driver().c_str(), nullptr};
-  CPLErrorReset();
-  GDALDataset* back = GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers);
-  std::int64_t count = -1;
-  if (back) {
-    OGRLayer* layer = back->GetLayerByName(w.layer_name.c_str());
-    if (!layer && back->GetLayerCount() == 1) layer = back->GetLayer(0);
-    // Counted one by one: some formats (FlatGeobuf) announce the count in a header
-    // written first, whole or not what follows.
-    if (layer) {
-      count = 0;
-      for (OGRFeature* f; (f = layer->GetNextFeature()) != nullptr; ++count) {
-        OGRFeature::DestroyFeature(f);
-      }
-    }
-    if (CPLGetLastErrorType() == CE_Failure) count = -1;
-    GDALClose(back);
-  }
+  const std::int64_t count =
+      count_features_in(w.out->staged_path(), w.out->driver(), w.layer_name);
   if (count != w.written) {
     w.out->fail("cannot write '" + w.out->output() + "': " +
                 (count < 0 ? std::string("the file written cannot be read back")

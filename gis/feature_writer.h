@@ -48,6 +48,13 @@ std::string vector_format_for(const std::string& output, const std::string& form
 std::string checked_vector_format(const std::string& output, const std::string& format,
                                   GeometryKind geometry);
 
+// The features the file at path holds as the driver (by name) reads it back, in the
+// layer of this name (or its only layer); -1 when the file, the layer or a feature cannot
+// be read. A GeoPackage's rows are counted by SQLite and its pages checked against the
+// file's size; other formats are read feature by feature.
+std::int64_t count_features_in(const std::string& path, const std::string& driver,
+                               const std::string& layer);
+
 struct FeatureLayout {
   std::string format;  // driver name or "" (from the extension)
   std::string layer;   // "" : the output's file name without its extension

@@ -10,9 +10,6 @@ namespace {
 FeatureWriter* feature_writer(void* w) {
   return static_cast<FeatureWriter*>(w);
 }
-RasterWriter* raster_writer(void* w) {
-  return static_cast<RasterWriter*>(w);
-}
 LineSource* line_source(void* s) {
   return static_cast<LineSource*>(s);
 }
@@ -29,6 +26,9 @@ const ModuleTable TABLE = {
       return checked_vector_format(output, format, geometry);
     },
     [](const std::string& source) { return read_data_outline(source); },
+    [](const std::string& path, const std::string& driver, const std::string& layer) {
+      return count_features_in(path, driver, layer);
+    },
 
     [](const std::string& output, const FeatureLayout& layout) -> void* {
       return new FeatureWriter(output, layout);
@@ -41,17 +41,6 @@ const ModuleTable TABLE = {
     [](void* w) { feature_writer(w)->close(); },
     [](void* w) -> host::StagedOutput& { return feature_writer(w)->staged(); },
     [](void* w) { feature_writer(w)->commit(); },
-
-    [](const std::string& output, const RasterLayout& layout) -> void* {
-      return new RasterWriter(output, layout);
-    },
-    [](void* w) { delete raster_writer(w); },
-    [](void* w, int first_row, std::span<const float> values) {
-      raster_writer(w)->write_rows(first_row, values);
-    },
-    [](void* w) { raster_writer(w)->close(); },
-    [](void* w) -> host::StagedOutput& { return raster_writer(w)->staged(); },
-    [](void* w) { raster_writer(w)->commit(); },
 
     [](const std::string& source, const LineSourceOptions& options) -> void* {
       return new LineSource(source, options);

@@ -27,8 +27,11 @@ std::vector<std::string> candidates() {
 const ModuleTable* load(std::string& error) {
   std::string tried;
   for (const std::string& path : candidates()) {
-    // Kept loaded for the rest of the run: GDAL's drivers stay registered.
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Kept loaded for the rest of the run: GDAL's drivers stay registered. The module's
+    // own names are bound at load (it is linked -z now), so one the program lacks refuses
+    // it here; the libraries GDAL brings bind theirs as they were linked to, most of the
+    // functions of a hundred-odd libraries never called (RTLD_NOW would bind them all).
+    void* module = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!module) {
       const char* why = dlerror();
       tried += (tried.empty() ? "" : "; ") + path + ": " + (why ? why : "cannot be loaded");
@@ -65,6 +68,11 @@ std::string vector_format_for(const std::string& output, const std::string& form
 std::string checked_vector_format(const std::string& output, const std::string& format,
                                   GeometryKind geometry) {
   return module().checked_vector_format(output, format, geometry);
+}
+
+std::int64_t count_features_in(const std::string& path, const std::string& driver,
+                               const std::string& layer) {
+  return module().count_features_in(path, driver, layer);
 }
 
 DataOutline read_data_outline(const std::string& source) {
@@ -105,33 +113,6 @@ host::StagedOutput& FeatureWriter::staged() {
 
 void FeatureWriter::commit() {
   module().feature_writer_commit(impl_->object);
-}
-
-struct RasterWriter::Impl {
-  void* object;
-};
-
-RasterWriter::RasterWriter(const std::string& output, const RasterLayout& layout)
-    : impl_(std::make_unique<Impl>(Impl{module().raster_writer_new(output, layout)})) {}
-
-RasterWriter::~RasterWriter() {
-  module().raster_writer_delete(impl_->object);
-}
-
-void RasterWriter::write_rows(int first_row, std::span<const float> values) {
-  module().raster_writer_write_rows(impl_->object, first_row, values);
-}
-
-void RasterWriter::close() {
-  module().raster_writer_close(impl_->object);
-}
-
-host::StagedOutput& RasterWriter::staged() {
-  return module().raster_writer_staged(impl_->object);
-}
-
-void RasterWriter::commit() {
-  module().raster_writer_commit(impl_->object);
 }
 
 struct LineSource::Impl {

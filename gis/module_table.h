@@ -17,13 +17,12 @@
 #include "gis/feature_writer.h"
 #include "gis/line_source.h"
 #include "gis/lon_lat_transform.h"
-#include "gis/raster_writer.h"
 
 namespace gis {
 
 // Raised whenever the table changes, so that a program never runs with a module of
 // another build.
-constexpr int MODULE_TABLE_VERSION = 4;
+constexpr int MODULE_TABLE_VERSION = 5;
 constexpr const char* MODULE_ENTRY = "isocheck_gis_module";
 
 struct ModuleTable {
@@ -33,6 +32,8 @@ struct ModuleTable {
   std::string (*checked_vector_format)(const std::string& output, const std::string& format,
                                        GeometryKind geometry);
   DataOutline (*read_data_outline)(const std::string& source);
+  std::int64_t (*count_features_in)(const std::string& path, const std::string& driver,
+                                    const std::string& layer);
 
   void* (*feature_writer_new)(const std::string& output, const FeatureLayout& layout);
   void (*feature_writer_delete)(void* w);
@@ -42,13 +43,6 @@ struct ModuleTable {
   void (*feature_writer_close)(void* w);
   host::StagedOutput& (*feature_writer_staged)(void* w);
   void (*feature_writer_commit)(void* w);
-
-  void* (*raster_writer_new)(const std::string& output, const RasterLayout& layout);
-  void (*raster_writer_delete)(void* w);
-  void (*raster_writer_write_rows)(void* w, int first_row, std::span<const float> values);
-  void (*raster_writer_close)(void* w);
-  host::StagedOutput& (*raster_writer_staged)(void* w);
-  void (*raster_writer_commit)(void* w);
 
   void* (*line_source_new)(const std::string& source, const LineSourceOptions& options);
   void (*line_source_delete)(void* s);

@@ -1,12 +1,21 @@
 #include "gridder/diagonal_crossings.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "dataset/dataset.h"
 #include "dataset/dataset_files.h"
+#include "host/cpu_cores.h"
+#include "host/failure.h"
+#include "host/worker_threads.h"
 
 namespace {
+
+// Bytes of the point file a thread is worth starting for.
+constexpr std::int64_t BYTES_PER_THREAD = 64 << 10;
 
 // One family's lines: c = u - v + offset (falling) or u + v (rising), whole numbers.
 struct Family {
@@ -40,38 +49,115 @@ struct Family {
   }
 };
 
+// Whether a record's box may reach a diagonal of the grid's (a box that is not a number
+// may: its points are read).
+bool reaches(const SegmentHeader& h, const GridGeometry& g, std::size_t count) {
+  const double u_lo = (g.ul_lat - h.lat_hi) / g.del_lat, u_hi = (g.ul_lat - h.lat_lo) / g.del_lat;
+  const double v_lo = (h.lon_lo - g.ul_lon) / g.del_lon, v_hi = (h.lon_hi - g.ul_lon) / g.del_lon;
+  const double last = static_cast<double>(count) - 1;
+  // Falling lines u - v + NUM_LON - 1, rising lines u + v; a margin for rounding.
+  const double off = g.num_lon - 1;
+  const bool falling_out = u_hi - v_lo + off < -1 || u_lo - v_hi + off > last + 1;
+  const bool rising_out = u_hi + v_hi < -1 || u_lo + v_lo > last + 1;
+  return !(falling_out && rising_out);
+}
+
 }  // namespace
 
 DiagonalCrossings find_diagonal_crossings(const Dataset& data, const GridGeometry& g) {
   const std::size_t count = static_cast<std::size_t>(g.num_lat) + g.num_lon - 1;
-  DiagonalCrossings out{std::vector<std::vector<Crossing>>(count),
-                        std::vector<std::vector<Crossing>>(count)};
-  const Family falling{-1, g.num_lon - 1, out.falling};
-  const Family rising{1, 0, out.rising};
-  int s = 0;  // the segment, numbered through every part
-  for (int part = 0; part < data.parts(); ++part) {
-    PointFile bin;
-    data.open_points(bin, part);
-    const int segments = bin.count();
-    for (int k0 = 0; k0 < segments; ++k0, ++s) {
-      const auto z = static_cast<float>(data.segments()[static_cast<std::size_t>(s)].z);
-      const int n = bin.next_record();
-      double pu = 0, pv = 0;
-      for (int k = 0; k < n; ++k) {
-        float lat, lon;
-        bin.next_point(lat, lon);
-        const double u = (g.ul_lat - lat) / g.del_lat, v = (lon - g.ul_lon) / g.del_lon;
-        for (const Family* f : {&falling, &rising}) {
-          if (k == 0) {
-            f->point(u, v, z, s);
-          } else {
-            f->step(pu, pv, u, v, z, s);
-          }
-        }
-        pu = u;
-        pv = v;
+  const std::vector<DatasetSegment>& entries = data.segments();
+  // Contiguous runs of segments, one to a thread, each with lines of its own, joined in
+  // segment order: the crossings of one thread's walk, whatever the count.
+  const int threads = std::clamp(static_cast<int>(data.point_bytes() / BYTES_PER_THREAD), 1,
+                                 host::usable_cores());
+  struct Share {
+    std::vector<std::vector<Crossing>> falling, rising;
+    std::optional<host::Failure> failure;
+  };
+  std::vector<Share> shares(static_cast<std::size_t>(threads));
+  const std::size_t n = entries.size();
+  // Shares of about equal points, judged from the records' offsets.
+  std::vector<std::size_t> bounds{0};
+  {
+    std::uint64_t total = 0;
+    std::vector<std::uint64_t> sizes(n, 1);
+    for (std::size_t j = 0; j + 1 < n; ++j) {
+      if (entries[j + 1].part == entries[j].part && entries[j + 1].h.offset > entries[j].h.offset)
+        sizes[j] = static_cast<std::uint64_t>(entries[j + 1].h.offset - entries[j].h.offset);
+    }
+    for (std::uint64_t v : sizes) total += v;
+    std::uint64_t sum = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+      sum += sizes[j];
+      if (bounds.size() < static_cast<std::size_t>(threads) &&
+          sum >= total / static_cast<std::uint64_t>(threads) * bounds.size()) {
+        bounds.push_back(j + 1);
       }
     }
+    while (bounds.size() <= static_cast<std::size_t>(threads)) bounds.push_back(n);
+    bounds.back() = n;
   }
+  std::atomic<int> next{0};
+  host::run_on_threads(threads, [&](int) {
+    for (int t; (t = next.fetch_add(1)) < threads;) {
+      Share& share = shares[static_cast<std::size_t>(t)];
+      share.falling.resize(count);
+      share.rising.resize(count);
+      const Family falling{-1, g.num_lon - 1, share.falling};
+      const Family rising{1, 0, share.rising};
+      PointFile bin;
+      int part = -1;
+      try {
+        for (std::size_t j = bounds[static_cast<std::size_t>(t)];
+             j < bounds[static_cast<std::size_t>(t) + 1]; ++j) {
+          const DatasetSegment& e = entries[j];
+          if (!reaches(e.h, g, count)) continue;
+          if (e.part != part) {
+            part = e.part;
+            data.open_points(bin, part);
+          }
+          const auto z = static_cast<float>(e.z);
+          const auto s = static_cast<std::int32_t>(j);
+          const int points = bin.record_at(e.h.offset, s);
+          double pu = 0, pv = 0;
+          for (int k = 0; k < points; ++k) {
+            float lat, lon;
+            bin.next_point(lat, lon);
+            const double u = (g.ul_lat - lat) / g.del_lat, v = (lon - g.ul_lon) / g.del_lon;
+            for (const Family* f : {&falling, &rising}) {
+              if (k == 0) {
+                f->point(u, v, z, s);
+              } else {
+                f->step(pu, pv, u, v, z, s);
+              }
+            }
+            pu = u;
+            pv = v;
+          }
+        }
+      } catch (const host::Failure& f) {
+        share.failure = f;
+      }
+    }
+  });
+  // The first damaged record in segment order, as one thread's walk meets it.
+  for (const Share& share : shares) {
+    if (share.failure) throw *share.failure;
+  }
+  DiagonalCrossings out{std::vector<std::vector<Crossing>>(count),
+                        std::vector<std::vector<Crossing>>(count)};
+  std::atomic<std::size_t> line{0};
+  host::run_on_threads(std::clamp(host::usable_cores(), 1, threads), [&](int) {
+    for (std::size_t c; (c = line.fetch_add(1)) < count;) {
+      for (Share& share : shares) {
+        for (auto [to, from] : {std::pair{&out.falling[c], &share.falling[c]},
+                                std::pair{&out.rising[c], &share.rising[c]}}) {
+          to->insert(to->end(), from->begin(), from->end());
+          std::vector<Crossing>().swap(*from);
+        }
+      }
+    }
+  });
   return out;
 }

@@ -18,6 +18,7 @@ namespace {
 
 constexpr double DEGREE = 3.14159265358979323846 / 180.0;
 constexpr int RUN_ROWS = 8;  // rows one worker takes at a time
+constexpr std::int64_t BUNDLE_BYTES_PER_THREAD = 64 << 10;  // of the point file
 // The membrane's weight at FLEX f is TENSION (1 - f) / f, at most MAX_TENSION (FLEX 0),
 // where the membrane all but rules. At the default 0.3 it is about 1e-3, which on the
 // benchmark's forms lowers a dome's RMSE by 40 % and changes the rest by a few per cent;
@@ -60,6 +61,10 @@ ContourGrid::ContourGrid(const Dataset& data, const GridGeometry& g, float flex,
   for (int j = 0; j < g.num_lon; ++j) lons[j] = g.lon_line(j);
   BundleOptions options;
   options.progress = [&](double f) { tell(progress, 0.75 * PREPARED * f); };
+  // Every core the file is large enough for: the shared default starts a thread only for
+  // each 2 MB, and one for all of a dataset like Jacksboro's 1.5 MB takes 30 ms.
+  options.workers = std::clamp(static_cast<int>(data.point_bytes() / BUNDLE_BYTES_PER_THREAD), 1,
+                               worker_count()) - 1;
   crossings_ = find_bundle_crossings(data, lats, lons, options);
   // Levels that are all one have no interval: a unit serves the ranges then.
   interval_ = data.interval() == NO_INTERVAL ? 1.0 : static_cast<double>(data.interval());

@@ -2,6 +2,7 @@
 // the latitude/longitude grid of its ten arguments and writes OUTPUT.tif and OUTPUT.asc,
 // both staged beside their targets and moved into place together at the end.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -18,10 +19,9 @@
 #include "cli/command_line.h"
 #include "cli/progress_line.h"
 #include "cli/summary.h"
-#include "gis/gis_error.h"
-#include "gis/raster_writer.h"
 #include "dataset/site_sidecar.h"
 #include "gridder/ascii_grid.h"
+#include "gridder/geotiff_writer.h"
 #include "gridder/grid_arguments.h"
 #include "gridder/grid_method.h"
 #include "host/failure.h"
@@ -147,24 +147,28 @@ int run(const GridRequest& r) {
   out.num_lat = end - first;
 
   host::hold_interrupts(true);
-  gis::RasterLayout layout;
+  GeoTiffLayout layout;
   layout.width = out.num_lon;
   layout.height = out.num_lat;
   layout.geotransform = geotransform(out);
   layout.nodata = NODATA;
-  layout.overwrite = true;
   layout.unit = units.z_unit;
+  const std::string tif_name = tif_target.filename().string();
+  const std::string asc_name = asc_target.filename().string();
   const std::string prj_name = fs::path(r.output + ".prj").filename().string();
-  layout.also = {asc_target.filename().string(), prj_name};
-  // One output of two files: held, checked and moved in together.
-  gis::RasterWriter tif(tif_target.string(), layout);
-  const fs::path asc_path = tif.staged().path(asc_target.filename().string());
+  // One output of three files: held, checked and moved in together. GDAL's own side
+  // files of a GeoTIFF belong to it too: an old one would speak for the new grid.
+  host::StagedOutput staged(tif_target, true,
+                            {tif_name + ".aux.xml", tif_name + ".ovr", stem + ".tfw",
+                             stem + ".wld", asc_name, prj_name});
+  GeoTiffWriter tif(staged.path(tif_name), tif_target.string(), layout);
+  const fs::path asc_path = staged.path(asc_name);
   std::unique_ptr<std::FILE, CloseFile> asc(std::fopen(asc_path.c_str(), "wb"));
   if (!asc || !write_ascii_header(asc.get(), out, NODATA)) {
     throw std::runtime_error("cannot write '" + asc_target.string() + "'");
   }
 
-  write_prj(tif.staged().path(prj_name), r.output + ".prj");
+  write_prj(staged.path(prj_name), r.output + ".prj");
 
   Summary sum;
   std::vector<float> scaled;
@@ -186,7 +190,7 @@ int run(const GridRequest& r) {
           }
           values = scaled;
         }
-        tif.write_rows(from - first, values);
+        tif.write_rows(values);
         if (!write_ascii_rows(asc.get(), values, g.num_lon)) {
           throw std::runtime_error("cannot write '" + asc_target.string() + "'");
         }
@@ -202,8 +206,9 @@ int run(const GridRequest& r) {
   if (std::fclose(asc.release()) != 0 || asc_bytes < 0) {
     throw std::runtime_error("cannot write '" + asc_target.string() + "'");
   }
-  tif.staged().expect_size(asc_target.filename().string(), static_cast<std::uintmax_t>(asc_bytes));
-  tif.commit();
+  staged.expect_size(asc_name, static_cast<std::uintmax_t>(asc_bytes));
+  staged.expect_size(tif_name, tif.close());
+  staged.commit();
   host::hold_interrupts(false);
   host::note_late_interrupt("gridder");
   line.done();

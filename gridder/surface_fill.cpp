@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <exception>
 #include <cmath>
 #include <span>
 
@@ -30,7 +31,12 @@ constexpr int COARSE_SWEEPS = 100;
 constexpr int FINE_SWEEPS = 10;
 constexpr double COARSE_WORK = 100.0 * 8192;  // node moves one coarse grid may take
 constexpr double TOLERANCE = 1e-5;  // of an interval: a sweep moving no node more ends a level
-constexpr std::size_t NODES_PER_THREAD = 32768;
+// A thread of a level's team for this many nodes: a third of a sweep must outlast the
+// team's meeting after it by far.
+// (Measured on Jacksboro: 8192 halves the solve against 32768; 2048 gains nothing more.)
+constexpr double NODES_PER_THREAD = 8192;
+// A thread of a level's making for this many points.
+constexpr std::size_t POINTS_PER_THREAD = 16384;
 
 struct Level {
   int rows, cols;
@@ -161,24 +167,19 @@ Level make_level(const SurfaceProblem& p, const std::vector<SurfacePoint>& point
   return l;
 }
 
-// Every residual from z.
-void residuals(Level& l) {
+// Every residual of row i from z.
+void residual_row(Level& l, int i) {
   const double a = l.aspect;
   const int R = l.rows, C = l.cols;
   const double ax = 1 / (a * a);
-  l.xx.assign(l.z.size(), 0);
-  l.yy.assign(l.z.size(), 0);
-  l.xy.assign(l.z.size(), 0);
-  for (int i = 0; i < R; ++i) {
-    for (int j = 0; j < C; ++j) {
-      const std::size_t p = static_cast<std::size_t>(i) * C + j;
-      const auto z = [&](std::size_t q) { return static_cast<double>(l.z[q]); };
-      if (j > 0 && j < C - 1) l.xx[p] = static_cast<float>((z(p - 1) - 2 * z(p) + z(p + 1)) * ax);
-      if (i > 0 && i < R - 1) l.yy[p] = static_cast<float>(z(p - C) - 2 * z(p) + z(p + C));
-      if (i < R - 1 && j < C - 1) {
-        l.xy[p] = static_cast<float>((z(p) - z(p + 1) - z(p + C) + z(p + C + 1)) / a);
-      }
-    }
+  const auto z = [&](std::size_t q) { return static_cast<double>(l.z[q]); };
+  for (int j = 0; j < C; ++j) {
+    const std::size_t p = static_cast<std::size_t>(i) * C + j;
+    l.xx[p] = j > 0 && j < C - 1 ? static_cast<float>((z(p - 1) - 2 * z(p) + z(p + 1)) * ax) : 0;
+    l.yy[p] = i > 0 && i < R - 1 ? static_cast<float>(z(p - C) - 2 * z(p) + z(p + C)) : 0;
+    l.xy[p] = i < R - 1 && j < C - 1
+                  ? static_cast<float>((z(p) - z(p + 1) - z(p + C) + z(p + C + 1)) / a)
+                  : 0;
   }
 }
 
@@ -276,40 +277,88 @@ double sweep_row(Level& l, int i) {
 }
 
 // Sweeps until no node moves more than tolerance, at most sweeps times: the rows of
-// each third in parallel, the thirds in turn.
-// done counts the node moves so far, of total.
+// each third in parallel, the thirds in turn. done counts the node moves so far, of total.
 struct Work {
   double done = 0, total = 1;
   const std::function<void(double)>* progress = nullptr;
 };
 
-void solve(Level& l, int sweeps, double tolerance, int threads, Work& work) {
-  residuals(l);
-  const int R = l.rows;
-  threads = std::clamp(threads, 1, std::max(1, R / 6));
-  std::vector<double> largest(static_cast<std::size_t>(threads), 0);
-  for (int s = 0; s < sweeps; ++s) {
-    for (int third = 0; third < 3; ++third) {
-      if (threads == 1) {
-        for (int i = third; i < R; i += 3) largest[0] = std::max(largest[0], sweep_row(l, i));
-        continue;
-      }
-      std::atomic<int> next{0};
-      host::run_on_threads(threads, [&](int t) {
-        for (int i; (i = third + 3 * next.fetch_add(1)) < R;) {
-          largest[static_cast<std::size_t>(t)] =
-              std::max(largest[static_cast<std::size_t>(t)], sweep_row(l, i));
-        }
-      });
+// Where a team's threads wait for each other: the last to arrive resets the row counter
+// and lets the others on. They wait in the kernel, not on a core, past a short spin.
+class Meeting {
+ public:
+  explicit Meeting(std::atomic<int>& next) : next_(next) {}
+  void wait(int size) {
+    const unsigned gen = generation_.load(std::memory_order_acquire);
+    if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == size) {
+      arrived_.store(0, std::memory_order_relaxed);
+      next_.store(0, std::memory_order_relaxed);
+      generation_.fetch_add(1, std::memory_order_release);
+      generation_.notify_all();
+      return;
     }
-    work.done += static_cast<double>(l.z.size());
-    if (*work.progress) (*work.progress)(std::min(1.0, work.done / work.total));
-    double m = 0;
-    for (double& v : largest) m = std::max(m, v), v = 0;
-    if (m < tolerance) break;
-    // Rounding in the kept residuals grows; they start afresh now and then.
-    if (s % 20 == 19) residuals(l);
+    for (unsigned now; (now = generation_.load(std::memory_order_acquire)) == gen;) {
+      generation_.wait(now, std::memory_order_acquire);
+    }
   }
+
+ private:
+  std::atomic<int>& next_;
+  std::atomic<int> arrived_{0};
+  std::atomic<unsigned> generation_{0};
+};
+
+// One team of threads for a level's whole solve, meeting after each third of a sweep;
+// rows are claimed one at a time, so a thread the machine holds up delays only the row
+// it holds. The caller's thread keeps the count and tells the progress.
+void solve(Level& l, int sweeps, double tolerance, int threads, Work& work) {
+  const int R = l.rows;
+  l.xx.resize(l.z.size());
+  l.yy.resize(l.z.size());
+  l.xy.resize(l.z.size());
+  threads = std::clamp(threads, 1, std::max(1, R / 6));
+  struct alignas(64) Largest {
+    double move = 0;
+  };
+  std::vector<Largest> largest(static_cast<std::size_t>(threads));
+  bool finished = false, refresh_next = false;
+  int sweep = 0;
+  std::exception_ptr thrown;
+  std::atomic<int> next{0};
+  Meeting meet(next);
+  host::run_team(threads, [&](int t, int size) {
+    Largest& mine = largest[static_cast<std::size_t>(t)];
+    for (bool refresh = true, done = false; !done;) {
+      if (refresh) {
+        for (int i; (i = next.fetch_add(1, std::memory_order_relaxed)) < R;) residual_row(l, i);
+        meet.wait(size);
+      }
+      for (int third = 0; third < 3; ++third) {
+        for (int i; (i = third + 3 * next.fetch_add(1, std::memory_order_relaxed)) < R;) {
+          mine.move = std::max(mine.move, sweep_row(l, i));
+        }
+        meet.wait(size);
+      }
+      if (t == 0) {
+        ++sweep;
+        work.done += static_cast<double>(l.z.size());
+        double m = 0;
+        for (Largest& v : largest) m = std::max(m, v.move), v.move = 0;
+        try {
+          if (*work.progress) (*work.progress)(std::min(1.0, work.done / work.total));
+        } catch (...) {
+          thrown = std::current_exception();
+        }
+        finished = thrown || m < tolerance || sweep >= sweeps;
+        // Rounding in the kept residuals grows; they start afresh now and then.
+        refresh_next = sweep % 20 == 0;
+      }
+      meet.wait(size);
+      done = finished;
+      refresh = refresh_next;
+    }
+  });
+  if (thrown) std::rethrow_exception(thrown);
 }
 
 // Frees everything of a solved level but its surface.
@@ -407,7 +456,8 @@ std::vector<float> fill_surface(const SurfaceProblem& p) {
   }
   const RowStarts starts = row_starts(*points, p.rows);
   const auto level = [&](std::pair<int, int> step) {
-    return make_level(p, *points, starts, step.first, step.second, threads_for(nodes_at(step)));
+    return make_level(p, *points, starts, step.first, step.second,
+                      std::clamp(static_cast<int>(points->size() / POINTS_PER_THREAD), 1, p.threads));
   };
   Work work;
   work.progress = &p.progress;

@@ -2,7 +2,10 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+#include <atomic>
 #include <exception>
+#include <mutex>
 #include <vector>
 
 namespace host {
@@ -27,32 +30,133 @@ void* run_share(void* arg) {
   return nullptr;
 }
 
-}  // namespace
+// Threads kept between calls, parked in the kernel: starting and ending a thread costs
+// about 100 microseconds here, and a call a few hundred microseconds long (a level of the
+// gridder's surface, a pass of a small dataset) would spend most of its time on it.
+struct Worker {
+  std::atomic<unsigned> go{0};    // raised to hand over job
+  std::atomic<unsigned> done{0};  // raised when job has returned
+  Start* job = nullptr;
+};
 
-void run_on_threads(int n, const std::function<void(int)>& share) {
-  std::vector<Start> starts;
-  for (int t = 1; t < n; ++t) starts.push_back({&share, t, nullptr});
-  std::vector<pthread_t> threads;
-  threads.reserve(starts.size());
-  pthread_attr_t attr;
-  const bool sized = pthread_attr_init(&attr) == 0;
-  if (sized) pthread_attr_setstacksize(&attr, STACK_BYTES);
-  for (Start& s : starts) {
-    pthread_t id;
-    if (pthread_create(&id, sized ? &attr : nullptr, run_share, &s) == 0) threads.push_back(id);
+void* worker_main(void* arg) {
+  Worker& w = *static_cast<Worker*>(arg);
+  for (unsigned seen = 0;;) {
+    w.go.wait(seen, std::memory_order_acquire);
+    seen = w.go.load(std::memory_order_acquire);
+    run_share(w.job);
+    w.done.fetch_add(1, std::memory_order_release);
+    w.done.notify_one();
   }
-  if (sized) pthread_attr_destroy(&attr);
+  return nullptr;
+}
+
+class Pool {
+ public:
+  // Up to n workers of their own for the caller, started when too few are idle; fewer
+  // when no more can be started.
+  std::vector<Worker*> take(int n) {
+    std::vector<Worker*> got;
+    {
+      const std::lock_guard<std::mutex> lock(m_);
+      while (static_cast<int>(got.size()) < n && !idle_.empty()) {
+        got.push_back(idle_.back());
+        idle_.pop_back();
+      }
+    }
+    while (static_cast<int>(got.size()) < n) {
+      auto* w = new Worker;
+      if (!start(*w)) {
+        delete w;
+        break;
+      }
+      got.push_back(w);
+    }
+    return got;
+  }
+  void give(const std::vector<Worker*>& workers) {
+    const std::lock_guard<std::mutex> lock(m_);
+    idle_.insert(idle_.end(), workers.begin(), workers.end());
+  }
+
+ private:
+  static bool start(Worker& w) {
+    pthread_attr_t attr;
+    const bool sized = pthread_attr_init(&attr) == 0;
+    if (sized) pthread_attr_setstacksize(&attr, STACK_BYTES);
+    pthread_t id;
+    const bool ok = pthread_create(&id, sized ? &attr : nullptr, worker_main, &w) == 0;
+    if (sized) pthread_attr_destroy(&attr);
+    if (ok) pthread_detach(id);
+    return ok;
+  }
+
+  std::mutex m_;
+  std::vector<Worker*> idle_;
+};
+
+// Never destroyed: its threads outlive main. A child of fork has none of them (nor,
+// perhaps, a free lock): it starts a pool of its own.
+Pool* the_pool = nullptr;
+
+Pool& pool() {
+  static const bool made = [] {
+    the_pool = new Pool;
+    pthread_atfork(nullptr, nullptr, [] { the_pool = new Pool; });
+    return true;
+  }();
+  (void)made;
+  return *the_pool;
+}
+
+// Runs starts on workers of their own; share0 on the caller's thread; returns when all
+// have. Starts beyond the workers to be had are left undone.
+void run_started(std::vector<Start>& starts, const std::vector<Worker*>& workers,
+                 const std::function<void()>& share0) {
+  std::vector<unsigned> before(workers.size());
+  for (std::size_t k = 0; k < workers.size(); ++k) {
+    Worker& w = *workers[k];
+    before[k] = w.done.load(std::memory_order_relaxed);
+    w.job = &starts[k];
+    w.go.fetch_add(1, std::memory_order_release);
+    w.go.notify_one();
+  }
   std::exception_ptr mine;
   try {
-    share(0);
+    share0();
   } catch (...) {
     mine = std::current_exception();
   }
-  for (const pthread_t id : threads) pthread_join(id, nullptr);
+  for (std::size_t k = 0; k < workers.size(); ++k) {
+    for (unsigned now; (now = workers[k]->done.load(std::memory_order_acquire)) == before[k];) {
+      workers[k]->done.wait(now, std::memory_order_acquire);
+    }
+  }
+  pool().give(workers);
   if (mine) std::rethrow_exception(mine);
   for (const Start& s : starts) {
     if (s.thrown) std::rethrow_exception(s.thrown);
   }
+}
+
+}  // namespace
+
+void run_on_threads(int n, const std::function<void(int)>& share) {
+  const std::vector<Worker*> workers = pool().take(n - 1);
+  std::vector<Start> starts;
+  for (std::size_t k = 0; k < workers.size(); ++k) {
+    starts.push_back({&share, static_cast<int>(k) + 1, nullptr});
+  }
+  run_started(starts, workers, [&] { share(0); });
+}
+
+void run_team(int n, const std::function<void(int, int)>& share) {
+  const std::vector<Worker*> workers = pool().take(n - 1);
+  const int size = static_cast<int>(workers.size()) + 1;
+  const std::function<void(int)> member = [&](int t) { share(t, size); };
+  std::vector<Start> starts;
+  for (int t = 1; t < size; ++t) starts.push_back({&member, t, nullptr});
+  run_started(starts, workers, [&] { member(0); });
 }
 
 }  // namespace host

@@ -1,4 +1,5 @@
-// Work shared among threads for the length of one call.
+// Work shared among threads for the length of one call. The threads are kept between
+// calls, parked in the kernel (none spins), so that a short call costs no thread starts.
 #pragma once
 
 #include <functional>
@@ -12,5 +13,11 @@ namespace host {
 // stacks. What a share throws is thrown by the call once every share has returned: the
 // caller's own first, then the others' by t.
 void run_on_threads(int n, const std::function<void(int)>& share);
+
+// Runs share(t, size) for t = 0 .. size-1 at once, share(0, ...) on the caller's thread,
+// size being how many of the n threads could be started (at least 1), known to every
+// share before any begins: for work in steps that the whole team meets between (a
+// barrier of size). Returns and throws as run_on_threads.
+void run_team(int n, const std::function<void(int t, int size)>& share);
 
 }  // namespace host

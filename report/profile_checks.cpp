@@ -1,6 +1,7 @@
 #include "report/profile_checks.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <tuple>
@@ -40,12 +41,16 @@ std::vector<OvershootRun> overshoot_runs(const LineProfile& p, float tol, float 
   std::vector<float> y2(p.fit_pos.size() + 1), work(p.fit_pos.size() + 1);
   spline(p.fit_pos.data(), p.fit_z.data(), n, y2.data(), work.data(), flex);
   const CurveSpan span = curve_span(p.pos.data(), static_cast<std::int16_t>(p.pos.size()));
+  std::array<float, CURVE_SAMPLES> xs;
+  for (int j = 0; j < CURVE_SAMPLES; ++j) xs[j] = span.sample(j);
+  std::array<CurveSample, CURVE_SAMPLES> samples;
+  splint_bracket_all(p.fit_pos.data(), p.fit_z.data(), y2.data(), n, xs.data(), CURVE_SAMPLES,
+                     samples.data(), tol);
   bool open = false;
   for (int j = 0; j < CURVE_SAMPLES; ++j) {
-    const float x = span.sample(j);
-    float value = 0, dist = 0;
-    const int r =
-        splint_bracket(p.fit_pos.data(), p.fit_z.data(), y2.data(), n, x, value, dist, tol);
+    const float x = xs[j];
+    const float value = samples[j].value;
+    const int r = samples[j].verdict;
     // A curve of no number (nodes at one position) overshoots nothing.
     if (r >= 0 || !std::isfinite(value)) {
       open = false;

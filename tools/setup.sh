@@ -8,6 +8,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev
           clang libclang-rt-14-dev xvfb xdotool x11-utils imagemagick tmux libgdal-dev gdal-bin
+          libdeflate-dev libtiff-dev
           strace)
 if [ "${1:-}" = "--bench" ]; then
   packages+=(hyperfine time python3 libgsl-dev libgeos-dev gdal-bin gmt python-matplotlib-data

@@ -1,6 +1,6 @@
 // GDAL comes with the GIS module, which a batch program opens only when it reads or
-// writes a GIS file: with the module missing, every other run works as before, and a
-// GIS file is refused with the reason, nothing written.
+// writes a GIS file (the gridder's GeoTIFF is its own): with the module missing, every
+// other run works as before, and a GIS file is refused with the reason, nothing written.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,6 +25,13 @@ TEST(GisModule, OpenedOnlyForAGisFile) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(fs::exists(dir + "/found.csv"));
   EXPECT_TRUE(fs::exists(dir + "/found.png"));
+  // The gridder writes its GeoTIFF itself.
+  r = run_command({ISOCHECK_GRIDDER_BINARY, dir + "/SITE", dir + "/grid", "46", "10", "0.25",
+                   "0.5", "9", "5", "0.3"},
+                  without);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir + "/grid.tif"));
+  EXPECT_TRUE(fs::exists(dir + "/grid.asc"));
   for (const char* program : {ISOCHECK_IMPORT, ISOCHECK_EXPORT}) {
     for (const char* option : {"--help", "--version"}) {
       r = run_command({program, option}, without);

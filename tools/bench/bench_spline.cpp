@@ -29,6 +29,15 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// The sum of a curve's values. A function of its own keeps the running sum in a register;
+// inline, beside the timer's calls, it lives in memory, and its chain of loads and stores
+// (several times the additions) would be timed with the evaluation.
+[[gnu::noinline]] double value_sum(const std::vector<CurveSample>& samples) {
+  double sum = 0;
+  for (const CurveSample& s : samples) sum += s.value;
+  return sum;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,7 +91,7 @@ int main(int argc, char** argv) {
     spline(xa.data(), ya.data(), n, y2.data(), work.data(), NATURAL_FLEX);
     splint_bracket_all(xa.data(), ya.data(), y2.data(), n, xs.data(), CURVE_SAMPLES,
                        samples.data(), 25.0f);
-    for (const CurveSample& s : samples) sum_ours += s.value;
+    sum_ours += value_sum(samples);
     ours.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
 
     t0 = Clock::now();

@@ -149,6 +149,78 @@ TEST(FeatureWriter, RefusalsLeaveTheFolderAsItWas) {
   EXPECT_EQ(in.ds->GetLayer(0)->GetFeatureCount(), 2);
 }
 
+// The one integer an SQL statement on the dataset returns.
+std::int64_t sql_integer(GDALDataset* ds, const std::string& sql) {
+  OGRLayer* result = ds->ExecuteSQL(sql.c_str(), nullptr, nullptr);
+  EXPECT_TRUE(result) << sql;
+  if (!result) return -1;
+  std::unique_ptr<OGRFeature> f(result->GetNextFeature());
+  const std::int64_t value = f ? f->GetFieldAsInteger64(0) : -1;
+  f.reset();
+  ds->ReleaseResultSet(result);
+  return value;
+}
+
+// A GeoPackage's spatial index holds every line, by its extent, as the file is written,
+// with the triggers that keep it up to date when the layer is edited afterwards.
+TEST(FeatureWriter, AGeoPackageIsIndexedAsItIsWritten) {
+  TempDir dir;
+  const std::string path = dir.file("lines.gpkg");
+  write_lines(path);
+  Opened in{GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE)};
+  ASSERT_TRUE(in.ds);
+  EXPECT_EQ(sql_integer(in.ds, "SELECT COUNT(*) FROM rtree_lines_geom"), 2);
+  // Extents rounded outwards to the index's single precision.
+  EXPECT_EQ(sql_integer(in.ds, "SELECT id FROM rtree_lines_geom WHERE minx <= 10.5 AND "
+                               "maxx >= 11.0 AND miny <= 45.125 AND maxy >= 45.5"),
+            1);
+  EXPECT_EQ(sql_integer(in.ds, "SELECT id FROM rtree_lines_geom WHERE minx <= -3.0 AND "
+                               "maxx >= -2.5 AND maxx < 0 AND miny <= 50.0 AND maxy >= 50.5"),
+            2);
+  EXPECT_EQ(sql_integer(in.ds, "SELECT COUNT(*) FROM gpkg_extensions WHERE table_name = "
+                               "'lines' AND extension_name = 'gpkg_rtree_index'"),
+            1);
+  EXPECT_EQ(sql_integer(in.ds, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' "
+                               "AND name LIKE 'rtree_lines_geom_%'"),
+            6);
+  // An edit after the export reaches the index.
+  EXPECT_EQ(in.ds->GetLayer(0)->DeleteFeature(1), OGRERR_NONE);
+  EXPECT_EQ(sql_integer(in.ds, "SELECT COUNT(*) FROM rtree_lines_geom"), 1);
+}
+
+// The read-back of a written file: what the driver finds in it, -1 for a file that is
+// cut short, grown, damaged or of another format.
+TEST(FeatureWriter, ReadBackCountsWhatTheFileHolds) {
+  TempDir dir;
+  write_lines(dir.file("lines.gpkg"));
+  write_lines(dir.file("lines.geojson"));
+  const std::string gpkg = file_contents(dir.file("lines.gpkg"));
+  const std::string json = file_contents(dir.file("lines.geojson"));
+  ASSERT_GT(gpkg.size(), 4096u);
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* driver;
+    const char* layer;
+    std::int64_t count;
+  } cases[] = {
+      {"whole.gpkg", gpkg, "GPKG", "lines", 2},
+      {"another-name.gpkg", gpkg, "GPKG", "other", 2},  // its only layer
+      {"last-page-cut.gpkg", gpkg.substr(0, gpkg.size() - 4096), "GPKG", "lines", -1},
+      {"one-byte-cut.gpkg", gpkg.substr(0, gpkg.size() - 1), "GPKG", "lines", -1},
+      {"grown.gpkg", gpkg + std::string(4096, '\0'), "GPKG", "lines", -1},
+      {"first-page-only.gpkg", gpkg.substr(0, 4096), "GPKG", "lines", -1},
+      {"not-sqlite.gpkg", json, "GPKG", "lines", -1},
+      {"empty.gpkg", "", "GPKG", "lines", -1},
+      {"whole.geojson", json, "GeoJSON", "lines", 2},
+      {"cut.geojson", json.substr(0, json.size() / 2), "GeoJSON", "lines", -1},
+  };
+  for (const auto& c : cases) {
+    dir.write(c.name, c.bytes);
+    EXPECT_EQ(gis::count_features_in(dir.file(c.name), c.driver, c.layer), c.count) << c.name;
+  }
+}
+
 TEST(FeatureWriter, FormatByNameOrExtension) {
   EXPECT_EQ(gis::vector_format_for("a.fgb", ""), "FlatGeobuf");
   EXPECT_EQ(gis::vector_format_for("a.shp", ""), "ESRI Shapefile");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -43,6 +45,55 @@ TEST(DiagonalCrossings, VerticesOnALineCountOnceAndEdgesCrossStrictly) {
   EXPECT_EQ(found(d.rising[5]), (Found{{10.0f / 3, 100.0f}}));
   EXPECT_EQ(found(d.rising[12]), (Found{{8.0f, 120.0f}}));
   for (int line : {7, 8, 9, 10, 11}) EXPECT_TRUE(d.rising[line].empty()) << line;
+}
+
+// Rings around 45 N 10 E, large enough a file to be read by several threads: the same
+// crossings, in the same order, as one thread's walk finds them.
+TEST(DiagonalCrossings, ManyThreadsFindWhatOneFinds) {
+  const std::string base = fixture_folder("diagonal-threads") + "/R";
+  std::vector<FixtureSegment> rings;
+  for (int k = 1; k <= 120; ++k) {
+    FixtureSegment s{10 * k, {}};
+    for (int p = 0; p <= 400; ++p) {
+      const double a = 2 * 3.14159265358979 * (p % 400) / 400, r = 0.003 * k;
+      s.points.emplace_back(static_cast<float>(45 + r * std::sin(a)),
+                            static_cast<float>(10 + 1.4 * r * std::cos(a)));
+    }
+    rings.push_back(std::move(s));
+  }
+  write_dataset(base, rings);
+  const GridGeometry grid{45.4, 9.45, 0.004, 0.005, 201, 221};
+  const Dataset data(base);
+  const DiagonalCrossings all = find_diagonal_crossings(data, grid);
+  cpu_set_t mine, one;
+  ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+  CPU_ZERO(&one);
+  for (int c = 0; c < CPU_SETSIZE; ++c) {
+    if (CPU_ISSET(c, &mine)) {
+      CPU_SET(c, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const DiagonalCrossings single = find_diagonal_crossings(data, grid);
+  ASSERT_EQ(sched_setaffinity(0, sizeof mine, &mine), 0);
+  std::size_t crossings = 0;
+  const auto same = [&](const std::vector<std::vector<Crossing>>& a,
+                        const std::vector<std::vector<Crossing>>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t line = 0; line < a.size(); ++line) {
+      ASSERT_EQ(a[line].size(), b[line].size()) << line;
+      for (std::size_t k = 0; k < a[line].size(); ++k) {
+        EXPECT_EQ(a[line][k].pos, b[line][k].pos);
+        EXPECT_EQ(a[line][k].z, b[line][k].z);
+        EXPECT_EQ(a[line][k].segment, b[line][k].segment);
+      }
+      crossings += a[line].size();
+    }
+  };
+  same(all.falling, single.falling);
+  same(all.rising, single.rising);
+  EXPECT_GT(crossings, 20000u);
 }
 
 }  // namespace

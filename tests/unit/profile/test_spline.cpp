@@ -304,10 +304,12 @@ TEST(Spline, EverySampleOfACurveIsSplintBracketsOwn) {
       const float lo = *std::min_element(x.begin(), x.end());
       const float hi = *std::max_element(x.begin(), x.end());
       for (int order = 0; order < 3; ++order) {
-        // A curve's samples past both ends, backwards, or scattered; nodes and NaNs.
-        std::vector<float> xs(577);
-        for (int j = 0; j < 577; ++j) {
-          const float t = static_cast<float>(j) / 576;
+        // A curve's samples past both ends, backwards, or scattered; nodes and NaNs. The
+        // count leaves 0 to 3 samples over from groups of four.
+        const int count = 577 + (kind * 3 + order) % 4;
+        std::vector<float> xs(count);
+        for (int j = 0; j < count; ++j) {
+          const float t = static_cast<float>(j) / static_cast<float>(count - 1);
           xs[j] = order == 0   ? lo - 1 + (hi - lo + 2) * t
                   : order == 1 ? hi - (hi - lo) * t
                                : std::uniform_real_distribution<float>(lo, hi)(rng);
@@ -316,19 +318,20 @@ TEST(Spline, EverySampleOfACurveIsSplintBracketsOwn) {
         }
         std::vector<CurveSample> all(xs.size());
         const ChildResult batch = run_child([&] {
-          splint_bracket_all(f.xa.data(), f.ya.data(), f.y2.data(), f.n(), xs.data(), 577,
+          splint_bracket_all(f.xa.data(), f.ya.data(), f.y2.data(), f.n(), xs.data(), count,
                              all.data(), 25.0f);
         });
         const ChildResult single = run_child([&] {
           for (const float v : xs) f.bracket(v, 25.0f);
         });
-        SCOPED_TRACE(testing::Message() << n << " nodes, kind " << kind << ", order " << order);
+        SCOPED_TRACE(testing::Message() << n << " nodes, kind " << kind << ", order " << order
+                                        << ", " << count << " samples");
         ASSERT_EQ(batch.status, single.status);
         ASSERT_EQ(batch.out, single.out);
         if (single.status != 0) continue;  // a zero-width bracket: the same message
-        splint_bracket_all(f.xa.data(), f.ya.data(), f.y2.data(), f.n(), xs.data(), 577,
+        splint_bracket_all(f.xa.data(), f.ya.data(), f.y2.data(), f.n(), xs.data(), count,
                            all.data(), 25.0f);
-        for (int j = 0; j < 577; ++j) {
+        for (int j = 0; j < count; ++j) {
           const Fit::Bracketed b = f.bracket(xs[j], 25.0f);
           ASSERT_EQ(all[j].verdict, b.r) << j;
           ASSERT_TRUE(same_bits(all[j].value, b.out)) << j << ": " << all[j].value << " " << b.out;
@@ -339,21 +342,75 @@ TEST(Spline, EverySampleOfACurveIsSplintBracketsOwn) {
   }
 }
 
+TEST(Spline, SamplesTakenFourAtATimeAreSplintBracketsOwn) {
+  // Rising, flat and falling brackets.
+  const Fit f({0, 1, 2, 3, 5, 8}, {0, 10, 10, 4, 7, 7});
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float past_top = std::nextafter(8.0f, 9.0f);
+  std::vector<std::vector<float>> cases = {
+      {},
+      {0.5f},
+      {0.5f, 0.6f},
+      {0.5f, 0.6f, 0.7f},
+      {0.1f, 0.2f, 0.3f, 0.4f},                    // one bracket
+      {0.5f, 1.5f, 2.5f, 4.0f},                    // four brackets
+      {0.9f, 1.0f, 1.1f, 2.0f},                    // nodes: the next bracket's lower end
+      {0.0f, 0.0f, 0.0f, 0.0f},                    // the bottom node
+      {8.0f, 8.0f, 8.0f, 8.0f},                    // the top node, in the last bracket
+      {7.9f, 8.0f, past_top, 8.0f},                // just past the top
+      {7.9f, 7.9f, 7.9f, 7.9f, 8.0f, past_top, 8.0f, 8.0f},  // ... from the last bracket
+      {4.0f, 3.0f, 2.0f, 1.0f},                    // backwards
+      {7.0f, 0.5f, 7.0f, 0.5f},                    // to and fro
+      {7.0f, 6.5f, 0.1f, 0.2f, 0.3f, 0.4f},        // back to the start, then one bracket
+      {0.1f, 0.2f, 0.3f, 0.4f, 0.5f},              // a group and one over
+      {2.1f, 2.2f, 2.3f, 2.4f, 2.5f, 2.6f, 2.7f},  // a group and three over
+      {1.0f, 1.25f, 1.5f, 1.75f, 2.0f, 2.25f, 2.5f, 2.75f},
+  };
+  // A sample outside the nodes or of no number in each lane of a group.
+  for (const float bad : {-1.0f, 9.0f, nan, -std::numeric_limits<float>::infinity()}) {
+    for (int lane = 0; lane < 4; ++lane) {
+      std::vector<float> xs = {0.5f, 0.6f, 0.7f, 0.8f, 0.9f};
+      xs[lane] = bad;
+      cases.push_back(xs);
+    }
+  }
+  for (const std::vector<float>& xs : cases) {
+    for (const float tol : {0.0f, 1.0f}) {
+      SCOPED_TRACE(testing::Message() << testing::PrintToString(xs) << ", tol " << tol);
+      std::vector<CurveSample> all(xs.size(), CurveSample{123.0f, 123.0f, 7});
+      splint_bracket_all(f.xa.data(), f.ya.data(), f.y2.data(), f.n(), xs.data(),
+                         static_cast<int>(xs.size()), all.data(), tol);
+      for (std::size_t j = 0; j < xs.size(); ++j) {
+        const Fit::Bracketed b = f.bracket(xs[j], tol);
+        EXPECT_EQ(all[j].verdict, b.r) << j;
+        EXPECT_TRUE(same_bits(all[j].value, b.out)) << j << ": " << all[j].value << " " << b.out;
+        EXPECT_TRUE(same_bits(all[j].dist, b.dist)) << j << ": " << all[j].dist << " " << b.dist;
+      }
+    }
+  }
+}
+
 TEST(Spline, ZeroWidthBracketEndsTheProgram) {
   const std::vector<float> xa = {0, 1, 2, 2}, ya = {0, 10, 20, 30};
   std::vector<float> y2(4, 0.0f);  // spline() itself would divide by the zero width
-  for (int which = 0; which < 3; ++which) {
-    SCOPED_TRACE(which == 0 ? "splint" : which == 1 ? "splint_bracket" : "splint_bracket_all");
+  for (int which = 0; which < 4; ++which) {
+    SCOPED_TRACE(which == 0   ? "splint"
+                 : which == 1 ? "splint_bracket"
+                 : which == 2 ? "splint_bracket_all"
+                              : "splint_bracket_all, the fourth of four samples");
     const ChildResult r = run_child([&] {
       float out = 0, dist = 0;
       const float x = 2.0f;
-      CurveSample sample{};
+      const float xs[4] = {0.5f, 1.0f, 1.5f, x};
+      CurveSample sample[4] = {};
       if (which == 0)
         splint(xa.data(), ya.data(), y2.data(), 4, x, out);
       else if (which == 1)
         splint_bracket(xa.data(), ya.data(), y2.data(), 4, x, out, dist, 1.0f);
+      else if (which == 2)
+        splint_bracket_all(xa.data(), ya.data(), y2.data(), 4, &x, 1, sample, 1.0f);
       else
-        splint_bracket_all(xa.data(), ya.data(), y2.data(), 4, &x, 1, &sample, 1.0f);
+        splint_bracket_all(xa.data(), ya.data(), y2.data(), 4, xs, 4, sample, 1.0f);
     });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Bad XA input to routine 'splint()'\n\n");
