@@ -213,25 +213,35 @@ void MapRaster::draw_in_order(const DatasetReader& in, const MapFrame& frame, in
   if (pipeline.parser().damaged()) pipeline.parser().report();
 }
 
-void MapRaster::merge(int threads, std::size_t pixels, std::vector<std::uint8_t>& mask) {
-  // The union of the threads' bits, a byte per pixel.
-  std::vector<std::uint8_t>& bits = masks_[0];
-  for (int t = 1; t < threads; ++t) {
-    const std::uint8_t* m = masks_[t].data();
-    for (std::size_t i = 0; i < bits.size(); ++i) bits[i] |= m[i];
+std::span<const std::uint8_t> MapRaster::merge_bits() {
+  // The union of the threads' bits (through plain pointers: the byte stores could alias
+  // the vectors' sizes and keep the loop from being vectorised).
+  std::uint8_t* const bits = masks_[0].data();
+  const std::size_t n = masks_[0].size();
+  for (std::size_t t = 1; t < masks_.size(); ++t) {
+    const std::uint8_t* const m = masks_[t].data();
+    for (std::size_t i = 0; i < n; ++i) bits[i] |= m[i];
   }
-  mask.resize(pixels);
-  std::size_t i = 0;
-  for (; i + 8 <= pixels; i += 8) std::memcpy(&mask[i], SPREAD[bits[i >> 3]].data(), 8);
-  for (; i < pixels; ++i) mask[i] = (bits[i >> 3] >> (i & 7)) & 1;
+  return {bits, n};
+}
+
+std::span<const std::uint8_t> MapRaster::draw_bits(const DatasetReader& in, const MapFrame& frame,
+                                                   int width, int height,
+                                                   const MapRasterOptions& options,
+                                                   std::span<const std::int32_t> offsets) {
+  if (!draw_claimed(in, frame, width, height, options, offsets)) {
+    draw_in_order(in, frame, width, height, options);
+  }
+  return merge_bits();
 }
 
 void MapRaster::draw(const DatasetReader& in, const MapFrame& frame, int width, int height,
                      std::vector<std::uint8_t>& mask, const MapRasterOptions& options,
                      std::span<const std::int32_t> offsets) {
   const std::size_t pixels = static_cast<std::size_t>(std::max(width, 0)) * std::max(height, 0);
-  if (!draw_claimed(in, frame, width, height, options, offsets)) {
-    draw_in_order(in, frame, width, height, options);
-  }
-  merge(static_cast<int>(masks_.size()), pixels, mask);
+  const std::span<const std::uint8_t> bits = draw_bits(in, frame, width, height, options, offsets);
+  mask.resize(pixels);
+  std::size_t i = 0;
+  for (; i + 8 <= pixels; i += 8) std::memcpy(&mask[i], SPREAD[bits[i >> 3]].data(), 8);
+  for (; i < pixels; ++i) mask[i] = (bits[i >> 3] >> (i & 7)) & 1;
 }

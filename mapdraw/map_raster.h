@@ -36,6 +36,12 @@ class MapRaster {
   void draw(const DatasetReader& in, const MapFrame& frame, int width, int height,
             std::vector<std::uint8_t>& mask, const MapRasterOptions& options = {},
             std::span<const std::int32_t> offsets = {});
+  // The same picture as the masks' union, a bit per pixel as MaskPainter lays it out;
+  // valid until the next drawing.
+  std::span<const std::uint8_t> draw_bits(const DatasetReader& in, const MapFrame& frame,
+                                          int width, int height,
+                                          const MapRasterOptions& options = {},
+                                          std::span<const std::int32_t> offsets = {});
 
  private:
   bool draw_claimed(const DatasetReader& in, const MapFrame& frame, int width, int height,
@@ -44,7 +50,7 @@ class MapRaster {
                      const MapRasterOptions& options);
   void fit(int threads, std::size_t block_size, std::size_t mask_bytes);
   void fit_claimed(int threads, std::size_t block_size, std::size_t mask_bytes);
-  void merge(int threads, std::size_t pixels, std::vector<std::uint8_t>& mask);
+  std::span<const std::uint8_t> merge_bits();
 
   std::size_t block_size_ = 0;
   std::vector<PointBlock> blocks_;

@@ -1,14 +1,13 @@
 #include "platform/snapshot.h"
 
-#include <png.h>
 #include <strings.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <vector>
 
+#include "platform/indexed_png.h"
 #include "platform/screen_state.h"
 #include "host/text_encoding.h"
 
@@ -16,7 +15,7 @@ namespace platform {
 
 namespace {
 
-using Palette = std::vector<std::array<std::uint8_t, 3>>;
+using Palette = std::vector<PaletteEntry>;
 
 // The 16 colours of a CGA text attribute, in attribute order.
 constexpr std::uint8_t CGA[16][3] = {
@@ -29,40 +28,6 @@ constexpr std::uint8_t CGA[16][3] = {
 bool ends_with(const std::string& path, const char* suffix) {
   const std::size_t n = std::char_traits<char>::length(suffix);
   return path.size() >= n && ::strcasecmp(path.c_str() + path.size() - n, suffix) == 0;
-}
-
-// An indexed PNG with no time chunk, so equal screens give equal files.
-bool write_indexed_png(const std::string& path, int width, int height, const std::uint8_t* pixels,
-                       const Palette& palette) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  // Screens are long runs of one colour: run-length matching at the fastest level packs
-  // them to a few tens of kilobytes in a fraction of the default level's time.
-  png_set_compression_level(png, Z_BEST_SPEED);
-  png_set_compression_strategy(png, Z_RLE);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  std::vector<png_color> colours(palette.size());
-  for (std::size_t i = 0; i < palette.size(); ++i) {
-    colours[i] = {palette[i][0], palette[i][1], palette[i][2]};
-  }
-  png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
-  png_write_info(png, info);
-  for (int y = 0; y < height; ++y) {
-    png_write_row(png, pixels + static_cast<std::size_t>(y) * width);
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0;
 }
 
 bool write_graphics_png(const std::string& path) {
