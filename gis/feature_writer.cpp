@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::int64_t FEATURES_PER_TRANSACTION = 100000;
+constexpr std::int64_t POINTS_PER_WRITEBACK = 1 << 19;  // some 8 MB of coordinates
 constexpr const char* GPKG_PAGE_SIZE = "page_size=65536";
 constexpr std::int64_t LARGE_PAGES_FROM = 32 << 20;  // bytes of coordinates
 // SQLite's own ceiling for a mapping (2 GB); the rest of a larger file is read.
@@ -247,6 +248,7 @@ struct FeatureWriter::Impl {
   bool closed = false;
   std::string layer_name;
   std::int64_t written = 0;
+  std::int64_t points_since_writeback = 0;
 
   ~Impl() {
     if (feature) OGRFeature::DestroyFeature(feature);
@@ -360,6 +362,12 @@ void FeatureWriter::add(std::span<const XY> points, std::span<const FieldValue> 
                 w.out->output() + "'");
   }
   ++w.written;
+  // The file goes to disk while the rest is made, not all at the commit's fsync.
+  w.points_since_writeback += static_cast<std::int64_t>(points.size());
+  if (w.points_since_writeback >= POINTS_PER_WRITEBACK) {
+    w.points_since_writeback = 0;
+    w.out->staged().start_writeback(fs::path(w.out->output()).filename().string());
+  }
   if (w.transactions && w.written % FEATURES_PER_TRANSACTION == 0) {
     if (w.out->dataset()->CommitTransaction() != OGRERR_NONE) {
       w.out->fail("cannot write '" + w.out->output() + "'");

@@ -15,6 +15,7 @@
 #include "host/cpu_cores.h"
 #include "host/failure.h"
 #include "host/worker_threads.h"
+#include "report/record_blocks.h"
 
 namespace {
 
@@ -221,10 +222,11 @@ class PointBuffer {
 // edge by edge.
 class BandCheck {
  public:
-  BandCheck(const std::vector<Segment>& segments, const ReportView& view, const Area& area,
-            long band_points, MeetingRule rule)
+  BandCheck(const std::vector<Segment>& segments, const RecordBlocks& blocks,
+            const ReportView& view, const Area& area, long band_points, MeetingRule rule)
       : rule_(rule),
         segments_(segments),
+        blocks_(blocks),
         view_(view),
         area_(area),
         band_points_(static_cast<double>(band_points)) {}
@@ -315,44 +317,71 @@ class BandCheck {
         if (edges > 0) pieces_.push_back({bx0, bx1, by0, by1, z, j, from, edges});
         edges = 0;
       };
-      for (int i = 0; i < n;) {
-        const std::size_t want = std::min<std::size_t>(n - i, POINTS_PER_WANT);
-        in.want(want * POINT_BYTES);  // the record lies inside the file: record_at checked it
-        const std::uint8_t* p = in.data();
-        for (std::size_t m = 0; m < want; ++m, p += POINT_BYTES) {
-          const Point at{load_f32le(p + POINT_LON), load_f32le(p + POINT_LAT)};
-          // A point not on the map (not a number, or infinite) breaks the line.
-          if (!std::isfinite(at.x) || !std::isfinite(at.y)) [[unlikely]] {
+      const auto step = [&](const Point at) {
+        // A point not on the map (not a number, or infinite) breaks the line.
+        if (!std::isfinite(at.x) || !std::isfinite(at.y)) [[unlikely]] {
+          close();
+          have = stored = false;
+          return;
+        }
+        if (have && (inside || band.reaches(prev.y, at.y, prev.x, at.x))) {
+          if (edges == PIECE_EDGES || std::max(bx1, at.x) - std::min(bx0, at.x) > most_w ||
+              std::max(by1, at.y) - std::min(by0, at.y) > most_h)
             close();
-            have = stored = false;
+          if (edges == 0) {
+            if (!stored) out[count++] = prev;
+            from = static_cast<std::uint32_t>(count - 1);
+            bx0 = bx1 = prev.x;
+            by0 = by1 = prev.y;
+          }
+          out[count++] = at;
+          bx0 = std::min(bx0, at.x);
+          bx1 = std::max(bx1, at.x);
+          by0 = std::min(by0, at.y);
+          by1 = std::max(by1, at.y);
+          ++edges;
+          stored = true;
+        } else {
+          close();
+          stored = false;
+        }
+        prev = at;
+        have = true;
+      };
+      // Points first .. end - 1 of the record, from the reader's place.
+      const auto read_points = [&](int first, int end) {
+        for (int i = first; i < end;) {
+          const std::size_t want = std::min<std::size_t>(end - i, POINTS_PER_WANT);
+          in.want(want * POINT_BYTES);  // the record lies inside the file: record_at checked it
+          const std::uint8_t* p = in.data();
+          for (std::size_t m = 0; m < want; ++m, p += POINT_BYTES)
+            step(Point{load_f32le(p + POINT_LON), load_f32le(p + POINT_LAT)});
+          in.consume(want * POINT_BYTES);
+          i += static_cast<int>(want);
+        }
+      };
+      if (inside || !blocks_.has(js)) {
+        read_points(0, n);
+      } else {
+        // Only the runs of points whose latitudes reach the band: the edges of the others
+        // do not, and the start of a run closes the piece before it as such an edge does.
+        const std::int64_t record = in.position();
+        const int runs = RecordBlocks::runs_of(n);
+        const auto reaches = [&](int k) {
+          return blocks_.hi(js, k) >= y0_ && blocks_.lo(js, k) <= y1_;
+        };
+        for (int k = 0; k < runs;) {
+          if (!reaches(k)) {
+            ++k;
             continue;
           }
-          if (have && (inside || band.reaches(prev.y, at.y, prev.x, at.x))) {
-            if (edges == PIECE_EDGES || std::max(bx1, at.x) - std::min(bx0, at.x) > most_w ||
-                std::max(by1, at.y) - std::min(by0, at.y) > most_h)
-              close();
-            if (edges == 0) {
-              if (!stored) out[count++] = prev;
-              from = static_cast<std::uint32_t>(count - 1);
-              bx0 = bx1 = prev.x;
-              by0 = by1 = prev.y;
-            }
-            out[count++] = at;
-            bx0 = std::min(bx0, at.x);
-            bx1 = std::max(bx1, at.x);
-            by0 = std::min(by0, at.y);
-            by1 = std::max(by1, at.y);
-            ++edges;
-            stored = true;
-          } else {
-            close();
-            stored = false;
-          }
-          prev = at;
-          have = true;
+          const int first = k * RecordBlocks::BLOCK_POINTS;
+          while (k < runs && reaches(k)) ++k;
+          const int end = std::min(k * RecordBlocks::BLOCK_POINTS + 1, n);
+          in.seek(record + static_cast<std::int64_t>(first) * static_cast<std::int64_t>(POINT_BYTES));
+          have = stored = false;
+          read_points(first, end);
         }
-        in.consume(want * POINT_BYTES);
-        i += static_cast<int>(want);
       }
       close();
       points_.resize(count);
@@ -413,6 +442,7 @@ class BandCheck {
 
   const MeetingRule rule_;
   const std::vector<Segment>& segments_;
+  const RecordBlocks& blocks_;
   const ReportView& view_;
   const Area area_;
   const double band_points_;  // about, in a band
@@ -443,6 +473,17 @@ std::vector<EdgeMeeting> find_meetings(const Dataset& data, const ReportView& vi
   cuts.front() = area.y0;
   cuts.back() = area.y1;
   const int bands = static_cast<int>(cuts.size()) - 1;
+  // Where a segment reaches several bands, each reads only the runs of its points that
+  // reach it.
+  std::vector<bool> picked(segments.size(), false);
+  if (bands > 1) {
+    for (std::size_t s = 0; s < segments.size(); ++s) {
+      const SegmentHeader& h = segments[s].h;
+      picked[s] = h.lat_hi >= area.y0 && h.lat_lo <= area.y1 && h.lon_hi >= area.x0 &&
+                  h.lon_lo <= area.x1;
+    }
+  }
+  const RecordBlocks blocks(data, picked);
   const int workers = std::min(thread_count(bin_size, threads), bands);
   // Each thread takes the next band left, through a reader of its own.
   std::atomic<int> next{0};
@@ -457,7 +498,7 @@ std::vector<EdgeMeeting> find_meetings(const Dataset& data, const ReportView& vi
     int b = 0;
     try {
       DatasetPoints points(data);
-      BandCheck check(segments, view, area, band_points, rule);
+      BandCheck check(segments, blocks, view, area, band_points, rule);
       for (b = next++; b < bands; b = next++) {
         const auto at = static_cast<std::size_t>(b);
         check.run(points, cuts[at], cuts[at + 1], b + 1 == bands,

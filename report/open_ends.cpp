@@ -16,6 +16,7 @@
 #include "host/failure.h"
 #include "host/saturating_cast.h"
 #include "host/worker_threads.h"
+#include "report/record_ends.h"
 #include "report/segment_shapes.h"
 
 namespace {
@@ -89,7 +90,7 @@ class EdgeSample {
 class EndCells {
  public:
   EndCells(const std::vector<End>& ends, const std::vector<std::size_t>& loose, double side)
-      : side_(side) {
+      : side_(side), any_(!loose.empty()) {
     for (std::size_t i : loose) {
       const std::int64_t cx = cell(ends[i].at.x), cy = cell(ends[i].at.y);
       cells_[key(cx, cy)].push_back(i);
@@ -123,6 +124,31 @@ class EndCells {
     return cx >= x0_ && cx <= x1_ && cy >= y0_ && cy <= y1_ && around_[bit(cx, cy)];
   }
   double side() const { return side_; }
+  // False when no loose end lies within a side of the box of the points: none within
+  // two cells of it.
+  bool any_near(const std::vector<PixelPoint>& points) const {
+    if (!any_) return false;
+    if (held_.empty() || points.empty()) return true;
+    double x0 = points[0].x, x1 = x0, y0 = points[0].y, y1 = y0;
+    for (const PixelPoint& p : points) {
+      x0 = std::min(x0, p.x);
+      x1 = std::max(x1, p.x);
+      y0 = std::min(y0, p.y);
+      y1 = std::max(y1, p.y);
+    }
+    // Not a number anywhere: the box says nothing.
+    if (std::isnan(x0 + x1 + y0 + y1)) return true;
+    const std::int64_t cx0 = std::max(cell(x0) - 2, x0_), cx1 = std::min(cell(x1) + 2, x1_);
+    const std::int64_t cy0 = std::max(cell(y0) - 2, y0_), cy1 = std::min(cell(y1) + 2, y1_);
+    if (cx0 > cx1 || cy0 > cy1) return false;
+    if (cx1 - cx0 >= 1024 || cy1 - cy0 >= 1024) return true;
+    for (std::int64_t cy = cy0; cy <= cy1; ++cy) {
+      for (std::int64_t cx = cx0; cx <= cx1; ++cx) {
+        if (held_[bit(cx, cy)]) return true;
+      }
+    }
+    return false;
+  }
   // Each loose end in the cells the box x0..x1, y0..y1 (pixels) grown by a side reaches.
   template <typename F>
   void near(double x0, double y0, double x1, double y1, F&& f) const {
@@ -154,6 +180,7 @@ class EndCells {
            static_cast<std::uint64_t>(cy) * 0xC2B2AE3D27D4EB4Full;
   }
   double side_;
+  bool any_;  // any loose end at all
   std::unordered_map<std::uint64_t, std::vector<std::size_t>> cells_;
   // The cells that hold ends lie in x0_..x1_, y0_..y1_.
   std::int64_t x0_ = std::numeric_limits<std::int64_t>::max(),
@@ -175,63 +202,77 @@ void skip_points(DatasetReader& in, std::size_t n) {
   }
 }
 
-// The first walk: each segment's two ends, and the edges beside them for the median.
-std::vector<End> read_ends(const Dataset& data, const ReportView& view, EdgeSample& edges) {
-  std::vector<End> ends;
-  int j = -1;  // the segment, numbered through every part
+// The ends of every record walked from record to record: for a point file whose records
+// lie elsewhere than its header says, and to meet its damage as the walk meets it.
+void walk_record_ends(const Dataset& data, std::vector<RecordEnds>& records) {
+  records.assign(data.segments().size(), RecordEnds{});
+  std::size_t j = 0;  // the segment, numbered through every part
   for (int part = 0; part < data.parts(); ++part) {
     PointFile points;
     data.open_points(points, part);
     const int count = points.count();
     DatasetReader& in = points.reader();
-    for (int k = 0; k < count; ++k) {
-      ++j;
-      const std::int16_t n = points.next_record();
-      const std::int32_t z = data.segments()[static_cast<std::size_t>(j)].z;
+    for (int k = 0; k < count; ++k, ++j) {
+      RecordEnds& r = records[j];
+      const std::int16_t n = r.count = points.next_record();
       if (n <= 0) continue;
-      std::array<float, 8> p{};  // lat, lon of the first two and the last two points
       const int head = std::min<int>(n, 2);
-      for (int q = 0; q < head; ++q) points.next_point(p[2 * q], p[2 * q + 1]);
+      for (int q = 0; q < head; ++q) points.next_point(r.p[2 * q], r.p[2 * q + 1]);
       if (n > 4) skip_points(in, static_cast<std::size_t>(n - 4));
       const int tail = n - head - std::max(n - 4, 0);
-      for (int q = 0; q < tail; ++q) points.next_point(p[4 + 2 * q], p[4 + 2 * q + 1]);
-      float lat0 = p[0], lon0 = p[1], lat1 = lat0, lon1 = lon0;
-      if (n >= 2) {
-        // The last point: the last read.
-        const int last = n <= 2 ? 1 : (tail == 2 ? 3 : 2);
-        lat1 = p[2 * last];
-        lon1 = p[2 * last + 1];
-        edges.add(dist(pixel(p[0], p[1], view), pixel(p[2], p[3], view)));
-      }
-      // Where a piece of a tiled set goes on in the next, its line has no end.
-      const auto at = static_cast<std::size_t>(j);
-      const bool first_end = data.continues(at) < 0, last_end = data.continued_by(at) < 0;
-      if (lat0 == lat1 && lon0 == lon1 && first_end && last_end) continue;
-      // The points before each end: the second, and the one before the last.
-      const int before_last = n == 2 ? 0 : n == 3 ? 1 : 2;
-      const std::pair<float, float> before[2] = {{p[2], p[3]},
-                                                 {p[2 * before_last], p[2 * before_last + 1]}};
-      int which = 0;
-      for (const auto& [la, lo, is_end] :
-           {std::tuple{lat0, lon0, first_end}, std::tuple{lat1, lon1, last_end}}) {
-        if (!is_end) {
-          ++which;
-          continue;
-        }
-        End e{};
-        e.at = pixel(la, lo, view);
-        const PixelPoint from = pixel(before[which].first, before[which].second, view);
-        const double l = dist(from, e.at);
-        e.out = l > 0 ? PixelPoint{(e.at.x - from.x) / l, (e.at.y - from.y) / l} : PixelPoint{0, 0};
+      for (int q = 0; q < tail; ++q) points.next_point(r.p[4 + 2 * q], r.p[4 + 2 * q + 1]);
+    }
+  }
+}
+
+// The first walk: each segment's two ends, and the edges beside them for the median.
+std::vector<End> read_ends(const Dataset& data, const ReportView& view, EdgeSample& edges) {
+  std::vector<RecordEnds> records;
+  if (!read_record_ends(data, records)) walk_record_ends(data, records);
+  std::vector<End> ends;
+  for (std::size_t at = 0; at < records.size(); ++at) {
+    const std::int16_t n = records[at].count;
+    const auto j = static_cast<std::int32_t>(at);
+    const std::int32_t z = data.segments()[at].z;
+    if (n <= 0) continue;
+    const std::array<float, 8>& p = records[at].p;
+    const int head = std::min<int>(n, 2);
+    const int tail = n - head - std::max(n - 4, 0);
+    float lat0 = p[0], lon0 = p[1], lat1 = lat0, lon1 = lon0;
+    if (n >= 2) {
+      // The last point: the last read.
+      const int last = n <= 2 ? 1 : (tail == 2 ? 3 : 2);
+      lat1 = p[2 * last];
+      lon1 = p[2 * last + 1];
+      edges.add(dist(pixel(p[0], p[1], view), pixel(p[2], p[3], view)));
+    }
+    // Where a piece of a tiled set goes on in the next, its line has no end.
+    const bool first_end = data.continues(at) < 0, last_end = data.continued_by(at) < 0;
+    if (lat0 == lat1 && lon0 == lon1 && first_end && last_end) continue;
+    // The points before each end: the second, and the one before the last.
+    const int before_last = n == 2 ? 0 : n == 3 ? 1 : 2;
+    const std::pair<float, float> before[2] = {{p[2], p[3]},
+                                               {p[2 * before_last], p[2 * before_last + 1]}};
+    int which = 0;
+    for (const auto& [la, lo, is_end] :
+         {std::tuple{lat0, lon0, first_end}, std::tuple{lat1, lon1, last_end}}) {
+      if (!is_end) {
         ++which;
-        e.lat = la;
-        e.lon = lo;
-        e.z = static_cast<float>(z);
-        e.segment = j;
-        e.line = data.line_start(at);
-        e.around.fill(INF);
-        ends.push_back(e);
+        continue;
       }
+      End e{};
+      e.at = pixel(la, lo, view);
+      const PixelPoint from = pixel(before[which].first, before[which].second, view);
+      const double l = dist(from, e.at);
+      e.out = l > 0 ? PixelPoint{(e.at.x - from.x) / l, (e.at.y - from.y) / l} : PixelPoint{0, 0};
+      ++which;
+      e.lat = la;
+      e.lon = lo;
+      e.z = static_cast<float>(z);
+      e.segment = j;
+      e.line = data.line_start(at);
+      e.around.fill(INF);
+      ends.push_back(e);
     }
   }
   // A tiled set's line cut into pieces that closes on itself has no ends either: its
@@ -306,6 +347,7 @@ struct Around {
 };
 
 constexpr std::size_t CHUNKS_PER_THREAD = 8;
+constexpr std::size_t POINTS_PER_WANT = DatasetReader::MIN_WANT / POINT_BYTES;
 constexpr std::int64_t BYTES_PER_THREAD = 2 << 20;
 
 // The second walk: every segment whole, for its shape, and each edge against the loose
@@ -322,6 +364,11 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
   std::vector<std::int32_t> slot(ends.size(), -1);  // each loose end's place in Around
   for (std::size_t k = 0; k < loose.size(); ++k) slot[loose[k]] = static_cast<std::int32_t>(k);
   const double to_x = 1.0 / view.lon_per_pixel, to_y = 1.0 / view.lat_per_pixel;
+  std::vector<bool> measure(segments.size(), false);
+  for (std::size_t m : loose) measure[static_cast<std::size_t>(ends[m].line)] = true;
+  // Squares of edges surely shorter than a cell's side, their roots not taken: an edge
+  // within a hair of the side goes the long way, which finds the same.
+  const double short_edge = cells.side() * cells.side() * (1 - 1e-9);
 
   const int threads =
       static_cast<int>(std::clamp<std::int64_t>(std::min<std::int64_t>(host::usable_cores(), 8), 1,
@@ -358,24 +405,44 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
             PointFile& points = files.of(piece);
             const int n = std::max(0, static_cast<int>(points.record_at(piece.h.offset, s)));
             const bool joined = !line.empty();
-            for (int m = 0; m < n; ++m) {
-              float lat = 0, lon = 0;
-              points.next_point(lat, lon);
-              if (!std::isfinite(lat) || !std::isfinite(lon)) continue;
+            const auto take = [&](float lat, float lon, int m) {
+              if (!std::isfinite(lat) || !std::isfinite(lon)) return;
               const PixelPoint p{lon * to_x, lat * to_y};
               // A piece starts on the point the one before it ends on.
-              if (m == 0 && joined && line.back().x == p.x && line.back().y == p.y) continue;
+              if (m == 0 && joined && line.back().x == p.x && line.back().y == p.y) return;
               line.push_back(p);
+            };
+            DatasetReader& in = points.reader();
+            line.reserve(line.size() + static_cast<std::size_t>(n));
+            int m = 0;
+            for (; m < n;) {
+              const int want = std::min<int>(n - m, static_cast<int>(POINTS_PER_WANT));
+              const std::size_t bytes = static_cast<std::size_t>(want) * POINT_BYTES;
+              if (!in.want(bytes)) break;  // the file shrank: the reader's message below
+              const std::uint8_t* q = in.data();
+              for (int k = 0; k < want; ++k, q += POINT_BYTES)
+                take(load_f32le(q + POINT_LAT), load_f32le(q + POINT_LON), m + k);
+              in.consume(bytes);
+              m += want;
+            }
+            for (; m < n; ++m) {
+              float lat = 0, lon = 0;
+              points.next_point(lat, lon);
+              take(lat, lon, m);
             }
           }
           if (line.empty()) continue;
           const auto z = static_cast<float>(seg.z);
+          // The length is asked for only of a line with a loose end.
+          const bool measured = measure[js];
+          // No loose end near the line's box: none near any of its edges.
+          const bool near_ends = cells.any_near(line);
           double length = 0;
-          for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+          for (std::size_t i = 0; i + 1 < line.size() && (near_ends || measured); ++i) {
             const PixelPoint &a = line[i], &b = line[i + 1];
-            const double edge = dist(a, b);
-            length += edge;
-            if (edge < cells.side() && !cells.maybe_near(a)) continue;
+            const double ex = b.x - a.x, ey = b.y - a.y, e2 = ex * ex + ey * ey;
+            if (measured) length += std::sqrt(e2);
+            if (!near_ends || (e2 < short_edge && !cells.maybe_near(a))) continue;
             cells.near(
                 std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y),
                 [&](std::size_t m) {

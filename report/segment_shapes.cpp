@@ -28,8 +28,16 @@ bool meet(const PixelPoint& a, const PixelPoint& b, const PixelPoint& c, const P
   const double rx = b.x - a.x, ry = b.y - a.y, sx = d.x - c.x, sy = d.y - c.y;
   const double den = cross(rx, ry, sx, sy);
   if (den == 0) return false;  // parallel: a run along itself is left to the duplicates
-  const double t = cross(c.x - a.x, c.y - a.y, sx, sy) / den;
-  const double u = cross(c.x - a.x, c.y - a.y, rx, ry) / den;
+  const double tn = cross(c.x - a.x, c.y - a.y, sx, sy);
+  const double un = cross(c.x - a.x, c.y - a.y, rx, ry);
+  // Most pairs are neighbours along the line that do not cross: a quotient outside 0..1
+  // shows in the signs and sizes alone, before the divisions (a NaN fails here too, as
+  // it fails the test below).
+  if (den > 0 ? !(tn > 0 && tn < den && un > 0 && un < den)
+              : !(tn < 0 && tn > den && un < 0 && un > den))
+    return false;
+  const double t = tn / den;
+  const double u = un / den;
   constexpr double INSIDE = 1e-9;
   if (!(t > INSIDE && t < 1 - INSIDE && u > INSIDE && u < 1 - INSIDE)) return false;
   at = {a.x + t * rx, a.y + t * ry};
@@ -71,21 +79,28 @@ void find_spikes(const std::vector<PixelPoint>& line, double shortest,
 
 // Edges listed in square cells of about two median edges, in an open-addressed table of
 // the cells, each cell's edges in a list; an edge is tested against those already in
-// each of its cells as it goes in. The buffers are kept from one segment to the next.
+// each of its cells as it goes in. The buffers are kept from one segment to the next,
+// and the table's slots are marked with the call that filled them, so that it is not
+// cleared for each segment.
 void find_crossings(const std::vector<PixelPoint>& line, double cell,
                     std::vector<ShapeFault>& out) {
   struct Slot {
     std::uint64_t cell;
-    std::int32_t first;  // the cell's last node listed; -1: the slot is free
+    std::int32_t first;   // the cell's last node listed
+    std::uint32_t stamp;  // the call that filled the slot; any other: the slot is free
   };
   struct Node {
     std::uint32_t edge;
     std::int32_t next;
   };
+  struct Span {
+    std::int32_t x0, x1, y0, y1;  // cells; x1 < x0 for an edge not listed
+  };
   thread_local std::vector<Slot> table;
+  thread_local std::uint32_t stamp = 0;
   thread_local std::vector<Node> nodes;
   thread_local std::vector<std::pair<std::uint32_t, std::uint32_t>> seen;
-  thread_local std::vector<std::array<std::int64_t, 4>> spans;  // x0, x1, y0, y1 by edge
+  thread_local std::vector<Span> spans;
   const std::size_t edges = line.size() - 1;
   const bool closed = line.front().x == line.back().x && line.front().y == line.back().y;
   const double per = 1.0 / cell;
@@ -93,41 +108,45 @@ void find_crossings(const std::vector<PixelPoint>& line, double cell,
   std::size_t listed = 0;
   for (std::size_t i = 0; i < edges; ++i) {
     const PixelPoint &a = line[i], &b = line[i + 1];
-    auto& c = spans[i];
-    c[0] = saturating_cast<std::int32_t>(std::floor(std::min(a.x, b.x) * per));
-    c[1] = saturating_cast<std::int32_t>(std::floor(std::max(a.x, b.x) * per));
-    c[2] = saturating_cast<std::int32_t>(std::floor(std::min(a.y, b.y) * per));
-    c[3] = saturating_cast<std::int32_t>(std::floor(std::max(a.y, b.y) * per));
+    const std::int64_t x0 = saturating_cast<std::int32_t>(std::floor(std::min(a.x, b.x) * per));
+    const std::int64_t x1 = saturating_cast<std::int32_t>(std::floor(std::max(a.x, b.x) * per));
+    const std::int64_t y0 = saturating_cast<std::int32_t>(std::floor(std::min(a.y, b.y) * per));
+    const std::int64_t y1 = saturating_cast<std::int32_t>(std::floor(std::max(a.y, b.y) * per));
     // Each side first: saturated cells span up to 2^32, whose square overflows; a NaN
     // end can order a side backwards, which would count negative cells and leave the
     // table too small for the rest (its probe would never end).
-    const bool odd = c[1] < c[0] || c[3] < c[2] || c[1] - c[0] >= 64 || c[3] - c[2] >= 64;
-    const std::int64_t cells = odd ? 65 : (c[1] - c[0] + 1) * (c[3] - c[2] + 1);
-    // An edge across much of the map: not listed (both spans emptied, or the rows alone
-    // would still be walked, up to 2^32 of them).
+    const bool odd = x1 < x0 || y1 < y0 || x1 - x0 >= 64 || y1 - y0 >= 64;
+    const std::int64_t cells = odd ? 65 : (x1 - x0 + 1) * (y1 - y0 + 1);
+    // An edge across much of the map: not listed (or the rows alone would still be
+    // walked, up to 2^32 of them).
     if (cells > 64) {
-      c[1] = c[0] - 1;
-      c[3] = c[2] - 1;
+      spans[i] = {1, 0, 1, 0};
+      continue;
     }
-    listed += cells > 64 ? 0 : static_cast<std::size_t>(cells);
+    spans[i] = {static_cast<std::int32_t>(x0), static_cast<std::int32_t>(x1),
+                static_cast<std::int32_t>(y0), static_cast<std::int32_t>(y1)};
+    listed += static_cast<std::size_t>(cells);
   }
   // At most half full.
   std::size_t size = 64;
   while (size < 2 * listed) size *= 2;
-  table.assign(size, Slot{0, -1});
+  if (table.size() < size || ++stamp == 0) {
+    table.assign(std::max(size, table.size()), Slot{0, -1, 0});
+    stamp = 1;
+  }
   nodes.clear();
   seen.clear();
   const std::size_t mask = size - 1;
   for (std::size_t i = 0; i < edges; ++i) {
-    const auto [x0, x1, y0, y1] = spans[i];
-    for (std::int64_t cy = y0; cy <= y1; ++cy) {
-      for (std::int64_t cx = x0; cx <= x1; ++cx) {
+    const Span sp = spans[i];
+    for (std::int64_t cy = sp.y0; cy <= sp.y1; ++cy) {
+      for (std::int64_t cx = sp.x0; cx <= sp.x1; ++cx) {
         const std::uint64_t key =
             static_cast<std::uint64_t>(cx) << 32 ^ static_cast<std::uint32_t>(cy);
         std::size_t h = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
-        while (table[h].first >= 0 && table[h].cell != key) h = (h + 1) & mask;
+        while (table[h].stamp == stamp && table[h].cell != key) h = (h + 1) & mask;
         Slot& at = table[h];
-        if (at.first < 0) at.cell = key;
+        if (at.stamp != stamp) at = {key, -1, stamp};
         for (std::int32_t k = at.first; k >= 0; k = nodes[static_cast<std::size_t>(k)].next) {
           const std::uint32_t j = nodes[static_cast<std::size_t>(k)].edge;  // j < i
           if (i - j <= 1 || (closed && j == 0 && i == edges - 1)) continue;

@@ -227,6 +227,57 @@ TEST(ReportChecks, CrossingsAreThoseOfEveryPairOfEdges) {
   }
 }
 
+// Long lines that wander up and down across many thin bands: each band reads only the
+// runs of their points that reach it, and still finds what every pair of edges gives.
+TEST(ReportChecks, CrossingsOfLongLinesAreThoseOfEveryPairInThinBands) {
+  const std::string dir = fixture_folder("report_long_pairs");
+  const std::string base = dir + "/LONG";
+  std::uint64_t seed = 777;
+  const auto uniform = [&seed](double lo, double hi) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return lo + (hi - lo) * static_cast<double>(seed >> 11) / 9007199254740992.0;
+  };
+  std::vector<FixtureSegment> segments;
+  for (int j = 0; j < 8; ++j) {
+    FixtureSegment s{100 + 25 * (j % 2), {}};
+    double lat = uniform(44.0, 46.0), lon = 10.0 + 0.25 * j;
+    const int n = 1300 + 200 * j;  // several runs of points each
+    for (int k = 0; k < n; ++k) {
+      s.points.emplace_back(static_cast<float>(lat), static_cast<float>(lon));
+      // Up and down the whole height, and a little across, so lines meet.
+      lat = std::clamp(lat + (k / 300 % 2 == 0 ? 0.006 : -0.006) + uniform(-0.002, 0.002), 44.0,
+                       46.0);
+      lon = std::clamp(lon + uniform(-0.01, 0.0101), 10.0, 12.0);
+    }
+    if (j == 5) s.points[700] = {std::numeric_limits<float>::quiet_NaN(), 11.0f};
+    segments.push_back(s);
+  }
+  write_dataset(base, segments);
+  platform::use_headless("idle 10\n");
+  ReportOptions options;
+  options.base = base;
+  const ReportView view = make_view(options, Dataset(options.base));
+  const auto expected = all_pairs(segments, view);
+  ASSERT_GT(expected.size(), 20u);
+  struct Case {
+    long band_points;
+    int threads;
+  } cases[] = {{MEETING_BAND_POINTS, 1}, {600, 1}, {600, 8}, {90, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.band_points << " points a band, " << c.threads);
+    std::vector<Finding> found;
+    find_contour_meetings(Dataset(base), view, found, {}, c.band_points, c.threads);
+    ASSERT_EQ(found.size(), expected.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      const auto [a, b, lat, lon] = expected[i];
+      EXPECT_EQ(found[i].segment_a, a);
+      EXPECT_EQ(found[i].segment_b, b);
+      EXPECT_EQ(found[i].lat, lat);
+      EXPECT_EQ(found[i].lon, lon);
+    }
+  }
+}
+
 }  // namespace
 
 // A record damaged past what the dataset's table shows is met by one of the band threads:
