@@ -134,6 +134,7 @@ TEST(IndexedPng, EveryFileIsByteForByteWhatLibpngWrites) {
       {"two full blocks, empty last block", two_full_blocks, true},
       {"text cells", cells, true},
       {"one row", [] { return noise(20000, 1, 2, 13); }, true},
+      {"colour 255: the checksum's largest sums", [] { return blank(1024, 768, 256, 255); }, true},
       {"black: runs go on through the filter bytes", [] { return blank(1024, 768, 256, 0); }, true},
       {"black and white noise, runs across rows", [] { return noise(640, 480, 2, 37); }, true},
       {"rows of one pixel", [] { return noise(1, 20000, 2, 31); }, true},
