@@ -163,7 +163,8 @@ TEST(FeatureWriter, PointsFilledInPlaceAreWrittenAsGiven) {
                {"mixed.gpkg", gis::GeometryKind::lines_and_points},
                {"shape.gpkg", gis::GeometryKind::polygon}};
   const std::vector<std::vector<gis::XY>> lines{
-      {{10.5, 45.25}, {10.75, 45.5}, {11.0, 45.125}, {11.25, 45.0}}, {{-3.0, 50.0}, {-2.5, 50.5}, {-2.0, 50.0}}};
+      {{10.5, 45.25}, {10.75, 45.5}, {11.0, 45.125}, {11.25, 45.0}},
+      {{-3.0, 50.0}, {-2.5, 50.5}, {-2.0, 50.0}}};
   for (const auto& c : cases) {
     TempDir dir;
     const std::string path = dir.file(c.file);
