@@ -48,7 +48,9 @@ void read_points(PointFile& bin, int segment, int n, gis::XY* out) {
     const std::uint8_t* p = in.data();
     for (int j = 0; j < run; ++j, p += POINT_BYTES) {
       const float lat = load_f32le(p + POINT_LAT), lon = load_f32le(p + POINT_LON);
-      if (!std::isfinite(lat) || !std::isfinite(lon)) [[unlikely]] not_a_position(bin, segment, k + j);
+      if (!std::isfinite(lat) || !std::isfinite(lon)) [[unlikely]] {
+        not_a_position(bin, segment, k + j);
+      }
       out[k + j] = {lon, lat};
     }
     in.consume(static_cast<std::size_t>(run) * POINT_BYTES);
@@ -110,7 +112,8 @@ void export_dataset(const ExportOptions& o) {
       // A line of one record is read straight into the writer's own feature.
       PointFile& bin = files.of(s);
       const std::int16_t n = bin.record_at(s.h.offset, i);
-      const std::span<gis::XY> line = out.next_points(static_cast<std::size_t>(std::max<std::int16_t>(n, 0)));
+      const std::span<gis::XY> line =
+          out.next_points(static_cast<std::size_t>(std::max<std::int16_t>(n, 0)));
       read_points(bin, i, n, line.data());
       to_target.apply(line);
       out.add_filled(fields);
