@@ -137,12 +137,13 @@ Level make_level(const SurfaceProblem& p, const std::vector<SurfacePoint>& point
   std::vector<int> count(static_cast<std::size_t>(cell_rows) + 1, 0);
   on_rows([&](int i) {
     const auto [from, to] = points_of(i);
-    int& k = count[static_cast<std::size_t>(i) + 1];
+    int k = 0;  // counted here: the rows' counts share cache lines
     for (std::size_t q = from; q < to; ++q) {
       double fu, fv;
       int& c = l.cell_of[place(points[q], fu, fv)];
       if (c < 0) c = k++;
     }
+    count[static_cast<std::size_t>(i) + 1] = k;
   });
   for (std::size_t i = 1; i < count.size(); ++i) count[i] += count[i - 1];
   l.cells.assign(static_cast<std::size_t>(count.back()), {});

@@ -263,6 +263,15 @@ void StagedOutput::expect_size(const std::string& file_name, std::uintmax_t byte
   sizes_[file_name] = bytes;
 }
 
+void StagedOutput::start_writeback(const std::string& file_name) {
+  const int fd = ::open((new_dir_ / file_name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return;
+#ifdef SYNC_FILE_RANGE_WRITE
+  ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+  ::close(fd);
+}
+
 void StagedOutput::check_existing() const {
   for (const std::string& n : output_names_) {
     refuse_non_file(target_dir_ / n, target_.parent_path() / n);

@@ -49,6 +49,10 @@ class StagedOutput {
   // The writer's own count of the bytes of a staged file, checked against the file at
   // commit.
   void expect_size(const std::string& file_name, std::uintmax_t bytes);
+  // Starts writing what is written so far of a staged file to disk, without waiting for
+  // it, so that the commit's fsync has little left to wait for. Its failures are the
+  // fsync's to report.
+  void start_writeback(const std::string& file_name);
 
   // Checks and moves every staged file into the target folder, replacing the old
   // output's files, and removes the staging folder. Throws std::runtime_error, or

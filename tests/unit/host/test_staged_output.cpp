@@ -230,6 +230,29 @@ TEST_F(StagedOutputTest, ASizeThatDiffersFailsTheCommit) {
   EXPECT_EQ(folder_state(dir), OLD_SET);
 }
 
+// A staged file sent on to disk while it is being written (its writer keeping its own
+// descriptor and going on past that point) is committed with every byte, and one not
+// (yet) written is no failure.
+TEST_F(StagedOutputTest, AWritebackOnTheWayChangesNothingOfTheFile) {
+  {
+    host::StagedOutput out(dir / "o.shp", true, SIDES);
+    out.start_writeback("o.shx");  // no such file yet
+    const int fd = ::open(out.path("o.shp").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string head(70000, 'h'), tail = "and the rest";
+    ASSERT_EQ(::write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+    out.start_writeback("o.shp");
+    ASSERT_EQ(::pwrite(fd, "H", 1, 0), 1);  // a page already on its way, written again
+    ASSERT_EQ(::write(fd, tail.data(), tail.size()), static_cast<ssize_t>(tail.size()));
+    ::close(fd);
+    out.expect_size("o.shp", head.size() + tail.size());
+    out.commit();
+  }
+  std::string expected = std::string(70000, 'h') + "and the rest";
+  expected[0] = 'H';
+  EXPECT_EQ(folder_state(dir), (Files{{"o.shp", expected}}));
+}
+
 // Several outputs, in two folders, go in together: a failure in the second puts the first
 // back.
 TEST_F(StagedOutputTest, OutputsCommittedTogetherFailTogether) {
