@@ -238,6 +238,21 @@ std::int64_t count_features_in(const std::string& path, const std::string& drive
   return count;
 }
 
+namespace {
+
+// A LineString whose points are written in place, by whoever fills the span.
+class FilledLine : public OGRLineString {
+ public:
+  std::span<XY> resize(std::size_t n) {
+    static_assert(sizeof(XY) == sizeof(OGRRawPoint));
+    setNumPoints(static_cast<int>(n), FALSE);
+    if (getNumPoints() != static_cast<int>(n)) throw std::bad_alloc();
+    return {reinterpret_cast<XY*>(paoPoints), n};
+  }
+};
+
+}  // namespace
+
 struct FeatureWriter::Impl {
   std::optional<StagedDataset> out;
   OGRLayer* layer = nullptr;
@@ -249,6 +264,7 @@ struct FeatureWriter::Impl {
   std::string layer_name;
   std::int64_t written = 0;
   std::int64_t points_since_writeback = 0;
+  std::vector<XY> scratch;  // next_points of a layout other than lines
 
   ~Impl() {
     if (feature) OGRFeature::DestroyFeature(feature);
@@ -304,7 +320,7 @@ FeatureWriter::FeatureWriter(const std::string& output, const FeatureLayout& lay
   }
   w.feature = OGRFeature::CreateFeature(w.layer->GetLayerDefn());
   if (layout.geometry == GeometryKind::line) {
-    w.feature->SetGeometryDirectly(new OGRLineString());
+    w.feature->SetGeometryDirectly(new FilledLine());
   } else if (layout.geometry == GeometryKind::point) {
     w.feature->SetGeometryDirectly(new OGRPoint());
   } else if (layout.geometry == GeometryKind::polygon) {
@@ -317,7 +333,7 @@ FeatureWriter::FeatureWriter(const std::string& output, const FeatureLayout& lay
 
 FeatureWriter::~FeatureWriter() = default;
 
-void FeatureWriter::add(std::span<const XY> points, std::span<const FieldValue> values) {
+void FeatureWriter::set_fields(std::span<const FieldValue> values) {
   Impl& w = *impl_;
   const int n = std::min<int>(static_cast<int>(values.size()), static_cast<int>(w.fields.size()));
   for (int i = 0; i < n; ++i) {
@@ -332,6 +348,11 @@ void FeatureWriter::add(std::span<const XY> points, std::span<const FieldValue> 
       w.feature->SetField(i, std::get<std::string>(v).c_str());
     }
   }
+}
+
+void FeatureWriter::add(std::span<const XY> points, std::span<const FieldValue> values) {
+  Impl& w = *impl_;
+  set_fields(values);
   if (w.geometry == GeometryKind::lines_and_points) {
     if (points.size() >= 2) {
       auto* line = new OGRLineString();
@@ -343,9 +364,8 @@ void FeatureWriter::add(std::span<const XY> points, std::span<const FieldValue> 
                                                     : new OGRPoint(points[0].x, points[0].y));
     }
   } else if (w.geometry == GeometryKind::line) {
-    static_assert(sizeof(XY) == sizeof(OGRRawPoint));
-    w.feature->GetGeometryRef()->toLineString()->setPoints(
-        static_cast<int>(points.size()), reinterpret_cast<const OGRRawPoint*>(points.data()));
+    std::span<XY> in_place = next_points(points.size());
+    std::copy(points.begin(), points.end(), in_place.begin());
   } else if (w.geometry == GeometryKind::polygon) {
     OGRLinearRing* ring = w.feature->GetGeometryRef()->toPolygon()->getExteriorRing();
     ring->setPoints(static_cast<int>(points.size()),
@@ -356,6 +376,37 @@ void FeatureWriter::add(std::span<const XY> points, std::span<const FieldValue> 
     g->setX(points[0].x);
     g->setY(points[0].y);
   }
+  write_feature(static_cast<std::int64_t>(points.size()));
+}
+
+std::span<XY> FeatureWriter::next_points(std::size_t n) {
+  Impl& w = *impl_;
+  if (w.geometry != GeometryKind::line) {
+    w.scratch.resize(n);
+    return w.scratch;
+  }
+  auto* line = dynamic_cast<FilledLine*>(w.feature->GetGeometryRef());
+  if (!line) {
+    line = new FilledLine();
+    w.feature->SetGeometryDirectly(line);
+  }
+  return line->resize(n);
+}
+
+void FeatureWriter::add_filled(std::span<const FieldValue> values) {
+  Impl& w = *impl_;
+  if (w.geometry != GeometryKind::line) {
+    const std::vector<XY> points = std::move(w.scratch);
+    w.scratch.clear();
+    add(points, values);
+    return;
+  }
+  set_fields(values);
+  write_feature(w.feature->GetGeometryRef()->toLineString()->getNumPoints());
+}
+
+void FeatureWriter::write_feature(std::int64_t points) {
+  Impl& w = *impl_;
   w.feature->SetFID(OGRNullFID);
   if (w.layer->CreateFeature(w.feature) != OGRERR_NONE) {
     w.out->fail("cannot write feature " + std::to_string(w.written + 1) + " to '" +
@@ -363,7 +414,7 @@ void FeatureWriter::add(std::span<const XY> points, std::span<const FieldValue> 
   }
   ++w.written;
   // The file goes to disk while the rest is made, not all at the commit's fsync.
-  w.points_since_writeback += static_cast<std::int64_t>(points.size());
+  w.points_since_writeback += points;
   if (w.points_since_writeback >= POINTS_PER_WRITEBACK) {
     w.points_since_writeback = 0;
     w.out->staged().start_writeback(fs::path(w.out->output()).filename().string());

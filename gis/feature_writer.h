@@ -80,6 +80,11 @@ class FeatureWriter {
   // One feature: a LineString of the points, or a Point (points holds one), and one
   // value per field in the layout's order (integers, reals or text as declared).
   void add(std::span<const XY> points, std::span<const FieldValue> values);
+  // The same in two steps, for a caller that makes the points itself: next_points gives
+  // room for the next feature's n points (a line's own, filled in place, no copy made),
+  // add_filled writes it once they are filled. The span lasts until add_filled.
+  std::span<XY> next_points(std::size_t n);
+  void add_filled(std::span<const FieldValue> values);
   std::int64_t written() const;
 
   // Closes the output and checks it: the driver's close status, and where the driver
@@ -92,6 +97,9 @@ class FeatureWriter {
   void commit();
 
  private:
+  void set_fields(std::span<const FieldValue> values);
+  void write_feature(std::int64_t points);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -37,6 +37,8 @@ const ModuleTable TABLE = {
     [](void* w, std::span<const XY> points, std::span<const FieldValue> values) {
       feature_writer(w)->add(points, values);
     },
+    [](void* w, std::size_t n) { return feature_writer(w)->next_points(n); },
+    [](void* w, std::span<const FieldValue> values) { feature_writer(w)->add_filled(values); },
     [](const void* w) { return static_cast<const FeatureWriter*>(w)->written(); },
     [](void* w) { feature_writer(w)->close(); },
     [](void* w) -> host::StagedOutput& { return feature_writer(w)->staged(); },

@@ -99,6 +99,14 @@ void FeatureWriter::add(std::span<const XY> points, std::span<const FieldValue> 
   module().feature_writer_add(impl_->object, points, values);
 }
 
+std::span<XY> FeatureWriter::next_points(std::size_t n) {
+  return module().feature_writer_next_points(impl_->object, n);
+}
+
+void FeatureWriter::add_filled(std::span<const FieldValue> values) {
+  module().feature_writer_add_filled(impl_->object, values);
+}
+
 std::int64_t FeatureWriter::written() const {
   return module().feature_writer_written(impl_->object);
 }

@@ -22,7 +22,7 @@ namespace gis {
 
 // Raised whenever the table changes, so that a program never runs with a module of
 // another build.
-constexpr int MODULE_TABLE_VERSION = 5;
+constexpr int MODULE_TABLE_VERSION = 6;
 constexpr const char* MODULE_ENTRY = "isocheck_gis_module";
 
 struct ModuleTable {
@@ -39,6 +39,8 @@ struct ModuleTable {
   void (*feature_writer_delete)(void* w);
   void (*feature_writer_add)(void* w, std::span<const XY> points,
                              std::span<const FieldValue> values);
+  std::span<XY> (*feature_writer_next_points)(void* w, std::size_t n);
+  void (*feature_writer_add_filled)(void* w, std::span<const FieldValue> values);
   std::int64_t (*feature_writer_written)(const void* w);
   void (*feature_writer_close)(void* w);
   host::StagedOutput& (*feature_writer_staged)(void* w);

@@ -1,8 +1,11 @@
 #include "interchange/export_dataset.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -13,9 +16,49 @@
 #include "host/failure.h"
 #include "host/text_encoding.h"
 #include "dataset/dataset_files.h"
+#include "dataset/dataset_layout.h"
 #include "dataset/site_sidecar.h"
 #include "gis/feature_writer.h"
 #include "gis/lon_lat_transform.h"
+
+namespace {
+
+// Not a position: the drivers would write the line without its geometry.
+[[noreturn]] void not_a_position(PointFile& bin, int segment, int k) {
+  throw host::Failure("Point file '" + host::terminal_safe(bin.name()) + "' is damaged: point " +
+                          std::to_string(k + 1) + " of segment " + std::to_string(segment + 1) +
+                          " is not a position.\n\n",
+                      host::FailureScreen::as_is);
+}
+
+// The n points of segment's record, the next in bin, as x = longitude, y = latitude:
+// taken out of the reader's buffer a run at a time rather than a point at a time.
+void read_points(PointFile& bin, int segment, int n, gis::XY* out) {
+  DatasetReader& in = bin.reader();
+  for (int k = 0; k < n;) {
+    if (in.available() < POINT_BYTES) {
+      // A point at the buffer's end, or past the file's (the reader says which).
+      float lat = 0, lon = 0;
+      bin.next_point(lat, lon);
+      if (!std::isfinite(lat) || !std::isfinite(lon)) not_a_position(bin, segment, k);
+      out[k++] = {lon, lat};
+      continue;
+    }
+    const int run = std::min<int>(n - k, static_cast<int>(in.available() / POINT_BYTES));
+    const std::uint8_t* p = in.data();
+    for (int j = 0; j < run; ++j, p += POINT_BYTES) {
+      const float lat = load_f32le(p + POINT_LAT), lon = load_f32le(p + POINT_LON);
+      if (!std::isfinite(lat) || !std::isfinite(lon)) [[unlikely]] {
+        not_a_position(bin, segment, k + j);
+      }
+      out[k + j] = {lon, lat};
+    }
+    in.consume(static_cast<std::size_t>(run) * POINT_BYTES);
+    k += run;
+  }
+}
+
+}  // namespace
 
 void export_dataset(const ExportOptions& o) {
   // Every file checked before the output is started.
@@ -49,21 +92,12 @@ void export_dataset(const ExportOptions& o) {
     const DatasetSegment& s = data.segments()[static_cast<std::size_t>(i)];
     PointFile& bin = files.of(s);
     const std::int16_t n = bin.record_at(s.h.offset, i);
-    for (int k = 0; k < n; ++k) {
-      float lat = 0, lon = 0;
-      bin.next_point(lat, lon);
-      // Not a position: the drivers would write the line without its geometry.
-      if (!std::isfinite(lat) || !std::isfinite(lon)) {
-        throw host::Failure("Point file '" + host::terminal_safe(bin.name()) +
-                                "' is damaged: point " + std::to_string(k + 1) + " of segment " +
-                                std::to_string(i + 1) + " is not a position.\n\n",
-                            host::FailureScreen::as_is);
-      }
-      const gis::XY p{lon, lat};
-      if (k == 0 && joined && !points.empty() && points.back().x == p.x &&
-          points.back().y == p.y)
-        continue;
-      points.push_back(p);
+    if (n <= 0) return;
+    const std::size_t at = points.size();
+    points.resize(at + static_cast<std::size_t>(n));
+    read_points(bin, i, n, points.data() + at);
+    if (joined && at > 0 && points[at].x == points[at - 1].x && points[at].y == points[at - 1].y) {
+      points.erase(points.begin() + static_cast<std::ptrdiff_t>(at));
     }
   };
   // A tiled set's pieces of one line go out as the line, named by its first piece.
@@ -71,15 +105,27 @@ void export_dataset(const ExportOptions& o) {
   for (int i = 0; i < count; ++i) {
     cli::stop_if_interrupted();
     if (data.continues(static_cast<std::size_t>(i)) >= 0) continue;
-    points.clear();
-    read(i, false);
-    for (std::int32_t next = data.continued_by(static_cast<std::size_t>(i)); next >= 0;
-         next = data.continued_by(static_cast<std::size_t>(next)))
-      read(next, true);
-    to_target.apply(points);
+    const DatasetSegment& s = data.segments()[static_cast<std::size_t>(i)];
     fields[0] = std::int64_t{i + 1};
-    fields[1] = std::int64_t{data.segments()[static_cast<std::size_t>(i)].z};
-    out.add(points, fields);
+    fields[1] = std::int64_t{s.z};
+    if (data.continued_by(static_cast<std::size_t>(i)) < 0) {
+      // A line of one record is read straight into the writer's own feature.
+      PointFile& bin = files.of(s);
+      const std::int16_t n = bin.record_at(s.h.offset, i);
+      const std::span<gis::XY> line =
+          out.next_points(static_cast<std::size_t>(std::max<std::int16_t>(n, 0)));
+      read_points(bin, i, n, line.data());
+      to_target.apply(line);
+      out.add_filled(fields);
+    } else {
+      points.clear();
+      read(i, false);
+      for (std::int32_t next = data.continued_by(static_cast<std::size_t>(i)); next >= 0;
+           next = data.continued_by(static_cast<std::size_t>(next)))
+        read(next, true);
+      to_target.apply(points);
+      out.add(points, fields);
+    }
     ++lines;
     progress.update(static_cast<double>(i + 1) / count);
   }

@@ -216,4 +216,42 @@ TEST_F(OutputSafety, APointThatIsNoPositionIsADamagedDataset) {
   EXPECT_FALSE(fs::exists(dir + "/n.geojson"));
 }
 
+// The same wherever the point lies in a large point file, whichever of its reads it
+// arrives in: the first, a middle or the last point of a record, one cut by the end of
+// a buffer, past the first buffer.
+TEST_F(OutputSafety, APointThatIsNoPositionIsFoundAnywhereInALargeFile) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    int segment, point;  // from 0
+    float lat, lon;
+  } cases[] = {{3, 0, std::numeric_limits<float>::quiet_NaN(), 10.0f},
+               {4, 17000, 45.0f, -inf},
+               {4, 29999, inf, 10.0f},
+               {0, 29999, 45.0f, std::numeric_limits<float>::quiet_NaN()},
+               // Points that straddle the reader's buffers (of 1 MB, the first after a
+               // seek shorter) in this file.
+               {0, 8189, -inf, 10.0f},
+               {4, 2868, 45.0f, std::numeric_limits<float>::quiet_NaN()}};
+  for (const auto& c : cases) {
+    std::vector<FixtureSegment> segments;
+    for (int i = 0; i < 5; ++i) {
+      FixtureSegment s{10 * (i + 1), {}};
+      for (int k = 0; k < 30000; ++k) {
+        s.points.push_back(
+            {45.0f + 1e-5f * static_cast<float>(k), 10.0f + 0.01f * static_cast<float>(i)});
+      }
+      segments.push_back(std::move(s));
+    }
+    segments[static_cast<std::size_t>(c.segment)].points[static_cast<std::size_t>(c.point)] = {
+        c.lat, c.lon};
+    write_dataset(dir + "/BAD", segments);
+    const RunResult r = run_export({"-q", "--overwrite", dir + "/BAD", dir + "/bad.gpkg"});
+    EXPECT_EQ(r.status, 1) << c.segment << " " << c.point;
+    EXPECT_EQ(r.err, "isocheck-export: Point file '" + dir + "/BAD.bin' is damaged: point " +
+                         std::to_string(c.point + 1) + " of segment " +
+                         std::to_string(c.segment + 1) + " is not a position.\n");
+    EXPECT_FALSE(fs::exists(dir + "/bad.gpkg"));
+  }
+}
+
 }  // namespace

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 #include <ogrsf_frmts.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -147,6 +149,62 @@ TEST(FeatureWriter, RefusalsLeaveTheFolderAsItWas) {
   Opened in{GDALDataset::Open(dir.file("old.gpkg").c_str(), GDAL_OF_VECTOR)};
   ASSERT_TRUE(in.ds);
   EXPECT_EQ(in.ds->GetLayer(0)->GetFeatureCount(), 2);
+}
+
+// Points filled in place (next_points, then add_filled) are written as add writes them,
+// for a line layout (the feature's own points) and for any other (a buffer of the writer).
+TEST(FeatureWriter, PointsFilledInPlaceAreWrittenAsGiven) {
+  const struct {
+    const char* file;
+    gis::GeometryKind geometry;
+  } cases[] = {{"lines.gpkg", gis::GeometryKind::line},
+               {"lines.geojson", gis::GeometryKind::line},
+               {"lines.fgb", gis::GeometryKind::line},
+               {"mixed.gpkg", gis::GeometryKind::lines_and_points},
+               {"shape.gpkg", gis::GeometryKind::polygon}};
+  const std::vector<std::vector<gis::XY>> lines{
+      {{10.5, 45.25}, {10.75, 45.5}, {11.0, 45.125}, {11.25, 45.0}},
+      {{-3.0, 50.0}, {-2.5, 50.5}, {-2.0, 50.0}}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string path = dir.file(c.file);
+    {
+      gis::FeatureLayout layout = LINES;
+      layout.geometry = c.geometry;
+      gis::FeatureWriter w(path, layout);
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        // A longer line first, so that the second fills room already used.
+        const std::span<gis::XY> room = w.next_points(lines[i].size());
+        ASSERT_EQ(room.size(), lines[i].size());
+        std::copy(lines[i].begin(), lines[i].end(), room.begin());
+        w.add_filled(std::vector<gis::FieldValue>{std::int64_t(i + 1), std::int64_t{7},
+                                                  std::string("x")});
+      }
+      EXPECT_EQ(w.written(), 2);
+      w.commit();
+    }
+    Opened in{GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR)};
+    ASSERT_TRUE(in.ds) << c.file;
+    OGRLayer* layer = in.ds->GetLayer(0);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      std::unique_ptr<OGRFeature> f(layer->GetNextFeature());
+      ASSERT_TRUE(f) << c.file;
+      EXPECT_EQ(f->GetFieldAsInteger64("segment"), static_cast<std::int64_t>(i + 1)) << c.file;
+      const OGRGeometry* g = f->GetGeometryRef();
+      ASSERT_TRUE(g) << c.file;
+      const OGRSimpleCurve* curve = c.geometry == gis::GeometryKind::polygon
+                                        ? g->toPolygon()->getExteriorRing()
+                                        : static_cast<const OGRSimpleCurve*>(g->toLineString());
+      // A polygon's ring is closed by the writer: one point more.
+      ASSERT_EQ(curve->getNumPoints(),
+                static_cast<int>(lines[i].size()) + (c.geometry == gis::GeometryKind::polygon))
+          << c.file;
+      for (std::size_t k = 0; k < lines[i].size(); ++k) {
+        EXPECT_EQ(curve->getX(static_cast<int>(k)), lines[i][k].x) << c.file << " " << i << k;
+        EXPECT_EQ(curve->getY(static_cast<int>(k)), lines[i][k].y) << c.file << " " << i << k;
+      }
+    }
+  }
 }
 
 // The one integer an SQL statement on the dataset returns.
