@@ -23,14 +23,18 @@ namespace {
 constexpr double POINT_WEIGHT = 100;  // W: a crossing against the bending
 constexpr int MIN_SIDE = 6;           // the coarsest grid has at least this many nodes a side
 // Sweeps on each coarser grid and on the full one. The coarse grids are cheap and carry
-// the broad shape (a ridge's length needs ~100); on the full grid 20 settle the detail,
-// and more change the RMSE on the benchmark by under 2 %.
+// the broad shape (a ridge's length needs ~100; a coarse grid's own minimum is not the
+// aim: solved to the end, the dome, crater and holes terrains come out 10-20 % worse);
+// on the full grid 5 settle the detail (10 change the benchmark's RMSE by under 0.2 %).
 // A coarse grid of many nodes (one side far longer than the other stops the halving
-// early) gets fewer, no fewer than the full grid's, so the cost stays in proportion to it.
+// early) gets fewer, no fewer than COARSE_MIN_SWEEPS, so the cost stays in proportion.
 constexpr int COARSE_SWEEPS = 100;
-constexpr int FINE_SWEEPS = 10;
+constexpr int COARSE_MIN_SWEEPS = 10;
+constexpr int FINE_SWEEPS = 5;
 constexpr double COARSE_WORK = 100.0 * 8192;  // node moves one coarse grid may take
-constexpr double TOLERANCE = 1e-5;  // of an interval: a sweep moving no node more ends a level
+// Of an interval: a sweep moving no node more ends a level (a tenth of it leaves the
+// benchmark's RMSE within 0.2 %, three times it costs a wide dome 6 %).
+constexpr double TOLERANCE = 1e-4;
 // A thread of a level's team for this many nodes: a third of a sweep must outlast the
 // team's meeting after it by far.
 // (Measured on Jacksboro, interleaved runs at load 6-9: 4096 a median 111 ms for the
@@ -536,7 +540,7 @@ std::vector<float> fill_surface(const SurfaceProblem& p) {
   const auto sweeps_of = [&](std::size_t k) {
     if (k == 0) return FINE_SWEEPS;
     const double nodes = nodes_at(steps[k]);
-    return static_cast<int>(std::clamp(COARSE_WORK / nodes, double{FINE_SWEEPS}, double{COARSE_SWEEPS}));
+    return static_cast<int>(std::clamp(COARSE_WORK / nodes, double{COARSE_MIN_SWEEPS}, double{COARSE_SWEEPS}));
   };
   std::vector<SurfacePoint> ordered;
   const std::vector<SurfacePoint>* points = &p.points;
