@@ -1,5 +1,6 @@
 #include "host/worker_threads.h"
 
+#include <malloc.h>
 #include <pthread.h>
 
 #include <algorithm>
@@ -157,6 +158,12 @@ void run_team(int n, const std::function<void(int, int)>& share) {
   std::vector<Start> starts;
   for (int t = 1; t < size; ++t) starts.push_back({&member, t, nullptr});
   run_started(starts, workers, [&] { member(0); });
+}
+
+void share_one_heap() {
+#ifdef M_ARENA_MAX
+  mallopt(M_ARENA_MAX, 1);
+#endif
 }
 
 }  // namespace host

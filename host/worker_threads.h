@@ -20,4 +20,10 @@ void run_on_threads(int n, const std::function<void(int)>& share);
 // barrier of size). Returns and throws as run_on_threads.
 void run_team(int n, const std::function<void(int t, int size)>& share);
 
+// Makes every thread allocate from the process's one heap: otherwise the C library gives
+// each thread that allocates a heap of its own, and keeps what is freed in it, so that a
+// program whose work goes from thread to thread holds the most of each heap at once.
+// For a program whose memory must stay flat; called before any thread starts.
+void share_one_heap();
+
 }  // namespace host

@@ -6,12 +6,16 @@
 
 #include "host/failure.h"
 #include "host/interrupt_hold.h"
+#include "host/worker_threads.h"
 #include "platform/headless.h"
 #include "platform/process.h"
 #include "report/report_options.h"
 #include "report/report_run.h"
 
 int main(int argc, char** argv) {
+  // Each check's threads allocate for their own share; one heap keeps the peak that of
+  // the largest check, not the sum of all.
+  host::share_one_heap();
   ReportOptions options;
   if (const auto status = parse_report_options(argc, argv, options)) return *status;
   std::string error;

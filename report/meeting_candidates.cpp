@@ -276,11 +276,25 @@ class BandCheck {
     points_.clear();
     pieces_.clear();
     const Area band{y0_, y1_, area_.x0, area_.x1};
+    // The points the band reads: of a segment that reaches beyond it, those of the runs
+    // that reach it.
     double total = 0;
-    for (const Segment& s : segments_) {
-      if (s.h.lat_hi >= y0_ && s.h.lat_lo <= y1_ && s.h.lon_hi >= area_.x0 &&
-          s.h.lon_lo <= area_.x1)
+    for (std::size_t js = 0; js < segments_.size(); ++js) {
+      const Segment& s = segments_[js];
+      if (!(s.h.lat_hi >= y0_ && s.h.lat_lo <= y1_ && s.h.lon_hi >= area_.x0 &&
+            s.h.lon_lo <= area_.x1))
+        continue;
+      const bool inside = s.h.lat_lo >= band.y0 && s.h.lat_hi <= band.y1 && s.h.lon_lo >= band.x0 &&
+                          s.h.lon_hi <= band.x1;
+      const int runs = inside || !blocks_.has(js) ? 0 : blocks_.runs(js);
+      if (runs == 0) {
         total += s.points;
+        continue;
+      }
+      int reaching = 0;
+      for (int k = 0; k < runs; ++k)
+        reaching += blocks_.hi(js, k) >= y0_ && blocks_.lo(js, k) <= y1_;
+      total += std::min(s.points, static_cast<double>(reaching) * RecordBlocks::BLOCK_POINTS);
     }
     const double pixels =
         (y1_ - y0_) / view_.lat_per_pixel * (area_.x1 - area_.x0) / view_.lon_per_pixel;
@@ -366,7 +380,7 @@ class BandCheck {
         // Only the runs of points whose latitudes reach the band: the edges of the others
         // do not, and the start of a run closes the piece before it as such an edge does.
         const std::int64_t record = in.position();
-        const int runs = RecordBlocks::runs_of(n);
+        const int runs = blocks_.runs(js);
         const auto reaches = [&](int k) {
           return blocks_.hi(js, k) >= y0_ && blocks_.lo(js, k) <= y1_;
         };
@@ -378,7 +392,8 @@ class BandCheck {
           const int first = k * RecordBlocks::BLOCK_POINTS;
           while (k < runs && reaches(k)) ++k;
           const int end = std::min(k * RecordBlocks::BLOCK_POINTS + 1, n);
-          in.seek(record + static_cast<std::int64_t>(first) * static_cast<std::int64_t>(POINT_BYTES));
+          in.seek(record +
+                  static_cast<std::int64_t>(first) * static_cast<std::int64_t>(POINT_BYTES));
           have = stored = false;
           read_points(first, end);
         }
@@ -479,8 +494,8 @@ std::vector<EdgeMeeting> find_meetings(const Dataset& data, const ReportView& vi
   if (bands > 1) {
     for (std::size_t s = 0; s < segments.size(); ++s) {
       const SegmentHeader& h = segments[s].h;
-      picked[s] = h.lat_hi >= area.y0 && h.lat_lo <= area.y1 && h.lon_hi >= area.x0 &&
-                  h.lon_lo <= area.x1;
+      picked[s] =
+          h.lat_hi >= area.y0 && h.lat_lo <= area.y1 && h.lon_hi >= area.x0 && h.lon_lo <= area.x1;
     }
   }
   const RecordBlocks blocks(data, picked);

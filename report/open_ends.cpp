@@ -41,7 +41,7 @@ struct End {
   float z;
   std::int32_t segment;
   std::int32_t line;  // its line's first segment: a tiled set cuts lines into pieces
-  PixelPoint out;  // the way the line was heading as it stopped (unit, pixels)
+  PixelPoint out;     // the way the line was heading as it stopped (unit, pixels)
   bool joined = false, on_outline = false;
   // From the walk of the edges.
   std::array<double, SECTORS> around{};  // pixels to the nearest other segment, by direction
@@ -89,7 +89,10 @@ class EdgeSample {
 // Loose ends in square cells of a reach's side.
 class EndCells {
  public:
-  EndCells(const std::vector<End>& ends, const std::vector<std::size_t>& loose, double side)
+  // The loose ends in cells of side; within: the cells of a set of ends these are some
+  // of, whose span of cells is taken, so that a search of these covers what it covers.
+  EndCells(const std::vector<End>& ends, const std::vector<std::size_t>& loose, double side,
+           const EndCells* within = nullptr)
       : side_(side), any_(!loose.empty()) {
     for (std::size_t i : loose) {
       const std::int64_t cx = cell(ends[i].at.x), cy = cell(ends[i].at.y);
@@ -98,6 +101,12 @@ class EndCells {
       x1_ = std::max(x1_, cx);
       y0_ = std::min(y0_, cy);
       y1_ = std::max(y1_, cy);
+    }
+    if (within != nullptr) {
+      x0_ = within->x0_;
+      x1_ = within->x1_;
+      y0_ = within->y0_;
+      y1_ = within->y1_;
     }
     // Which cells hold an end, as bits: most edges lie far from every loose end, and a
     // bit costs less to ask than the table.
@@ -353,9 +362,11 @@ constexpr std::int64_t BYTES_PER_THREAD = 2 << 20;
 // The second walk: every segment whole, for its shape, and each edge against the loose
 // ends near it. The segments are taken in runs, in file order, by threads each with
 // readers of their own, each run's findings kept apart and joined in order.
+// loose: the ends to learn of, in cells; gate: every loose end, which says where the
+// edges need no search.
 void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& ends,
-                const std::vector<std::size_t>& loose, const EndCells& cells, double reach,
-                double min_spike, unsigned wanted, std::vector<double>& lengths,
+                const std::vector<std::size_t>& loose, const EndCells& gate, const EndCells& cells,
+                double reach, double min_spike, unsigned wanted, std::vector<double>& lengths,
                 std::vector<Finding>& out) {
   const std::vector<DatasetSegment>& segments = data.segments();
   lengths.assign(segments.size(), 0.0);
@@ -368,11 +379,10 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
   for (std::size_t m : loose) measure[static_cast<std::size_t>(ends[m].line)] = true;
   // Squares of edges surely shorter than a cell's side, their roots not taken: an edge
   // within a hair of the side goes the long way, which finds the same.
-  const double short_edge = cells.side() * cells.side() * (1 - 1e-9);
+  const double short_edge = gate.side() * gate.side() * (1 - 1e-9);
 
-  const int threads =
-      static_cast<int>(std::clamp<std::int64_t>(std::min<std::int64_t>(host::usable_cores(), 8), 1,
-                                                data.point_bytes() / BYTES_PER_THREAD + 1));
+  const int threads = static_cast<int>(std::clamp<std::int64_t>(
+      std::int64_t{host::usable_cores()}, 1, data.point_bytes() / BYTES_PER_THREAD + 1));
   const std::size_t runs =
       std::min(segments.size(), static_cast<std::size_t>(threads) * CHUNKS_PER_THREAD);
   std::vector<std::vector<Finding>> found(std::max<std::size_t>(runs, 1));
@@ -390,6 +400,7 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
     DatasetPoints files(data);
     std::vector<PixelPoint> line;
     std::vector<ShapeFault> faults;
+    ShapeScratch scratch;  // freed with the walk: the threads outlive it
     std::size_t r = 0;
     try {
       for (r = next++; r < runs; r = next++) {
@@ -436,13 +447,13 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
           // The length is asked for only of a line with a loose end.
           const bool measured = measure[js];
           // No loose end near the line's box: none near any of its edges.
-          const bool near_ends = cells.any_near(line);
+          const bool near_ends = gate.any_near(line);
           double length = 0;
           for (std::size_t i = 0; i + 1 < line.size() && (near_ends || measured); ++i) {
             const PixelPoint &a = line[i], &b = line[i + 1];
             const double ex = b.x - a.x, ey = b.y - a.y, e2 = ex * ex + ey * ey;
             if (measured) length += std::sqrt(e2);
-            if (!near_ends || (e2 < short_edge && !cells.maybe_near(a))) continue;
+            if (!near_ends || (e2 < short_edge && !gate.maybe_near(a))) continue;
             cells.near(
                 std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y),
                 [&](std::size_t m) {
@@ -475,7 +486,7 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
           lengths[js] = length;
           if (!shapes || line.size() < 3) continue;
           faults.clear();
-          find_shape_faults(line, min_spike, faults);
+          find_shape_faults(line, min_spike, faults, scratch);
           for (const ShapeFault& f : faults) {
             const FindingKind kind = f.spike ? FindingKind::spike : FindingKind::self_intersection;
             if (!has(wanted, kind)) continue;
@@ -549,9 +560,16 @@ std::vector<LooseEnd> check_segments(const Dataset& data, const ReportView& view
     }
   }
   const EndCells cells(ends, loose, reach);
+  // The walk learns what lies around the loose ends that may be reported: those in the
+  // view and off the outline (the others are only partners, by their places).
+  std::vector<std::size_t> asked;
+  for (std::size_t i : loose) {
+    if (!ends[i].on_outline && view.shows(ends[i].lat, ends[i].lon)) asked.push_back(i);
+  }
+  const EndCells asked_cells(ends, asked, reach, &cells);
   std::vector<double> lengths;
-  walk_edges(data, view, ends, loose, cells, reach, std::max(SPIKE_EDGES * unit, 0.5), wanted,
-             lengths, out);
+  walk_edges(data, view, ends, asked, cells, asked_cells, reach, std::max(SPIKE_EDGES * unit, 0.5),
+             wanted, lengths, out);
 
   std::vector<bool> told(ends.size(), false);  // reported, or the partner of one reported
   for (std::size_t i : loose) {

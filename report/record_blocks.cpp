@@ -22,6 +22,7 @@ constexpr std::size_t READ_POINTS = 16 * RecordBlocks::BLOCK_POINTS;  // 64 KB a
 RecordBlocks::RecordBlocks(const Dataset& data, const std::vector<bool>& picked) {
   const std::vector<DatasetSegment>& segments = data.segments();
   first_.assign(segments.size(), NONE);
+  runs_.assign(segments.size(), 0);
   if (static_cast<std::size_t>(data.parts()) > MOST_PARTS) return;
   std::vector<std::unique_ptr<PointFile>> files;
   for (int part = 0; part < data.parts(); ++part) {
@@ -51,7 +52,8 @@ RecordBlocks::RecordBlocks(const Dataset& data, const std::vector<bool>& picked)
   for (std::size_t s = 0; s < segments.size(); ++s) {
     if (counts[s] < 0) continue;
     first_[s] = static_cast<std::uint32_t>(runs);
-    runs += static_cast<std::size_t>(runs_of(counts[s]));
+    runs_[s] = runs_of(counts[s]);
+    runs += static_cast<std::size_t>(runs_[s]);
   }
   lo_.assign(runs, std::numeric_limits<float>::infinity());
   hi_.assign(runs, -std::numeric_limits<float>::infinity());

@@ -22,6 +22,8 @@ class RecordBlocks {
 
   // Whether segment s has runs: a record of points whose runs were read.
   bool has(std::size_t s) const { return first_[s] != NONE; }
+  // Its runs (has(s)).
+  int runs(std::size_t s) const { return runs_[s]; }
   // The latitudes of run k of segment s, finite points only (lo > hi: none).
   float lo(std::size_t s, int k) const { return lo_[first_[s] + static_cast<std::size_t>(k)]; }
   float hi(std::size_t s, int k) const { return hi_[first_[s] + static_cast<std::size_t>(k)]; }
@@ -29,5 +31,6 @@ class RecordBlocks {
  private:
   static constexpr std::uint32_t NONE = ~std::uint32_t{0};
   std::vector<std::uint32_t> first_;  // by segment: its first run in lo_, hi_
+  std::vector<int> runs_;             // by segment
   std::vector<float> lo_, hi_;
 };

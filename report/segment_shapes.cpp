@@ -82,25 +82,14 @@ void find_spikes(const std::vector<PixelPoint>& line, double shortest,
 // each of its cells as it goes in. The buffers are kept from one segment to the next,
 // and the table's slots are marked with the call that filled them, so that it is not
 // cleared for each segment.
-void find_crossings(const std::vector<PixelPoint>& line, double cell,
-                    std::vector<ShapeFault>& out) {
-  struct Slot {
-    std::uint64_t cell;
-    std::int32_t first;   // the cell's last node listed
-    std::uint32_t stamp;  // the call that filled the slot; any other: the slot is free
-  };
-  struct Node {
-    std::uint32_t edge;
-    std::int32_t next;
-  };
-  struct Span {
-    std::int32_t x0, x1, y0, y1;  // cells; x1 < x0 for an edge not listed
-  };
-  thread_local std::vector<Slot> table;
-  thread_local std::uint32_t stamp = 0;
-  thread_local std::vector<Node> nodes;
-  thread_local std::vector<std::pair<std::uint32_t, std::uint32_t>> seen;
-  thread_local std::vector<Span> spans;
+void find_crossings(const std::vector<PixelPoint>& line, double cell, std::vector<ShapeFault>& out,
+                    ShapeScratch& scratch) {
+  using Slot = ShapeScratch::Slot;
+  std::vector<Slot>& table = scratch.table;
+  std::uint32_t& stamp = scratch.stamp;
+  std::vector<ShapeScratch::Node>& nodes = scratch.nodes;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>>& seen = scratch.seen;
+  std::vector<ShapeScratch::Span>& spans = scratch.spans;
   const std::size_t edges = line.size() - 1;
   const bool closed = line.front().x == line.back().x && line.front().y == line.back().y;
   const double per = 1.0 / cell;
@@ -138,7 +127,7 @@ void find_crossings(const std::vector<PixelPoint>& line, double cell,
   seen.clear();
   const std::size_t mask = size - 1;
   for (std::size_t i = 0; i < edges; ++i) {
-    const Span sp = spans[i];
+    const ShapeScratch::Span sp = spans[i];
     for (std::int64_t cy = sp.y0; cy <= sp.y1; ++cy) {
       for (std::int64_t cx = sp.x0; cx <= sp.x1; ++cx) {
         const std::uint64_t key =
@@ -171,9 +160,9 @@ void find_crossings(const std::vector<PixelPoint>& line, double cell,
 }  // namespace
 
 void find_shape_faults(const std::vector<PixelPoint>& points, double min_edge,
-                       std::vector<ShapeFault>& out) {
+                       std::vector<ShapeFault>& out, ShapeScratch& scratch) {
   // A point given twice in a row is no edge: the edges on either side would meet there.
-  thread_local std::vector<PixelPoint> line;
+  std::vector<PixelPoint>& line = scratch.line;
   line.clear();
   for (const PixelPoint& p : points) {
     if (line.empty() || p.x != line.back().x || p.y != line.back().y) line.push_back(p);
@@ -181,5 +170,5 @@ void find_shape_faults(const std::vector<PixelPoint>& points, double min_edge,
   if (line.size() < 3) return;
   const double typical = median_edge(line);
   find_spikes(line, std::max(SPIKE_EDGES * typical, min_edge), out);
-  if (line.size() >= 4) find_crossings(line, std::max(2.0 * typical, 1e-6), out);
+  if (line.size() >= 4) find_crossings(line, std::max(2.0 * typical, 1e-6), out, scratch);
 }

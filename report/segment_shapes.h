@@ -2,6 +2,8 @@
 // out (a spike) and edges that cross other edges of the same segment.
 #pragma once
 
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 struct PixelPoint {
@@ -19,7 +21,36 @@ struct ShapeFault {
 // min_edge pixels): a digitising slip, not a contour's bend, which takes several
 // short edges. A crossing: two edges that are not neighbours meet (the first and last
 // edges of a closed segment are neighbours).
+// The buffers of find_shape_faults, kept by a caller that checks many segments: the
+// table of cells is not cleared from one segment to the next.
+class ShapeScratch {
+ public:
+  struct Slot {
+    std::uint64_t cell;
+    std::int32_t first;   // the cell's last node listed
+    std::uint32_t stamp;  // the segment that filled the slot; any other: the slot is free
+  };
+  struct Node {
+    std::uint32_t edge;
+    std::int32_t next;
+  };
+  struct Span {
+    std::int32_t x0, x1, y0, y1;  // cells; x1 < x0 for an edge not listed
+  };
+  std::vector<PixelPoint> line;
+  std::vector<Slot> table;
+  std::uint32_t stamp = 0;
+  std::vector<Node> nodes;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> seen;
+  std::vector<Span> spans;
+};
+
 void find_shape_faults(const std::vector<PixelPoint>& line, double min_edge,
-                       std::vector<ShapeFault>& out);
+                       std::vector<ShapeFault>& out, ShapeScratch& scratch);
+inline void find_shape_faults(const std::vector<PixelPoint>& line, double min_edge,
+                              std::vector<ShapeFault>& out) {
+  ShapeScratch scratch;
+  find_shape_faults(line, min_edge, out, scratch);
+}
 
 constexpr double SPIKE_EDGES = 3.0;

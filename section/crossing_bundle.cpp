@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int MAX_THREADS = 8;
 constexpr std::int64_t BYTES_PER_THREAD = 2 << 20;
 constexpr std::size_t POINTS_PER_WANT = DatasetReader::MIN_WANT / POINT_BYTES;
 
@@ -235,7 +234,7 @@ int thread_count(std::int64_t bin_size, const BundleOptions& options) {
   if (options.workers >= 0) return options.workers + 1;
   const std::int64_t by_size = bin_size / BYTES_PER_THREAD;
   const int cores = host::usable_cores();
-  return static_cast<int>(std::clamp<std::int64_t>(by_size, 1, std::clamp(cores, 1, MAX_THREADS)));
+  return static_cast<int>(std::clamp<std::int64_t>(by_size, 1, std::max(cores, 1)));
 }
 
 // Contiguous runs of about equal bytes, judged from the offsets of the segments that

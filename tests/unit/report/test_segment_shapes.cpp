@@ -1,5 +1,5 @@
 // Faults of one segment's own course: spikes and edges that cross other edges of the
-// segment, found alike however long the segments checked before on the same thread.
+// segment, found alike however long the segments checked before with the same buffers.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -60,9 +60,11 @@ TEST(SegmentShapes, CrossingsAreFoundAfterLinesOfAnyLength) {
     SCOPED_TRACE(c.what);
     std::vector<ShapeFault> first, after;
     find_shape_faults(c.line, 0.5, first);
+    // The same buffers through a long line and then this one.
+    ShapeScratch scratch;
     std::vector<ShapeFault> ignored;
-    find_shape_faults(zigzag, 0.5, ignored);
-    find_shape_faults(c.line, 0.5, after);
+    find_shape_faults(zigzag, 0.5, ignored, scratch);
+    find_shape_faults(c.line, 0.5, after, scratch);
     expect_faults(first, c.expected);
     ASSERT_EQ(after.size(), first.size());
     for (std::size_t i = 0; i < after.size(); ++i) {
