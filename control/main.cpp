@@ -1,10 +1,8 @@
 // isocheck's entry: our own options (--script, --help, --version), the backend, then the
 // program proper with every other argument (the /A /B /X /Y switches among them).
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +23,33 @@ constexpr const char* USAGE =
     "  --version       show the version and exit\n"
     "\n"
     "Run it in a folder of datasets and pick one by its .atr file.\n";
+
+// The script's whole text through stdio: the first use of iostreams and std::filesystem
+// cost a fifth of a millisecond of a run that takes a few. A folder opens as a stream
+// that reads nothing, which would be an empty script, so a read failing with EISDIR is
+// told apart.
+bool read_script(const char* path, std::string& text) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) {
+    std::fprintf(stderr, "isocheck: cannot read script '%s'\n", path);
+    return false;
+  }
+  char buffer[8192];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+  const bool failed = std::ferror(f) != 0;
+  const int why = errno;
+  std::fclose(f);
+  if (failed && why == EISDIR) {
+    std::fprintf(stderr, "isocheck: script '%s' is a folder, not a file\n", path);
+    return false;
+  }
+  if (failed) {
+    std::fprintf(stderr, "isocheck: cannot read script '%s'\n", path);
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -56,21 +81,10 @@ int main(int argc, char** argv) {
   }
 
   if (script_path) {
-    // A folder opens as a stream that reads nothing, which would be an empty script.
-    std::error_code ignored;
-    if (std::filesystem::is_directory(script_path, ignored)) {
-      std::fprintf(stderr, "isocheck: script '%s' is a folder, not a file\n", script_path);
-      return host::EXIT_USAGE;
-    }
-    std::ifstream in(script_path, std::ios::binary);
-    if (!in) {
-      std::fprintf(stderr, "isocheck: cannot read script '%s'\n", script_path);
-      return host::EXIT_USAGE;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
+    std::string text;
+    if (!read_script(script_path, text)) return host::EXIT_USAGE;
     std::string error;
-    auto backend = platform::make_headless_backend(text.str(), error);
+    auto backend = platform::make_headless_backend(text, error);
     if (!backend) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return host::EXIT_USAGE;

@@ -89,8 +89,12 @@ namespace {
 
 [[noreturn]] void start_and_run(int argc, char** argv) {
   // For the whole run; a fresh start-up in the same process starts from a fresh record.
+  // The first starts from the one made here: its profile arrays (150 KB) are still the
+  // zeros of static storage, and resetting them would fault in their pages for nothing.
   static Session s;
-  s = Session{};
+  static bool started = false;
+  if (started) s = Session{};
+  started = true;
   current_video_type = video_switch(argc, argv, current_video_type);
 
   if (pointer_start(4) < 0) {

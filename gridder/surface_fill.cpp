@@ -33,8 +33,9 @@ constexpr double COARSE_WORK = 100.0 * 8192;  // node moves one coarse grid may 
 constexpr double TOLERANCE = 1e-5;  // of an interval: a sweep moving no node more ends a level
 // A thread of a level's team for this many nodes: a third of a sweep must outlast the
 // team's meeting after it by far.
-// (Measured on Jacksboro: 8192 halves the solve against 32768; 2048 gains nothing more.)
-constexpr double NODES_PER_THREAD = 8192;
+// (Measured on Jacksboro, interleaved runs at load 6-9: 4096 a median 111 ms for the
+// whole solve, 8192 133 ms, 2048 134 ms, 1024 169 ms; 32768 took about 200.)
+constexpr double NODES_PER_THREAD = 4096;
 // A thread of a level's making for this many points.
 constexpr std::size_t POINTS_PER_THREAD = 16384;
 

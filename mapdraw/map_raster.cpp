@@ -13,13 +13,21 @@
 
 namespace {
 
-constexpr std::int64_t BYTES_PER_THREAD = 2 << 20;
+// A whole run on 1 M points (8 MB) measured 6.5-8.4 ms with 2 or 3 threads and
+// 5.7-6.5 ms with 6, at load 9-11; more than 8 gained nothing more.
+constexpr std::int64_t BYTES_PER_THREAD = 1280 << 10;
 // Past this many threads the copying out of the page cache gains nothing more.
 constexpr int MAX_THREADS = 16;
 // The block buffers together, whatever the thread count, so memory stays flat; a block
 // is at most the largest size and at least the smallest.
 constexpr std::size_t BUFFER_BUDGET = 2 << 20;
 constexpr std::size_t LARGEST_BLOCK = 128 << 10, SMALLEST_BLOCK = 32 << 10;
+// Claimed blocks of a small file are half the size: in a run of a few milliseconds each
+// thread's buffer pages are faulted in and given back at exit. At 1 M points (8 MB, six
+// threads) the draw took 1.2-1.3 ms with 64 KB blocks, 1.5-1.6 ms with 128 KB, and the
+// process's exit 0.3 ms against 0.55 ms (load 9-10).
+constexpr std::int64_t SMALL_FILE = 32 << 20;
+constexpr std::size_t SMALL_FILE_BLOCK = 64 << 10;
 
 constexpr std::size_t RUNS_RESERVED = 64;
 
@@ -38,7 +46,7 @@ constexpr auto SPREAD = [] {
   return table;
 }();
 
-// One thread for every few megabytes of the file, up to the processors this process may
+// One thread for every 1.25 MB of the file, up to the processors this process may
 // run on: a thread costs its start, block buffers and a mask to merge.
 int thread_count(std::int64_t bytes, const MapRasterOptions& options) {
   if (options.workers >= 0) return options.workers + 1;
@@ -190,7 +198,9 @@ void MapRaster::fit_claimed(int threads, std::size_t size, std::size_t mask_byte
 bool MapRaster::draw_claimed(const DatasetReader& in, const MapFrame& frame, int width, int height,
                              const MapRasterOptions& options,
                              std::span<const std::int32_t> offsets) {
-  const std::size_t block = options.block_size > 0 ? options.block_size : LARGEST_BLOCK;
+  const std::size_t block = options.block_size > 0   ? options.block_size
+                            : in.size() < SMALL_FILE ? SMALL_FILE_BLOCK
+                                                     : LARGEST_BLOCK;
   ClaimedBlocks blocks;
   if (!blocks.plan(in, offsets, block)) return false;
   const int threads = thread_count(blocks.end(), options);

@@ -13,6 +13,7 @@
 #include "graphics/line_walk.h"
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define ISOCHECK_X86 1
 #else
@@ -21,10 +22,28 @@
 
 namespace {
 
+#if ISOCHECK_X86
+// AVX2 in the processor and its YMM registers saved by the system. Asked of cpuid here
+// rather than through __builtin_cpu_supports: that links the compiler runtime's start-up
+// survey of every feature, some twenty cpuid instructions, each a trap to the hypervisor
+// on a virtual machine (80-115 us of every run of the program there).
+bool has_avx2() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+  constexpr unsigned OSXSAVE = 1u << 27, AVX = 1u << 28;
+  if ((c & OSXSAVE) == 0 || (c & AVX) == 0) return false;
+  unsigned lo = 0, hi = 0;
+  __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+  if ((lo & 6u) != 6u) return false;  // XMM and YMM state
+  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+  return (b & (1u << 5)) != 0;  // AVX2
+}
+#endif
+
 PaintPath machine_path(PaintPath asked) {
 #if ISOCHECK_X86
   if constexpr (std::endian::native == std::endian::little) {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
+    static const bool avx2 = has_avx2();
     if (asked == PaintPath::best) return avx2 ? PaintPath::avx2 : PaintPath::sse2;
     if (asked == PaintPath::avx2 && !avx2) return PaintPath::sse2;
     return asked;

@@ -41,7 +41,7 @@ void put_chunk(std::vector<std::uint8_t>& out, const char* type, const std::uint
 bool write_whole(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return false;
-  struct stat st{};
+  struct stat st {};
   const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -62,8 +62,8 @@ bool write_indexed_png(const std::string& path, int width, int height, const std
   if (width <= 0 || height <= 0 || palette.empty() || palette.size() > 256) {
     return write_indexed_png_libpng(path, width, height, pixels, palette);
   }
-  const auto stream = rle_deflate_rows(pixels, static_cast<std::size_t>(width),
-                                       static_cast<std::size_t>(height));
+  const auto stream =
+      rle_deflate_rows(pixels, static_cast<std::size_t>(width), static_cast<std::size_t>(height));
   if (!stream) return write_indexed_png_libpng(path, width, height, pixels, palette);
 
   std::vector<std::uint8_t> out(std::begin(SIGNATURE), std::end(SIGNATURE));

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -38,7 +42,8 @@ constexpr LengthCodes LENGTHS = [] {
   int length = 0, code = 0;
   for (; code < LENGTH_CODES - 1; ++code) {
     t.base[code] = length;
-    for (int n = 0; n < (1 << EXTRA_LBITS[code]); ++n) t.code[length++] = static_cast<std::uint8_t>(code);
+    for (int n = 0; n < (1 << EXTRA_LBITS[code]); ++n)
+      t.code[length++] = static_cast<std::uint8_t>(code);
   }
   t.code[255] = static_cast<std::uint8_t>(code);  // 258 is code 285, not 284 with extra bits
   return t;
@@ -417,6 +422,75 @@ std::size_t run_of(const std::uint8_t* at, std::uint8_t b, std::size_t limit) {
   return n;
 }
 
+#if defined(__SSE2__)
+// Adler-32 continued over n bytes, sixteen at a time in SSE2 lanes: the plain sum of each
+// sixteen (sad) and their sum weighted 16 down to 1 (madd of the bytes widened), reduced
+// every NMAX bytes as zlib does.
+std::uint32_t adler_continued(std::uint32_t adler, const std::uint8_t* p, std::size_t n) {
+  constexpr std::uint32_t BASE = 65521;
+  constexpr std::size_t NMAX = 5552;
+  std::uint32_t s1 = adler & 0xFFFF, s2 = adler >> 16;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i w_lo = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+  const __m128i w_hi = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+  while (n >= 16) {
+    const std::size_t blocks = std::min(n, NMAX) / 16;
+    __m128i sum = zero, weighted = zero, before = zero;  // before: the sums before each 16
+    for (std::size_t k = 0; k < blocks; ++k, p += 16) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      before = _mm_add_epi32(before, sum);
+      sum = _mm_add_epi32(sum, _mm_sad_epu8(b, zero));
+      weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(b, zero), w_lo));
+      weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(b, zero), w_hi));
+    }
+    alignas(16) std::uint32_t a[4], w[4], e[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(a), sum);
+    _mm_store_si128(reinterpret_cast<__m128i*>(w), weighted);
+    _mm_store_si128(reinterpret_cast<__m128i*>(e), before);
+    const std::uint64_t bytes = std::uint64_t{a[0]} + a[2];
+    const std::uint64_t earlier = std::uint64_t{e[0]} + e[2];
+    const std::uint64_t weights = std::uint64_t{w[0]} + w[1] + w[2] + w[3];
+    s2 = static_cast<std::uint32_t>(
+        (s2 + std::uint64_t{s1} * 16 * blocks + 16 * earlier + weights) % BASE);
+    s1 = static_cast<std::uint32_t>((s1 + bytes) % BASE);
+    n -= blocks * 16;
+  }
+  for (; n > 0; --n) {
+    s1 += *p++;
+    if (s1 >= BASE) s1 -= BASE;
+    s2 += s1;
+    if (s2 >= BASE) s2 -= BASE;
+  }
+  return (s2 << 16) | s1;
+}
+
+// Of the 16 bytes from at, how many come before the first that starts a run (it and the
+// next two repeat the byte before it); 16 when none does. Reads at[-1] to at[17].
+std::size_t literals_before_run(const std::uint8_t* at) {
+  const auto load = [](const std::uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  };
+  const __m128i before = load(at - 1);
+  const __m128i same = _mm_and_si128(
+      _mm_and_si128(_mm_cmpeq_epi8(before, load(at)), _mm_cmpeq_epi8(before, load(at + 1))),
+      _mm_cmpeq_epi8(before, load(at + 2)));
+  const auto starts = static_cast<unsigned>(_mm_movemask_epi8(same));
+  return starts == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(starts));
+}
+
+// 16 bytes as 16 literal symbols.
+void widen16(const std::uint8_t* from, std::uint16_t* to) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  const __m128i zero = _mm_setzero_si128();
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(bytes, zero));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_unpackhi_epi8(bytes, zero));
+}
+#else
+std::uint32_t adler_continued(std::uint32_t adler, const std::uint8_t* p, std::size_t n) {
+  return static_cast<std::uint32_t>(adler32(adler, p, static_cast<uInt>(n)));
+}
+#endif
+
 // The image data as the compressor reads it: each row of pixels after its filter byte 0.
 // Positions are the stream's; a cursor walks it a row at a time.
 class FilteredRows {
@@ -451,13 +525,13 @@ class FilteredRows {
   }
 
   std::uint32_t adler() const {
-    uLong a = adler32(0, nullptr, 0);
-    const Bytef none = 0;
+    std::uint32_t a = 1;
+    const std::uint8_t none = 0;
     for (std::size_t y = 0; y < size_ / stride_; ++y) {
-      a = adler32(a, &none, 1);
-      a = adler32(a, px_ + y * width_, static_cast<uInt>(width_));
+      a = adler_continued(a, &none, 1);
+      a = adler_continued(a, px_ + y * width_, width_);
     }
-    return static_cast<std::uint32_t>(a);
+    return a;
   }
 
   const std::uint8_t* px_;
@@ -495,6 +569,20 @@ std::optional<std::vector<std::uint8_t>> rle_deflate_rows(const std::uint8_t* pi
     std::size_t k = 0;
     // Greedy, as the compressor: a run where the next three bytes repeat the one before.
     while (k < BLOCK_SYMBOLS && i < n) {
+      // Inside a row, sixteen places at a time: the bytes up to the first place where a
+      // run starts are literals, taken at once.
+#if defined(__SSE2__)
+      if (c >= 2 && c + 17 < stride && k + 16 <= BLOCK_SYMBOLS) {
+        const std::size_t t = literals_before_run(row + c - 1);
+        if (t > 0) {
+          widen16(row + c - 1, symbols.data() + k);
+          k += t;
+          i += t;
+          c += t;
+          continue;
+        }
+      }
+#endif
       if (i > 0 && n - i >= MIN_MATCH) {
         std::uint8_t before, b0, b1, b2;
         if (c >= 2 && c + 2 < stride) {
@@ -528,7 +616,8 @@ std::optional<std::vector<std::uint8_t>> rle_deflate_rows(const std::uint8_t* pi
   }
   bits.align();
   const std::uint32_t check = d.adler();
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(check >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<std::uint8_t>(check >> shift));
   return out;
 }
 

@@ -2,6 +2,8 @@
 
 namespace platform {
 
+ScreenState::ScreenState() = default;
+
 ScreenState& screen() {
   static ScreenState state;
   return state;

@@ -25,13 +25,19 @@ struct ScreenState {
   int width = 0;                    // pixels of the graphics mode in force; 0 in text mode
   int height = 0;                   // pixels
   std::uint8_t colour_mask = 0xFF;  // 0x0F in the 16-colour (planar) modes
-  std::array<std::uint8_t, MAX_WIDTH * MAX_HEIGHT> fb{};  // row stride = width
+  // Row stride = width. No initializer: the one state is in static storage, so it starts
+  // as zeros, and its pages are faulted in only as far as a mode uses them.
+  std::array<std::uint8_t, MAX_WIDTH * MAX_HEIGHT> fb;
   std::array<std::array<std::uint8_t, 3>, 256> dac{};     // 6-bit R, G, B
   std::array<std::array<TextCell, TEXT_COLS>, TEXT_ROWS> text{};
   int cursor_row = 0;  // console cursor, cells
   int cursor_col = 0;
   bool fb_dirty = false;  // framebuffer or DAC changed since the last present
   bool text_dirty = false;
+
+  // Made at run time (not constant-initialized), so that the state lies in zero-filled
+  // storage instead of as 800 KB of the executable's initialized data.
+  ScreenState();
 
   bool graphics() const { return mode != TEXT_MODE; }
   std::uint8_t* row(int y) { return fb.data() + static_cast<std::size_t>(y) * width; }

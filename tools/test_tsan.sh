@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The suites whose code runs on worker threads (crossings of many lines, the report's
-# passes, the gridder, the map raster) built with ThreadSanitizer and run: any data race
-# fails the run. Only those test programs and what they run are built.
+# passes, the gridder, the map raster, the worker threads themselves) built with
+# ThreadSanitizer and run: any data race fails the run. Only those test programs and
+# what they run are built.
 # BUILD_DIR chooses the build folder (default build-tsan).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build-tsan}
-suites=(test_unit_profile test_unit_report test_unit_gridder test_unit_dataset)
+suites=(test_unit_profile test_unit_report test_unit_gridder test_unit_dataset test_unit_host)
 # Warnings are the main build's business: GCC's instrumented flow analysis warns falsely.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DISOCHECK_WERROR=OFF \
   -DISOCHECK_TSAN=ON

@@ -101,7 +101,8 @@ Picture cells() {
       const auto fg = static_cast<std::uint8_t>(r.next() % 16);
       if (r.next() % 3 == 0) continue;
       for (int y = 3; y <= 12; ++y) {
-        for (int x = 1; x <= 6; ++x) p.pixels[static_cast<std::size_t>(row * 16 + y) * 640 + col * 8 + x] = fg;
+        for (int x = 1; x <= 6; ++x)
+          p.pixels[static_cast<std::size_t>(row * 16 + y) * 640 + col * 8 + x] = fg;
       }
     }
   }
@@ -133,6 +134,7 @@ TEST(IndexedPng, EveryFileIsByteForByteWhatLibpngWrites) {
       {"two full blocks, empty last block", two_full_blocks, true},
       {"text cells", cells, true},
       {"one row", [] { return noise(20000, 1, 2, 13); }, true},
+      {"colour 255: the checksum's largest sums", [] { return blank(1024, 768, 256, 255); }, true},
       {"black: runs go on through the filter bytes", [] { return blank(1024, 768, 256, 0); }, true},
       {"black and white noise, runs across rows", [] { return noise(640, 480, 2, 37); }, true},
       {"rows of one pixel", [] { return noise(1, 20000, 2, 31); }, true},
@@ -148,7 +150,8 @@ TEST(IndexedPng, EveryFileIsByteForByteWhatLibpngWrites) {
     SCOPED_TRACE(c.name);
     const Picture p = c.make();
     const auto palette = palette_of(p.colours);
-    ASSERT_TRUE(write_indexed_png(dir.file("ours.png"), p.width, p.height, p.pixels.data(), palette));
+    ASSERT_TRUE(
+        write_indexed_png(dir.file("ours.png"), p.width, p.height, p.pixels.data(), palette));
     ASSERT_TRUE(write_indexed_png_libpng(dir.file("libpng.png"), p.width, p.height, p.pixels.data(),
                                          palette));
     const std::string ours = file_contents(dir.file("ours.png"));
@@ -164,13 +167,14 @@ TEST(IndexedPng, AFileAlreadyThereIsReplacedWhole) {
   const Picture p = map_like();
   const auto palette = palette_of(256);
   TempDir dir;
-  ASSERT_TRUE(write_indexed_png_libpng(dir.file("want.png"), p.width, p.height, p.pixels.data(),
-                                       palette));
+  ASSERT_TRUE(
+      write_indexed_png_libpng(dir.file("want.png"), p.width, p.height, p.pixels.data(), palette));
   const std::string want = file_contents(dir.file("want.png"));
   for (const std::size_t size : {std::size_t{0}, want.size() / 2, want.size() * 3}) {
     SCOPED_TRACE(size);
     dir.write("snap.png", std::string(size, 'x'));
-    ASSERT_TRUE(write_indexed_png(dir.file("snap.png"), p.width, p.height, p.pixels.data(), palette));
+    ASSERT_TRUE(
+        write_indexed_png(dir.file("snap.png"), p.width, p.height, p.pixels.data(), palette));
     EXPECT_TRUE(file_contents(dir.file("snap.png")) == want);
   }
 }
@@ -178,8 +182,8 @@ TEST(IndexedPng, AFileAlreadyThereIsReplacedWhole) {
 TEST(IndexedPng, AnUnwritablePathIsRefused) {
   const Picture p = map_like();
   const auto palette = palette_of(256);
-  EXPECT_FALSE(write_indexed_png("/nonexistent-folder/x.png", p.width, p.height, p.pixels.data(),
-                                 palette));
+  EXPECT_FALSE(
+      write_indexed_png("/nonexistent-folder/x.png", p.width, p.height, p.pixels.data(), palette));
 }
 
 }  // namespace
