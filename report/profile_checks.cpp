@@ -328,7 +328,16 @@ bool check_line(const LineProfile& p, bool on_latitude, float line_at, double in
   jumps.add_line(p, on_latitude, line_at, interval);
   if (p.pos.size() > MAX_NODES) return false;
   if (overshoots == nullptr) return true;
-  std::vector<Finding>& out = *overshoots;
+  return line_overshoots(p, on_latitude, line_at, interval, flex, *overshoots);
+}
+
+bool too_long_to_fit(const LineProfile& p) {
+  return p.pos.size() > MAX_NODES;
+}
+
+bool line_overshoots(const LineProfile& p, bool on_latitude, float line_at, double interval,
+                     float flex, std::vector<Finding>& out) {
+  if (p.pos.size() > MAX_NODES) return false;
   const CurveSpan span = p.pos.size() >= 3
                              ? curve_span(p.pos.data(), static_cast<std::int16_t>(p.pos.size()))
                              : CurveSpan{};

@@ -73,3 +73,10 @@ class LevelJumps {
 // long to fit.
 bool check_line(const LineProfile& p, bool on_latitude, float line_at, double interval, float flex,
                 std::vector<Finding>* overshoots, LevelJumps& jumps);
+
+// The overshoots part of check_line alone, into out, with no state of its own: for lines
+// checked on several threads at once, their jumps added in order after.
+bool line_overshoots(const LineProfile& p, bool on_latitude, float line_at, double interval,
+                     float flex, std::vector<Finding>& out);
+// A line too long to fit (no overshoots, and check_line says false).
+bool too_long_to_fit(const LineProfile& p);

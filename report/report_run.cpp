@@ -1,6 +1,7 @@
 #include "report/report_run.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -12,9 +13,11 @@
 #include "dataset/dataset.h"
 #include "dataset/site_sidecar.h"
 #include "gis/feature_writer.h"
+#include "host/cpu_cores.h"
 #include "host/failure.h"
 #include "host/interrupt_hold.h"
 #include "host/staged_output.h"
+#include "host/worker_threads.h"
 #include "report/contour_meetings.h"
 #include "report/data_outline.h"
 #include "report/open_ends.h"
@@ -32,6 +35,7 @@ namespace {
 // Shares of the progress line: the profiles' pass, the open ends, the crossing contours.
 constexpr double PROFILES_PART = 0.5;
 constexpr double ENDS_PART = 0.05;
+constexpr std::size_t LINES_PER_BATCH = 256;  // profiles held at once
 
 // Each finding's source feature, as the import kept it per segment.
 void name_source_features(const JsonValue& sidecar, std::vector<Finding>& items) {
@@ -58,16 +62,41 @@ FindingList check_dataset(const ReportOptions& o, const Dataset& data, const Rep
   CrossingBundle bundle = find_bundle_crossings(data, view.lats, view.lons, bundle_options);
   LevelJumps jumps;
   std::vector<Finding> overshoots;
-  std::vector<Finding>* over = o.wants(FindingKind::overshoot) ? &overshoots : nullptr;
-  for (std::size_t i = 0; i < view.lats.size(); ++i) {
-    const LineProfile p = order_line(std::move(bundle.lat[i]));
-    if (!check_line(p, true, view.lats[i], interval, o.flex, over, jumps) && over)
-      found.cut_lat.push_back(view.lats[i]);
-  }
-  for (std::size_t i = 0; i < view.lons.size(); ++i) {
-    const LineProfile p = order_line(std::move(bundle.lon[i]));
-    if (!check_line(p, false, view.lons[i], interval, o.flex, over, jumps) && over)
-      found.cut_lon.push_back(view.lons[i]);
+  const bool over = o.wants(FindingKind::overshoot);
+  // The lines' profiles and curves by threads, a batch of lines at a time; their jumps
+  // and findings then in the lines' order, latitudes first.
+  struct Line {
+    LineProfile profile;
+    std::vector<Finding> overshoots;
+  };
+  const std::size_t lines = view.lats.size() + view.lons.size();
+  std::vector<Line> batch;
+  for (std::size_t first = 0; first < lines; first += LINES_PER_BATCH) {
+    const std::size_t end = std::min(lines, first + LINES_PER_BATCH);
+    batch.assign(end - first, Line{});
+    std::atomic<std::size_t> next{first};
+    host::run_on_threads(
+        static_cast<int>(std::min<std::size_t>(end - first, host::usable_cores())), [&](int) {
+          for (std::size_t i = next++; i < end; i = next++) {
+            const bool lat = i < view.lats.size();
+            const std::size_t k = lat ? i : i - view.lats.size();
+            Line& line = batch[i - first];
+            line.profile = order_line(std::move(lat ? bundle.lat[k] : bundle.lon[k]));
+            if (over)
+              line_overshoots(line.profile, lat, lat ? view.lats[k] : view.lons[k], interval,
+                              o.flex, line.overshoots);
+          }
+        });
+    for (std::size_t i = first; i < end; ++i) {
+      const bool lat = i < view.lats.size();
+      const std::size_t k = lat ? i : i - view.lats.size();
+      const float at = lat ? view.lats[k] : view.lons[k];
+      Line& line = batch[i - first];
+      jumps.add_line(line.profile, lat, at, interval);
+      if (over && too_long_to_fit(line.profile))
+        (lat ? found.cut_lat : found.cut_lon).push_back(at);
+      overshoots.insert(overshoots.end(), line.overshoots.begin(), line.overshoots.end());
+    }
   }
   found.lat_lines = static_cast<int>(view.lats.size());
   found.lon_lines = static_cast<int>(view.lons.size());

@@ -267,17 +267,20 @@ def row_report(s, args):
                      s.folder(name), None))
         cmds.append(("isocheck-report %s" % size, "%s -q --exit-zero BIG" % s.report,
                      s.folder(name), None))
+        if s.before:
+            cmds.append(("isocheck-report %s (before)" % size, "%s -q --exit-zero BIG" %
+                         os.path.join(s.before, "report", "isocheck-report"), s.folder(name), None))
     before = load()
     times, per_round = interleaved(cmds, max(1, args.rounds - 2), 1)
     print("\n== isocheck-report beside the first map  (load %s -> %s)   goal: <= 3x at every size"
           % (before, load()))
     for size in ["10 M", "100 M"]:
-        m, r = statistics.median(times["map " + size]), statistics.median(
-            times["isocheck-report " + size])
-        ratios = [a / b for a, b in zip(per_round["isocheck-report " + size],
-                                        per_round["map " + size])]
-        print("  %s: map %8.2f ms  report %8.2f ms  %5.2fx  (rounds %.2f - %.2f)" %
-              (size, m * 1000, r * 1000, r / m, min(ratios), max(ratios)))
+        for which in [""] + ([" (before)"] if s.before else []):
+            label = "isocheck-report %s%s" % (size, which)
+            m, r = statistics.median(times["map " + size]), statistics.median(times[label])
+            ratios = [a / b for a, b in zip(per_round[label], per_round["map " + size])]
+            print("  %s: map %8.2f ms  report%s %8.2f ms  %5.2fx  (rounds %.2f - %.2f)" %
+                  (size, m * 1000, which, r * 1000, r / m, min(ratios), max(ratios)))
 
 
 def row_gridder(s, args):
@@ -373,9 +376,13 @@ def row_memory(s, args):
     print("\n== peak resident memory (median of 5)")
     print("  %8d kB  first map, 100 M points   goal: <= 10 MB" % peak_kb(
         [s.isocheck, "--script", s.script], s.folder("d100")))
+    reports = [("", s.report)]
+    if s.before:
+        reports.append((" (before)", os.path.join(s.before, "report", "isocheck-report")))
     for name, size in [("d10", "10 M"), ("d100", "100 M")]:
-        print("  %8d kB  isocheck-report, %s points   goal: <= 64 MB" % (peak_kb(
-            [s.report, "-q", "--exit-zero", "BIG"], s.folder(name)), size))
+        for which, report in reports:
+            print("  %8d kB  isocheck-report%s, %s points   goal: <= 64 MB" % (peak_kb(
+                [report, "-q", "--exit-zero", "BIG"], s.folder(name)), which, size))
 
 
 def main():
