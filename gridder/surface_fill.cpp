@@ -381,16 +381,16 @@ struct Work {
   const std::function<void(double)>* progress = nullptr;
 };
 
-// Where a team's threads wait for each other: the last to arrive resets the row counter
-// and lets the others on. They wait in the kernel, not on a core, past a short spin.
+// Where a team's threads wait for each other, once a sweep: the last to arrive does the
+// sweep's accounting before it lets the others on. They wait in the kernel, not on a core.
 class Meeting {
  public:
-  explicit Meeting(std::atomic<int>& next) : next_(next) {}
-  void wait(int size) {
+  template <class Last>
+  void wait(int size, const Last& last) {
     const unsigned gen = generation_.load(std::memory_order_acquire);
     if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == size) {
       arrived_.store(0, std::memory_order_relaxed);
-      next_.store(0, std::memory_order_relaxed);
+      last();
       generation_.fetch_add(1, std::memory_order_release);
       generation_.notify_all();
       return;
@@ -401,59 +401,82 @@ class Meeting {
   }
 
  private:
-  std::atomic<int>& next_;
   std::atomic<int> arrived_{0};
   std::atomic<unsigned> generation_{0};
 };
 
-// One team of threads for a level's whole solve, meeting after each third of a sweep;
-// rows are claimed one at a time, so a thread the machine holds up delays only the row
-// it holds. The caller's thread keeps the count and tells the progress.
+// One team of threads for a level's whole solve, each with its own band of rows. A sweep
+// moves the rows of each third in turn (rows three apart touch no common term, so each
+// third's order is free and the result the same on any number of threads); a row's move
+// touches terms two rows away at most, so a band starts a third once the bands beside it
+// have finished the third before, and the whole team meets only at the sweep's end. The
+// caller's thread tells the progress.
 void solve(Level& l, int sweeps, double tolerance, int threads, Work& work) {
   const int R = l.rows;
   l.xx.resize(l.z.size());
   l.yy.resize(l.z.size());
   l.xy.resize(l.z.size());
   threads = std::clamp(threads, 1, std::max(1, R / 6));
-  struct alignas(64) Largest {
-    double move = 0;
+  struct alignas(64) Band {
+    std::atomic<int> steps{0};  // thirds (and refreshes) done
+    double move = 0;            // the largest move of this sweep
   };
-  std::vector<Largest> largest(static_cast<std::size_t>(threads));
+  std::vector<Band> bands(static_cast<std::size_t>(threads));
   bool finished = false, refresh_next = false;
   int sweep = 0;
   std::exception_ptr thrown;
-  std::atomic<int> next{0};
-  Meeting meet(next);
+  Meeting meet;
+  const auto account = [&] {
+    ++sweep;
+    work.done += static_cast<double>(l.z.size());
+    double m = 0;
+    for (Band& b : bands) m = std::max(m, b.move), b.move = 0;
+    finished = thrown || m < tolerance || sweep >= sweeps;
+    // Rounding in the kept residuals grows; they start afresh now and then.
+    refresh_next = sweep % 20 == 0;
+  };
   host::run_team(threads, [&](int t, int size) {
-    Largest& mine = largest[static_cast<std::size_t>(t)];
+    Band& mine = bands[static_cast<std::size_t>(t)];
+    const int from = static_cast<int>(static_cast<long long>(R) * t / size);
+    const int to = static_cast<int>(static_cast<long long>(R) * (t + 1) / size);
+    int steps = 0;
+    // Runs f once the neighbouring bands have done as many steps as this one.
+    const auto step = [&](const auto& f) {
+      for (const int n : {t - 1, t + 1}) {
+        if (n < 0 || n >= size) continue;
+        std::atomic<int>& theirs = bands[static_cast<std::size_t>(n)].steps;
+        for (int now; (now = theirs.load(std::memory_order_acquire)) < steps;) {
+          theirs.wait(now, std::memory_order_acquire);
+        }
+      }
+      f();
+      mine.steps.store(++steps, std::memory_order_release);
+      mine.steps.notify_all();
+    };
     for (bool refresh = true, done = false; !done;) {
       if (refresh) {
-        for (int i; (i = next.fetch_add(1, std::memory_order_relaxed)) < R;) residual_row(l, i);
-        meet.wait(size);
+        step([&] {
+          for (int i = from; i < to; ++i) residual_row(l, i);
+        });
       }
       for (int third = 0; third < 3; ++third) {
-        for (int i; (i = third + 3 * next.fetch_add(1, std::memory_order_relaxed)) < R;) {
-          mine.move = std::max(mine.move, sweep_row(l, i));
-        }
-        meet.wait(size);
+        step([&] {
+          for (int i = from + (third - from % 3 + 3) % 3; i < to; i += 3) {
+            mine.move = std::max(mine.move, sweep_row(l, i));
+          }
+        });
       }
-      if (t == 0) {
-        ++sweep;
-        work.done += static_cast<double>(l.z.size());
-        double m = 0;
-        for (Largest& v : largest) m = std::max(m, v.move), v.move = 0;
+      meet.wait(size, account);
+      done = finished;
+      refresh = refresh_next;
+      if (t == 0 && !thrown) {
+        // Told while the others go on; what it throws ends the solve at the next meeting.
         try {
           if (*work.progress) (*work.progress)(std::min(1.0, work.done / work.total));
         } catch (...) {
           thrown = std::current_exception();
         }
-        finished = thrown || m < tolerance || sweep >= sweeps;
-        // Rounding in the kept residuals grows; they start afresh now and then.
-        refresh_next = sweep % 20 == 0;
       }
-      meet.wait(size);
-      done = finished;
-      refresh = refresh_next;
     }
   });
   if (thrown) std::rethrow_exception(thrown);
