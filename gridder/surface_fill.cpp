@@ -66,6 +66,15 @@ struct Level {
   };
   std::vector<int> cell_of;  // per cell (row-major, cols - 1 a row), index in cells or -1
   std::vector<Cell> cells;
+  // What the cells around a node make of its move, gathered once before the sweeps: the
+  // misfit's slope at the node is sum c[k] z[k] - r over the node and its eight
+  // neighbours (north-west first, row by row), its curvature c[4].
+  struct Stencil {
+    float c[9];
+    float r;
+  };
+  std::vector<int> stencil_of;  // per node, index in stencils or -1
+  std::vector<Stencil> stencils;
 };
 
 // Nodes a side at a step of `step` full-grid nodes: enough to cover all n.
@@ -265,6 +274,47 @@ void cells_from_finer(Level& c, const Level& f, int threads) {
       });
 }
 
+// The nodes' stencils from the level's cells, which are then let go.
+void make_stencils(Level& l, int threads) {
+  const int R = l.rows, C = l.cols, cc = C - 1;
+  const auto cell_at = [&](int a, int b) {
+    return a < 0 || b < 0 || a >= R - 1 || b >= cc ? -1 : l.cell_of[static_cast<std::size_t>(a) * cc + b];
+  };
+  l.stencil_of.assign(static_cast<std::size_t>(R) * C, -1);
+  int count = 0;
+  for (int i = 0; i < R; ++i) {
+    for (int j = 0; j < C; ++j) {
+      if (cell_at(i - 1, j - 1) >= 0 || cell_at(i - 1, j) >= 0 || cell_at(i, j - 1) >= 0 || cell_at(i, j) >= 0) {
+        l.stencil_of[static_cast<std::size_t>(i) * C + j] = count++;
+      }
+    }
+  }
+  l.stencils.assign(static_cast<std::size_t>(count), {});
+  on_rows(R, threads, [&](int i) {
+    for (int j = 0; j < C; ++j) {
+      const int s = l.stencil_of[static_cast<std::size_t>(i) * C + j];
+      if (s < 0) continue;
+      double c[9] = {}, r = 0;
+      // The node is corner k of the cell whose north-west node is (i - k / 2, j - k % 2).
+      for (int k = 0; k < 4; ++k) {
+        const int a = i - k / 2, b = j - k % 2;
+        const int at = cell_at(a, b);
+        if (at < 0) continue;
+        const Level::Cell& m = l.cells[static_cast<std::size_t>(at)];
+        for (int n = 0; n < 4; ++n) {
+          c[(a + n / 2 - i + 1) * 3 + (b + n % 2 - j + 1)] += m.m[TRIANGLE[k][n]];
+        }
+        r += m.v[k];
+      }
+      Level::Stencil& out = l.stencils[static_cast<std::size_t>(s)];
+      for (int k = 0; k < 9; ++k) out.c[k] = static_cast<float>(c[k]);
+      out.r = static_cast<float>(r);
+    }
+  });
+  std::vector<int>().swap(l.cell_of);
+  std::vector<Level::Cell>().swap(l.cells);
+}
+
 // Every residual of row i from z.
 void residual_row(Level& l, int i) {
   const double a = l.aspect;
@@ -313,29 +363,30 @@ double move_node(Level& l, int i, int j, double ax, double ac) {
     g += l.tension * (across * ax + along);
     h += l.tension * (nx * ax + ny);
   }
-  // The points of the four cells around the node, the node being corner k of each.
-  const int cc = C - 1;
-  const std::ptrdiff_t cell = static_cast<std::ptrdiff_t>(i) * cc + j;
-  const struct {
-    bool there;
-    std::ptrdiff_t at;
-    int k;
-    std::size_t nw;
-  } around[4] = {{has(i >= 1 && j >= 1), cell - cc - 1, 3, p - C - 1},
-                 {has(i >= 1 && j <= C - 2), cell - cc, 2, p - C},
-                 {has(i <= R - 2 && j >= 1), cell - 1, 1, p - 1},
-                 {has(i <= R - 2 && j <= C - 2), cell, 0, p}};
-  for (const auto& nb : around) {
-    if (!nb.there) continue;
-    const int c = l.cell_of[static_cast<std::size_t>(nb.at)];
-    if (c < 0) continue;
-    const Level::Cell& m = l.cells[static_cast<std::size_t>(c)];
-    const double zc[4] = {l.z[nb.nw], l.z[nb.nw + 1], l.z[nb.nw + C], l.z[nb.nw + C + 1]};
-    const int* row = TRIANGLE[nb.k];
-    g += static_cast<double>(m.m[row[0]]) * zc[0] + static_cast<double>(m.m[row[1]]) * zc[1] +
-         static_cast<double>(m.m[row[2]]) * zc[2] + static_cast<double>(m.m[row[3]]) * zc[3] -
-         m.v[nb.k];
-    h += m.m[row[nb.k]];
+  // The points' misfit, from the node's stencil.
+  if (const int at = l.stencil_of[p]; at >= 0) {
+    const Level::Stencil& st = l.stencils[static_cast<std::size_t>(at)];
+    double d = -static_cast<double>(st.r);
+    if constexpr (Inner) {
+      const float* n = &l.z[p - C - 1];
+      const float* s = &l.z[p + C - 1];
+      const float* w = &l.z[p - 1];
+      d += static_cast<double>(st.c[0]) * n[0] + static_cast<double>(st.c[1]) * n[1] +
+           static_cast<double>(st.c[2]) * n[2] + static_cast<double>(st.c[3]) * w[0] +
+           static_cast<double>(st.c[4]) * w[1] + static_cast<double>(st.c[5]) * w[2] +
+           static_cast<double>(st.c[6]) * s[0] + static_cast<double>(st.c[7]) * s[1] +
+           static_cast<double>(st.c[8]) * s[2];
+    } else {
+      for (int di = -1; di <= 1; ++di) {
+        for (int dj = -1; dj <= 1; ++dj) {
+          if (i + di < 0 || i + di >= R || j + dj < 0 || j + dj >= C) continue;
+          d += static_cast<double>(st.c[(di + 1) * 3 + dj + 1]) *
+               l.z[static_cast<std::size_t>(static_cast<std::ptrdiff_t>(p) + di * C + dj)];
+        }
+      }
+    }
+    g += d;
+    h += st.c[4];
   }
   if (!(h > 0)) return 0;
   const double old = l.z[p];
@@ -413,6 +464,7 @@ class Meeting {
 // caller's thread tells the progress.
 void solve(Level& l, int sweeps, double tolerance, int threads, Work& work) {
   const int R = l.rows;
+  make_stencils(l, threads);
   l.xx.resize(l.z.size());
   l.yy.resize(l.z.size());
   l.xy.resize(l.z.size());
@@ -488,6 +540,8 @@ void release(Level& l) {
   l.lo = l.hi = {};
   std::vector<int>().swap(l.cell_of);
   std::vector<Level::Cell>().swap(l.cells);
+  std::vector<int>().swap(l.stencil_of);
+  std::vector<Level::Stencil>().swap(l.stencils);
 }
 
 // The coarse level's surface, bilinearly, at the fine level's nodes, kept to their ranges.
