@@ -23,14 +23,18 @@ namespace {
 constexpr double POINT_WEIGHT = 100;  // W: a crossing against the bending
 constexpr int MIN_SIDE = 6;           // the coarsest grid has at least this many nodes a side
 // Sweeps on each coarser grid and on the full one. The coarse grids are cheap and carry
-// the broad shape (a ridge's length needs ~100); on the full grid 20 settle the detail,
-// and more change the RMSE on the benchmark by under 2 %.
+// the broad shape (a ridge's length needs ~100; a coarse grid's own minimum is not the
+// aim: solved to the end, the dome, crater and holes terrains come out 10-20 % worse);
+// on the full grid 5 settle the detail (10 change the benchmark's RMSE by under 0.2 %).
 // A coarse grid of many nodes (one side far longer than the other stops the halving
-// early) gets fewer, no fewer than the full grid's, so the cost stays in proportion to it.
+// early) gets fewer, no fewer than COARSE_MIN_SWEEPS, so the cost stays in proportion.
 constexpr int COARSE_SWEEPS = 100;
-constexpr int FINE_SWEEPS = 10;
+constexpr int COARSE_MIN_SWEEPS = 10;
+constexpr int FINE_SWEEPS = 5;
 constexpr double COARSE_WORK = 100.0 * 8192;  // node moves one coarse grid may take
-constexpr double TOLERANCE = 1e-5;  // of an interval: a sweep moving no node more ends a level
+// Of an interval: a sweep moving no node more ends a level (a tenth of it leaves the
+// benchmark's RMSE within 0.2 %, three times it costs a wide dome 6 %).
+constexpr double TOLERANCE = 1e-4;
 // A thread of a level's team for this many nodes: a third of a sweep must outlast the
 // team's meeting after it by far.
 // (Measured on Jacksboro, interleaved runs at load 6-9: 4096 a median 111 ms for the
@@ -38,6 +42,8 @@ constexpr double TOLERANCE = 1e-5;  // of an interval: a sweep moving no node mo
 constexpr double NODES_PER_THREAD = 4096;
 // A thread of a level's making for this many points.
 constexpr std::size_t POINTS_PER_THREAD = 16384;
+// And for this many cells of the finer level, making a coarser level's.
+constexpr std::size_t CELLS_PER_THREAD = 8192;
 
 struct Level {
   int rows, cols;
@@ -80,12 +86,17 @@ RowStarts row_starts(const std::vector<SurfacePoint>& points, int rows) {
   return first;
 }
 
-// The level at steps su, sv: its ranges, and the cells' forms from the points. Rows of
-// cells are formed in parallel (a cell row's points lie in its node rows), cells
-// numbered row by row, each cell's sum in the points' order: the same on any number of
-// threads.
-Level make_level(const SurfaceProblem& p, const std::vector<SurfacePoint>& points,
-                 const RowStarts& starts, int su, int sv, int threads) {
+// Runs f(i) for every i below n, claimed one at a time on up to `threads` threads.
+template <class F>
+void on_rows(int n, int threads, const F& f) {
+  std::atomic<int> next{0};
+  host::run_on_threads(std::clamp(threads, 1, std::max(1, n)), [&](int) {
+    for (int i; (i = next.fetch_add(1)) < n;) f(i);
+  });
+}
+
+// The level at steps su, sv, with its ranges, but no cells yet.
+Level level_at(const SurfaceProblem& p, int su, int sv) {
   Level l;
   l.step_u = su;
   l.step_v = sv;
@@ -97,76 +108,161 @@ Level make_level(const SurfaceProblem& p, const std::vector<SurfacePoint>& point
   if (su == 1 && sv == 1) {
     l.lo = p.lo;
     l.hi = p.hi;
-  } else {
-    l.own_lo.assign(n, -HUGE_VALF);
-    l.own_hi.assign(n, HUGE_VALF);
-    for (int i = 0; i < l.rows; ++i) {
-      for (int j = 0; j < l.cols; ++j) {
-        const int fi = i * su, fj = j * sv;
-        if (fi >= p.rows || fj >= p.cols) continue;
-        const std::size_t f = static_cast<std::size_t>(fi) * p.cols + fj;
-        l.own_lo[static_cast<std::size_t>(i) * l.cols + j] = p.lo[f];
-        l.own_hi[static_cast<std::size_t>(i) * l.cols + j] = p.hi[f];
-      }
-    }
-    l.lo = l.own_lo;
-    l.hi = l.own_hi;
+    return l;
   }
+  l.own_lo.assign(n, -HUGE_VALF);
+  l.own_hi.assign(n, HUGE_VALF);
+  for (int i = 0; i < l.rows; ++i) {
+    for (int j = 0; j < l.cols; ++j) {
+      const int fi = i * su, fj = j * sv;
+      if (fi >= p.rows || fj >= p.cols) continue;
+      const std::size_t f = static_cast<std::size_t>(fi) * p.cols + fj;
+      l.own_lo[static_cast<std::size_t>(i) * l.cols + j] = p.lo[f];
+      l.own_hi[static_cast<std::size_t>(i) * l.cols + j] = p.hi[f];
+    }
+  }
+  l.lo = l.own_lo;
+  l.hi = l.own_hi;
+  return l;
+}
+
+// Numbers the cells of each cell row that `has(i, q)` marks (q its index), row by row,
+// then hands every row's cells to `fill(i)`. Rows in parallel, each row's own numbering,
+// so the same on any number of threads.
+template <class Has, class Fill>
+void number_cells(Level& l, int threads, const Has& has, const Fill& fill) {
   const int cc = l.cols - 1, cell_rows = l.rows - 1;
   l.cell_of.assign(static_cast<std::size_t>(cell_rows) * cc, -1);
-  // The points of cell row i: node rows i su to (i + 1) su - 1, the last one all beyond.
+  std::vector<int> count(static_cast<std::size_t>(cell_rows) + 1, 0);
+  on_rows(cell_rows, threads, [&](int i) {
+    int k = 0;  // counted here: the rows' counts share cache lines
+    has(i, [&](std::size_t q) {
+      int& c = l.cell_of[q];
+      if (c < 0) c = k++;
+    });
+    count[static_cast<std::size_t>(i) + 1] = k;
+  });
+  for (std::size_t i = 1; i < count.size(); ++i) count[i] += count[i - 1];
+  l.cells.assign(static_cast<std::size_t>(count.back()), {});
+  on_rows(cell_rows, threads, [&](int i) {
+    const int offset = count[static_cast<std::size_t>(i)];
+    for (std::size_t q = static_cast<std::size_t>(i) * cc; q < static_cast<std::size_t>(i + 1) * cc; ++q) {
+      if (l.cell_of[q] >= 0) l.cell_of[q] += offset;
+    }
+    fill(i);
+  });
+}
+
+// The full grid's cells from the points: each cell's sum in the points' order.
+void cells_from_points(Level& l, const SurfaceProblem& p, const std::vector<SurfacePoint>& points,
+                       const RowStarts& starts, int threads) {
+  const int cc = l.cols - 1, cell_rows = l.rows - 1;
+  // The points of cell row i: node row i, the last one all beyond.
   const auto points_of = [&](int i) {
-    const int last = i == cell_rows - 1 ? p.rows : std::min(p.rows, (i + 1) * su);
-    return std::pair{starts[static_cast<std::size_t>(std::min(p.rows, i * su))],
+    const int last = i == cell_rows - 1 ? p.rows : std::min(p.rows, i + 1);
+    return std::pair{starts[static_cast<std::size_t>(std::min(p.rows, i))],
                      starts[static_cast<std::size_t>(last)]};
   };
   const auto place = [&](const SurfacePoint& s, double& fu, double& fv) {
-    const double u = static_cast<double>(s.u) / su, v = static_cast<double>(s.v) / sv;
+    const double u = s.u, v = s.v;
     const int i = std::clamp(static_cast<int>(std::floor(u)), 0, l.rows - 2);
     const int j = std::clamp(static_cast<int>(std::floor(v)), 0, l.cols - 2);
     fu = std::clamp(u - i, 0.0, 1.0);
     fv = std::clamp(v - j, 0.0, 1.0);
     return static_cast<std::size_t>(i) * cc + j;
   };
-  const auto on_rows = [&](const auto& f) {
-    std::atomic<int> next{0};
-    host::run_on_threads(std::clamp(threads, 1, std::max(1, cell_rows)), [&](int) {
-      for (int i; (i = next.fetch_add(1)) < cell_rows;) f(i);
-    });
+  number_cells(
+      l, threads,
+      [&](int i, const auto& mark) {
+        const auto [from, to] = points_of(i);
+        for (std::size_t q = from; q < to; ++q) {
+          double fu, fv;
+          mark(place(points[q], fu, fv));
+        }
+      },
+      [&](int i) {
+        const auto [from, to] = points_of(i);
+        for (std::size_t q = from; q < to; ++q) {
+          const SurfacePoint& s = points[q];
+          double fu, fv;
+          Level::Cell& cell = l.cells[static_cast<std::size_t>(l.cell_of[place(s, fu, fv)])];
+          const double b[4] = {(1 - fu) * (1 - fv), (1 - fu) * fv, fu * (1 - fv), fu * fv};
+          const double w = POINT_WEIGHT;
+          for (int k = 0; k < 4; ++k) {
+            cell.v[k] += static_cast<float>(w * s.z * b[k]);
+            for (int m = k; m < 4; ++m) cell.m[TRIANGLE[k][m]] += static_cast<float>(w * b[k] * b[m]);
+          }
+        }
+      });
+}
+
+// A coarser level's cells from the finer level's (one axis halved): each fine cell lies
+// in one coarse cell, its corners the coarse cell's bilinear blends, so its form
+// z_f.M.z_f - 2 v.z_f becomes z_c.(P^T M P).z_c - 2 (P^T v).z_c, P the blends: the same
+// misfit the points would give, at a cost per fine cell rather than per point.
+void cells_from_finer(Level& c, const Level& f, int threads) {
+  const bool by_rows = c.step_u != f.step_u;  // the axis halved
+  const int fcc = f.cols - 1, ccc = c.cols - 1;
+  // The fine cell rows in coarse cell row i.
+  const auto fine_rows = [&](int i) {
+    return by_rows ? std::pair{2 * i, std::min(2 * i + 2, f.rows - 1)} : std::pair{i, i + 1};
   };
-  // Cells with points, numbered within their row.
-  std::vector<int> count(static_cast<std::size_t>(cell_rows) + 1, 0);
-  on_rows([&](int i) {
-    const auto [from, to] = points_of(i);
-    int k = 0;  // counted here: the rows' counts share cache lines
-    for (std::size_t q = from; q < to; ++q) {
-      double fu, fv;
-      int& c = l.cell_of[place(points[q], fu, fv)];
-      if (c < 0) c = k++;
-    }
-    count[static_cast<std::size_t>(i) + 1] = k;
-  });
-  for (std::size_t i = 1; i < count.size(); ++i) count[i] += count[i - 1];
-  l.cells.assign(static_cast<std::size_t>(count.back()), {});
-  on_rows([&](int i) {
-    const int offset = count[static_cast<std::size_t>(i)];
-    for (std::size_t q = static_cast<std::size_t>(i) * cc; q < static_cast<std::size_t>(i + 1) * cc; ++q) {
-      if (l.cell_of[q] >= 0) l.cell_of[q] += offset;
-    }
-    const auto [from, to] = points_of(i);
-    for (std::size_t q = from; q < to; ++q) {
-      const SurfacePoint& s = points[q];
-      double fu, fv;
-      Level::Cell& cell = l.cells[static_cast<std::size_t>(l.cell_of[place(s, fu, fv)])];
-      const double b[4] = {(1 - fu) * (1 - fv), (1 - fu) * fv, fu * (1 - fv), fu * fv};
-      const double w = POINT_WEIGHT;
-      for (int k = 0; k < 4; ++k) {
-        cell.v[k] += static_cast<float>(w * s.z * b[k]);
-        for (int m = k; m < 4; ++m) cell.m[TRIANGLE[k][m]] += static_cast<float>(w * b[k] * b[m]);
-      }
-    }
-  });
-  return l;
+  number_cells(
+      c, threads,
+      [&](int i, const auto& mark) {
+        const auto [from, to] = fine_rows(i);
+        for (int fi = from; fi < to; ++fi) {
+          for (int fj = 0; fj < fcc; ++fj) {
+            if (f.cell_of[static_cast<std::size_t>(fi) * fcc + fj] >= 0) {
+              mark(static_cast<std::size_t>(i) * ccc + (by_rows ? fj : fj / 2));
+            }
+          }
+        }
+      },
+      [&](int i) {
+        const auto [from, to] = fine_rows(i);
+        for (int fi = from; fi < to; ++fi) {
+          for (int fj = 0; fj < fcc; ++fj) {
+            const int at = f.cell_of[static_cast<std::size_t>(fi) * fcc + fj];
+            if (at < 0) continue;
+            const Level::Cell& m = f.cells[static_cast<std::size_t>(at)];
+            const int cj = by_rows ? fj : fj / 2;
+            Level::Cell& out = c.cells[static_cast<std::size_t>(c.cell_of[static_cast<std::size_t>(i) * ccc + cj])];
+            // Where the fine cell's rows and columns lie across the coarse cell.
+            const double r0 = by_rows ? 0.5 * (fi - 2 * i) : 0, r1 = by_rows ? r0 + 0.5 : 1;
+            const double s0 = by_rows ? 0 : 0.5 * (fj - 2 * cj), s1 = by_rows ? 1 : s0 + 0.5;
+            const double r[2] = {r0, r1}, s[2] = {s0, s1};
+            double P[4][4];  // fine corner, coarse corner
+            for (int a = 0; a < 2; ++a) {
+              for (int b = 0; b < 2; ++b) {
+                for (int A = 0; A < 2; ++A) {
+                  for (int B = 0; B < 2; ++B) {
+                    P[2 * a + b][2 * A + B] = (A ? r[a] : 1 - r[a]) * (B ? s[b] : 1 - s[b]);
+                  }
+                }
+              }
+            }
+            double M[4][4];
+            for (int k = 0; k < 4; ++k) {
+              for (int n = 0; n < 4; ++n) M[k][n] = m.m[TRIANGLE[k][n]];
+            }
+            double MP[4][4];
+            for (int k = 0; k < 4; ++k) {
+              for (int n = 0; n < 4; ++n) {
+                MP[k][n] = M[k][0] * P[0][n] + M[k][1] * P[1][n] + M[k][2] * P[2][n] + M[k][3] * P[3][n];
+              }
+            }
+            for (int k = 0; k < 4; ++k) {
+              out.v[k] = static_cast<float>(out.v[k] + P[0][k] * m.v[0] + P[1][k] * m.v[1] +
+                                            P[2][k] * m.v[2] + P[3][k] * m.v[3]);
+              for (int n = k; n < 4; ++n) {
+                const double add = P[0][k] * MP[0][n] + P[1][k] * MP[1][n] + P[2][k] * MP[2][n] + P[3][k] * MP[3][n];
+                out.m[TRIANGLE[k][n]] = static_cast<float>(out.m[TRIANGLE[k][n]] + add);
+              }
+            }
+          }
+        }
+      });
 }
 
 // Every residual of row i from z.
@@ -444,7 +540,7 @@ std::vector<float> fill_surface(const SurfaceProblem& p) {
   const auto sweeps_of = [&](std::size_t k) {
     if (k == 0) return FINE_SWEEPS;
     const double nodes = nodes_at(steps[k]);
-    return static_cast<int>(std::clamp(COARSE_WORK / nodes, double{FINE_SWEEPS}, double{COARSE_SWEEPS}));
+    return static_cast<int>(std::clamp(COARSE_WORK / nodes, double{COARSE_MIN_SWEEPS}, double{COARSE_SWEEPS}));
   };
   std::vector<SurfacePoint> ordered;
   const std::vector<SurfacePoint>* points = &p.points;
@@ -457,30 +553,40 @@ std::vector<float> fill_surface(const SurfaceProblem& p) {
     points = &ordered;
   }
   const RowStarts starts = row_starts(*points, p.rows);
-  const auto level = [&](std::pair<int, int> step) {
-    return make_level(p, *points, starts, step.first, step.second,
-                      std::clamp(static_cast<int>(points->size() / POINTS_PER_THREAD), 1, p.threads));
-  };
   Work work;
   work.progress = &p.progress;
   work.total = 0;
   for (std::size_t k = 0; k < steps.size(); ++k) {
     work.total += sweeps_of(k) * nodes_at(steps[k]);
   }
-  Level coarse = level(steps.back());
-  coarse.z.assign(static_cast<std::size_t>(coarse.rows) * coarse.cols, static_cast<float>(mean));
-  for (std::size_t k = 0; k < coarse.z.size(); ++k) {
-    coarse.z[k] = std::clamp(coarse.z[k], coarse.lo[k], coarse.hi[k]);
+  // Every level's cells, finest first, each coarser one's from the one before.
+  std::vector<Level> levels;
+  levels.reserve(steps.size());
+  for (const auto& [su, sv] : steps) {
+    Level l = level_at(p, su, sv);
+    if (levels.empty()) {
+      cells_from_points(l, p, *points, starts,
+                        std::clamp(static_cast<int>(points->size() / POINTS_PER_THREAD), 1, p.threads));
+    } else {
+      const Level& f = levels.back();
+      cells_from_finer(l, f, std::clamp(static_cast<int>(f.cells.size() / CELLS_PER_THREAD), 1, p.threads));
+    }
+    levels.push_back(std::move(l));
   }
-  solve(coarse, sweeps_of(steps.size() - 1), tolerance, threads(coarse), work);
+  Level* coarse = &levels.back();
+  coarse->z.assign(static_cast<std::size_t>(coarse->rows) * coarse->cols, static_cast<float>(mean));
+  for (std::size_t k = 0; k < coarse->z.size(); ++k) {
+    coarse->z[k] = std::clamp(coarse->z[k], coarse->lo[k], coarse->hi[k]);
+  }
+  solve(*coarse, sweeps_of(steps.size() - 1), tolerance, threads(*coarse), work);
   for (std::size_t k = steps.size() - 1; k-- > 0;) {
-    // Only the coarse surface is needed from here: its terms and cells go before the
-    // finer level's are made, and all of it before the finer level is solved.
-    release(coarse);
-    Level fine = level(steps[k]);
-    prolong(coarse, fine);
-    coarse = std::move(fine);
-    solve(coarse, sweeps_of(k), tolerance, threads(coarse), work);
+    // Only the coarse surface is needed from here.
+    release(*coarse);
+    Level& fine = levels[k];
+    prolong(*coarse, fine);
+    std::vector<float>().swap(coarse->z);
+    coarse = &fine;
+    solve(*coarse, sweeps_of(k), tolerance, threads(*coarse), work);
   }
-  return std::move(coarse.z);
+  return std::move(levels.front().z);
 }

@@ -210,15 +210,19 @@ class BlockCoder {
     }
     // Each symbol's bits, made once: a run is its length code, extra bits and distance 1
     // (at most 15 + 5 + 5 bits: the distance code is fixed, or one of two of one bit).
-    std::uint32_t bits[512];
-    std::uint8_t lengths[512];
+    // Codes the block does not use have no length (or the scan's guard): left empty.
+    const auto used = [](std::uint16_t length) { return length >= 1 && length <= MAX_BITS; };
+    std::uint32_t bits[512]{};
+    std::uint8_t lengths[512]{};
     for (unsigned s = 0; s < 256; ++s) {
+      if (!used(llen[s])) continue;
       bits[s] = lcode[s];
       lengths[s] = static_cast<std::uint8_t>(llen[s]);
     }
     for (unsigned lc = 0; lc < 256; ++lc) {
       const int c = LENGTHS.code[lc];
       const int extra = EXTRA_LBITS[c];
+      if (!used(llen[c + LITERALS + 1]) || !used(dlen[0])) continue;
       std::uint32_t v = lcode[c + LITERALS + 1];
       int length = llen[c + LITERALS + 1];
       if (extra != 0) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -62,6 +63,46 @@ TEST(SurfaceFill, PointsInAnyOrderGiveTheSameSurface) {
     for (const int j : {0, 14, 28}) {
       EXPECT_NEAR(a[static_cast<std::size_t>(i) * COLS + j], 3 * i + 2 * j, 0.05) << i << " " << j;
     }
+  }
+}
+
+// Every coarser grid's misfit is made from the finer grid's, whichever axis is halved and
+// however the sides divide, and the full grid gets only a few sweeps of its own: a coarse
+// grid that misplaced its points would leave its error in the answer. A plane is every
+// grid's exact answer, so it must come back at every node.
+TEST(SurfaceFill, APlaneComesBackOnEveryShapeOfGrid) {
+  const struct {
+    int rows, cols;
+    double aspect;
+  } cases[] = {
+      {101, 67, 1}, {64, 200, 1}, {200, 64, 1}, {7, 301, 1}, {301, 7, 1}, {90, 90, 0.3}, {90, 90, 3.7},
+  };
+  for (const auto& c : cases) {
+    SurfaceProblem p;
+    p.rows = c.rows;
+    p.cols = c.cols;
+    p.aspect = c.aspect;
+    p.interval = 10;
+    p.threads = 3;
+    p.lo.assign(static_cast<std::size_t>(c.rows) * c.cols, -HUGE_VALF);
+    p.hi.assign(static_cast<std::size_t>(c.rows) * c.cols, HUGE_VALF);
+    // Points strewn over the whole grid, off the nodes, the last row and column included.
+    for (int i = 0; i < c.rows; i += 3) {
+      for (int j = 0; j < c.cols; j += 4) {
+        const float u = std::fmin(static_cast<float>(i) + 0.37f, static_cast<float>(c.rows - 1));
+        const float v = std::fmin(static_cast<float>(j) + 0.61f, static_cast<float>(c.cols - 1));
+        p.points.push_back({u, v, 3 * u + 2 * v});
+      }
+    }
+    const std::vector<float> z = fill_surface(p);
+    ASSERT_EQ(z.size(), static_cast<std::size_t>(c.rows) * c.cols);
+    double worst = 0;
+    for (int i = 0; i < c.rows; ++i) {
+      for (int j = 0; j < c.cols; ++j) {
+        worst = std::max(worst, std::fabs(z[static_cast<std::size_t>(i) * c.cols + j] - (3.0 * i + 2.0 * j)));
+      }
+    }
+    EXPECT_LT(worst, 0.05) << c.rows << " x " << c.cols << " aspect " << c.aspect;
   }
 }
 
