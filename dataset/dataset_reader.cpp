@@ -52,7 +52,7 @@ void DatasetReader::close() {
 bool DatasetReader::refill(std::size_t n) {
   if (!file_) return false;
   if (!buffer_) {
-    buffer_ = std::make_unique<std::uint8_t[]>(capacity_);
+    buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(capacity_);
     window_ = cur_ = end_ = buffer_.get();
   }
   const std::size_t kept = available();
