@@ -264,7 +264,7 @@ void ContourGrid::fill(const BandSink& sink, const ProgressSink& progress) {
       }
     }
   }
-  order_by_row(problem.points, height);
+  order_by_row(problem.points, height, problem.threads);
   problem.lo = std::move(lo);
   problem.hi = std::move(hi);
   std::vector<float> value;

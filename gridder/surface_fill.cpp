@@ -573,12 +573,33 @@ int point_row(const SurfacePoint& s, int rows) {
   return std::clamp(static_cast<int>(std::floor(s.u)), 0, rows - 1);
 }
 
-void order_by_row(std::vector<SurfacePoint>& points, int rows) {
-  std::vector<std::size_t> first(static_cast<std::size_t>(rows) + 1, 0);
-  for (const SurfacePoint& s : points) ++first[static_cast<std::size_t>(point_row(s, rows)) + 1];
-  for (std::size_t r = 1; r < first.size(); ++r) first[r] += first[r - 1];
-  std::vector<SurfacePoint> ordered(points.size());
-  for (const SurfacePoint& s : points) ordered[first[static_cast<std::size_t>(point_row(s, rows))]++] = s;
+void order_by_row(std::vector<SurfacePoint>& points, int rows, int threads) {
+  // A counting sort in runs of points, one run a thread: each run's rows counted, each
+  // run's points of a row placed after the earlier runs' points of that row.
+  const std::size_t n = points.size();
+  const int runs = std::clamp(static_cast<int>(n / POINTS_PER_THREAD), 1, std::max(1, threads));
+  const auto run_of = [&](int t) { return std::pair{n * t / runs, n * (t + 1) / runs}; };
+  const std::size_t width = static_cast<std::size_t>(rows) + 1;
+  std::vector<std::size_t> at(width * runs, 0);  // run t's row r at at[t * width + r]
+  host::run_on_threads(runs, [&](int t) {
+    const auto [from, to] = run_of(t);
+    std::size_t* count = &at[width * t];
+    for (std::size_t k = from; k < to; ++k) ++count[point_row(points[k], rows)];
+  });
+  std::size_t next = 0;
+  for (std::size_t r = 0; r < width; ++r) {
+    for (std::size_t t = 0; t < static_cast<std::size_t>(runs); ++t) {
+      const std::size_t c = at[t * width + r];
+      at[t * width + r] = next;
+      next += c;
+    }
+  }
+  std::vector<SurfacePoint> ordered(n);
+  host::run_on_threads(runs, [&](int t) {
+    const auto [from, to] = run_of(t);
+    std::size_t* place = &at[width * t];
+    for (std::size_t k = from; k < to; ++k) ordered[place[point_row(points[k], rows)]++] = points[k];
+  });
   points = std::move(ordered);
 }
 
@@ -626,7 +647,7 @@ std::vector<float> fill_surface(const SurfaceProblem& p) {
   };
   if (!std::is_sorted(p.points.begin(), p.points.end(), by_row)) {
     ordered = p.points;
-    order_by_row(ordered, p.rows);
+    order_by_row(ordered, p.rows, p.threads);
     points = &ordered;
   }
   const RowStarts starts = row_starts(*points, p.rows);

@@ -42,5 +42,5 @@ std::vector<float> fill_surface(const SurfaceProblem& p);
 
 // The node row a point lies in (its cell's northern row, the last row for the last).
 int point_row(const SurfacePoint& s, int rows);
-// Orders the points by point_row, keeping their order within a row.
-void order_by_row(std::vector<SurfacePoint>& points, int rows);
+// Orders the points by point_row, keeping their order within a row, on up to `threads`.
+void order_by_row(std::vector<SurfacePoint>& points, int rows, int threads = 1);

@@ -106,4 +106,29 @@ TEST(SurfaceFill, APlaneComesBackOnEveryShapeOfGrid) {
   }
 }
 
+// Ordering in runs on several threads gives one thread's order: rows ascending, each
+// row's points in the order given (the points are numbered through z).
+TEST(SurfaceFill, OrderByRowKeepsTheGivenOrderOnAnyNumberOfThreads) {
+  constexpr int ROWS = 257;
+  std::vector<SurfacePoint> given;
+  unsigned x = 12345;
+  for (int k = 0; k < 100000; ++k) {
+    x = x * 1103515245u + 12345u;
+    const float u = static_cast<float>((x >> 8) % (ROWS * 4)) / 4.0f;  // some past the last row
+    given.push_back({u, 0.5f, static_cast<float>(k)});
+  }
+  std::vector<SurfacePoint> expected = given;
+  std::stable_sort(expected.begin(), expected.end(), [](const SurfacePoint& a, const SurfacePoint& b) {
+    return point_row(a, ROWS) < point_row(b, ROWS);
+  });
+  for (const int threads : {1, 2, 5, 15}) {
+    std::vector<SurfacePoint> points = given;
+    order_by_row(points, ROWS, threads);
+    ASSERT_EQ(points.size(), expected.size()) << threads;
+    for (std::size_t k = 0; k < points.size(); ++k) {
+      ASSERT_TRUE(same(points[k], expected[k])) << threads << " threads, at " << k;
+    }
+  }
+}
+
 }  // namespace
