@@ -77,26 +77,196 @@ void find_spikes(const std::vector<PixelPoint>& line, double shortest,
   }
 }
 
+using Span = ShapeScratch::Span;
+using Pairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
+bool overlap(const Span& a, const Span& b) {
+  return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
+}
+
+// Edges j < i that may cross: not neighbours along the line (the first and last edges of
+// a closed line are neighbours too).
+struct PairTest {
+  const std::vector<PixelPoint>& line;
+  std::size_t edges;
+  bool closed;
+  Pairs& seen;
+  void operator()(std::size_t j, std::size_t i) const {
+    if (i - j <= 1 || (closed && j == 0 && i == edges - 1)) return;
+    PixelPoint where{};
+    if (meet(line[j], line[j + 1], line[i], line[i + 1], where))
+      seen.emplace_back(static_cast<std::uint32_t>(j), static_cast<std::uint32_t>(i));
+  }
+};
+
 // Edges listed in square cells of about two median edges, in an open-addressed table of
 // the cells, each cell's edges in a list; an edge is tested against those already in
-// each of its cells as it goes in. The buffers are kept from one segment to the next,
-// and the table's slots are marked with the call that filled them, so that it is not
-// cleared for each segment.
-void find_crossings(const std::vector<PixelPoint>& line, double cell, std::vector<ShapeFault>& out,
-                    ShapeScratch& scratch) {
+// each of its cells as it goes in. The table's slots are marked with the call that
+// filled them, so that it is not cleared for each segment.
+void pairs_by_cells(std::size_t edges, std::size_t listed, ShapeScratch& scratch,
+                    const PairTest& test) {
   using Slot = ShapeScratch::Slot;
   std::vector<Slot>& table = scratch.table;
   std::uint32_t& stamp = scratch.stamp;
   std::vector<ShapeScratch::Node>& nodes = scratch.nodes;
+  // At most half full.
+  std::size_t size = 64;
+  while (size < 2 * listed) size *= 2;
+  if (table.size() < size || ++stamp == 0) {
+    table.assign(std::max(size, table.size()), Slot{0, -1, 0});
+    stamp = 1;
+  }
+  nodes.clear();
+  const std::size_t mask = size - 1;
+  for (std::size_t i = 0; i < edges; ++i) {
+    const Span sp = scratch.spans[i];
+    for (std::int64_t cy = sp.y0; cy <= sp.y1; ++cy) {
+      for (std::int64_t cx = sp.x0; cx <= sp.x1; ++cx) {
+        const std::uint64_t key =
+            static_cast<std::uint64_t>(cx) << 32 ^ static_cast<std::uint32_t>(cy);
+        std::size_t h = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+        while (table[h].stamp == stamp && table[h].cell != key) h = (h + 1) & mask;
+        Slot& at = table[h];
+        if (at.stamp != stamp) at = {key, -1, stamp};
+        for (std::int32_t k = at.first; k >= 0; k = nodes[static_cast<std::size_t>(k)].next)
+          test(nodes[static_cast<std::size_t>(k)].edge, i);  // an earlier edge
+        nodes.push_back({static_cast<std::uint32_t>(i), at.first});
+        at.first = static_cast<std::int32_t>(nodes.size() - 1);
+      }
+    }
+  }
+}
+
+// The same pairs as the cells give (those whose spans of cells overlap), found through
+// monotone chains: runs of listed edges along which x never turns back and y never
+// turns back. Along a chain the spans' sides move one way only, so the earlier edges of
+// a chain that overlap an edge are those just before it, and the edges of another chain
+// that overlap it are one interval of that chain. Chains are paired by their boxes,
+// which meet for few pairs but the chains that follow one another. False when the boxes
+// meet too often (a line that scribbles over itself): the cells are cheaper then.
+bool pairs_by_chains(std::size_t edges, ShapeScratch& scratch, const PairTest& test) {
+  const std::vector<PixelPoint>& line = test.line;
+  const std::vector<Span>& spans = scratch.spans;
+  std::vector<ShapeScratch::Chain>& chains = scratch.chains;
+  chains.clear();
+  for (std::size_t i = 0; i < edges; ++i) {
+    const Span& sp = spans[i];
+    if (sp.x1 < sp.x0) continue;  // not listed: tested with none
+    const PixelPoint &a = line[i], &b = line[i + 1];
+    const int dx = (b.x > a.x) - (b.x < a.x), dy = (b.y > a.y) - (b.y < a.y);
+    if (!chains.empty()) {
+      ShapeScratch::Chain& c = chains.back();
+      if (c.last + 1 == i && (dx == 0 || c.dx == 0 || dx == c.dx) &&
+          (dy == 0 || c.dy == 0 || dy == c.dy)) {
+        c.last = static_cast<std::uint32_t>(i);
+        if (c.dx == 0) c.dx = static_cast<std::int8_t>(dx);
+        if (c.dy == 0) c.dy = static_cast<std::int8_t>(dy);
+        c.box = {std::min(c.box.x0, sp.x0), std::max(c.box.x1, sp.x1),
+                 std::min(c.box.y0, sp.y0), std::max(c.box.y1, sp.y1)};
+        continue;
+      }
+    }
+    chains.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i),
+                      static_cast<std::int8_t>(dx), static_cast<std::int8_t>(dy), sp});
+  }
+
+  // Pairs of chains whose boxes meet, swept along x; given up past a budget.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>>& meeting = scratch.meeting;
+  std::vector<std::uint32_t>& order = scratch.order;
+  std::vector<std::uint32_t>& active = scratch.active;
+  meeting.clear();
+  order.resize(chains.size());
+  for (std::size_t k = 0; k < chains.size(); ++k) order[k] = static_cast<std::uint32_t>(k);
+  std::sort(order.begin(), order.end(), [&](std::uint32_t p, std::uint32_t q) {
+    return chains[p].box.x0 < chains[q].box.x0;
+  });
+  active.clear();
+  // Each comparison of boxes costs one, each pair that meets the edges of its shorter
+  // chain: at most about what listing every edge in its cells would cost.
+  const auto edges_of = [](const ShapeScratch::Chain& c) { return std::int64_t{c.last} - c.first + 1; };
+  std::int64_t budget = 2 * static_cast<std::int64_t>(edges) + 64;
+  for (const std::uint32_t k : order) {
+    const Span& box = chains[k].box;
+    std::size_t kept = 0;
+    for (const std::uint32_t o : active) {
+      if (chains[o].box.x1 < box.x0) continue;  // left behind for good
+      active[kept++] = o;
+      --budget;
+      if (overlap(chains[o].box, box)) {
+        meeting.emplace_back(std::min(o, k), std::max(o, k));
+        budget -= std::min(edges_of(chains[o]), edges_of(chains[k]));
+      }
+      if (budget < 0) return false;
+    }
+    active.resize(kept);
+    active.push_back(k);
+  }
+
+  // Within a chain: the earlier edges back to the first whose span misses this one.
+  for (const ShapeScratch::Chain& c : chains) {
+    for (std::size_t i = c.first + 2; i <= c.last; ++i) {
+      for (std::size_t j = i - 2;; --j) {
+        if (!overlap(spans[j], spans[i])) break;
+        test(j, i);
+        if (j == c.first) break;
+      }
+    }
+  }
+
+  // Across two chains: for each edge of the shorter, the interval of the longer whose
+  // spans overlap it, found by halving on each side in turn.
+  for (const auto& [p, q] : meeting) {
+    const bool longer_first = edges_of(chains[p]) >= edges_of(chains[q]);
+    const ShapeScratch::Chain& a = chains[longer_first ? p : q];
+    const ShapeScratch::Chain& b = chains[longer_first ? q : p];
+    for (std::size_t i = b.first; i <= b.last; ++i) {
+      const Span& s = spans[i];
+      if (!overlap(a.box, s)) continue;
+      std::size_t j0 = a.first, j1 = std::size_t{a.last} + 1;
+      // First index of [j0, j1) where `holds` stops holding, for one that holds on a prefix.
+      const auto end_of = [&](auto&& holds) {
+        std::size_t l = j0, h = j1;
+        while (l < h) {
+          const std::size_t m = l + (h - l) / 2;
+          if (holds(m)) l = m + 1; else h = m;
+        }
+        return l;
+      };
+      // Off one side: an edge whose span lies wholly below s's (`below`) or wholly above
+      // it (`above`). Along the chain the sides move one way (`up`: not down), so one
+      // holds for a prefix of [j0, j1) and the other for a suffix.
+      const auto cut = [&](auto&& below, auto&& above, bool up) {
+        if (up) {
+          j0 = end_of(below);
+          j1 = end_of([&](std::size_t j) { return !above(j); });
+        } else {
+          j0 = end_of(above);
+          j1 = end_of([&](std::size_t j) { return !below(j); });
+        }
+      };
+      cut([&](std::size_t j) { return spans[j].x1 < s.x0; },
+          [&](std::size_t j) { return spans[j].x0 > s.x1; }, a.dx >= 0);
+      cut([&](std::size_t j) { return spans[j].y1 < s.y0; },
+          [&](std::size_t j) { return spans[j].y0 > s.y1; }, a.dy >= 0);
+      for (std::size_t j = j0; j < j1; ++j) test(std::min(i, j), std::max(i, j));
+    }
+  }
+  return true;
+}
+
+void find_crossings(const std::vector<PixelPoint>& line, double cell, std::vector<ShapeFault>& out,
+                    ShapeScratch& scratch) {
   std::vector<std::pair<std::uint32_t, std::uint32_t>>& seen = scratch.seen;
-  std::vector<ShapeScratch::Span>& spans = scratch.spans;
+  std::vector<Span>& spans = scratch.spans;
   const std::size_t edges = line.size() - 1;
   const bool closed = line.front().x == line.back().x && line.front().y == line.back().y;
   const double per = 1.0 / cell;
   spans.resize(edges);
   std::size_t listed = 0;
+  bool finite = true;
   for (std::size_t i = 0; i < edges; ++i) {
     const PixelPoint &a = line[i], &b = line[i + 1];
+    finite = finite && std::isfinite(a.x) && std::isfinite(a.y);
     const std::int64_t x0 = saturating_cast<std::int32_t>(std::floor(std::min(a.x, b.x) * per));
     const std::int64_t x1 = saturating_cast<std::int32_t>(std::floor(std::max(a.x, b.x) * per));
     const std::int64_t y0 = saturating_cast<std::int32_t>(std::floor(std::min(a.y, b.y) * per));
@@ -116,37 +286,13 @@ void find_crossings(const std::vector<PixelPoint>& line, double cell, std::vecto
                 static_cast<std::int32_t>(y0), static_cast<std::int32_t>(y1)};
     listed += static_cast<std::size_t>(cells);
   }
-  // At most half full.
-  std::size_t size = 64;
-  while (size < 2 * listed) size *= 2;
-  if (table.size() < size || ++stamp == 0) {
-    table.assign(std::max(size, table.size()), Slot{0, -1, 0});
-    stamp = 1;
-  }
-  nodes.clear();
+  finite = finite && std::isfinite(line.back().x) && std::isfinite(line.back().y);
   seen.clear();
-  const std::size_t mask = size - 1;
-  for (std::size_t i = 0; i < edges; ++i) {
-    const ShapeScratch::Span sp = spans[i];
-    for (std::int64_t cy = sp.y0; cy <= sp.y1; ++cy) {
-      for (std::int64_t cx = sp.x0; cx <= sp.x1; ++cx) {
-        const std::uint64_t key =
-            static_cast<std::uint64_t>(cx) << 32 ^ static_cast<std::uint32_t>(cy);
-        std::size_t h = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
-        while (table[h].stamp == stamp && table[h].cell != key) h = (h + 1) & mask;
-        Slot& at = table[h];
-        if (at.stamp != stamp) at = {key, -1, stamp};
-        for (std::int32_t k = at.first; k >= 0; k = nodes[static_cast<std::size_t>(k)].next) {
-          const std::uint32_t j = nodes[static_cast<std::size_t>(k)].edge;  // j < i
-          if (i - j <= 1 || (closed && j == 0 && i == edges - 1)) continue;
-          PixelPoint where{};
-          if (meet(line[j], line[j + 1], line[i], line[i + 1], where))
-            seen.emplace_back(j, static_cast<std::uint32_t>(i));
-        }
-        nodes.push_back({static_cast<std::uint32_t>(i), at.first});
-        at.first = static_cast<std::int32_t>(nodes.size() - 1);
-      }
-    }
+  const PairTest test{line, edges, closed, seen};
+  // The chains lean on the order of finite points.
+  if (!finite || !pairs_by_chains(edges, scratch, test)) {
+    seen.clear();
+    pairs_by_cells(edges, listed, scratch, test);
   }
   std::sort(seen.begin(), seen.end());
   seen.erase(std::unique(seen.begin(), seen.end()), seen.end());

@@ -42,7 +42,15 @@ class ShapeScratch {
   std::uint32_t stamp = 0;
   std::vector<Node> nodes;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> seen;
+  struct Chain {
+    std::uint32_t first, last;  // edges
+    std::int8_t dx, dy;         // which way x and y go along it; 0: not yet either way
+    Span box;
+  };
   std::vector<Span> spans;
+  std::vector<Chain> chains;
+  std::vector<std::uint32_t> order, active;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> meeting;
 };
 
 void find_shape_faults(const std::vector<PixelPoint>& line, double min_edge,

@@ -2,7 +2,10 @@
 // segment, found alike however long the segments checked before with the same buffers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <random>
 #include <vector>
 
 #include "report/segment_shapes.h"
@@ -85,6 +88,128 @@ TEST(SegmentShapes, AVertexThatTurnsBackOnLongEdgesIsASpike) {
   EXPECT_EQ(found[0].at.x, 10.25);
   EXPECT_EQ(found[0].at.y, 30);
   EXPECT_NEAR(found[0].size, 30, 1e-9);
+}
+
+// Every crossing of a line with whole-numbered corners, by testing every pair of edges:
+// the orientations are exact, so a crossing inside both edges is exactly a sign change.
+std::vector<PixelPoint> every_crossing(const std::vector<PixelPoint>& line) {
+  const auto side = [](const PixelPoint& a, const PixelPoint& b, const PixelPoint& c) {
+    const double o = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    return (o > 0) - (o < 0);
+  };
+  const std::size_t edges = line.size() - 1;
+  const bool closed = line.front().x == line.back().x && line.front().y == line.back().y;
+  std::vector<PixelPoint> at;
+  for (std::size_t j = 0; j < edges; ++j) {
+    for (std::size_t i = j + 2; i < edges; ++i) {
+      if (closed && j == 0 && i == edges - 1) continue;
+      const PixelPoint &a = line[j], &b = line[j + 1], &c = line[i], &d = line[i + 1];
+      if (side(a, b, c) * side(a, b, d) >= 0 || side(c, d, a) * side(c, d, b) >= 0) continue;
+      const double rx = b.x - a.x, ry = b.y - a.y, sx = d.x - c.x, sy = d.y - c.y;
+      const double t = ((c.x - a.x) * sy - (c.y - a.y) * sx) / (rx * sy - ry * sx);
+      at.push_back({a.x + t * rx, a.y + t * ry});
+    }
+  }
+  return at;
+}
+
+// Lines of whole-numbered corners, no two in a row the same.
+void add(std::vector<PixelPoint>& line, PixelPoint p) {
+  if (line.empty() || p.x != line.back().x || p.y != line.back().y) line.push_back(p);
+}
+
+// Random steps of up to `step` along each axis.
+std::vector<PixelPoint> scribble(int points, int step, bool closed, std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> d(-step, step);
+  std::vector<PixelPoint> line{{0, 0}};
+  while (static_cast<int>(line.size()) < points)
+    add(line, {line.back().x + d(rng), line.back().y + d(rng)});
+  if (closed) line.push_back(line.front());
+  return line;
+}
+
+// Steps of one length that turn a little each time (by `bend` and up to `turn` more),
+// rounded: the line runs one way in x and y for many edges at a time.
+std::vector<PixelPoint> smooth(int points, double step, double turn, double bend,
+                               std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> d(-turn, turn);
+  std::vector<PixelPoint> line{{0, 0}};
+  double x = 0, y = 0, heading = 0;
+  while (static_cast<int>(line.size()) < points) {
+    heading += bend + d(rng);
+    x += step * std::cos(heading);
+    y += step * std::sin(heading);
+    add(line, {std::round(x), std::round(y)});
+  }
+  return line;
+}
+
+// A closed curve that loops through itself `lobes` times round (a hypotrochoid).
+std::vector<PixelPoint> rose(int points, int lobes) {
+  std::vector<PixelPoint> line;
+  for (int k = 0; k < points; ++k) {
+    const double a = 2 * M_PI * k / points;
+    add(line, {std::round(3000 * std::cos(a) + 1700 * std::cos(lobes * a)),
+               std::round(3000 * std::sin(a) - 1700 * std::sin(lobes * a))});
+  }
+  line.push_back(line.front());
+  return line;
+}
+
+TEST(SegmentShapes, EveryCrossingOfAWanderingLineIsFound) {
+  const struct {
+    const char* what;
+    std::vector<PixelPoint> line;
+  } cases[] = {
+      {"a short scribble", scribble(24, 3, false, 1)},
+      {"a scribble over a few cells, again and again", scribble(3000, 1, false, 5)},
+      {"a closed scribble", scribble(300, 2, true, 3)},
+      {"a smooth line that wanders across its far parts", smooth(3000, 20, 0.3, 0, 2)},
+      {"a smooth line that curls round and round", smooth(2000, 20, 0.1, 0.03, 4)},
+      {"a closed curve through itself", rose(4000, 4)},
+  };
+  ShapeScratch scratch;  // shared, as the walk of a dataset shares it
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<PixelPoint>& line = c.line;
+    std::vector<PixelPoint> expected = every_crossing(line);
+    std::vector<ShapeFault> found;
+    find_shape_faults(line, 1e9, found, scratch);  // no spikes: edges are shorter
+    std::vector<PixelPoint> at;
+    for (const ShapeFault& f : found) {
+      EXPECT_FALSE(f.spike);
+      at.push_back(f.at);
+    }
+    const auto before = [](const PixelPoint& p, const PixelPoint& q) {
+      return p.x != q.x ? p.x < q.x : p.y < q.y;
+    };
+    std::sort(at.begin(), at.end(), before);
+    std::sort(expected.begin(), expected.end(), before);
+    ASSERT_EQ(at.size(), expected.size());
+    EXPECT_GT(expected.size(), 0u);
+    for (std::size_t k = 0; k < at.size(); ++k) {
+      EXPECT_NEAR(at[k].x, expected[k].x, 1e-9);
+      EXPECT_NEAR(at[k].y, expected[k].y, 1e-9);
+    }
+  }
+}
+
+// Two runs of a thousand edges, each one way in x and y, the second back across the
+// first a few edges from its end.
+TEST(SegmentShapes, LongRunsThatMeetFarAlongTheLineCross) {
+  std::vector<PixelPoint> line;
+  for (int k = 0; k <= 1000; ++k) line.push_back({0.5 * k, 0.001 * k});
+  line.push_back({500.5, 3});
+  for (int k = 0; k <= 1000; ++k) line.push_back({500.25 - 0.5 * k * 0.01, 3 - 0.006 * k});
+  std::vector<ShapeFault> found;
+  find_shape_faults(line, 1e9, found);
+  const std::vector<PixelPoint> expected = every_crossing(line);
+  ASSERT_EQ(expected.size(), 1u);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_NEAR(found[0].at.x, expected[0].x, 1e-6);
+  EXPECT_NEAR(found[0].at.y, expected[0].y, 1e-6);
 }
 
 }  // namespace
