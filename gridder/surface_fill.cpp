@@ -104,7 +104,7 @@ void on_rows(int n, int threads, const F& f) {
   });
 }
 
-// The level at steps su, sv, with its ranges, but no cells yet.
+// The level at steps su, sv, without its cells or ranges yet.
 Level level_at(const SurfaceProblem& p, int su, int sv) {
   Level l;
   l.step_u = su;
@@ -113,11 +113,17 @@ Level level_at(const SurfaceProblem& p, int su, int sv) {
   l.tension = p.tension * su * su;
   l.rows = side(p.rows, su);
   l.cols = side(p.cols, sv);
+  return l;
+}
+
+// The level's ranges: the problem's own on the full grid, a copy of its nodes' on a coarser one.
+void take_ranges(Level& l, const SurfaceProblem& p) {
+  const int su = l.step_u, sv = l.step_v;
   const std::size_t n = static_cast<std::size_t>(l.rows) * l.cols;
   if (su == 1 && sv == 1) {
     l.lo = p.lo;
     l.hi = p.hi;
-    return l;
+    return;
   }
   l.own_lo.assign(n, -HUGE_VALF);
   l.own_hi.assign(n, HUGE_VALF);
@@ -132,7 +138,6 @@ Level level_at(const SurfaceProblem& p, int su, int sv) {
   }
   l.lo = l.own_lo;
   l.hi = l.own_hi;
-  return l;
 }
 
 // Numbers the cells of each cell row that `has(i, q)` marks (q its index), row by row,
@@ -444,7 +449,6 @@ class Meeting {
 // caller's thread tells the progress.
 void solve(Level& l, int sweeps, double tolerance, int threads, Work& work) {
   const int R = l.rows;
-  make_stencils(l, threads);
   threads = std::clamp(threads, 1, std::max(1, R / 6));
   struct alignas(64) Band {
     std::atomic<int> steps{0};  // thirds done
@@ -572,7 +576,7 @@ void order_by_row(std::vector<SurfacePoint>& points, int rows, int threads) {
   points = std::move(ordered);
 }
 
-std::vector<float> fill_surface(const SurfaceProblem& p) {
+std::vector<float> fill_surface(SurfaceProblem p) {
   const double tolerance = TOLERANCE * p.interval;
   const auto threads_for = [&](double nodes) {
     return std::clamp(static_cast<int>(nodes / NODES_PER_THREAD), 1, p.threads);
@@ -626,21 +630,29 @@ std::vector<float> fill_surface(const SurfaceProblem& p) {
   for (std::size_t k = 0; k < steps.size(); ++k) {
     work.total += sweeps_of(k) * nodes_at(steps[k]);
   }
-  // Every level's cells, finest first, each coarser one's from the one before.
+  // Every level's cells, finest first, each coarser one's from the one before, each
+  // level's cells then gathered into its nodes' stencils and let go; the points go once
+  // the finest cells are made.
   std::vector<Level> levels;
   levels.reserve(steps.size());
+  const auto to_stencils = [&](Level& l) { make_stencils(l, threads_for(nodes_at({l.step_u, l.step_v}))); };
   for (const auto& [su, sv] : steps) {
     Level l = level_at(p, su, sv);
     if (levels.empty()) {
       cells_from_points(l, p, *points, starts,
                         std::clamp(static_cast<int>(points->size() / POINTS_PER_THREAD), 1, p.threads));
+      std::vector<SurfacePoint>().swap(ordered);
+      std::vector<SurfacePoint>().swap(p.points);
     } else {
-      const Level& f = levels.back();
+      Level& f = levels.back();
       cells_from_finer(l, f, std::clamp(static_cast<int>(f.cells.size() / CELLS_PER_THREAD), 1, p.threads));
+      to_stencils(f);
     }
     levels.push_back(std::move(l));
   }
+  to_stencils(levels.back());
   Level* coarse = &levels.back();
+  take_ranges(*coarse, p);
   coarse->z.assign(static_cast<std::size_t>(coarse->rows) * coarse->cols, static_cast<float>(mean));
   for (std::size_t k = 0; k < coarse->z.size(); ++k) {
     coarse->z[k] = std::clamp(coarse->z[k], coarse->lo[k], coarse->hi[k]);
@@ -650,6 +662,7 @@ std::vector<float> fill_surface(const SurfaceProblem& p) {
     // Only the coarse surface is needed from here.
     release(*coarse);
     Level& fine = levels[k];
+    take_ranges(fine, p);
     prolong(*coarse, fine);
     std::vector<float>().swap(coarse->z);
     coarse = &fine;

@@ -37,8 +37,9 @@ struct SurfaceProblem {
   std::function<void(double)> progress;
 };
 
-// The surface's value at every node, row by row. Points in order of point_row cost no copy.
-std::vector<float> fill_surface(const SurfaceProblem& p);
+// The surface's value at every node, row by row. Points in order of point_row cost no copy;
+// the problem moved in lets its points go once they are summed into the grid's cells.
+std::vector<float> fill_surface(SurfaceProblem p);
 
 // The node row a point lies in (its cell's northern row, the last row for the last).
 int point_row(const SurfacePoint& s, int rows);
