@@ -268,7 +268,7 @@ void ContourGrid::fill(const BandSink& sink, const ProgressSink& progress) {
   problem.lo = std::move(lo);
   problem.hi = std::move(hi);
   std::vector<float> value;
-  if (!problem.points.empty()) value = fill_surface(problem);
+  if (!problem.points.empty()) value = fill_surface(std::move(problem));
   value.resize(n);
   for (std::size_t p = 0; p < n; ++p) {
     if (!inside[p]) value[p] = NODATA;

@@ -3,10 +3,10 @@
 // the points, with z_xx = (z[j-1] - 2 z[j] + z[j+1]) / a^2, z_yy the same down a column,
 // z_xy = (z[i][j] - z[i][j+1] - z[i+1][j] + z[i+1][j+1]) / a on each cell: the thin
 // plate's, whose only shapes of no energy are planes, so the surface is fixed wherever
-// three points not on a line are. Each bending term's residual is kept up to date as
-// nodes move; the points' misfit is summed per cell into a 4 x 4 quadratic form, so a
-// node's move costs its neighbours' terms and the four cells around it, however many
-// crossings they hold.
+// three points not on a line are. A node's move works out the bending terms it takes
+// part in from the 13 nodes around it; the points' misfit is summed per cell into a
+// 4 x 4 quadratic form, and the four cells around a node into a 3 x 3 stencil, so a
+// node's move costs the same however many crossings lie near it.
 #include "gridder/surface_fill.h"
 
 #include <algorithm>
@@ -52,7 +52,7 @@ struct Level {
   double tension = 0;  // the membrane's weight against the plate's, in this level's steps
   // Floats, as the grid is written, to halve the memory of a large grid; each move is
   // worked out in doubles.
-  std::vector<float> z, xx, yy, xy;
+  std::vector<float> z;
   // The nodes' ranges: the problem's own on the full grid, a copy of its nodes' on a
   // coarser one.
   std::span<const float> lo, hi;
@@ -104,7 +104,7 @@ void on_rows(int n, int threads, const F& f) {
   });
 }
 
-// The level at steps su, sv, with its ranges, but no cells yet.
+// The level at steps su, sv, without its cells or ranges yet.
 Level level_at(const SurfaceProblem& p, int su, int sv) {
   Level l;
   l.step_u = su;
@@ -113,11 +113,17 @@ Level level_at(const SurfaceProblem& p, int su, int sv) {
   l.tension = p.tension * su * su;
   l.rows = side(p.rows, su);
   l.cols = side(p.cols, sv);
+  return l;
+}
+
+// The level's ranges: the problem's own on the full grid, a copy of its nodes' on a coarser one.
+void take_ranges(Level& l, const SurfaceProblem& p) {
+  const int su = l.step_u, sv = l.step_v;
   const std::size_t n = static_cast<std::size_t>(l.rows) * l.cols;
   if (su == 1 && sv == 1) {
     l.lo = p.lo;
     l.hi = p.hi;
-    return l;
+    return;
   }
   l.own_lo.assign(n, -HUGE_VALF);
   l.own_hi.assign(n, HUGE_VALF);
@@ -132,7 +138,6 @@ Level level_at(const SurfaceProblem& p, int su, int sv) {
   }
   l.lo = l.own_lo;
   l.hi = l.own_hi;
-  return l;
 }
 
 // Numbers the cells of each cell row that `has(i, q)` marks (q its index), row by row,
@@ -315,22 +320,6 @@ void make_stencils(Level& l, int threads) {
   std::vector<Level::Cell>().swap(l.cells);
 }
 
-// Every residual of row i from z.
-void residual_row(Level& l, int i) {
-  const double a = l.aspect;
-  const int R = l.rows, C = l.cols;
-  const double ax = 1 / (a * a);
-  const auto z = [&](std::size_t q) { return static_cast<double>(l.z[q]); };
-  for (int j = 0; j < C; ++j) {
-    const std::size_t p = static_cast<std::size_t>(i) * C + j;
-    l.xx[p] = j > 0 && j < C - 1 ? static_cast<float>((z(p - 1) - 2 * z(p) + z(p + 1)) * ax) : 0;
-    l.yy[p] = i > 0 && i < R - 1 ? static_cast<float>(z(p - C) - 2 * z(p) + z(p + C)) : 0;
-    l.xy[p] = i < R - 1 && j < C - 1
-                  ? static_cast<float>((z(p) - z(p + 1) - z(p + C) + z(p + C + 1)) / a)
-                  : 0;
-  }
-}
-
 // Moves node (i, j) to its least energy, kept to its range; its move. Inner (the node
 // two or more steps from every edge) leaves out the edge tests.
 template <bool Inner>
@@ -339,18 +328,25 @@ double move_node(Level& l, int i, int j, double ax, double ac) {
   const auto has = [](bool there) { return Inner || there; };
   const std::size_t p = static_cast<std::size_t>(i) * C + j;
   double g = 0, h = 0;
+  // The bending terms the node takes part in, from the surface around it.
+  const float* z = l.z.data();
+  const auto zd = [&](std::ptrdiff_t d) { return static_cast<double>(z[static_cast<std::ptrdiff_t>(p) + d]); };
+  const std::ptrdiff_t c = C;
+  const auto xx = [&](std::ptrdiff_t q) { return (zd(q - 1) - 2 * zd(q) + zd(q + 1)) * ax; };
+  const auto yy = [&](std::ptrdiff_t q) { return zd(q - c) - 2 * zd(q) + zd(q + c); };
+  const auto xy = [&](std::ptrdiff_t q) { return (zd(q) - zd(q + 1) - zd(q + c) + zd(q + c + 1)) * ac; };
   // z_xx at j-1, j, j+1 where defined.
-  if (has(j >= 2)) g += ax * l.xx[p - 1], h += ax * ax;
-  if (has(j >= 1 && j <= C - 2)) g += -2 * ax * l.xx[p], h += 4 * ax * ax;
-  if (has(j <= C - 3)) g += ax * l.xx[p + 1], h += ax * ax;
-  if (has(i >= 2)) g += l.yy[p - C], h += 1;
-  if (has(i >= 1 && i <= R - 2)) g += -2 * l.yy[p], h += 4;
-  if (has(i <= R - 3)) g += l.yy[p + C], h += 1;
+  if (has(j >= 2)) g += ax * xx(-1), h += ax * ax;
+  if (has(j >= 1 && j <= C - 2)) g += -2 * ax * xx(0), h += 4 * ax * ax;
+  if (has(j <= C - 3)) g += ax * xx(1), h += ax * ax;
+  if (has(i >= 2)) g += yy(-c), h += 1;
+  if (has(i >= 1 && i <= R - 2)) g += -2 * yy(0), h += 4;
+  if (has(i <= R - 3)) g += yy(c), h += 1;
   // The four cells around the node, weight 2.
-  if (has(i >= 1 && j >= 1)) g += 2 * ac * l.xy[p - C - 1], h += 2 * ac * ac;
-  if (has(i >= 1 && j <= C - 2)) g -= 2 * ac * l.xy[p - C], h += 2 * ac * ac;
-  if (has(i <= R - 2 && j >= 1)) g -= 2 * ac * l.xy[p - 1], h += 2 * ac * ac;
-  if (has(i <= R - 2 && j <= C - 2)) g += 2 * ac * l.xy[p], h += 2 * ac * ac;
+  if (has(i >= 1 && j >= 1)) g += 2 * ac * xy(-c - 1), h += 2 * ac * ac;
+  if (has(i >= 1 && j <= C - 2)) g -= 2 * ac * xy(-c), h += 2 * ac * ac;
+  if (has(i <= R - 2 && j >= 1)) g -= 2 * ac * xy(-1), h += 2 * ac * ac;
+  if (has(i <= R - 2 && j <= C - 2)) g += 2 * ac * xy(0), h += 2 * ac * ac;
   if (l.tension > 0) {
     // The membrane's pull: each edge's squared slope.
     double across = 0, along = 0;
@@ -395,22 +391,11 @@ double move_node(Level& l, int i, int j, double ax, double ac) {
   const double dz = now - old;
   if (dz == 0) return 0;
   l.z[p] = now;
-  const auto add = [](float& r, double d) { r = static_cast<float>(r + d); };
-  if (has(j >= 2)) add(l.xx[p - 1], ax * dz);
-  if (has(j >= 1 && j <= C - 2)) add(l.xx[p], -2 * ax * dz);
-  if (has(j <= C - 3)) add(l.xx[p + 1], ax * dz);
-  if (has(i >= 2)) add(l.yy[p - C], dz);
-  if (has(i >= 1 && i <= R - 2)) add(l.yy[p], -2 * dz);
-  if (has(i <= R - 3)) add(l.yy[p + C], dz);
-  if (has(i >= 1 && j >= 1)) add(l.xy[p - C - 1], ac * dz);
-  if (has(i >= 1 && j <= C - 2)) add(l.xy[p - C], -ac * dz);
-  if (has(i <= R - 2 && j >= 1)) add(l.xy[p - 1], -ac * dz);
-  if (has(i <= R - 2 && j <= C - 2)) add(l.xy[p], ac * dz);
   return std::fabs(dz);
 }
 
-// Moves every node of row i; the largest move. A node's move reads and writes only the
-// terms of rows i-1 to i+1, so rows three apart can move at once.
+// Moves every node of row i; the largest move. A node's move reads rows i-2 to i+2 and
+// writes only itself, so rows three apart can move at once.
 double sweep_row(Level& l, int i) {
   const double a = l.aspect;
   const int R = l.rows, C = l.cols;
@@ -457,24 +442,20 @@ class Meeting {
 };
 
 // One team of threads for a level's whole solve, each with its own band of rows. A sweep
-// moves the rows of each third in turn (rows three apart touch no common term, so each
+// moves the rows of each third in turn (a row reads none of the rows three apart, so each
 // third's order is free and the result the same on any number of threads); a row's move
-// touches terms two rows away at most, so a band starts a third once the bands beside it
+// reads two rows away at most, so a band starts a third once the bands beside it
 // have finished the third before, and the whole team meets only at the sweep's end. The
 // caller's thread tells the progress.
 void solve(Level& l, int sweeps, double tolerance, int threads, Work& work) {
   const int R = l.rows;
-  make_stencils(l, threads);
-  l.xx.resize(l.z.size());
-  l.yy.resize(l.z.size());
-  l.xy.resize(l.z.size());
   threads = std::clamp(threads, 1, std::max(1, R / 6));
   struct alignas(64) Band {
-    std::atomic<int> steps{0};  // thirds (and refreshes) done
+    std::atomic<int> steps{0};  // thirds done
     double move = 0;            // the largest move of this sweep
   };
   std::vector<Band> bands(static_cast<std::size_t>(threads));
-  bool finished = false, refresh_next = false;
+  bool finished = false;
   int sweep = 0;
   std::exception_ptr thrown;
   Meeting meet;
@@ -484,8 +465,6 @@ void solve(Level& l, int sweeps, double tolerance, int threads, Work& work) {
     double m = 0;
     for (Band& b : bands) m = std::max(m, b.move), b.move = 0;
     finished = thrown || m < tolerance || sweep >= sweeps;
-    // Rounding in the kept residuals grows; they start afresh now and then.
-    refresh_next = sweep % 20 == 0;
   };
   host::run_team(threads, [&](int t, int size) {
     Band& mine = bands[static_cast<std::size_t>(t)];
@@ -505,12 +484,7 @@ void solve(Level& l, int sweeps, double tolerance, int threads, Work& work) {
       mine.steps.store(++steps, std::memory_order_release);
       mine.steps.notify_all();
     };
-    for (bool refresh = true, done = false; !done;) {
-      if (refresh) {
-        step([&] {
-          for (int i = from; i < to; ++i) residual_row(l, i);
-        });
-      }
+    for (bool done = false; !done;) {
       for (int third = 0; third < 3; ++third) {
         step([&] {
           for (int i = from + (third - from % 3 + 3) % 3; i < to; i += 3) {
@@ -520,7 +494,6 @@ void solve(Level& l, int sweeps, double tolerance, int threads, Work& work) {
       }
       meet.wait(size, account);
       done = finished;
-      refresh = refresh_next;
       if (t == 0 && !thrown) {
         // Told while the others go on; what it throws ends the solve at the next meeting.
         try {
@@ -536,7 +509,7 @@ void solve(Level& l, int sweeps, double tolerance, int threads, Work& work) {
 
 // Frees everything of a solved level but its surface.
 void release(Level& l) {
-  for (auto* v : {&l.xx, &l.yy, &l.xy, &l.own_lo, &l.own_hi}) std::vector<float>().swap(*v);
+  for (auto* v : {&l.own_lo, &l.own_hi}) std::vector<float>().swap(*v);
   l.lo = l.hi = {};
   std::vector<int>().swap(l.cell_of);
   std::vector<Level::Cell>().swap(l.cells);
@@ -603,7 +576,7 @@ void order_by_row(std::vector<SurfacePoint>& points, int rows, int threads) {
   points = std::move(ordered);
 }
 
-std::vector<float> fill_surface(const SurfaceProblem& p) {
+std::vector<float> fill_surface(SurfaceProblem p) {
   const double tolerance = TOLERANCE * p.interval;
   const auto threads_for = [&](double nodes) {
     return std::clamp(static_cast<int>(nodes / NODES_PER_THREAD), 1, p.threads);
@@ -657,21 +630,29 @@ std::vector<float> fill_surface(const SurfaceProblem& p) {
   for (std::size_t k = 0; k < steps.size(); ++k) {
     work.total += sweeps_of(k) * nodes_at(steps[k]);
   }
-  // Every level's cells, finest first, each coarser one's from the one before.
+  // Every level's cells, finest first, each coarser one's from the one before, each
+  // level's cells then gathered into its nodes' stencils and let go; the points go once
+  // the finest cells are made.
   std::vector<Level> levels;
   levels.reserve(steps.size());
+  const auto to_stencils = [&](Level& l) { make_stencils(l, threads_for(nodes_at({l.step_u, l.step_v}))); };
   for (const auto& [su, sv] : steps) {
     Level l = level_at(p, su, sv);
     if (levels.empty()) {
       cells_from_points(l, p, *points, starts,
                         std::clamp(static_cast<int>(points->size() / POINTS_PER_THREAD), 1, p.threads));
+      std::vector<SurfacePoint>().swap(ordered);
+      std::vector<SurfacePoint>().swap(p.points);
     } else {
-      const Level& f = levels.back();
+      Level& f = levels.back();
       cells_from_finer(l, f, std::clamp(static_cast<int>(f.cells.size() / CELLS_PER_THREAD), 1, p.threads));
+      to_stencils(f);
     }
     levels.push_back(std::move(l));
   }
+  to_stencils(levels.back());
   Level* coarse = &levels.back();
+  take_ranges(*coarse, p);
   coarse->z.assign(static_cast<std::size_t>(coarse->rows) * coarse->cols, static_cast<float>(mean));
   for (std::size_t k = 0; k < coarse->z.size(); ++k) {
     coarse->z[k] = std::clamp(coarse->z[k], coarse->lo[k], coarse->hi[k]);
@@ -681,6 +662,7 @@ std::vector<float> fill_surface(const SurfaceProblem& p) {
     // Only the coarse surface is needed from here.
     release(*coarse);
     Level& fine = levels[k];
+    take_ranges(fine, p);
     prolong(*coarse, fine);
     std::vector<float>().swap(coarse->z);
     coarse = &fine;

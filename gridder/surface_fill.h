@@ -6,11 +6,13 @@
 // linear blend to its level), each node kept to the range the lines through it allow.
 //
 // Solved coarse to fine: on coarser grids made by halving one axis at a time (the one of
-// the shorter ground step), each crossing tied to the four nodes around it bilinearly,
+// the shorter ground step), each crossing tied to the four nodes around it bilinearly
+// (summed once on the full grid, each coarser grid's sums made from the finer grid's),
 // each grid's answer the next one's start, every grid by projected Gauss-Seidel sweeps
-// (each node moved to its least energy, then into its range), which for a convex energy
-// and box constraints converges to the minimum. Rows three apart move at once, on as
-// many threads as the grid is large enough for; the result does not depend on how many.
+// (each node moved to its least energy, then into its range), a fixed schedule of them
+// rather than to the end: the coarse grids' broad shape, carried up, is what keeps the
+// surface close to the ground. Rows three apart move at once, on as many threads as the
+// grid is large enough for; the result does not depend on how many.
 #pragma once
 
 #include <cstddef>
@@ -37,8 +39,9 @@ struct SurfaceProblem {
   std::function<void(double)> progress;
 };
 
-// The surface's value at every node, row by row. Points in order of point_row cost no copy.
-std::vector<float> fill_surface(const SurfaceProblem& p);
+// The surface's value at every node, row by row. Points in order of point_row cost no copy;
+// the problem moved in lets its points go once they are summed into the grid's cells.
+std::vector<float> fill_surface(SurfaceProblem p);
 
 // The node row a point lies in (its cell's northern row, the last row for the last).
 int point_row(const SurfacePoint& s, int rows);

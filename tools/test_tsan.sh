@@ -14,6 +14,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DISOCHECK_WER
 cmake --build "$build" --target "${suites[@]}"
 labels=$(IFS='|'; echo "${suites[*]}")
 # A race is a failure, reported with both threads' stacks; tsan.supp names the few
-# reports that lie in other libraries.
-TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=$PWD/tools/tsan.supp" \
+# reports that lie in other libraries. Death tests fork while the worker pool's parked
+# threads live on, and their children start threads of their own: die_after_fork=0 lets
+# them (the programs themselves never fork without exec).
+TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 die_after_fork=0 suppressions=$PWD/tools/tsan.supp" \
   ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -L "^(${labels})\$"

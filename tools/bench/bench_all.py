@@ -215,8 +215,12 @@ class Setup:
                 sys.exit("missing %s: build %s first (Release)" % (p, build))
         os.makedirs(work, exist_ok=True)
         self.script = os.path.join(work, "map.script")
+        # Each run makes its snapshot anew, as a first run does: replacing the last run's
+        # file would time the file system's flush of a file renamed over another.
+        self.snap = os.path.join(work, "map.png")
+        self.fresh = "rm -f %s" % self.snap
         with open(self.script, "w") as f:
-            f.write(MAP_SCRIPT.format(png=os.path.join(work, "map.png")))
+            f.write(MAP_SCRIPT.format(png=self.snap))
         # One segment holds at most 32767 points and a file 32767 segments.
         for name, points, per in [("d1", 1000000, 200), ("d10", 10000000, 2000),
                                   ("d100", 100000000, 20000)]:
@@ -236,11 +240,11 @@ class Setup:
 
     def map_commands(self, name):
         cmds = [("isocheck map", "%s --script %s" % (self.isocheck, self.script),
-                 self.folder(name), None)]
+                 self.folder(name), self.fresh)]
         if self.before:
             cmds.append(("isocheck map (before)", "%s --script %s" % (
                 os.path.join(self.before, "control", "isocheck"), self.script),
-                self.folder(name), None))
+                self.folder(name), self.fresh))
         return cmds
 
 
@@ -264,7 +268,7 @@ def row_report(s, args):
     cmds = []
     for name, size in [("d10", "10 M"), ("d100", "100 M")]:
         cmds.append(("map %s" % size, "%s --script %s" % (s.isocheck, s.script),
-                     s.folder(name), None))
+                     s.folder(name), s.fresh))
         cmds.append(("isocheck-report %s" % size, "%s -q --exit-zero BIG" % s.report,
                      s.folder(name), None))
         if s.before:

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -176,6 +179,32 @@ TEST(IndexedPng, AFileAlreadyThereIsReplacedWhole) {
     ASSERT_TRUE(
         write_indexed_png(dir.file("snap.png"), p.width, p.height, p.pixels.data(), palette));
     EXPECT_TRUE(file_contents(dir.file("snap.png")) == want);
+  }
+}
+
+// A write that fails midway (here the file-size limit, as a full disk would) is refused
+// and leaves the old snapshot byte for byte, with nothing else in its folder; both
+// writers, ours and libpng's (small pictures go to libpng).
+TEST(IndexedPng, AFailedWriteLeavesTheOldFileAndNothingElse) {
+  const auto palette = palette_of(256);
+  const Picture pictures[] = {map_like(), blank(8, 8, 4, 1)};
+  for (const Picture& p : pictures) {
+    SCOPED_TRACE(p.width);
+    TempDir dir;
+    dir.write("snap.png", "old snapshot");
+    const auto write_under_limit = [&] {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{40, 40};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      return write_indexed_png(dir.file("snap.png"), p.width, p.height, p.pixels.data(), palette);
+    };
+    EXPECT_EXIT(std::_Exit(write_under_limit() ? 0 : 7), testing::ExitedWithCode(7), "");
+    EXPECT_EQ(file_contents(dir.file("snap.png")), "old snapshot");
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      names.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"snap.png"});
   }
 }
 
