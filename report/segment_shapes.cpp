@@ -263,14 +263,8 @@ void find_crossings(const std::vector<PixelPoint>& line, double cell, std::vecto
   const double per = 1.0 / cell;
   spans.resize(edges);
   std::size_t listed = 0;
-  bool finite = true;
-  for (std::size_t i = 0; i < edges; ++i) {
-    const PixelPoint &a = line[i], &b = line[i + 1];
-    finite = finite && std::isfinite(a.x) && std::isfinite(a.y);
-    const std::int64_t x0 = saturating_cast<std::int32_t>(std::floor(std::min(a.x, b.x) * per));
-    const std::int64_t x1 = saturating_cast<std::int32_t>(std::floor(std::max(a.x, b.x) * per));
-    const std::int64_t y0 = saturating_cast<std::int32_t>(std::floor(std::min(a.y, b.y) * per));
-    const std::int64_t y1 = saturating_cast<std::int32_t>(std::floor(std::max(a.y, b.y) * per));
+  const auto list = [&](std::size_t i, std::int64_t x0, std::int64_t x1, std::int64_t y0,
+                        std::int64_t y1) {
     // Each side first: saturated cells span up to 2^32, whose square overflows; a NaN
     // end can order a side backwards, which would count negative cells and leave the
     // table too small for the rest (its probe would never end).
@@ -280,13 +274,34 @@ void find_crossings(const std::vector<PixelPoint>& line, double cell, std::vecto
     // walked, up to 2^32 of them).
     if (cells > 64) {
       spans[i] = {1, 0, 1, 0};
-      continue;
+      return;
     }
     spans[i] = {static_cast<std::int32_t>(x0), static_cast<std::int32_t>(x1),
                 static_cast<std::int32_t>(y0), static_cast<std::int32_t>(y1)};
     listed += static_cast<std::size_t>(cells);
+  };
+  const auto cell_of = [per](double v) {
+    return std::int64_t{saturating_cast<std::int32_t>(std::floor(v * per))};
+  };
+  const bool finite = std::all_of(line.begin(), line.end(), [](const PixelPoint& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+  });
+  if (finite) {
+    // The cell of the lesser end is the lesser cell: each point's cell is found once.
+    std::int64_t ax = cell_of(line[0].x), ay = cell_of(line[0].y);
+    for (std::size_t i = 0; i < edges; ++i) {
+      const std::int64_t bx = cell_of(line[i + 1].x), by = cell_of(line[i + 1].y);
+      list(i, std::min(ax, bx), std::max(ax, bx), std::min(ay, by), std::max(ay, by));
+      ax = bx;
+      ay = by;
+    }
+  } else {
+    for (std::size_t i = 0; i < edges; ++i) {
+      const PixelPoint &a = line[i], &b = line[i + 1];
+      list(i, cell_of(std::min(a.x, b.x)), cell_of(std::max(a.x, b.x)),
+           cell_of(std::min(a.y, b.y)), cell_of(std::max(a.y, b.y)));
+    }
   }
-  finite = finite && std::isfinite(line.back().x) && std::isfinite(line.back().y);
   seen.clear();
   const PairTest test{line, edges, closed, seen};
   // The chains lean on the order of finite points.
@@ -308,11 +323,17 @@ void find_crossings(const std::vector<PixelPoint>& line, double cell, std::vecto
 void find_shape_faults(const std::vector<PixelPoint>& points, double min_edge,
                        std::vector<ShapeFault>& out, ShapeScratch& scratch) {
   // A point given twice in a row is no edge: the edges on either side would meet there.
-  std::vector<PixelPoint>& line = scratch.line;
-  line.clear();
-  for (const PixelPoint& p : points) {
-    if (line.empty() || p.x != line.back().x || p.y != line.back().y) line.push_back(p);
+  // Most lines have none, and are taken as they are.
+  const auto same = [](const PixelPoint& p, const PixelPoint& q) { return p.x == q.x && p.y == q.y; };
+  const bool twice = std::adjacent_find(points.begin(), points.end(), same) != points.end();
+  std::vector<PixelPoint>& copy = scratch.line;
+  if (twice) {
+    copy.clear();
+    for (const PixelPoint& p : points) {
+      if (copy.empty() || !same(p, copy.back())) copy.push_back(p);
+    }
   }
+  const std::vector<PixelPoint>& line = twice ? copy : points;
   if (line.size() < 3) return;
   const double typical = median_edge(line);
   find_spikes(line, std::max(SPIKE_EDGES * typical, min_edge), out);
