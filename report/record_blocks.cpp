@@ -81,19 +81,29 @@ RecordBlocks::RecordBlocks(const Dataset& data, const std::vector<bool>& picked)
           whole = false;  // the file shrank: its reader meets that
           break;
         }
-        for (int i = 0; i < take; ++i) {
-          const float lat =
-              load_f32le(bytes.get() + static_cast<std::size_t>(i) * POINT_BYTES + POINT_LAT);
-          if (!std::isfinite(lat)) continue;
+        const std::uint8_t* at = bytes.get() + POINT_LAT;
+        // Run by run: the points of run k from this read, the first of a run (but the
+        // first run's) also the end of the run before it.
+        for (int i = 0; i < take;) {
           const int p = from + i;
-          // The run it begins, and the run before it, which ends on it.
           const int k = std::min(p / BLOCK_POINTS, last_run);
-          lo[k] = std::min(lo[k], lat);
-          hi[k] = std::max(hi[k], lat);
-          if (p % BLOCK_POINTS == 0 && p > 0 && p / BLOCK_POINTS == k) {
-            lo[k - 1] = std::min(lo[k - 1], lat);
-            hi[k - 1] = std::max(hi[k - 1], lat);
+          const int end = k == last_run ? take : std::min(take, (k + 1) * BLOCK_POINTS - from);
+          if (p == k * BLOCK_POINTS && k > 0) {
+            const float lat = load_f32le(at + static_cast<std::size_t>(i) * POINT_BYTES);
+            if (std::isfinite(lat)) {
+              lo[k - 1] = std::min(lo[k - 1], lat);
+              hi[k - 1] = std::max(hi[k - 1], lat);
+            }
           }
+          float l = lo[k], h = hi[k];
+          for (; i < end; ++i) {
+            const float lat = load_f32le(at + static_cast<std::size_t>(i) * POINT_BYTES);
+            if (!std::isfinite(lat)) continue;
+            l = std::min(l, lat);
+            h = std::max(h, lat);
+          }
+          lo[k] = l;
+          hi[k] = h;
         }
         from += take;
       }
