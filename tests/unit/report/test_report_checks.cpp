@@ -15,15 +15,15 @@
 #include "dataset/dataset_files.h"
 #include "host/saturating_cast.h"
 #include "platform/headless.h"
-#include "section/crossing_bundle.h"
-#include "section/line_profile.h"
 #include "profile/profile_editor.h"
 #include "profile/profile_views.h"
-#include "section/spline.h"
 #include "report/contour_meetings.h"
 #include "report/meeting_rule.h"
 #include "report/profile_checks.h"
 #include "report/report_view.h"
+#include "section/crossing_bundle.h"
+#include "section/line_profile.h"
+#include "section/spline.h"
 #include "tests/e2e/e2e_common.h"
 #include "tests/support/png_read.h"
 #include "tests/support/run_binary.h"
@@ -169,6 +169,42 @@ std::vector<std::tuple<std::int32_t, std::int32_t, double, double>> all_pairs(
   return found;
 }
 
+// The meetings found in bands of each size and on each number of threads are those of
+// every pair of edges, at least `least` of them, each with its levels and kind.
+struct BandCase {
+  long band_points;
+  int threads;
+};
+
+void expect_meetings_of_every_pair(const std::string& base,
+                                   const std::vector<FixtureSegment>& segments, std::size_t least,
+                                   std::initializer_list<BandCase> cases) {
+  write_dataset(base, segments);
+  platform::use_headless("idle 10\n");
+  ReportOptions options;
+  options.base = base;
+  const ReportView view = make_view(options, Dataset(options.base));
+  const auto expected = all_pairs(segments, view);
+  ASSERT_GT(expected.size(), least);
+  for (const BandCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.band_points << " points a band, " << c.threads);
+    std::vector<Finding> found;
+    find_contour_meetings(Dataset(base), view, found, {}, c.band_points, c.threads);
+    ASSERT_EQ(found.size(), expected.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      const auto [a, b, lat, lon] = expected[i];
+      EXPECT_EQ(found[i].segment_a, a);
+      EXPECT_EQ(found[i].segment_b, b);
+      EXPECT_EQ(found[i].lat, lat);
+      EXPECT_EQ(found[i].lon, lon);
+      EXPECT_EQ(found[i].z_a, static_cast<float>(segments[static_cast<std::size_t>(a)].z));
+      EXPECT_EQ(found[i].z_b, static_cast<float>(segments[static_cast<std::size_t>(b)].z));
+      EXPECT_EQ(found[i].kind,
+                found[i].z_a == found[i].z_b ? FindingKind::duplicate : FindingKind::crossing);
+    }
+  }
+}
+
 TEST(ReportChecks, CrossingsAreThoseOfEveryPairOfEdges) {
   const std::string dir = fixture_folder("report_pairs");
   const std::string base = dir + "/RANDOM";
@@ -197,34 +233,8 @@ TEST(ReportChecks, CrossingsAreThoseOfEveryPairOfEdges) {
     if (j == 41) s.points[7] = {std::numeric_limits<float>::quiet_NaN(), 11.0f};
     segments.push_back(s);
   }
-  write_dataset(base, segments);
-  platform::use_headless("idle 10\n");
-  ReportOptions options;
-  options.base = base;
-  const ReportView view = make_view(options, Dataset(options.base));
-  const auto expected = all_pairs(segments, view);
-  ASSERT_GT(expected.size(), 200u);
-  struct Case {
-    long band_points;
-    int threads;
-  } cases[] = {{MEETING_BAND_POINTS, 1}, {MEETING_BAND_POINTS, 8}, {300, 3}, {20, 1}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.band_points << " points a band, " << c.threads);
-    std::vector<Finding> found;
-    find_contour_meetings(Dataset(base), view, found, {}, c.band_points, c.threads);
-    ASSERT_EQ(found.size(), expected.size());
-    for (std::size_t i = 0; i < found.size(); ++i) {
-      const auto [a, b, lat, lon] = expected[i];
-      EXPECT_EQ(found[i].segment_a, a);
-      EXPECT_EQ(found[i].segment_b, b);
-      EXPECT_EQ(found[i].lat, lat);
-      EXPECT_EQ(found[i].lon, lon);
-      EXPECT_EQ(found[i].z_a, static_cast<float>(segments[static_cast<std::size_t>(a)].z));
-      EXPECT_EQ(found[i].z_b, static_cast<float>(segments[static_cast<std::size_t>(b)].z));
-      EXPECT_EQ(found[i].kind,
-                found[i].z_a == found[i].z_b ? FindingKind::duplicate : FindingKind::crossing);
-    }
-  }
+  expect_meetings_of_every_pair(
+      base, segments, 200, {{MEETING_BAND_POINTS, 1}, {MEETING_BAND_POINTS, 8}, {300, 3}, {20, 1}});
 }
 
 // Long lines that wander up and down across many thin bands: each band reads only the
@@ -252,30 +262,8 @@ TEST(ReportChecks, CrossingsOfLongLinesAreThoseOfEveryPairInThinBands) {
     if (j == 5) s.points[700] = {std::numeric_limits<float>::quiet_NaN(), 11.0f};
     segments.push_back(s);
   }
-  write_dataset(base, segments);
-  platform::use_headless("idle 10\n");
-  ReportOptions options;
-  options.base = base;
-  const ReportView view = make_view(options, Dataset(options.base));
-  const auto expected = all_pairs(segments, view);
-  ASSERT_GT(expected.size(), 20u);
-  struct Case {
-    long band_points;
-    int threads;
-  } cases[] = {{MEETING_BAND_POINTS, 1}, {600, 1}, {600, 8}, {90, 3}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.band_points << " points a band, " << c.threads);
-    std::vector<Finding> found;
-    find_contour_meetings(Dataset(base), view, found, {}, c.band_points, c.threads);
-    ASSERT_EQ(found.size(), expected.size());
-    for (std::size_t i = 0; i < found.size(); ++i) {
-      const auto [a, b, lat, lon] = expected[i];
-      EXPECT_EQ(found[i].segment_a, a);
-      EXPECT_EQ(found[i].segment_b, b);
-      EXPECT_EQ(found[i].lat, lat);
-      EXPECT_EQ(found[i].lon, lon);
-    }
-  }
+  expect_meetings_of_every_pair(base, segments, 20,
+                                {{MEETING_BAND_POINTS, 1}, {600, 1}, {600, 8}, {90, 3}});
 }
 
 }  // namespace
