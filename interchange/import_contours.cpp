@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -125,21 +124,7 @@ void import_contours(const ImportOptions& o) {
   std::vector<DatasetPoint> points;
   while (source.next(line)) {
     progress.stop_if_cancelled();
-    const double scaled = line.z * o.z_scale;
-    const double z = std::round(scaled);
-    if (!(z >= std::numeric_limits<std::int32_t>::min() &&
-          z <= std::numeric_limits<std::int32_t>::max())) {
-      throw std::runtime_error("Z " + number_text(line.z) + " of feature " +
-                               std::to_string(line.fid) + (o.z_scale != 1 ? " (scaled)" : "") +
-                               " does not fit in a 32-bit whole number");
-    }
-    if (z != scaled) {
-      ++t.rounded;
-      for (std::size_t k = 0; k < SUGGESTED_SCALES.size(); ++k) {
-        t.whole_at[k] = t.whole_at[k] && is_whole(scaled * SUGGESTED_SCALES[k]);
-      }
-    }
-    const auto zi = static_cast<std::int32_t>(z);
+    const std::int32_t zi = stored_level(line, o.z_scale, t.rounded, t.whole_at);
     if (t.segments == 0 || zi < t.zmin) t.zmin = zi;
     if (t.segments == 0 || zi > t.zmax) t.zmax = zi;
 

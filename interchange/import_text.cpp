@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <stdexcept>
 
 std::string thousands(std::int64_t v) {
   const std::string digits = std::to_string(v < 0 ? -v : v);
@@ -59,4 +61,23 @@ void warn_of_rounded_levels(double z_scale, std::int64_t rounded,
   std::fprintf(stderr,
                "isocheck-import: warning: rounding changed %s Z %s to whole numbers; give %s\n",
                thousands(rounded).c_str(), rounded == 1 ? "value" : "values", hint.c_str());
+}
+
+std::int32_t stored_level(const gis::SourceLine& line, double z_scale, std::int64_t& rounded,
+                          std::array<bool, SUGGESTED_SCALES.size()>& whole_at) {
+  const double scaled = line.z * z_scale;
+  const double z = std::round(scaled);
+  if (!(z >= std::numeric_limits<std::int32_t>::min() &&
+        z <= std::numeric_limits<std::int32_t>::max())) {
+    throw std::runtime_error("Z " + number_text(line.z) + " of feature " +
+                             std::to_string(line.fid) + (z_scale != 1 ? " (scaled)" : "") +
+                             " does not fit in a 32-bit whole number");
+  }
+  if (z != scaled) {
+    ++rounded;
+    for (std::size_t k = 0; k < SUGGESTED_SCALES.size(); ++k) {
+      whole_at[k] = whole_at[k] && is_whole(scaled * SUGGESTED_SCALES[k]);
+    }
+  }
+  return static_cast<std::int32_t>(z);
 }

@@ -26,6 +26,11 @@ std::string skipped_text(const gis::LineSource& source);
 // first suggested scale at which every value was whole (whole_at, by SUGGESTED_SCALES).
 void warn_of_rounded_levels(double z_scale, std::int64_t rounded,
                             const std::array<bool, SUGGESTED_SCALES.size()>& whole_at);
+// The whole number a source line's Z is stored as, at the import's Z scale; throws when it
+// does not fit in 32 bits. A Z that had to be rounded counts in rounded and clears whole_at
+// at each suggested scale where it would not have been whole either.
+std::int32_t stored_level(const gis::SourceLine& line, double z_scale, std::int64_t& rounded,
+                          std::array<bool, SUGGESTED_SCALES.size()>& whole_at);
 // The sidecar entries every import writes: the source's CRS, Z scale, field and unit,
 // the source and its layer.
 SiteSidecar source_sidecar(const ImportOptions& o, const gis::LineSource& source);
