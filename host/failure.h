@@ -5,7 +5,10 @@
 // own name and ends with status 1.
 #pragma once
 
+#include <cstdint>
 #include <exception>
+#include <mutex>
+#include <optional>
 #include <string>
 
 namespace host {
@@ -32,5 +35,29 @@ class Failure : public std::exception {
 // The message as one line for a batch program's stderr: "PROGRAM: message" without the
 // blank lines the interactive program's screens end it with.
 std::string batch_message(const char* program, const Failure& failure);
+
+// The failure of the lowest-numbered piece among threads that take numbered pieces of work
+// in any order: the caller throws that one, so the message is the one a single thread,
+// taking the pieces in turn, would meet first.
+class FirstFailure {
+ public:
+  // Keeps failure if no lower piece has failed; from any thread.
+  void keep(std::int64_t piece, const Failure& failure) {
+    const std::lock_guard lock(mutex_);
+    if (!failure_ || piece < piece_) {
+      piece_ = piece;
+      failure_ = failure;
+    }
+  }
+  // Throws the failure kept, if any; once the threads are done.
+  void rethrow() const {
+    if (failure_) throw *failure_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::int64_t piece_ = 0;
+  std::optional<Failure> failure_;
+};
 
 }  // namespace host

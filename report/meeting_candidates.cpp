@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <optional>
 
 #include "dataset/dataset.h"
 #include "dataset/dataset_files.h"
@@ -507,8 +506,7 @@ std::vector<EdgeMeeting> find_meetings(const Dataset& data, const ReportView& vi
   std::vector<std::vector<EdgeMeeting>> parts(static_cast<std::size_t>(workers));
   // A damaged file met by any thread stops them all; the caller throws the one of the
   // lowest band, so the message is the one a single thread meets first.
-  std::optional<host::Failure> failure;
-  int failed_band = bands;
+  host::FirstFailure failure;
   host::run_on_threads(workers, [&](int t) {
     int b = 0;
     try {
@@ -524,14 +522,10 @@ std::vector<EdgeMeeting> find_meetings(const Dataset& data, const ReportView& vi
       }
     } catch (const host::Failure& f) {
       next = bands;
-      const std::lock_guard lock(telling);
-      if (b <= failed_band) {
-        failed_band = b;
-        failure = f;
-      }
+      failure.keep(b, f);
     }
   });
-  if (failure) throw *failure;
+  failure.rethrow();
   std::vector<EdgeMeeting> found;
   for (const auto& p : parts) found.insert(found.end(), p.begin(), p.end());
   // A meeting at a vertex is found by the edges on either side of it.

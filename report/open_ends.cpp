@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
-#include <mutex>
 #include <numbers>
 #include <optional>
 #include <tuple>
@@ -388,9 +387,9 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
   std::vector<std::vector<Finding>> found(std::max<std::size_t>(runs, 1));
   std::vector<std::vector<Around>> seen(static_cast<std::size_t>(threads));
   std::atomic<std::size_t> next{0};
-  std::mutex failing;
-  std::optional<host::Failure> failure;
-  std::size_t failed_run = runs;
+  // A damaged file met by any thread stops them all; the caller throws the one of the
+  // lowest run.
+  host::FirstFailure failure;
 
   host::run_on_threads(threads, [&](int t) {
     std::vector<Around>& near = seen[static_cast<std::size_t>(t)];
@@ -503,14 +502,10 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
       }
     } catch (const host::Failure& f) {
       next = runs;
-      const std::lock_guard lock(failing);
-      if (r <= failed_run) {
-        failed_run = r;
-        failure = f;
-      }
+      failure.keep(static_cast<std::int64_t>(r), f);
     }
   });
-  if (failure) throw *failure;
+  failure.rethrow();
   for (const auto& run : found) out.insert(out.end(), run.begin(), run.end());
   for (std::size_t k = 0; k < loose.size(); ++k) {
     End& e = ends[loose[k]];
