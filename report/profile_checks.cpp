@@ -261,20 +261,16 @@ void LevelJumps::finish(const std::vector<LooseEnd>& loose,
       if (!(s->on_latitude ? view.shows(s->line_at, pos) : view.shows(pos, s->line_at))) continue;
       auto [it, fresh] = wrong.try_emplace(seg);
       Finding& f = it->second;
+      if (fresh) {
+        f = finding_at(FindingKind::wrong_level, s->on_latitude ? s->line_at : pos,
+                       s->on_latitude ? pos : s->line_at, seg, z, -1, level);
+        f.has_z_b = true;  // the level the profile implies, of no segment
+        f.on_line = true;
+        f.on_latitude = s->on_latitude;
+        f.line_at = s->line_at;
+        f.from = f.to = pos;
+      }
       ++f.profiles;
-      if (!fresh) continue;
-      f.kind = FindingKind::wrong_level;
-      f.lat = s->on_latitude ? s->line_at : pos;
-      f.lon = s->on_latitude ? pos : s->line_at;
-      f.segment_a = seg;
-      f.z_a = z;
-      f.z_b = level;
-      f.has_z_b = true;
-      f.has_size = false;
-      f.on_line = true;
-      f.on_latitude = s->on_latitude;
-      f.line_at = s->line_at;
-      f.from = f.to = pos;
     }
     if (took) continue;
     const double middle = (static_cast<double>(s->pos_a) + s->pos_b) * 0.5;
