@@ -16,13 +16,7 @@ namespace gis {
 
 namespace {
 
-std::vector<std::string> candidates() {
-  if (const char* named = std::getenv("ISOCHECK_GIS_MODULE"); named && *named) return {named};
-  // Never the current folder: a module lying beside the data would run as our own code.
-  const std::string folder = host::executable_folder();
-  if (folder.empty()) return {};
-  return {folder + "/../lib/isocheck/" + GIS_MODULE_NAME, folder + "/" + GIS_MODULE_NAME};
-}
+std::vector<std::string> candidates() { return host::module_candidates("ISOCHECK_GIS_MODULE", GIS_MODULE_NAME); }
 
 const ModuleTable* load(std::string& error) {
   std::string tried;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <string_view>
 
 namespace host {
@@ -51,6 +52,13 @@ std::string executable_folder() {
   const std::string exe(path, static_cast<std::size_t>(n));
   const auto slash = exe.rfind('/');
   return slash == std::string::npos ? std::string() : exe.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::vector<std::string> module_candidates(const char* env, const std::string& name) {
+  if (const char* named = std::getenv(env); named && *named) return {named};
+  const std::string folder = executable_folder();
+  if (folder.empty()) return {};
+  return {folder + "/../lib/isocheck/" + name, folder + "/" + name};
 }
 
 }  // namespace host

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -26,5 +27,11 @@ bool is_program(const std::string& path);
 // The folder of the running executable (/proc/self/exe), "" when the system does not say.
 // Never the current folder: a program found there would be whatever lies beside the data.
 std::string executable_folder();
+
+// Where a module of ours named name may lie, in order: the one the environment variable
+// env names, else ../lib/isocheck/ from the executable's folder (as after an install, and
+// in the build tree), then beside the executable. Never the current folder: a module
+// lying beside the data would run as our own code.
+std::vector<std::string> module_candidates(const char* env, const std::string& name);
 
 }  // namespace host

@@ -1,7 +1,6 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <cstdlib>
 
 #include "host/process.h"
 #include "platform/window_device.h"
@@ -10,13 +9,7 @@ namespace platform {
 
 namespace {
 
-std::vector<std::string> candidates() {
-  if (const char* named = std::getenv("ISOCHECK_WINDOW_MODULE"); named && *named) return {named};
-  // Never the current folder: a module lying beside the data would run as our own code.
-  const std::string folder = host::executable_folder();
-  if (folder.empty()) return {};
-  return {folder + "/../lib/isocheck/" + WINDOW_MODULE_NAME, folder + "/" + WINDOW_MODULE_NAME};
-}
+std::vector<std::string> candidates() { return host::module_candidates("ISOCHECK_WINDOW_MODULE", WINDOW_MODULE_NAME); }
 
 }  // namespace
 
