@@ -365,15 +365,18 @@ constexpr std::size_t CHUNKS_PER_THREAD = 8;
 constexpr std::size_t POINTS_PER_WANT = DatasetReader::MIN_WANT / POINT_BYTES;
 constexpr std::int64_t BYTES_PER_THREAD = 2 << 20;
 
-// The second walk: every segment whole, for its shape, and each edge against the loose
-// ends near it. The segments are taken in runs, in file order, by threads each with
-// readers of their own, each run's findings kept apart and joined in order.
+// The walk of the edges: every segment whole, for its shape, and each edge against the
+// loose ends near it; with crossings, each record's points to its thread's reader of the
+// lines too. The segments are taken in runs, in file order, by threads each with readers
+// of their own, each run's findings kept apart and joined in order.
 // loose: the ends to learn of, in cells; gate: every loose end, which says where the
-// edges need no search.
+// edges need no search. A line, and each run of its edges, is searched only where the
+// box of its points has an end to learn of within two cells: none is found elsewhere.
 void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& ends,
                 const std::vector<std::size_t>& loose, const EndCells& gate, const EndCells& cells,
                 double reach, double min_spike, unsigned wanted, std::vector<double>& lengths,
-                std::vector<Finding>& out) {
+                std::vector<Finding>& out, WalkCrossings* crossings,
+                const std::function<void(double)>& progress) {
   const std::vector<DatasetSegment>& segments = data.segments();
   lengths.assign(segments.size(), 0.0);
   const bool shapes =
@@ -396,7 +399,11 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
       std::min(segments.size(), static_cast<std::size_t>(threads) * CHUNKS_PER_THREAD);
   std::vector<std::vector<Finding>> found(std::max<std::size_t>(runs, 1));
   std::vector<std::vector<Around>> seen(static_cast<std::size_t>(threads));
-  std::atomic<std::size_t> next{0};
+  if (crossings != nullptr) {
+    crossings->readers.clear();
+    for (int t = 0; t < threads; ++t) crossings->readers.emplace_back(*crossings->lines);
+  }
+  std::atomic<std::size_t> next{0}, walked{0};
   // A damaged file met by any thread stops them all; the caller throws the one of the
   // lowest run.
   host::FirstFailure failure;
@@ -410,6 +417,8 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
     std::vector<PixelPoint> line;
     std::vector<ShapeFault> faults;
     ShapeScratch scratch;  // freed with the walk: the threads outlive it
+    BundleReader* const lines =
+        crossings != nullptr ? &crossings->readers[static_cast<std::size_t>(t)] : nullptr;
     std::size_t r = 0;
     try {
       for (r = next++; r < runs; r = next++) {
@@ -424,6 +433,7 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
             const DatasetSegment& piece = segments[static_cast<std::size_t>(s)];
             PointFile& points = files.of(piece);
             const int n = std::max(0, static_cast<int>(points.record_at(piece.h.offset, s)));
+            const bool crossed = lines != nullptr && lines->start(piece, s);
             const bool joined = !line.empty();
             // Points not finite are left out: each is written, and kept only if finite.
             std::size_t kept = line.size();
@@ -443,6 +453,7 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
               const std::size_t bytes = static_cast<std::size_t>(want) * POINT_BYTES;
               if (!in.want(bytes)) break;  // the file shrank: the reader's message below
               const std::uint8_t* q = in.data();
+              if (crossed) lines->points(q, static_cast<std::size_t>(want));
               int k = 0;
               if (m == 0) {
                 first(load_f32le(q + POINT_LAT), load_f32le(q + POINT_LON));
@@ -535,6 +546,8 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
             found[r].push_back(x);
           }
         }
+        const std::size_t done = ++walked;
+        if (t == 0 && progress) progress(static_cast<double>(done) / static_cast<double>(runs));
       }
     } catch (const host::Failure& f) {
       next = runs;
@@ -567,7 +580,8 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
 std::vector<LooseEnd> check_segments(const Dataset& data, const ReportView& view,
                                      const std::optional<DataOutline>& outline,
                                      const EndTolerances& tol, const unsigned wanted,
-                                     std::vector<Finding>& out) {
+                                     std::vector<Finding>& out, WalkCrossings* crossings,
+                                     const std::function<void(double)>& progress) {
   EdgeSample sample;
   std::vector<End> ends = read_ends(data, view, sample);
   join_ends(ends, tol.join);
@@ -600,7 +614,7 @@ std::vector<LooseEnd> check_segments(const Dataset& data, const ReportView& view
   const EndCells asked_cells(ends, asked, reach, &cells);
   std::vector<double> lengths;
   walk_edges(data, view, ends, asked, cells, asked_cells, reach, std::max(SPIKE_EDGES * unit, 0.5),
-             wanted, lengths, out);
+             wanted, lengths, out, crossings, progress);
 
   std::vector<bool> told(ends.size(), false);  // reported, or the partner of one reported
   for (std::size_t i : loose) {
