@@ -363,6 +363,7 @@ void ContourGrid::fill(const BandSink& sink, const ProgressSink& progress) {
     }
   }
   std::vector<std::uint32_t>().swap(order);
+  problem.row_starts = std::move(starts);
   gridder_phases::mark("nearest levels, inside");
   problem.lo = std::move(lo);
   problem.hi = std::move(hi);

@@ -74,6 +74,7 @@ struct Level {
   struct Stencil {
     float c[9];
     float r;
+    double inverse;  // 1 / c[4] (on a node two or more steps from every edge)
   };
   std::vector<int> stencil_of;  // per node, index in stencils or -1
   std::vector<Stencil> stencils;
@@ -83,6 +84,7 @@ struct Level {
   // four diagonal ones). Such a node's stencil holds them too, added to the misfit's.
   struct Plate {
     double centre, x1, y1, x2, y2, corner;
+    double inverse;  // 1 / centre
   } plate;
 };
 
@@ -98,6 +100,7 @@ Level::Plate plate_of(double aspect, double tension) {
   b.x2 = ax * ax;
   b.y2 = 1;
   b.corner = 2 * ax;
+  b.inverse = 1 / b.centre;
   return b;
 }
 
@@ -344,6 +347,7 @@ void make_stencils(Level& l, int threads) {
       Level::Stencil& out = l.stencils[static_cast<std::size_t>(s)];
       for (int k = 0; k < 9; ++k) out.c[k] = static_cast<float>(c[k]);
       out.r = static_cast<float>(r);
+      out.inverse = 1 / static_cast<double>(out.c[4]);
     }
   });
   std::vector<int>().swap(l.cell_of);
@@ -419,7 +423,7 @@ inline double move_inner_node(Level& l, std::size_t p) {
   float* z = l.z.data() + p;
   const auto at = [&](std::ptrdiff_t d) { return static_cast<double>(z[d]); };
   const Level::Plate& b = l.plate;
-  double g, h;
+  double g, inverse;
   const double far = b.x2 * (at(-2) + at(2)) + b.y2 * (at(-2 * C) + at(2 * C));
   if (const int k = l.stencil_of[p]; k >= 0) {
     const Level::Stencil& st = l.stencils[static_cast<std::size_t>(k)];
@@ -427,19 +431,19 @@ inline double move_inner_node(Level& l, std::size_t p) {
     g = far + c(0) * at(-C - 1) + c(1) * at(-C) + c(2) * at(-C + 1) + c(6) * at(C - 1) +
         c(7) * at(C) + c(8) * at(C + 1) + c(4) * at(0) + c(5) * at(1) -
         static_cast<double>(st.r) + c(3) * at(-1);
-    h = c(4);
+    inverse = st.inverse;
   } else {
     g = far + b.corner * (at(-C - 1) + at(-C + 1) + at(C - 1) + at(C + 1)) +
         b.y1 * (at(-C) + at(C)) + b.centre * at(0) + b.x1 * at(1) + b.x1 * at(-1);
-    h = b.centre;
+    inverse = b.inverse;
   }
+  // Without branches: whether a node moves, and whether it meets its range, changes
+  // from node to node and sweep to sweep.
   const double old = z[0];
   const auto now = static_cast<float>(
-      std::clamp(old - g / h, static_cast<double>(l.lo[p]), static_cast<double>(l.hi[p])));
-  const double dz = now - old;
-  if (dz == 0) return 0;
+      std::min(std::max(old - g * inverse, static_cast<double>(l.lo[p])), static_cast<double>(l.hi[p])));
   z[0] = now;
-  return std::fabs(dz);
+  return std::fabs(now - old);
 }
 
 // Rows that move together: a node's move reads rows i-2 to i+2 and writes only itself, so
@@ -612,10 +616,6 @@ void prolong(const Level& coarse, Level& fine) {
 
 }  // namespace
 
-int point_row(const SurfacePoint& s, int rows) {
-  return std::clamp(static_cast<int>(std::floor(s.u)), 0, rows - 1);
-}
-
 void order_by_row(std::vector<SurfacePoint>& points, int rows, int threads) {
   // A counting sort in runs of points, one run a thread: each run's rows counted, each
   // run's points of a row placed after the earlier runs' points of that row.
@@ -685,15 +685,18 @@ std::vector<float> fill_surface(SurfaceProblem p) {
   };
   std::vector<SurfacePoint> ordered;
   const std::vector<SurfacePoint>* points = &p.points;
-  const auto by_row = [&](const SurfacePoint& a, const SurfacePoint& b) {
-    return point_row(a, p.rows) < point_row(b, p.rows);
-  };
-  if (!std::is_sorted(p.points.begin(), p.points.end(), by_row)) {
-    ordered = p.points;
-    order_by_row(ordered, p.rows, p.threads);
-    points = &ordered;
+  RowStarts starts = std::move(p.row_starts);
+  if (starts.size() != static_cast<std::size_t>(p.rows) + 1) {
+    const auto by_row = [&](const SurfacePoint& a, const SurfacePoint& b) {
+      return point_row(a, p.rows) < point_row(b, p.rows);
+    };
+    if (!std::is_sorted(p.points.begin(), p.points.end(), by_row)) {
+      ordered = p.points;
+      order_by_row(ordered, p.rows, p.threads);
+      points = &ordered;
+    }
+    starts = row_starts(*points, p.rows);
   }
-  const RowStarts starts = row_starts(*points, p.rows);
   Work work;
   work.progress = &p.progress;
   work.total = 0;
