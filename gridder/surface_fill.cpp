@@ -14,8 +14,10 @@
 #include <atomic>
 #include <exception>
 #include <cmath>
+#include <cstdio>
 #include <span>
 
+#include "gridder/phase_clock.h"
 #include "host/worker_threads.h"
 
 namespace {
@@ -72,10 +74,35 @@ struct Level {
   struct Stencil {
     float c[9];
     float r;
+    double inverse;  // 1 / c[4] (on a node two or more steps from every edge)
   };
   std::vector<int> stencil_of;  // per node, index in stencils or -1
   std::vector<Stencil> stencils;
+  // The bending and the membrane's terms of a node two or more steps from every edge,
+  // the same at every such node: its slope is the sum of these times the 13 nodes
+  // around it (centre, the nodes one and two steps along the row and the column, the
+  // four diagonal ones). Such a node's stencil holds them too, added to the misfit's.
+  struct Plate {
+    double centre, x1, y1, x2, y2, corner;
+    double inverse;  // 1 / centre
+  } plate;
 };
+
+// The plate's terms at a level: z_xx^2 and z_yy^2 give [1 -4 6 -4 1] along the row
+// (times 1 / a^4) and the column, 2 z_xy^2 over the four cells 2 / a^2 times corners 1,
+// sides -2, centre 4, and the membrane t [-1 2 -1] each way (1 / a^2 along the row).
+Level::Plate plate_of(double aspect, double tension) {
+  const double ax = 1 / (aspect * aspect);
+  Level::Plate b;
+  b.centre = 6 * ax * ax + 6 + 8 * ax + tension * (2 * ax + 2);
+  b.x1 = -4 * ax * ax - 4 * ax - tension * ax;
+  b.y1 = -4 - 4 * ax - tension;
+  b.x2 = ax * ax;
+  b.y2 = 1;
+  b.corner = 2 * ax;
+  b.inverse = 1 / b.centre;
+  return b;
+}
 
 // Nodes a side at a step of `step` full-grid nodes: enough to cover all n.
 int side(int n, int step) { return (n - 1 + step - 1) / step + 1; }
@@ -113,6 +140,7 @@ Level level_at(const SurfaceProblem& p, int su, int sv) {
   l.tension = p.tension * su * su;
   l.rows = side(p.rows, su);
   l.cols = side(p.cols, sv);
+  l.plate = plate_of(l.aspect, l.tension);
   return l;
 }
 
@@ -311,21 +339,25 @@ void make_stencils(Level& l, int threads) {
         }
         r += m.v[k];
       }
+      if (i >= 2 && i <= R - 3 && j >= 2 && j <= C - 3) {
+        const Level::Plate& b = l.plate;
+        const double add[9] = {b.corner, b.y1, b.corner, b.x1, b.centre, b.x1, b.corner, b.y1, b.corner};
+        for (int k = 0; k < 9; ++k) c[k] += add[k];
+      }
       Level::Stencil& out = l.stencils[static_cast<std::size_t>(s)];
       for (int k = 0; k < 9; ++k) out.c[k] = static_cast<float>(c[k]);
       out.r = static_cast<float>(r);
+      out.inverse = 1 / static_cast<double>(out.c[4]);
     }
   });
   std::vector<int>().swap(l.cell_of);
   std::vector<Level::Cell>().swap(l.cells);
 }
 
-// Moves node (i, j) to its least energy, kept to its range; its move. Inner (the node
-// two or more steps from every edge) leaves out the edge tests.
-template <bool Inner>
-double move_node(Level& l, int i, int j, double ax, double ac) {
+// Moves node (i, j) to its least energy, kept to its range; its move. For a node within
+// two steps of an edge, where the plate's terms depend on which neighbours there are.
+double move_edge_node(Level& l, int i, int j, double ax, double ac) {
   const int R = l.rows, C = l.cols;
-  const auto has = [](bool there) { return Inner || there; };
   const std::size_t p = static_cast<std::size_t>(i) * C + j;
   double g = 0, h = 0;
   // The bending terms the node takes part in, from the surface around it.
@@ -336,26 +368,26 @@ double move_node(Level& l, int i, int j, double ax, double ac) {
   const auto yy = [&](std::ptrdiff_t q) { return zd(q - c) - 2 * zd(q) + zd(q + c); };
   const auto xy = [&](std::ptrdiff_t q) { return (zd(q) - zd(q + 1) - zd(q + c) + zd(q + c + 1)) * ac; };
   // z_xx at j-1, j, j+1 where defined.
-  if (has(j >= 2)) g += ax * xx(-1), h += ax * ax;
-  if (has(j >= 1 && j <= C - 2)) g += -2 * ax * xx(0), h += 4 * ax * ax;
-  if (has(j <= C - 3)) g += ax * xx(1), h += ax * ax;
-  if (has(i >= 2)) g += yy(-c), h += 1;
-  if (has(i >= 1 && i <= R - 2)) g += -2 * yy(0), h += 4;
-  if (has(i <= R - 3)) g += yy(c), h += 1;
+  if (j >= 2) g += ax * xx(-1), h += ax * ax;
+  if (j >= 1 && j <= C - 2) g += -2 * ax * xx(0), h += 4 * ax * ax;
+  if (j <= C - 3) g += ax * xx(1), h += ax * ax;
+  if (i >= 2) g += yy(-c), h += 1;
+  if (i >= 1 && i <= R - 2) g += -2 * yy(0), h += 4;
+  if (i <= R - 3) g += yy(c), h += 1;
   // The four cells around the node, weight 2.
-  if (has(i >= 1 && j >= 1)) g += 2 * ac * xy(-c - 1), h += 2 * ac * ac;
-  if (has(i >= 1 && j <= C - 2)) g -= 2 * ac * xy(-c), h += 2 * ac * ac;
-  if (has(i <= R - 2 && j >= 1)) g -= 2 * ac * xy(-1), h += 2 * ac * ac;
-  if (has(i <= R - 2 && j <= C - 2)) g += 2 * ac * xy(0), h += 2 * ac * ac;
+  if (i >= 1 && j >= 1) g += 2 * ac * xy(-c - 1), h += 2 * ac * ac;
+  if (i >= 1 && j <= C - 2) g -= 2 * ac * xy(-c), h += 2 * ac * ac;
+  if (i <= R - 2 && j >= 1) g -= 2 * ac * xy(-1), h += 2 * ac * ac;
+  if (i <= R - 2 && j <= C - 2) g += 2 * ac * xy(0), h += 2 * ac * ac;
   if (l.tension > 0) {
     // The membrane's pull: each edge's squared slope.
     double across = 0, along = 0;
     int nx = 0, ny = 0;
     const double zp = l.z[p];
-    if (has(j >= 1)) across += zp - l.z[p - 1], ++nx;
-    if (has(j <= C - 2)) across += zp - l.z[p + 1], ++nx;
-    if (has(i >= 1)) along += zp - l.z[p - C], ++ny;
-    if (has(i <= R - 2)) along += zp - l.z[p + C], ++ny;
+    if (j >= 1) across += zp - l.z[p - 1], ++nx;
+    if (j <= C - 2) across += zp - l.z[p + 1], ++nx;
+    if (i >= 1) along += zp - l.z[p - C], ++ny;
+    if (i <= R - 2) along += zp - l.z[p + C], ++ny;
     g += l.tension * (across * ax + along);
     h += l.tension * (nx * ax + ny);
   }
@@ -363,22 +395,11 @@ double move_node(Level& l, int i, int j, double ax, double ac) {
   if (const int at = l.stencil_of[p]; at >= 0) {
     const Level::Stencil& st = l.stencils[static_cast<std::size_t>(at)];
     double d = -static_cast<double>(st.r);
-    if constexpr (Inner) {
-      const float* n = &l.z[p - C - 1];
-      const float* s = &l.z[p + C - 1];
-      const float* w = &l.z[p - 1];
-      d += static_cast<double>(st.c[0]) * n[0] + static_cast<double>(st.c[1]) * n[1] +
-           static_cast<double>(st.c[2]) * n[2] + static_cast<double>(st.c[3]) * w[0] +
-           static_cast<double>(st.c[4]) * w[1] + static_cast<double>(st.c[5]) * w[2] +
-           static_cast<double>(st.c[6]) * s[0] + static_cast<double>(st.c[7]) * s[1] +
-           static_cast<double>(st.c[8]) * s[2];
-    } else {
-      for (int di = -1; di <= 1; ++di) {
-        for (int dj = -1; dj <= 1; ++dj) {
-          if (i + di < 0 || i + di >= R || j + dj < 0 || j + dj >= C) continue;
-          d += static_cast<double>(st.c[(di + 1) * 3 + dj + 1]) *
-               l.z[static_cast<std::size_t>(static_cast<std::ptrdiff_t>(p) + di * C + dj)];
-        }
+    for (int di = -1; di <= 1; ++di) {
+      for (int dj = -1; dj <= 1; ++dj) {
+        if (i + di < 0 || i + di >= R || j + dj < 0 || j + dj >= C) continue;
+        d += static_cast<double>(st.c[(di + 1) * 3 + dj + 1]) *
+             l.z[static_cast<std::size_t>(static_cast<std::ptrdiff_t>(p) + di * C + dj)];
       }
     }
     g += d;
@@ -394,18 +415,68 @@ double move_node(Level& l, int i, int j, double ax, double ac) {
   return std::fabs(dz);
 }
 
-// Moves every node of row i; the largest move. A node's move reads rows i-2 to i+2 and
-// writes only itself, so rows three apart can move at once.
-double sweep_row(Level& l, int i) {
+// The same for a node two or more steps from every edge: the plate's terms are the
+// level's constants (folded into the stencil where the node has one). The node to the
+// west, moved just before, comes last into the sum, so the next node waits the least.
+inline double move_inner_node(Level& l, std::size_t p) {
+  const std::ptrdiff_t C = l.cols;
+  float* z = l.z.data() + p;
+  const auto at = [&](std::ptrdiff_t d) { return static_cast<double>(z[d]); };
+  const Level::Plate& b = l.plate;
+  double g, inverse;
+  const double far = b.x2 * (at(-2) + at(2)) + b.y2 * (at(-2 * C) + at(2 * C));
+  if (const int k = l.stencil_of[p]; k >= 0) {
+    const Level::Stencil& st = l.stencils[static_cast<std::size_t>(k)];
+    const auto c = [&](int q) { return static_cast<double>(st.c[q]); };
+    g = far + c(0) * at(-C - 1) + c(1) * at(-C) + c(2) * at(-C + 1) + c(6) * at(C - 1) +
+        c(7) * at(C) + c(8) * at(C + 1) + c(4) * at(0) + c(5) * at(1) -
+        static_cast<double>(st.r) + c(3) * at(-1);
+    inverse = st.inverse;
+  } else {
+    g = far + b.corner * (at(-C - 1) + at(-C + 1) + at(C - 1) + at(C + 1)) +
+        b.y1 * (at(-C) + at(C)) + b.centre * at(0) + b.x1 * at(1) + b.x1 * at(-1);
+    inverse = b.inverse;
+  }
+  // Without branches: whether a node moves, and whether it meets its range, changes
+  // from node to node and sweep to sweep.
+  const double old = z[0];
+  const auto now = static_cast<float>(
+      std::min(std::max(old - g * inverse, static_cast<double>(l.lo[p])), static_cast<double>(l.hi[p])));
+  z[0] = now;
+  return std::fabs(now - old);
+}
+
+// Rows that move together: a node's move reads rows i-2 to i+2 and writes only itself, so
+// rows three apart move in any order, and a few of them side by side node by node keep
+// the core busy while each row waits on its last node.
+constexpr int ROWS_SIDE_BY_SIDE = 4;
+
+// Moves every node of rows first, first + 3, ... below end; the largest move.
+double sweep_rows(Level& l, int first, int end) {
   const double a = l.aspect;
   const int R = l.rows, C = l.cols;
   const double ax = 1 / (a * a), ac = 1 / a;
   double largest = 0;
-  const bool inner_row = i >= 2 && i <= R - 3;
-  for (int j = 0; j < C; ++j) {
-    const bool inner = inner_row && j >= 2 && j <= C - 3;
-    largest = std::max(largest, inner ? move_node<true>(l, i, j, ax, ac)
-                                      : move_node<false>(l, i, j, ax, ac));
+  for (int i0 = first; i0 < end; i0 += 3 * ROWS_SIDE_BY_SIDE) {
+    int rows[ROWS_SIDE_BY_SIDE], n = 0, inner = 0;
+    for (int i = i0; i < end && n < ROWS_SIDE_BY_SIDE; i += 3) rows[n++] = i;
+    const auto inner_row = [&](int i) { return i >= 2 && i <= R - 3; };
+    for (int k = 0; k < n; ++k) inner += inner_row(rows[k]);
+    for (int j = 0; j < C; ++j) {
+      if (j >= 2 && j <= C - 3 && inner == n) {
+        for (int k = 0; k < n; ++k) {
+          largest = std::max(largest, move_inner_node(l, static_cast<std::size_t>(rows[k]) * C + j));
+        }
+        continue;
+      }
+      for (int k = 0; k < n; ++k) {
+        const int i = rows[k];
+        const double m = inner_row(i) && j >= 2 && j <= C - 3
+                             ? move_inner_node(l, static_cast<std::size_t>(i) * C + j)
+                             : move_edge_node(l, i, j, ax, ac);
+        largest = std::max(largest, m);
+      }
+    }
   }
   return largest;
 }
@@ -487,9 +558,7 @@ void solve(Level& l, int sweeps, double tolerance, int threads, Work& work) {
     for (bool done = false; !done;) {
       for (int third = 0; third < 3; ++third) {
         step([&] {
-          for (int i = from + (third - from % 3 + 3) % 3; i < to; i += 3) {
-            mine.move = std::max(mine.move, sweep_row(l, i));
-          }
+          mine.move = std::max(mine.move, sweep_rows(l, from + (third - from % 3 + 3) % 3, to));
         });
       }
       meet.wait(size, account);
@@ -505,6 +574,11 @@ void solve(Level& l, int sweeps, double tolerance, int threads, Work& work) {
     }
   });
   if (thrown) std::rethrow_exception(thrown);
+  if (gridder_phases::told()) {
+    char step[64];
+    std::snprintf(step, sizeof step, "solve %dx%d, %d sweeps, %d threads", l.rows, l.cols, sweep, threads);
+    gridder_phases::mark(step);
+  }
 }
 
 // Frees everything of a solved level but its surface.
@@ -541,10 +615,6 @@ void prolong(const Level& coarse, Level& fine) {
 }
 
 }  // namespace
-
-int point_row(const SurfacePoint& s, int rows) {
-  return std::clamp(static_cast<int>(std::floor(s.u)), 0, rows - 1);
-}
 
 void order_by_row(std::vector<SurfacePoint>& points, int rows, int threads) {
   // A counting sort in runs of points, one run a thread: each run's rows counted, each
@@ -615,15 +685,18 @@ std::vector<float> fill_surface(SurfaceProblem p) {
   };
   std::vector<SurfacePoint> ordered;
   const std::vector<SurfacePoint>* points = &p.points;
-  const auto by_row = [&](const SurfacePoint& a, const SurfacePoint& b) {
-    return point_row(a, p.rows) < point_row(b, p.rows);
-  };
-  if (!std::is_sorted(p.points.begin(), p.points.end(), by_row)) {
-    ordered = p.points;
-    order_by_row(ordered, p.rows, p.threads);
-    points = &ordered;
+  RowStarts starts = std::move(p.row_starts);
+  if (starts.size() != static_cast<std::size_t>(p.rows) + 1) {
+    const auto by_row = [&](const SurfacePoint& a, const SurfacePoint& b) {
+      return point_row(a, p.rows) < point_row(b, p.rows);
+    };
+    if (!std::is_sorted(p.points.begin(), p.points.end(), by_row)) {
+      ordered = p.points;
+      order_by_row(ordered, p.rows, p.threads);
+      points = &ordered;
+    }
+    starts = row_starts(*points, p.rows);
   }
-  const RowStarts starts = row_starts(*points, p.rows);
   Work work;
   work.progress = &p.progress;
   work.total = 0;
@@ -651,6 +724,7 @@ std::vector<float> fill_surface(SurfaceProblem p) {
     levels.push_back(std::move(l));
   }
   to_stencils(levels.back());
+  gridder_phases::mark("cell forms, stencils");
   Level* coarse = &levels.back();
   take_ranges(*coarse, p);
   coarse->z.assign(static_cast<std::size_t>(coarse->rows) * coarse->cols, static_cast<float>(mean));
