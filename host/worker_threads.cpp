@@ -187,4 +187,6 @@ void share_one_heap() {
 #endif
 }
 
+void return_free_memory() { malloc_trim(0); }
+
 }  // namespace host

@@ -27,5 +27,9 @@ void run_team(int n, const std::function<void(int t, int size)>& share);
 // program whose work goes from thread to thread holds the most of each heap at once.
 // For a program whose memory must stay flat; called before any thread starts.
 void share_one_heap();
+// Hands the heap's free pages back to the system: for a program whose memory must stay
+// flat, between a phase that freed much and one that needs much (the one heap keeps
+// what was freed resident otherwise).
+void return_free_memory();
 
 }  // namespace host

@@ -414,7 +414,7 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
     none.sector.fill(std::numeric_limits<float>::infinity());
     near.assign(loose.size(), none);
     DatasetPoints files(data);
-    std::vector<PixelPoint> line;
+    std::vector<PixelPoint> line, distinct;  // distinct: no point twice in a row
     std::vector<ShapeFault> faults;
     ShapeScratch scratch;  // freed with the walk: the threads outlive it
     BundleReader* const lines =
@@ -429,6 +429,9 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
           // A tiled set's line is walked whole from its first piece.
           if (data.continues(js) >= 0) continue;
           line.clear();
+          distinct.clear();
+          // The last point kept: one equal to it is not a distinct point.
+          PixelPoint last{std::numeric_limits<double>::quiet_NaN(), 0};
           for (std::int32_t s = j; s >= 0; s = data.continued_by(static_cast<std::size_t>(s))) {
             const DatasetSegment& piece = segments[static_cast<std::size_t>(s)];
             PointFile& points = files.of(piece);
@@ -436,15 +439,24 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
             const bool crossed = lines != nullptr && lines->start(piece, s);
             const bool joined = !line.empty();
             // Points not finite are left out: each is written, and kept only if finite.
-            std::size_t kept = line.size();
+            std::size_t kept = line.size(), told = distinct.size();
             line.resize(kept + static_cast<std::size_t>(n));
+            distinct.resize(told + static_cast<std::size_t>(n));
             PixelPoint* const put = line.data();
+            PixelPoint* const tell = distinct.data();
+            const auto keep = [&](const PixelPoint& p, bool finite) {
+              put[kept] = p;
+              kept += finite ? 1 : 0;
+              tell[told] = p;
+              told += finite && !(p.x == last.x && p.y == last.y) ? 1 : 0;
+              if (finite) last = p;
+            };
             // A piece starts on the point the one before it ends on.
             const auto first = [&](float lat, float lon) {
               const PixelPoint p{lon * to_x, lat * to_y};
               if (!std::isfinite(lat) || !std::isfinite(lon)) return;
               if (joined && put[kept - 1].x == p.x && put[kept - 1].y == p.y) return;
-              put[kept++] = p;
+              keep(p, true);
             };
             DatasetReader& in = points.reader();
             int m = 0;
@@ -462,8 +474,7 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
               }
               for (; k < want; ++k, q += POINT_BYTES) {
                 const float lat = load_f32le(q + POINT_LAT), lon = load_f32le(q + POINT_LON);
-                put[kept] = {lon * to_x, lat * to_y};
-                kept += std::isfinite(lat) && std::isfinite(lon) ? 1 : 0;
+                keep({lon * to_x, lat * to_y}, std::isfinite(lat) && std::isfinite(lon));
               }
               in.consume(bytes);
               m += want;
@@ -473,19 +484,21 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
               points.next_point(lat, lon);
               if (m == 0) {
                 first(lat, lon);
-              } else if (std::isfinite(lat) && std::isfinite(lon)) {
-                put[kept++] = {lon * to_x, lat * to_y};
+              } else {
+                keep({lon * to_x, lat * to_y}, std::isfinite(lat) && std::isfinite(lon));
               }
             }
             line.resize(kept);
+            distinct.resize(told);
           }
           if (line.empty()) continue;
           const auto z = static_cast<float>(seg.z);
           // The length is asked for only of a line with a loose end.
           const bool measured = measure[js];
           // No end that is asked of near the line's box: none that a search from any of
-          // its edges would find (the gate only spares searches).
-          const bool near_ends = cells.any_near(box_of(line.data(), line.size()));
+          // its edges would find (the gate only spares searches). The distinct points
+          // are the line's points.
+          const bool near_ends = cells.any_near(box_of(distinct.data(), distinct.size()));
           double length = 0;
           const std::size_t edges = line.size() - 1;
           for (std::size_t r0 = 0; r0 < edges && (near_ends || measured); r0 += RUN_EDGES) {
@@ -532,7 +545,7 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
           lengths[js] = length;
           if (!shapes || line.size() < 3) continue;
           faults.clear();
-          find_shape_faults(line, min_spike, faults, scratch);
+          find_distinct_shape_faults(distinct, min_spike, faults, scratch);
           for (const ShapeFault& f : faults) {
             const FindingKind kind = f.spike ? FindingKind::spike : FindingKind::self_intersection;
             if (!has(wanted, kind)) continue;

@@ -122,6 +122,8 @@ FindingList check_dataset(const ReportOptions& o, const Dataset& data, const Rep
   found.items = std::move(overshoots);
   found.items.insert(found.items.end(), shaped.begin(), shaped.end());
   progress(PROFILES_PART + ENDS_PART);
+  // What the read of the records held goes back before the meetings take theirs.
+  host::return_free_memory();
   std::vector<Finding> met;
   find_contour_meetings(data, view, met, progress.part(PROFILES_PART + ENDS_PART, 1.0).callback());
   // Segments whose course is at fault: the jumps beside them are that fault again.
