@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "gridder/diagonal_crossings.h"
+#include "gridder/phase_clock.h"
 #include "gridder/surface_fill.h"
 #include "host/cpu_cores.h"
 #include "host/worker_threads.h"
@@ -18,6 +19,7 @@ namespace {
 
 constexpr double DEGREE = 3.14159265358979323846 / 180.0;
 constexpr int RUN_ROWS = 8;  // rows one worker takes at a time
+constexpr std::size_t POINTS_PER_RUN = 16384;  // a thread gathers at least this many points
 constexpr std::int64_t BUNDLE_BYTES_PER_THREAD = 64 << 10;  // of the point file
 // The membrane's weight at FLEX f is TENSION (1 - f) / f, at most MAX_TENSION (FLEX 0),
 // where the membrane all but rules. At the default 0.3 it is about 1e-3, which on the
@@ -66,6 +68,7 @@ ContourGrid::ContourGrid(const Dataset& data, const GridGeometry& g, float flex,
   options.workers = std::clamp(static_cast<int>(data.point_bytes() / BUNDLE_BYTES_PER_THREAD), 1,
                                worker_count()) - 1;
   crossings_ = find_bundle_crossings(data, lats, lons, options);
+  gridder_phases::mark("rows' and columns' crossings");
   // Levels that are all one have no interval: a unit serves the ranges then.
   interval_ = data.interval() == NO_INTERVAL ? 1.0 : static_cast<double>(data.interval());
 
@@ -82,7 +85,9 @@ ContourGrid::ContourGrid(const Dataset& data, const GridGeometry& g, float flex,
     columns_[j].set(std::move(t), std::move(zt), interval_, 1.0);
   });
 
+  gridder_phases::mark("column brackets");
   DiagonalCrossings diagonals = find_diagonal_crossings(data, g);
+  gridder_phases::mark("diagonal crossings");
   const int count = static_cast<int>(diagonals.falling.size());
   // A diagonal node step, in node steps along a longitude line, at the middle latitude.
   const double row_step =
@@ -97,25 +102,42 @@ ContourGrid::ContourGrid(const Dataset& data, const GridGeometry& g, float flex,
     (falling ? falling_ : rising_)[line].set({pos.begin(), pos.end()}, {z.begin(), z.end()},
                                              interval_, diagonal_step);
   });
+  gridder_phases::mark("diagonal brackets");
   tell(progress, PREPARED);
 }
 
 namespace {
 
 // Steps from every node to the nearest node next to a crossing (8-neighbour chamfer, in
-// node steps), and that crossing's level.
+// node steps), and that crossing's level. The points come ordered by point_row (starts:
+// where each row's begin), order[k] the place of point k in the lines' own order: of two
+// crossings equally near a node, the one first in that order gives the level.
 void nearest_levels(int rows, int cols, const std::vector<SurfacePoint>& points,
-                    std::vector<float>& dist, std::vector<float>& level) {
+                    const std::vector<std::uint32_t>& order,
+                    const std::vector<std::size_t>& starts, std::vector<float>& dist,
+                    std::vector<float>& level) {
   const std::size_t n = static_cast<std::size_t>(rows) * cols;
   dist.assign(n, HUGE_VALF);
   level.assign(n, 0);
-  for (const SurfacePoint& s : points) {
-    const int i = std::clamp(static_cast<int>(std::lround(s.u)), 0, rows - 1);
-    const int j = std::clamp(static_cast<int>(std::lround(s.v)), 0, cols - 1);
-    const std::size_t p = static_cast<std::size_t>(i) * cols + j;
-    const auto d = static_cast<float>(std::hypot(double{s.u} - i, double{s.v} - j));
-    if (d < dist[p]) dist[p] = d, level[p] = s.z;
-  }
+  std::vector<std::uint32_t> first(n, UINT32_MAX);
+  // Node row i takes its points from point rows i - 1 and i: bands of node rows at once.
+  const int bands = std::clamp(rows / RUN_ROWS, 1, worker_count());
+  on_all_cores(bands, [&](int band) {
+    const int from = static_cast<int>(static_cast<long long>(rows) * band / bands);
+    const int to = static_cast<int>(static_cast<long long>(rows) * (band + 1) / bands);
+    for (std::size_t k = starts[static_cast<std::size_t>(std::max(0, from - 1))];
+         k < starts[static_cast<std::size_t>(to)]; ++k) {
+      const SurfacePoint& s = points[k];
+      const int i = std::clamp(static_cast<int>(std::lround(s.u)), 0, rows - 1);
+      if (i < from || i >= to) continue;
+      const int j = std::clamp(static_cast<int>(std::lround(s.v)), 0, cols - 1);
+      const std::size_t p = static_cast<std::size_t>(i) * cols + j;
+      const auto d = static_cast<float>(std::hypot(double{s.u} - i, double{s.v} - j));
+      if (d < dist[p] || (d == dist[p] && order[k] < first[p])) {
+        dist[p] = d, level[p] = s.z, first[p] = order[k];
+      }
+    }
+  });
   const float diagonal = std::sqrt(2.0f);
   const auto relax = [&](std::size_t p, std::size_t q, float step) {
     if (dist[q] + step < dist[p]) dist[p] = dist[q] + step, level[p] = level[q];
@@ -198,6 +220,7 @@ void ContourGrid::fill(const BandSink& sink, const ProgressSink& progress) {
     }
   });
   std::vector<std::vector<Crossing>>().swap(crossings_.lat);
+  gridder_phases::mark("row brackets");
   tell(progress, PREPARED + (1 - PREPARED) * 0.2);
 
   SurfaceProblem problem;
@@ -209,48 +232,123 @@ void ContourGrid::fill(const BandSink& sink, const ProgressSink& progress) {
   problem.progress = [&](double f) { tell(progress, PREPARED + (1 - PREPARED) * (0.2 + 0.7 * f)); };
   problem.aspect =
       g_.del_lon * std::cos((g_.ul_lat - height / 2 * g_.del_lat) * DEGREE) / g_.del_lat;
-  for (auto& r : row_points) {
-    problem.points.insert(problem.points.end(), r.begin(), r.end());
-    std::vector<SurfacePoint>().swap(r);
-  }
-  // The lines run on past the grid; their crossings there tie no node. Each line's
-  // crossings are released once they are points.
-  const auto add = [&](double u, double v, double z) {
-    if (u >= 0 && u <= height - 1 && v >= 0 && v <= width - 1) {
-      problem.points.push_back({static_cast<float>(u), static_cast<float>(v), static_cast<float>(z)});
+  // Every line's crossings on the grid become the surface's points, ordered by point_row
+  // and within a row in the lines' order (rows, columns, then each diagonal's falling
+  // and rising line): a counting sort over runs of lines, one run a thread.
+  const std::size_t lines = static_cast<std::size_t>(height) + width + 2 * falling_.size();
+  // Line q's crossings, as many as there may be, and f(point) for each on the grid.
+  const auto line_size = [&](std::size_t q) {
+    if (q < static_cast<std::size_t>(height)) return row_points[q].size();
+    q -= height;
+    if (q < static_cast<std::size_t>(width)) return columns_[q].t().size();
+    q -= width;
+    return (q % 2 == 0 ? falling_ : rising_)[q / 2].t().size();
+  };
+  const auto each_point = [&](std::size_t q, const auto& f) {
+    if (q < static_cast<std::size_t>(height)) {
+      for (const SurfacePoint& s : row_points[q]) f(s);
+      return;
+    }
+    // The lines run on past the grid; their crossings there tie no node.
+    const auto add = [&](double u, double v, double z) {
+      if (u >= 0 && u <= height - 1 && v >= 0 && v <= width - 1) {
+        f(SurfacePoint{static_cast<float>(u), static_cast<float>(v), static_cast<float>(z)});
+      }
+    };
+    q -= height;
+    if (q < static_cast<std::size_t>(width)) {
+      const LineBrackets& col = columns_[q];
+      for (std::size_t k = 0; k < col.t().size(); ++k) add(col.t()[k], static_cast<double>(q), col.z()[k]);
+      return;
+    }
+    q -= width;
+    // Falling line c: u - v = c - (width - 1); rising line c: u + v = c.
+    const std::size_t c = q / 2;
+    const LineBrackets& line = (q % 2 == 0 ? falling_ : rising_)[c];
+    const double shift = static_cast<double>(c) - (width - 1);
+    for (std::size_t k = 0; k < line.t().size(); ++k) {
+      const double u = line.t()[k];
+      add(u, q % 2 == 0 ? u - shift : static_cast<double>(c) - u, line.z()[k]);
     }
   };
-  for (int j = 0; j < width; ++j) {
-    for (std::size_t k = 0; k < columns_[j].t().size(); ++k) {
-      add(columns_[j].t()[k], j, columns_[j].z()[k]);
+  std::size_t all = 0;
+  for (std::size_t q = 0; q < lines; ++q) all += line_size(q);
+  const int runs = std::clamp(static_cast<int>(all / POINTS_PER_RUN), 1, worker_count());
+  std::vector<std::size_t> run_start{0};  // the first line of each run, and the end
+  for (std::size_t q = 0, sum = 0; q < lines; ++q) {
+    sum += line_size(q);
+    if (run_start.size() < static_cast<std::size_t>(runs) && sum >= all * run_start.size() / runs) {
+      run_start.push_back(q + 1);
     }
-    columns_[j] = {};
   }
-  for (std::size_t c = 0; c < falling_.size(); ++c) {
-    // Falling line c: u - v = c - (width - 1); rising line c: u + v = c.
-    const double shift = static_cast<double>(c) - (width - 1);
-    for (std::size_t k = 0; k < falling_[c].t().size(); ++k) {
-      const double u = falling_[c].t()[k];
-      add(u, u - shift, falling_[c].z()[k]);
+  while (run_start.size() <= static_cast<std::size_t>(runs)) run_start.push_back(lines);
+  run_start.back() = lines;
+  // Run t's points of row r go from place[t * width1 + r]; its extent.
+  const std::size_t width1 = static_cast<std::size_t>(height) + 1;
+  std::vector<std::size_t> place(width1 * runs, 0), taken(runs + 1, 0);
+  struct Extent {
+    double umin = HUGE_VAL, umax = -HUGE_VAL, vmin = HUGE_VAL, vmax = -HUGE_VAL;
+  };
+  std::vector<Extent> extents(runs);
+  host::run_on_threads(runs, [&](int t) {
+    std::size_t* count = &place[width1 * t];
+    Extent& e = extents[t];
+    std::size_t got = 0;
+    for (std::size_t q = run_start[t]; q < run_start[t + 1]; ++q) {
+      each_point(q, [&](const SurfacePoint& s) {
+        ++count[point_row(s, height)];
+        ++got;
+        e.umin = std::min(e.umin, double{s.u}), e.umax = std::max(e.umax, double{s.u});
+        e.vmin = std::min(e.vmin, double{s.v}), e.vmax = std::max(e.vmax, double{s.v});
+      });
     }
-    for (std::size_t k = 0; k < rising_[c].t().size(); ++k) {
-      const double u = rising_[c].t()[k];
-      add(u, static_cast<double>(c) - u, rising_[c].z()[k]);
+    taken[t + 1] = got;
+  });
+  for (int t = 0; t < runs; ++t) taken[t + 1] += taken[t];
+  std::vector<std::size_t> starts(width1, 0);  // where each point row begins
+  for (std::size_t r = 0, next = 0; r < width1; ++r) {
+    starts[r] = next;
+    for (std::size_t t = 0; t < static_cast<std::size_t>(runs); ++t) {
+      const std::size_t c = place[t * width1 + r];
+      place[t * width1 + r] = next;
+      next += c;
     }
-    falling_[c] = {};
-    rising_[c] = {};
+  }
+  problem.points.resize(taken[runs]);
+  std::vector<std::uint32_t> order(taken[runs]);  // each point's place in the lines' order
+  host::run_on_threads(runs, [&](int t) {
+    std::size_t* at = &place[width1 * t];
+    auto k = static_cast<std::uint32_t>(taken[t]);
+    for (std::size_t q = run_start[t]; q < run_start[t + 1]; ++q) {
+      each_point(q, [&](const SurfacePoint& s) {
+        const std::size_t to = at[point_row(s, height)]++;
+        problem.points[to] = s;
+        order[to] = k++;
+      });
+      // Each line's crossings are released once they are points.
+      if (q < static_cast<std::size_t>(height)) {
+        std::vector<SurfacePoint>().swap(row_points[q]);
+      } else if (q < static_cast<std::size_t>(height) + width) {
+        columns_[q - height] = {};
+      } else {
+        const std::size_t d = q - height - width;
+        (d % 2 == 0 ? falling_ : rising_)[d / 2] = {};
+      }
+    }
+  });
+  Extent extent;
+  for (const Extent& e : extents) {
+    extent.umin = std::min(extent.umin, e.umin), extent.umax = std::max(extent.umax, e.umax);
+    extent.vmin = std::min(extent.vmin, e.vmin), extent.vmax = std::max(extent.vmax, e.vmax);
   }
 
+  gridder_phases::mark("surface points");
   // Inside the data: within the crossings' extent, bracketed or near a crossing.
   std::vector<unsigned char> inside(n, 0);
   if (!problem.points.empty()) {
-    double umin = HUGE_VAL, umax = -HUGE_VAL, vmin = HUGE_VAL, vmax = -HUGE_VAL;
-    for (const SurfacePoint& s : problem.points) {
-      umin = std::min(umin, double{s.u}), umax = std::max(umax, double{s.u});
-      vmin = std::min(vmin, double{s.v}), vmax = std::max(vmax, double{s.v});
-    }
+    const auto [umin, umax, vmin, vmax] = extent;
     std::vector<float> dist, near_level;
-    nearest_levels(height, width, problem.points, dist, near_level);
+    nearest_levels(height, width, problem.points, order, starts, dist, near_level);
     for (int i = 0; i < height; ++i) {
       for (int j = 0; j < width; ++j) {
         const std::size_t p = static_cast<std::size_t>(i) * width + j;
@@ -264,7 +362,9 @@ void ContourGrid::fill(const BandSink& sink, const ProgressSink& progress) {
       }
     }
   }
-  order_by_row(problem.points, height, problem.threads);
+  std::vector<std::uint32_t>().swap(order);
+  problem.row_starts = std::move(starts);
+  gridder_phases::mark("nearest levels, inside");
   problem.lo = std::move(lo);
   problem.hi = std::move(hi);
   std::vector<float> value;
@@ -273,6 +373,7 @@ void ContourGrid::fill(const BandSink& sink, const ProgressSink& progress) {
   for (std::size_t p = 0; p < n; ++p) {
     if (!inside[p]) value[p] = NODATA;
   }
+  gridder_phases::mark("nodata outside");
   tell(progress, PREPARED + (1 - PREPARED) * 0.9);
 
   const int band_rows = static_cast<int>(std::clamp<std::size_t>(BAND_NODES / width, 1, height));

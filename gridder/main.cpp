@@ -24,6 +24,7 @@
 #include "gridder/geotiff_writer.h"
 #include "gridder/grid_arguments.h"
 #include "gridder/grid_method.h"
+#include "gridder/phase_clock.h"
 #include "host/failure.h"
 #include "host/interrupt_hold.h"
 #include "host/process.h"
@@ -135,10 +136,12 @@ int run(const GridRequest& r) {
     progress(f);
   };
   // Before any output exists: a damaged dataset ends the program with nothing to undo.
+  gridder_phases::mark("start");
   const Dataset data(r.base);
   refuse_grid_off_the_data(g, data.extent());
   // A tiled set's tiles share the source's sidecar: the first one speaks for all.
   const Units units = units_of(data.part_base(0));
+  gridder_phases::mark("dataset opened");
   ContourGrid grid(data, g, r.flex, tell);
   // What is written: the whole grid, or the band of rows asked for.
   GridGeometry out = g;
@@ -169,6 +172,7 @@ int run(const GridRequest& r) {
   }
 
   write_prj(staged.path(prj_name), r.output + ".prj");
+  gridder_phases::mark("outputs opened");
 
   Summary sum;
   std::vector<float> scaled;
@@ -208,7 +212,9 @@ int run(const GridRequest& r) {
   }
   staged.expect_size(asc_name, static_cast<std::uintmax_t>(asc_bytes));
   staged.expect_size(tif_name, tif.close());
+  gridder_phases::mark("grid written");
   staged.commit();
+  gridder_phases::mark("committed");
   host::hold_interrupts(false);
   host::note_late_interrupt("gridder");
   line.done();

@@ -14,8 +14,12 @@
 #include <atomic>
 #include <exception>
 #include <cmath>
+#include <cstdio>
+#include <memory>
 #include <span>
+#include <utility>
 
+#include "gridder/phase_clock.h"
 #include "host/worker_threads.h"
 
 namespace {
@@ -45,6 +49,29 @@ constexpr std::size_t POINTS_PER_THREAD = 16384;
 // And for this many cells of the finer level, making a coarser level's.
 constexpr std::size_t CELLS_PER_THREAD = 8192;
 
+// A vector whose new elements are left as they come (default-initialised): a large one
+// is filled on every core rather than zeroed first on one.
+template <class T>
+struct LeftAsItComes : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = LeftAsItComes<U>;
+  };
+  LeftAsItComes() = default;
+  template <class U>
+  LeftAsItComes(const LeftAsItComes<U>&) {}
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    if constexpr (sizeof...(Args) == 0) {
+      ::new (static_cast<void*>(p)) U;
+    } else {
+      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+  }
+};
+template <class T>
+using Buffer = std::vector<T, LeftAsItComes<T>>;
+
 struct Level {
   int rows, cols;
   int step_u, step_v;  // full-grid node steps between this level's rows, columns
@@ -65,17 +92,42 @@ struct Level {
     float v[4];
   };
   std::vector<int> cell_of;  // per cell (row-major, cols - 1 a row), index in cells or -1
-  std::vector<Cell> cells;
+  Buffer<Cell> cells;
   // What the cells around a node make of its move, gathered once before the sweeps: the
   // misfit's slope at the node is sum c[k] z[k] - r over the node and its eight
   // neighbours (north-west first, row by row), its curvature c[4].
   struct Stencil {
     float c[9];
     float r;
+    double inverse;  // 1 / c[4] (on a node two or more steps from every edge)
   };
   std::vector<int> stencil_of;  // per node, index in stencils or -1
-  std::vector<Stencil> stencils;
+  Buffer<Stencil> stencils;
+  // The bending and the membrane's terms of a node two or more steps from every edge,
+  // the same at every such node: its slope is the sum of these times the 13 nodes
+  // around it (centre, the nodes one and two steps along the row and the column, the
+  // four diagonal ones). Such a node's stencil holds them too, added to the misfit's.
+  struct Plate {
+    double centre, x1, y1, x2, y2, corner;
+    double inverse;  // 1 / centre
+  } plate;
 };
+
+// The plate's terms at a level: z_xx^2 and z_yy^2 give [1 -4 6 -4 1] along the row
+// (times 1 / a^4) and the column, 2 z_xy^2 over the four cells 2 / a^2 times corners 1,
+// sides -2, centre 4, and the membrane t [-1 2 -1] each way (1 / a^2 along the row).
+Level::Plate plate_of(double aspect, double tension) {
+  const double ax = 1 / (aspect * aspect);
+  Level::Plate b;
+  b.centre = 6 * ax * ax + 6 + 8 * ax + tension * (2 * ax + 2);
+  b.x1 = -4 * ax * ax - 4 * ax - tension * ax;
+  b.y1 = -4 - 4 * ax - tension;
+  b.x2 = ax * ax;
+  b.y2 = 1;
+  b.corner = 2 * ax;
+  b.inverse = 1 / b.centre;
+  return b;
+}
 
 // Nodes a side at a step of `step` full-grid nodes: enough to cover all n.
 int side(int n, int step) { return (n - 1 + step - 1) / step + 1; }
@@ -113,6 +165,7 @@ Level level_at(const SurfaceProblem& p, int su, int sv) {
   l.tension = p.tension * su * su;
   l.rows = side(p.rows, su);
   l.cols = side(p.cols, sv);
+  l.plate = plate_of(l.aspect, l.tension);
   return l;
 }
 
@@ -157,9 +210,10 @@ void number_cells(Level& l, int threads, const Has& has, const Fill& fill) {
     count[static_cast<std::size_t>(i) + 1] = k;
   });
   for (std::size_t i = 1; i < count.size(); ++i) count[i] += count[i - 1];
-  l.cells.assign(static_cast<std::size_t>(count.back()), {});
+  l.cells = Buffer<Level::Cell>(static_cast<std::size_t>(count.back()));
   on_rows(cell_rows, threads, [&](int i) {
     const int offset = count[static_cast<std::size_t>(i)];
+    std::fill(l.cells.begin() + offset, l.cells.begin() + count[static_cast<std::size_t>(i) + 1], Level::Cell{});
     for (std::size_t q = static_cast<std::size_t>(i) * cc; q < static_cast<std::size_t>(i + 1) * cc; ++q) {
       if (l.cell_of[q] >= 0) l.cell_of[q] += offset;
     }
@@ -216,6 +270,34 @@ void cells_from_points(Level& l, const SurfaceProblem& p, const std::vector<Surf
 // misfit the points would give, at a cost per fine cell rather than per point.
 void cells_from_finer(Level& c, const Level& f, int threads) {
   const bool by_rows = c.step_u != f.step_u;  // the axis halved
+  // P of a fine cell in the first and in the second half of its coarse cell: the coarse
+  // corners' weights at its corners, kept by coarse corner n as its one or two fine
+  // corners from[n] (in order) and their weights.
+  struct Blend {
+    int count[4];
+    int from[4][2];
+    double weight[4][2];
+  };
+  Blend blends[2];
+  for (int half = 0; half < 2; ++half) {
+    // Where the fine cell's rows and columns lie across the coarse cell.
+    const double r0 = by_rows ? 0.5 * half : 0, r1 = by_rows ? r0 + 0.5 : 1;
+    const double s0 = by_rows ? 0 : 0.5 * half, s1 = by_rows ? 1 : s0 + 0.5;
+    const double r[2] = {r0, r1}, s[2] = {s0, s1};
+    Blend& P = blends[half];
+    for (int n = 0; n < 4; ++n) {
+      P.count[n] = 0;
+      const int A = n / 2, B = n % 2;
+      for (int a = 0; a < 2; ++a) {
+        for (int b = 0; b < 2; ++b) {
+          const double w = (A ? r[a] : 1 - r[a]) * (B ? s[b] : 1 - s[b]);
+          if (w == 0) continue;
+          P.from[n][P.count[n]] = 2 * a + b;
+          P.weight[n][P.count[n]++] = w;
+        }
+      }
+    }
+  }
   const int fcc = f.cols - 1, ccc = c.cols - 1;
   // The fine cell rows in coarse cell row i.
   const auto fine_rows = [&](int i) {
@@ -242,35 +324,28 @@ void cells_from_finer(Level& c, const Level& f, int threads) {
             const Level::Cell& m = f.cells[static_cast<std::size_t>(at)];
             const int cj = by_rows ? fj : fj / 2;
             Level::Cell& out = c.cells[static_cast<std::size_t>(c.cell_of[static_cast<std::size_t>(i) * ccc + cj])];
-            // Where the fine cell's rows and columns lie across the coarse cell.
-            const double r0 = by_rows ? 0.5 * (fi - 2 * i) : 0, r1 = by_rows ? r0 + 0.5 : 1;
-            const double s0 = by_rows ? 0 : 0.5 * (fj - 2 * cj), s1 = by_rows ? 1 : s0 + 0.5;
-            const double r[2] = {r0, r1}, s[2] = {s0, s1};
-            double P[4][4];  // fine corner, coarse corner
-            for (int a = 0; a < 2; ++a) {
-              for (int b = 0; b < 2; ++b) {
-                for (int A = 0; A < 2; ++A) {
-                  for (int B = 0; B < 2; ++B) {
-                    P[2 * a + b][2 * A + B] = (A ? r[a] : 1 - r[a]) * (B ? s[b] : 1 - s[b]);
-                  }
-                }
-              }
-            }
+            const Blend& P = blends[by_rows ? fi - 2 * i : fj - 2 * cj];
             double M[4][4];
             for (int k = 0; k < 4; ++k) {
               for (int n = 0; n < 4; ++n) M[k][n] = m.m[TRIANGLE[k][n]];
             }
+            // The products over P's nonzero entries alone, in the same order (the
+            // zeros' terms add nothing).
             double MP[4][4];
             for (int k = 0; k < 4; ++k) {
               for (int n = 0; n < 4; ++n) {
-                MP[k][n] = M[k][0] * P[0][n] + M[k][1] * P[1][n] + M[k][2] * P[2][n] + M[k][3] * P[3][n];
+                double sum = M[k][P.from[n][0]] * P.weight[n][0];
+                if (P.count[n] == 2) sum += M[k][P.from[n][1]] * P.weight[n][1];
+                MP[k][n] = sum;
               }
             }
             for (int k = 0; k < 4; ++k) {
-              out.v[k] = static_cast<float>(out.v[k] + P[0][k] * m.v[0] + P[1][k] * m.v[1] +
-                                            P[2][k] * m.v[2] + P[3][k] * m.v[3]);
+              double v = out.v[k];
+              for (int e = 0; e < P.count[k]; ++e) v += P.weight[k][e] * m.v[P.from[k][e]];
+              out.v[k] = static_cast<float>(v);
               for (int n = k; n < 4; ++n) {
-                const double add = P[0][k] * MP[0][n] + P[1][k] * MP[1][n] + P[2][k] * MP[2][n] + P[3][k] * MP[3][n];
+                double add = P.weight[k][0] * MP[P.from[k][0]][n];
+                if (P.count[k] == 2) add += P.weight[k][1] * MP[P.from[k][1]][n];
                 out.m[TRIANGLE[k][n]] = static_cast<float>(out.m[TRIANGLE[k][n]] + add);
               }
             }
@@ -285,20 +360,27 @@ void make_stencils(Level& l, int threads) {
   const auto cell_at = [&](int a, int b) {
     return a < 0 || b < 0 || a >= R - 1 || b >= cc ? -1 : l.cell_of[static_cast<std::size_t>(a) * cc + b];
   };
+  // Numbered row by row, each row's count first, on every core.
   l.stencil_of.assign(static_cast<std::size_t>(R) * C, -1);
-  int count = 0;
-  for (int i = 0; i < R; ++i) {
-    for (int j = 0; j < C; ++j) {
-      if (cell_at(i - 1, j - 1) >= 0 || cell_at(i - 1, j) >= 0 || cell_at(i, j - 1) >= 0 || cell_at(i, j) >= 0) {
-        l.stencil_of[static_cast<std::size_t>(i) * C + j] = count++;
-      }
-    }
-  }
-  l.stencils.assign(static_cast<std::size_t>(count), {});
+  std::vector<int> count(static_cast<std::size_t>(R) + 1, 0);
+  const auto has_data = [&](int i, int j) {
+    return cell_at(i - 1, j - 1) >= 0 || cell_at(i - 1, j) >= 0 || cell_at(i, j - 1) >= 0 || cell_at(i, j) >= 0;
+  };
   on_rows(R, threads, [&](int i) {
+    int k = 0;
     for (int j = 0; j < C; ++j) {
-      const int s = l.stencil_of[static_cast<std::size_t>(i) * C + j];
+      if (has_data(i, j)) l.stencil_of[static_cast<std::size_t>(i) * C + j] = k++;
+    }
+    count[static_cast<std::size_t>(i) + 1] = k;
+  });
+  for (std::size_t i = 1; i < count.size(); ++i) count[i] += count[i - 1];
+  l.stencils = Buffer<Level::Stencil>(static_cast<std::size_t>(count.back()));
+  on_rows(R, threads, [&](int i) {
+    const int offset = count[static_cast<std::size_t>(i)];
+    for (int j = 0; j < C; ++j) {
+      int& s = l.stencil_of[static_cast<std::size_t>(i) * C + j];
       if (s < 0) continue;
+      s += offset;
       double c[9] = {}, r = 0;
       // The node is corner k of the cell whose north-west node is (i - k / 2, j - k % 2).
       for (int k = 0; k < 4; ++k) {
@@ -311,21 +393,25 @@ void make_stencils(Level& l, int threads) {
         }
         r += m.v[k];
       }
+      if (i >= 2 && i <= R - 3 && j >= 2 && j <= C - 3) {
+        const Level::Plate& b = l.plate;
+        const double add[9] = {b.corner, b.y1, b.corner, b.x1, b.centre, b.x1, b.corner, b.y1, b.corner};
+        for (int k = 0; k < 9; ++k) c[k] += add[k];
+      }
       Level::Stencil& out = l.stencils[static_cast<std::size_t>(s)];
       for (int k = 0; k < 9; ++k) out.c[k] = static_cast<float>(c[k]);
       out.r = static_cast<float>(r);
+      out.inverse = 1 / static_cast<double>(out.c[4]);
     }
   });
   std::vector<int>().swap(l.cell_of);
-  std::vector<Level::Cell>().swap(l.cells);
+  Buffer<Level::Cell>().swap(l.cells);
 }
 
-// Moves node (i, j) to its least energy, kept to its range; its move. Inner (the node
-// two or more steps from every edge) leaves out the edge tests.
-template <bool Inner>
-double move_node(Level& l, int i, int j, double ax, double ac) {
+// Moves node (i, j) to its least energy, kept to its range; its move. For a node within
+// two steps of an edge, where the plate's terms depend on which neighbours there are.
+double move_edge_node(Level& l, int i, int j, double ax, double ac) {
   const int R = l.rows, C = l.cols;
-  const auto has = [](bool there) { return Inner || there; };
   const std::size_t p = static_cast<std::size_t>(i) * C + j;
   double g = 0, h = 0;
   // The bending terms the node takes part in, from the surface around it.
@@ -336,26 +422,26 @@ double move_node(Level& l, int i, int j, double ax, double ac) {
   const auto yy = [&](std::ptrdiff_t q) { return zd(q - c) - 2 * zd(q) + zd(q + c); };
   const auto xy = [&](std::ptrdiff_t q) { return (zd(q) - zd(q + 1) - zd(q + c) + zd(q + c + 1)) * ac; };
   // z_xx at j-1, j, j+1 where defined.
-  if (has(j >= 2)) g += ax * xx(-1), h += ax * ax;
-  if (has(j >= 1 && j <= C - 2)) g += -2 * ax * xx(0), h += 4 * ax * ax;
-  if (has(j <= C - 3)) g += ax * xx(1), h += ax * ax;
-  if (has(i >= 2)) g += yy(-c), h += 1;
-  if (has(i >= 1 && i <= R - 2)) g += -2 * yy(0), h += 4;
-  if (has(i <= R - 3)) g += yy(c), h += 1;
+  if (j >= 2) g += ax * xx(-1), h += ax * ax;
+  if (j >= 1 && j <= C - 2) g += -2 * ax * xx(0), h += 4 * ax * ax;
+  if (j <= C - 3) g += ax * xx(1), h += ax * ax;
+  if (i >= 2) g += yy(-c), h += 1;
+  if (i >= 1 && i <= R - 2) g += -2 * yy(0), h += 4;
+  if (i <= R - 3) g += yy(c), h += 1;
   // The four cells around the node, weight 2.
-  if (has(i >= 1 && j >= 1)) g += 2 * ac * xy(-c - 1), h += 2 * ac * ac;
-  if (has(i >= 1 && j <= C - 2)) g -= 2 * ac * xy(-c), h += 2 * ac * ac;
-  if (has(i <= R - 2 && j >= 1)) g -= 2 * ac * xy(-1), h += 2 * ac * ac;
-  if (has(i <= R - 2 && j <= C - 2)) g += 2 * ac * xy(0), h += 2 * ac * ac;
+  if (i >= 1 && j >= 1) g += 2 * ac * xy(-c - 1), h += 2 * ac * ac;
+  if (i >= 1 && j <= C - 2) g -= 2 * ac * xy(-c), h += 2 * ac * ac;
+  if (i <= R - 2 && j >= 1) g -= 2 * ac * xy(-1), h += 2 * ac * ac;
+  if (i <= R - 2 && j <= C - 2) g += 2 * ac * xy(0), h += 2 * ac * ac;
   if (l.tension > 0) {
     // The membrane's pull: each edge's squared slope.
     double across = 0, along = 0;
     int nx = 0, ny = 0;
     const double zp = l.z[p];
-    if (has(j >= 1)) across += zp - l.z[p - 1], ++nx;
-    if (has(j <= C - 2)) across += zp - l.z[p + 1], ++nx;
-    if (has(i >= 1)) along += zp - l.z[p - C], ++ny;
-    if (has(i <= R - 2)) along += zp - l.z[p + C], ++ny;
+    if (j >= 1) across += zp - l.z[p - 1], ++nx;
+    if (j <= C - 2) across += zp - l.z[p + 1], ++nx;
+    if (i >= 1) along += zp - l.z[p - C], ++ny;
+    if (i <= R - 2) along += zp - l.z[p + C], ++ny;
     g += l.tension * (across * ax + along);
     h += l.tension * (nx * ax + ny);
   }
@@ -363,22 +449,11 @@ double move_node(Level& l, int i, int j, double ax, double ac) {
   if (const int at = l.stencil_of[p]; at >= 0) {
     const Level::Stencil& st = l.stencils[static_cast<std::size_t>(at)];
     double d = -static_cast<double>(st.r);
-    if constexpr (Inner) {
-      const float* n = &l.z[p - C - 1];
-      const float* s = &l.z[p + C - 1];
-      const float* w = &l.z[p - 1];
-      d += static_cast<double>(st.c[0]) * n[0] + static_cast<double>(st.c[1]) * n[1] +
-           static_cast<double>(st.c[2]) * n[2] + static_cast<double>(st.c[3]) * w[0] +
-           static_cast<double>(st.c[4]) * w[1] + static_cast<double>(st.c[5]) * w[2] +
-           static_cast<double>(st.c[6]) * s[0] + static_cast<double>(st.c[7]) * s[1] +
-           static_cast<double>(st.c[8]) * s[2];
-    } else {
-      for (int di = -1; di <= 1; ++di) {
-        for (int dj = -1; dj <= 1; ++dj) {
-          if (i + di < 0 || i + di >= R || j + dj < 0 || j + dj >= C) continue;
-          d += static_cast<double>(st.c[(di + 1) * 3 + dj + 1]) *
-               l.z[static_cast<std::size_t>(static_cast<std::ptrdiff_t>(p) + di * C + dj)];
-        }
+    for (int di = -1; di <= 1; ++di) {
+      for (int dj = -1; dj <= 1; ++dj) {
+        if (i + di < 0 || i + di >= R || j + dj < 0 || j + dj >= C) continue;
+        d += static_cast<double>(st.c[(di + 1) * 3 + dj + 1]) *
+             l.z[static_cast<std::size_t>(static_cast<std::ptrdiff_t>(p) + di * C + dj)];
       }
     }
     g += d;
@@ -394,18 +469,68 @@ double move_node(Level& l, int i, int j, double ax, double ac) {
   return std::fabs(dz);
 }
 
-// Moves every node of row i; the largest move. A node's move reads rows i-2 to i+2 and
-// writes only itself, so rows three apart can move at once.
-double sweep_row(Level& l, int i) {
+// The same for a node two or more steps from every edge: the plate's terms are the
+// level's constants (folded into the stencil where the node has one). The node to the
+// west, moved just before, comes last into the sum, so the next node waits the least.
+inline double move_inner_node(Level& l, std::size_t p) {
+  const std::ptrdiff_t C = l.cols;
+  float* z = l.z.data() + p;
+  const auto at = [&](std::ptrdiff_t d) { return static_cast<double>(z[d]); };
+  const Level::Plate& b = l.plate;
+  double g, inverse;
+  const double far = b.x2 * (at(-2) + at(2)) + b.y2 * (at(-2 * C) + at(2 * C));
+  if (const int k = l.stencil_of[p]; k >= 0) {
+    const Level::Stencil& st = l.stencils[static_cast<std::size_t>(k)];
+    const auto c = [&](int q) { return static_cast<double>(st.c[q]); };
+    g = far + c(0) * at(-C - 1) + c(1) * at(-C) + c(2) * at(-C + 1) + c(6) * at(C - 1) +
+        c(7) * at(C) + c(8) * at(C + 1) + c(4) * at(0) + c(5) * at(1) -
+        static_cast<double>(st.r) + c(3) * at(-1);
+    inverse = st.inverse;
+  } else {
+    g = far + b.corner * (at(-C - 1) + at(-C + 1) + at(C - 1) + at(C + 1)) +
+        b.y1 * (at(-C) + at(C)) + b.centre * at(0) + b.x1 * at(1) + b.x1 * at(-1);
+    inverse = b.inverse;
+  }
+  // Without branches: whether a node moves, and whether it meets its range, changes
+  // from node to node and sweep to sweep.
+  const double old = z[0];
+  const auto now = static_cast<float>(
+      std::min(std::max(old - g * inverse, static_cast<double>(l.lo[p])), static_cast<double>(l.hi[p])));
+  z[0] = now;
+  return std::fabs(now - old);
+}
+
+// Rows that move together: a node's move reads rows i-2 to i+2 and writes only itself, so
+// rows three apart move in any order, and a few of them side by side node by node keep
+// the core busy while each row waits on its last node.
+constexpr int ROWS_SIDE_BY_SIDE = 4;
+
+// Moves every node of rows first, first + 3, ... below end; the largest move.
+double sweep_rows(Level& l, int first, int end) {
   const double a = l.aspect;
   const int R = l.rows, C = l.cols;
   const double ax = 1 / (a * a), ac = 1 / a;
   double largest = 0;
-  const bool inner_row = i >= 2 && i <= R - 3;
-  for (int j = 0; j < C; ++j) {
-    const bool inner = inner_row && j >= 2 && j <= C - 3;
-    largest = std::max(largest, inner ? move_node<true>(l, i, j, ax, ac)
-                                      : move_node<false>(l, i, j, ax, ac));
+  for (int i0 = first; i0 < end; i0 += 3 * ROWS_SIDE_BY_SIDE) {
+    int rows[ROWS_SIDE_BY_SIDE], n = 0, inner = 0;
+    for (int i = i0; i < end && n < ROWS_SIDE_BY_SIDE; i += 3) rows[n++] = i;
+    const auto inner_row = [&](int i) { return i >= 2 && i <= R - 3; };
+    for (int k = 0; k < n; ++k) inner += inner_row(rows[k]);
+    for (int j = 0; j < C; ++j) {
+      if (j >= 2 && j <= C - 3 && inner == n) {
+        for (int k = 0; k < n; ++k) {
+          largest = std::max(largest, move_inner_node(l, static_cast<std::size_t>(rows[k]) * C + j));
+        }
+        continue;
+      }
+      for (int k = 0; k < n; ++k) {
+        const int i = rows[k];
+        const double m = inner_row(i) && j >= 2 && j <= C - 3
+                             ? move_inner_node(l, static_cast<std::size_t>(i) * C + j)
+                             : move_edge_node(l, i, j, ax, ac);
+        largest = std::max(largest, m);
+      }
+    }
   }
   return largest;
 }
@@ -487,9 +612,7 @@ void solve(Level& l, int sweeps, double tolerance, int threads, Work& work) {
     for (bool done = false; !done;) {
       for (int third = 0; third < 3; ++third) {
         step([&] {
-          for (int i = from + (third - from % 3 + 3) % 3; i < to; i += 3) {
-            mine.move = std::max(mine.move, sweep_row(l, i));
-          }
+          mine.move = std::max(mine.move, sweep_rows(l, from + (third - from % 3 + 3) % 3, to));
         });
       }
       meet.wait(size, account);
@@ -505,6 +628,11 @@ void solve(Level& l, int sweeps, double tolerance, int threads, Work& work) {
     }
   });
   if (thrown) std::rethrow_exception(thrown);
+  if (gridder_phases::told()) {
+    char step[64];
+    std::snprintf(step, sizeof step, "solve %dx%d, %d sweeps, %d threads", l.rows, l.cols, sweep, threads);
+    gridder_phases::mark(step);
+  }
 }
 
 // Frees everything of a solved level but its surface.
@@ -512,9 +640,9 @@ void release(Level& l) {
   for (auto* v : {&l.own_lo, &l.own_hi}) std::vector<float>().swap(*v);
   l.lo = l.hi = {};
   std::vector<int>().swap(l.cell_of);
-  std::vector<Level::Cell>().swap(l.cells);
+  Buffer<Level::Cell>().swap(l.cells);
   std::vector<int>().swap(l.stencil_of);
-  std::vector<Level::Stencil>().swap(l.stencils);
+  Buffer<Level::Stencil>().swap(l.stencils);
 }
 
 // The coarse level's surface, bilinearly, at the fine level's nodes, kept to their ranges.
@@ -541,10 +669,6 @@ void prolong(const Level& coarse, Level& fine) {
 }
 
 }  // namespace
-
-int point_row(const SurfacePoint& s, int rows) {
-  return std::clamp(static_cast<int>(std::floor(s.u)), 0, rows - 1);
-}
 
 void order_by_row(std::vector<SurfacePoint>& points, int rows, int threads) {
   // A counting sort in runs of points, one run a thread: each run's rows counted, each
@@ -615,15 +739,18 @@ std::vector<float> fill_surface(SurfaceProblem p) {
   };
   std::vector<SurfacePoint> ordered;
   const std::vector<SurfacePoint>* points = &p.points;
-  const auto by_row = [&](const SurfacePoint& a, const SurfacePoint& b) {
-    return point_row(a, p.rows) < point_row(b, p.rows);
-  };
-  if (!std::is_sorted(p.points.begin(), p.points.end(), by_row)) {
-    ordered = p.points;
-    order_by_row(ordered, p.rows, p.threads);
-    points = &ordered;
+  RowStarts starts = std::move(p.row_starts);
+  if (starts.size() != static_cast<std::size_t>(p.rows) + 1) {
+    const auto by_row = [&](const SurfacePoint& a, const SurfacePoint& b) {
+      return point_row(a, p.rows) < point_row(b, p.rows);
+    };
+    if (!std::is_sorted(p.points.begin(), p.points.end(), by_row)) {
+      ordered = p.points;
+      order_by_row(ordered, p.rows, p.threads);
+      points = &ordered;
+    }
+    starts = row_starts(*points, p.rows);
   }
-  const RowStarts starts = row_starts(*points, p.rows);
   Work work;
   work.progress = &p.progress;
   work.total = 0;
@@ -651,6 +778,7 @@ std::vector<float> fill_surface(SurfaceProblem p) {
     levels.push_back(std::move(l));
   }
   to_stencils(levels.back());
+  gridder_phases::mark("cell forms, stencils");
   Level* coarse = &levels.back();
   take_ranges(*coarse, p);
   coarse->z.assign(static_cast<std::size_t>(coarse->rows) * coarse->cols, static_cast<float>(mean));

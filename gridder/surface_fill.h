@@ -15,6 +15,8 @@
 // grid is large enough for; the result does not depend on how many.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <vector>
@@ -30,6 +32,9 @@ struct SurfaceProblem {
   int rows = 0, cols = 0;
   double aspect = 1;  // a column step in row steps (the grid's shape on the ground)
   std::vector<SurfacePoint> points;
+  // Where each node row's points begin, and one past the end (rows + 1 places), when the
+  // points come ordered by point_row; empty: worked out here (ordered first if need be).
+  std::vector<std::size_t> row_starts;
   std::vector<float> lo, hi;  // per node, row by row; -inf / inf where unbounded
   double interval = 1;        // the contour interval: the solver's tolerance scales with it
   int threads = 1;
@@ -44,6 +49,8 @@ struct SurfaceProblem {
 std::vector<float> fill_surface(SurfaceProblem p);
 
 // The node row a point lies in (its cell's northern row, the last row for the last).
-int point_row(const SurfacePoint& s, int rows);
+inline int point_row(const SurfacePoint& s, int rows) {
+  return std::clamp(static_cast<int>(std::floor(s.u)), 0, rows - 1);
+}
 // Orders the points by point_row, keeping their order within a row, on up to `threads`.
 void order_by_row(std::vector<SurfacePoint>& points, int rows, int threads = 1);

@@ -34,9 +34,15 @@ void* run_share(void* arg) {
 // Threads kept between calls, parked in the kernel: starting and ending a thread costs
 // about 100 microseconds here, and a call a few hundred microseconds long (a level of the
 // gridder's surface, a pass of a small dataset) would spend most of its time on it.
+// A job handed over is claimed once, by the worker when it wakes or by the caller when
+// it has done its own share first: on a busy machine a parked thread may wake long after
+// the work it was woken for is gone, and nobody waits for it then.
+enum Claim : int { TAKEN, PENDING };
+
 struct Worker {
   std::atomic<unsigned> go{0};    // raised to hand over job
-  std::atomic<unsigned> done{0};  // raised when job has returned
+  std::atomic<unsigned> done{0};  // raised when job has returned, run by the worker
+  std::atomic<int> claim{TAKEN};  // PENDING while job waits for someone to run it
   Start* job = nullptr;
 };
 
@@ -45,6 +51,8 @@ void* worker_main(void* arg) {
   for (unsigned seen = 0;;) {
     w.go.wait(seen, std::memory_order_acquire);
     seen = w.go.load(std::memory_order_acquire);
+    // A wake-up for a job the caller ran already: back to sleep.
+    if (w.claim.exchange(TAKEN, std::memory_order_acq_rel) != PENDING) continue;
     run_share(w.job);
     w.done.fetch_add(1, std::memory_order_release);
     w.done.notify_one();
@@ -111,14 +119,17 @@ Pool& pool() {
 }
 
 // Runs starts on workers of their own; share0 on the caller's thread; returns when all
-// have. Starts beyond the workers to be had are left undone.
+// have. Starts beyond the workers to be had are left undone. With caller_takes, a start
+// whose worker has not begun it when share0 returns is run on the caller's thread
+// instead (the shares need not run at once); otherwise each runs on its own thread.
 void run_started(std::vector<Start>& starts, const std::vector<Worker*>& workers,
-                 const std::function<void()>& share0) {
+                 const std::function<void()>& share0, bool caller_takes) {
   std::vector<unsigned> before(workers.size());
   for (std::size_t k = 0; k < workers.size(); ++k) {
     Worker& w = *workers[k];
     before[k] = w.done.load(std::memory_order_relaxed);
     w.job = &starts[k];
+    w.claim.store(PENDING, std::memory_order_release);
     w.go.fetch_add(1, std::memory_order_release);
     w.go.notify_one();
   }
@@ -128,7 +139,17 @@ void run_started(std::vector<Start>& starts, const std::vector<Worker*>& workers
   } catch (...) {
     mine = std::current_exception();
   }
+  std::vector<bool> ran_here(workers.size(), false);
+  if (caller_takes) {
+    for (std::size_t k = 0; k < workers.size(); ++k) {
+      if (workers[k]->claim.exchange(TAKEN, std::memory_order_acq_rel) == PENDING) {
+        ran_here[k] = true;
+        run_share(&starts[k]);
+      }
+    }
+  }
   for (std::size_t k = 0; k < workers.size(); ++k) {
+    if (ran_here[k]) continue;
     for (unsigned now; (now = workers[k]->done.load(std::memory_order_acquire)) == before[k];) {
       workers[k]->done.wait(now, std::memory_order_acquire);
     }
@@ -148,7 +169,7 @@ void run_on_threads(int n, const std::function<void(int)>& share) {
   for (std::size_t k = 0; k < workers.size(); ++k) {
     starts.push_back({&share, static_cast<int>(k) + 1, nullptr});
   }
-  run_started(starts, workers, [&] { share(0); });
+  run_started(starts, workers, [&] { share(0); }, true);
 }
 
 void run_team(int n, const std::function<void(int, int)>& share) {
@@ -157,7 +178,7 @@ void run_team(int n, const std::function<void(int, int)>& share) {
   const std::function<void(int)> member = [&](int t) { share(t, size); };
   std::vector<Start> starts;
   for (int t = 1; t < size; ++t) starts.push_back({&member, t, nullptr});
-  run_started(starts, workers, [&] { member(0); });
+  run_started(starts, workers, [&] { member(0); }, false);
 }
 
 void share_one_heap() {
@@ -165,5 +186,7 @@ void share_one_heap() {
   mallopt(M_ARENA_MAX, 1);
 #endif
 }
+
+void return_free_memory() { malloc_trim(0); }
 
 }  // namespace host

@@ -7,8 +7,10 @@
 namespace host {
 
 // Runs share(t) for t = 1 .. n-1 on threads of their own and share(0) on the caller's,
-// and returns when every share has. A thread that cannot be started leaves its share
-// undone: the shares must take work from a common pool, so the others do it. The
+// and returns when every share has. A share whose thread has not begun it when share(0)
+// returns runs on the caller's thread after share(0) (so no share may wait for another
+// to begin). A thread that cannot be started leaves its share undone: the shares must
+// take work from a common pool, so the others do it. The
 // threads allocate nothing of their own (no heap of theirs is set up) and have small
 // stacks. What a share throws is thrown by the call once every share has returned: the
 // caller's own first, then the others' by t.
@@ -25,5 +27,9 @@ void run_team(int n, const std::function<void(int t, int size)>& share);
 // program whose work goes from thread to thread holds the most of each heap at once.
 // For a program whose memory must stay flat; called before any thread starts.
 void share_one_heap();
+// Hands the heap's free pages back to the system: for a program whose memory must stay
+// flat, between a phase that freed much and one that needs much (the one heap keeps
+// what was freed resident otherwise).
+void return_free_memory();
 
 }  // namespace host

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "host/cpu_cores.h"
-#include "mapdraw/claimed_blocks.h"
 #include "host/worker_threads.h"
+#include "mapdraw/claimed_blocks.h"
 
 namespace {
 
@@ -177,8 +177,7 @@ void MapRaster::fit(int threads, std::size_t size, std::size_t mask_bytes) {
     blocks_.back().runs.reserve(RUNS_RESERVED);
   }
   blocks_.resize(slots);
-  masks_.resize(static_cast<std::size_t>(threads));
-  for (std::vector<std::uint8_t>& m : masks_) m.assign(mask_bytes, 0);
+  fit_masks(threads, mask_bytes);
 }
 
 void MapRaster::fit_claimed(int threads, std::size_t size, std::size_t mask_bytes) {
@@ -191,8 +190,24 @@ void MapRaster::fit_claimed(int threads, std::size_t size, std::size_t mask_byte
     // As many runs as a block can hold, so the threads allocate nothing.
     claimed_.back().runs.reserve(ClaimedBlocks::most_runs(size));
   }
-  masks_.resize(static_cast<std::size_t>(threads));
-  for (std::vector<std::uint8_t>& m : masks_) m.assign(mask_bytes, 0);
+  fit_masks(threads, mask_bytes);
+}
+
+void MapRaster::fit_masks(int threads, std::size_t mask_bytes) {
+  if (mask_bytes != mask_bytes_) masks_.clear();
+  mask_bytes_ = mask_bytes;
+  while (masks_.size() < static_cast<std::size_t>(threads)) {
+    masks_.push_back(
+        std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(mask_bytes, 1)));
+  }
+  painted_.assign(static_cast<std::size_t>(threads), 0);
+}
+
+std::uint8_t* MapRaster::clear_mask(int t) {
+  std::uint8_t* const m = masks_[static_cast<std::size_t>(t)].get();
+  std::memset(m, 0, mask_bytes_);
+  painted_[static_cast<std::size_t>(t)] = 1;
+  return m;
 }
 
 bool MapRaster::draw_claimed(const DatasetReader& in, const MapFrame& frame, int width, int height,
@@ -206,19 +221,19 @@ bool MapRaster::draw_claimed(const DatasetReader& in, const MapFrame& frame, int
   const int threads = thread_count(blocks.end(), options);
   fit_claimed(threads, block, MaskPainter::mask_bytes(width, height));
   host::run_on_threads(threads, [&](int t) {
-    blocks.run(in, MaskPainter(frame, width, height, masks_[t].data(), options.path), claimed_[t]);
+    blocks.run(in, MaskPainter(frame, width, height, clear_mask(t), options.path), claimed_[t]);
   });
   return blocks.agreed();
 }
 
-void MapRaster::draw_in_order(const DatasetReader& in, const MapFrame& frame, int width,
-                              int height, const MapRasterOptions& options) {
+void MapRaster::draw_in_order(const DatasetReader& in, const MapFrame& frame, int width, int height,
+                              const MapRasterOptions& options) {
   const int threads = thread_count(in.size(), options);
   const std::size_t block = block_size(threads, options);
   fit(threads, block, MaskPainter::mask_bytes(width, height));
   Pipeline pipeline(in, block, blocks_);
   host::run_on_threads(threads, [&](int t) {
-    pipeline.run(in, MaskPainter(frame, width, height, masks_[t].data(), options.path));
+    pipeline.run(in, MaskPainter(frame, width, height, clear_mask(t), options.path));
   });
   if (pipeline.parser().damaged()) pipeline.parser().report();
 }
@@ -226,10 +241,12 @@ void MapRaster::draw_in_order(const DatasetReader& in, const MapFrame& frame, in
 std::span<const std::uint8_t> MapRaster::merge_bits() {
   // The union of the threads' bits (through plain pointers: the byte stores could alias
   // the vectors' sizes and keep the loop from being vectorised).
-  std::uint8_t* const bits = masks_[0].data();
-  const std::size_t n = masks_[0].size();
-  for (std::size_t t = 1; t < masks_.size(); ++t) {
-    const std::uint8_t* const m = masks_[t].data();
+  // A share that found no thread to run on left its mask as it was.
+  std::uint8_t* const bits = masks_[0].get();
+  const std::size_t n = mask_bytes_;
+  for (std::size_t t = 1; t < painted_.size(); ++t) {
+    if (!painted_[t]) continue;
+    const std::uint8_t* const m = masks_[t].get();
     for (std::size_t i = 0; i < n; ++i) bits[i] |= m[i];
   }
   return {bits, n};

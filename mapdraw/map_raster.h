@@ -10,13 +10,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
 #include "dataset/dataset_reader.h"
 #include "dataset/map_frame.h"
-#include "mapdraw/mask_painter.h"
 #include "dataset/point_blocks.h"
+#include "mapdraw/mask_painter.h"
 
 struct MapRasterOptions {
   std::size_t block_size = 0;  // bytes read at a time; 0: from the threads and a budget
@@ -38,9 +39,8 @@ class MapRaster {
             std::span<const std::int32_t> offsets = {});
   // The same picture as the masks' union, a bit per pixel as MaskPainter lays it out;
   // valid until the next drawing.
-  std::span<const std::uint8_t> draw_bits(const DatasetReader& in, const MapFrame& frame,
-                                          int width, int height,
-                                          const MapRasterOptions& options = {},
+  std::span<const std::uint8_t> draw_bits(const DatasetReader& in, const MapFrame& frame, int width,
+                                          int height, const MapRasterOptions& options = {},
                                           std::span<const std::int32_t> offsets = {});
 
  private:
@@ -50,11 +50,17 @@ class MapRaster {
                      const MapRasterOptions& options);
   void fit(int threads, std::size_t block_size, std::size_t mask_bytes);
   void fit_claimed(int threads, std::size_t block_size, std::size_t mask_bytes);
+  // Each thread's mask, cleared by the thread that paints it: the first touch of its pages
+  // is then shared out too.
+  void fit_masks(int threads, std::size_t mask_bytes);
+  std::uint8_t* clear_mask(int t);
   std::span<const std::uint8_t> merge_bits();
 
   std::size_t block_size_ = 0;
   std::vector<PointBlock> blocks_;
   std::size_t claimed_size_ = 0;
   std::vector<PointBlock> claimed_;  // a block a thread, for the claimed blocks
-  std::vector<std::vector<std::uint8_t>> masks_;  // each thread's bits
+  std::size_t mask_bytes_ = 0;
+  std::vector<std::unique_ptr<std::uint8_t[]>> masks_;  // each thread's bits
+  std::vector<std::uint8_t> painted_;                   // 1 for a mask whose share ran this drawing
 };

@@ -94,37 +94,46 @@ const FixedTrees& fixed_trees() {
   return t;
 }
 
-// Bits lowest first into bytes.
+// Bits lowest first into bytes, written through a pointer into room made ahead (a
+// vector's resize for every four bytes cost a fifth of the coding).
 class BitWriter {
  public:
-  explicit BitWriter(std::vector<std::uint8_t>& out) : out_(out) {}
+  explicit BitWriter(std::vector<std::uint8_t>& out) : out_(out), used_(out.size()) {}
   void put(std::uint64_t value, int length) {  // length <= 32, value below 1 << length
     acc_ |= value << bits_;
     bits_ += length;
     if (bits_ >= 32) {
-      const std::size_t at = out_.size();
-      out_.resize(at + 4);
-      const std::uint32_t word = static_cast<std::uint32_t>(acc_);
-      out_[at] = static_cast<std::uint8_t>(word);
-      out_[at + 1] = static_cast<std::uint8_t>(word >> 8);
-      out_[at + 2] = static_cast<std::uint8_t>(word >> 16);
-      out_[at + 3] = static_cast<std::uint8_t>(word >> 24);
+      if (out_.size() < used_ + 4) grow();
+      const auto word = static_cast<std::uint32_t>(acc_);
+      std::uint8_t* const at = out_.data() + used_;
+      at[0] = static_cast<std::uint8_t>(word);
+      at[1] = static_cast<std::uint8_t>(word >> 8);
+      at[2] = static_cast<std::uint8_t>(word >> 16);
+      at[3] = static_cast<std::uint8_t>(word >> 24);
+      used_ += 4;
       acc_ >>= 32;
       bits_ -= 32;
     }
   }
-  // Out to a whole byte.
+  // The room reserved first, then twice as much.
+  void grow() {
+    out_.resize(std::max(used_ + 4, out_.capacity() >= used_ + 4 ? out_.capacity() : 2 * used_));
+  }
+  // Out to a whole byte; the vector then holds exactly the bytes written.
   void align() {
+    out_.resize(used_);
     while (bits_ > 0) {
       out_.push_back(static_cast<std::uint8_t>(acc_));
       acc_ >>= 8;
       bits_ = std::max(0, bits_ - 8);
     }
     acc_ = 0;
+    used_ = out_.size();
   }
 
  private:
   std::vector<std::uint8_t>& out_;
+  std::size_t used_;
   std::uint64_t acc_ = 0;
   int bits_ = 0;
 };
@@ -160,13 +169,24 @@ class BlockCoder {
     std::fill(std::begin(bl_.freq), std::end(bl_.freq), 0u);
     l_.freq[END_BLOCK] = 1;
     opt_len_ = static_len_ = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      const unsigned s = symbols[i];
+    // Four tallies taken in turn, so that a symbol repeated (runs of the background) does
+    // not wait on its own count's last increment.
+    std::uint32_t tally[4][512]{};
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      ++tally[0][symbols[i]];
+      ++tally[1][symbols[i + 1]];
+      ++tally[2][symbols[i + 2]];
+      ++tally[3][symbols[i + 3]];
+    }
+    for (; i < n; ++i) ++tally[0][symbols[i]];
+    for (unsigned s = 0; s < 512; ++s) {
+      const std::uint32_t c = tally[0][s] + tally[1][s] + tally[2][s] + tally[3][s];
       if (s < 256) {
-        ++l_.freq[s];
+        l_.freq[s] += c;
       } else {
-        ++l_.freq[LENGTHS.code[s - 256] + LITERALS + 1];
-        ++d_.freq[0];  // every run repeats the byte before: distance 1
+        l_.freq[LENGTHS.code[s - 256] + LITERALS + 1] += c;
+        d_.freq[0] += c;  // every run repeats the byte before: distance 1
       }
     }
   }

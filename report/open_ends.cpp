@@ -132,18 +132,12 @@ class EndCells {
     return cx >= x0_ && cx <= x1_ && cy >= y0_ && cy <= y1_ && around_[bit(cx, cy)];
   }
   double side() const { return side_; }
-  // False when no loose end lies within a side of the box of the points: none within
-  // two cells of it.
-  bool any_near(const std::vector<PixelPoint>& points) const {
+  // False when no loose end lies within a side of the box x0..x1, y0..y1 (pixels): none
+  // within two cells of it.
+  bool any_near(const std::array<double, 4>& box) const {
+    const auto [x0, y0, x1, y1] = box;
     if (!any_) return false;
-    if (held_.empty() || points.empty()) return true;
-    double x0 = points[0].x, x1 = x0, y0 = points[0].y, y1 = y0;
-    for (const PixelPoint& p : points) {
-      x0 = std::min(x0, p.x);
-      x1 = std::max(x1, p.x);
-      y0 = std::min(y0, p.y);
-      y1 = std::max(y1, p.y);
-    }
+    if (held_.empty()) return true;
     // Not a number anywhere: the box says nothing.
     if (std::isnan(x0 + x1 + y0 + y1)) return true;
     const std::int64_t cx0 = std::max(cell(x0) - 2, x0_), cx1 = std::min(cell(x1) + 2, x1_);
@@ -354,19 +348,35 @@ struct Around {
   std::int32_t beside_segment = -1;
 };
 
+// The box of n > 0 points, as x0, y0, x1, y1.
+std::array<double, 4> box_of(const PixelPoint* p, std::size_t n) {
+  double x0 = p[0].x, x1 = x0, y0 = p[0].y, y1 = y0;
+  for (std::size_t i = 1; i < n; ++i) {
+    x0 = std::min(x0, p[i].x);
+    x1 = std::max(x1, p[i].x);
+    y0 = std::min(y0, p[i].y);
+    y1 = std::max(y1, p[i].y);
+  }
+  return {x0, y0, x1, y1};
+}
+
+constexpr std::size_t RUN_EDGES = 64;  // edges whose box is asked of at once
 constexpr std::size_t CHUNKS_PER_THREAD = 8;
 constexpr std::size_t POINTS_PER_WANT = DatasetReader::MIN_WANT / POINT_BYTES;
 constexpr std::int64_t BYTES_PER_THREAD = 2 << 20;
 
-// The second walk: every segment whole, for its shape, and each edge against the loose
-// ends near it. The segments are taken in runs, in file order, by threads each with
-// readers of their own, each run's findings kept apart and joined in order.
+// The walk of the edges: every segment whole, for its shape, and each edge against the
+// loose ends near it; with crossings, each record's points to its thread's reader of the
+// lines too. The segments are taken in runs, in file order, by threads each with readers
+// of their own, each run's findings kept apart and joined in order.
 // loose: the ends to learn of, in cells; gate: every loose end, which says where the
-// edges need no search.
+// edges need no search. A line, and each run of its edges, is searched only where the
+// box of its points has an end to learn of within two cells: none is found elsewhere.
 void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& ends,
                 const std::vector<std::size_t>& loose, const EndCells& gate, const EndCells& cells,
                 double reach, double min_spike, unsigned wanted, std::vector<double>& lengths,
-                std::vector<Finding>& out) {
+                std::vector<Finding>& out, WalkCrossings* crossings,
+                const std::function<void(double)>& progress) {
   const std::vector<DatasetSegment>& segments = data.segments();
   lengths.assign(segments.size(), 0.0);
   const bool shapes =
@@ -379,6 +389,9 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
   // Squares of edges surely shorter than a cell's side, their roots not taken: an edge
   // within a hair of the side goes the long way, which finds the same.
   const double short_edge = gate.side() * gate.side() * (1 - 1e-9);
+  // A box holds its points' cells only where no point's pixels are NaN: with finite
+  // scales a finite point's are not.
+  const bool run_boxes = std::isfinite(to_x) && std::isfinite(to_y);
 
   const int threads = static_cast<int>(std::clamp<std::int64_t>(
       std::int64_t{host::usable_cores()}, 1, data.point_bytes() / BYTES_PER_THREAD + 1));
@@ -386,7 +399,11 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
       std::min(segments.size(), static_cast<std::size_t>(threads) * CHUNKS_PER_THREAD);
   std::vector<std::vector<Finding>> found(std::max<std::size_t>(runs, 1));
   std::vector<std::vector<Around>> seen(static_cast<std::size_t>(threads));
-  std::atomic<std::size_t> next{0};
+  if (crossings != nullptr) {
+    crossings->readers.clear();
+    for (int t = 0; t < threads; ++t) crossings->readers.emplace_back(*crossings->lines);
+  }
+  std::atomic<std::size_t> next{0}, walked{0};
   // A damaged file met by any thread stops them all; the caller throws the one of the
   // lowest run.
   host::FirstFailure failure;
@@ -397,9 +414,11 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
     none.sector.fill(std::numeric_limits<float>::infinity());
     near.assign(loose.size(), none);
     DatasetPoints files(data);
-    std::vector<PixelPoint> line;
+    std::vector<PixelPoint> line, distinct;  // distinct: no point twice in a row
     std::vector<ShapeFault> faults;
     ShapeScratch scratch;  // freed with the walk: the threads outlive it
+    BundleReader* const lines =
+        crossings != nullptr ? &crossings->readers[static_cast<std::size_t>(t)] : nullptr;
     std::size_t r = 0;
     try {
       for (r = next++; r < runs; r = next++) {
@@ -410,82 +429,123 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
           // A tiled set's line is walked whole from its first piece.
           if (data.continues(js) >= 0) continue;
           line.clear();
+          distinct.clear();
+          // The last point kept: one equal to it is not a distinct point.
+          PixelPoint last{std::numeric_limits<double>::quiet_NaN(), 0};
           for (std::int32_t s = j; s >= 0; s = data.continued_by(static_cast<std::size_t>(s))) {
             const DatasetSegment& piece = segments[static_cast<std::size_t>(s)];
             PointFile& points = files.of(piece);
             const int n = std::max(0, static_cast<int>(points.record_at(piece.h.offset, s)));
+            const bool crossed = lines != nullptr && lines->start(piece, s);
             const bool joined = !line.empty();
-            const auto take = [&](float lat, float lon, int m) {
-              if (!std::isfinite(lat) || !std::isfinite(lon)) return;
+            // Points not finite are left out: each is written, and kept only if finite.
+            std::size_t kept = line.size(), told = distinct.size();
+            line.resize(kept + static_cast<std::size_t>(n));
+            distinct.resize(told + static_cast<std::size_t>(n));
+            PixelPoint* const put = line.data();
+            PixelPoint* const tell = distinct.data();
+            const auto keep = [&](const PixelPoint& p, bool finite) {
+              put[kept] = p;
+              kept += finite ? 1 : 0;
+              tell[told] = p;
+              told += finite && !(p.x == last.x && p.y == last.y) ? 1 : 0;
+              if (finite) last = p;
+            };
+            // A piece starts on the point the one before it ends on.
+            const auto first = [&](float lat, float lon) {
               const PixelPoint p{lon * to_x, lat * to_y};
-              // A piece starts on the point the one before it ends on.
-              if (m == 0 && joined && line.back().x == p.x && line.back().y == p.y) return;
-              line.push_back(p);
+              if (!std::isfinite(lat) || !std::isfinite(lon)) return;
+              if (joined && put[kept - 1].x == p.x && put[kept - 1].y == p.y) return;
+              keep(p, true);
             };
             DatasetReader& in = points.reader();
-            line.reserve(line.size() + static_cast<std::size_t>(n));
             int m = 0;
             for (; m < n;) {
               const int want = std::min<int>(n - m, static_cast<int>(POINTS_PER_WANT));
               const std::size_t bytes = static_cast<std::size_t>(want) * POINT_BYTES;
               if (!in.want(bytes)) break;  // the file shrank: the reader's message below
               const std::uint8_t* q = in.data();
-              for (int k = 0; k < want; ++k, q += POINT_BYTES)
-                take(load_f32le(q + POINT_LAT), load_f32le(q + POINT_LON), m + k);
+              if (crossed) lines->points(q, static_cast<std::size_t>(want));
+              int k = 0;
+              if (m == 0) {
+                first(load_f32le(q + POINT_LAT), load_f32le(q + POINT_LON));
+                k = 1;
+                q += POINT_BYTES;
+              }
+              for (; k < want; ++k, q += POINT_BYTES) {
+                const float lat = load_f32le(q + POINT_LAT), lon = load_f32le(q + POINT_LON);
+                keep({lon * to_x, lat * to_y}, std::isfinite(lat) && std::isfinite(lon));
+              }
               in.consume(bytes);
               m += want;
             }
             for (; m < n; ++m) {
               float lat = 0, lon = 0;
               points.next_point(lat, lon);
-              take(lat, lon, m);
+              if (m == 0) {
+                first(lat, lon);
+              } else {
+                keep({lon * to_x, lat * to_y}, std::isfinite(lat) && std::isfinite(lon));
+              }
             }
+            line.resize(kept);
+            distinct.resize(told);
           }
           if (line.empty()) continue;
           const auto z = static_cast<float>(seg.z);
           // The length is asked for only of a line with a loose end.
           const bool measured = measure[js];
-          // No loose end near the line's box: none near any of its edges.
-          const bool near_ends = gate.any_near(line);
+          // No end that is asked of near the line's box: none that a search from any of
+          // its edges would find (the gate only spares searches). The distinct points
+          // are the line's points.
+          const bool near_ends = cells.any_near(box_of(distinct.data(), distinct.size()));
           double length = 0;
-          for (std::size_t i = 0; i + 1 < line.size() && (near_ends || measured); ++i) {
-            const PixelPoint &a = line[i], &b = line[i + 1];
-            const double ex = b.x - a.x, ey = b.y - a.y, e2 = ex * ex + ey * ey;
-            if (measured) length += std::sqrt(e2);
-            if (!near_ends || (e2 < short_edge && !gate.maybe_near(a))) continue;
-            cells.near(
-                std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y),
-                [&](std::size_t m) {
-                  const End& e = ends[m];
-                  if (e.line == j) return;
-                  Around& at = near[static_cast<std::size_t>(slot[m])];
-                  const double dx = b.x - a.x, dy = b.y - a.y;
-                  const double l2 = dx * dx + dy * dy;
-                  double u = l2 > 0 ? ((e.at.x - a.x) * dx + (e.at.y - a.y) * dy) / l2 : 0;
-                  u = std::clamp(u, 0.0, 1.0);
-                  const PixelPoint c{a.x + u * dx, a.y + u * dy};
-                  const double d = dist(c, e.at);
-                  if (d > reach) return;
-                  for (const PixelPoint& q : {c, a, b}) {
-                    const double dq = dist(q, e.at);
-                    if (dq > reach || !(dq > 0)) continue;
-                    float& sector =
-                        at.sector[static_cast<std::size_t>(sector_of(q.x - e.at.x, q.y - e.at.y))];
-                    sector = std::min(sector, static_cast<float>(dq));
-                  }
-                  // Beside a line of its Z: nearest to a point that is not that line's end.
-                  const bool at_end =
-                      dist(c, line.front()) < 2 * d + 1 || dist(c, line.back()) < 2 * d + 1;
-                  if (z == e.z && !at_end && d < at.beside) {
-                    at.beside = static_cast<float>(d);
-                    at.beside_segment = j;
-                  }
-                });
+          const std::size_t edges = line.size() - 1;
+          for (std::size_t r0 = 0; r0 < edges && (near_ends || measured); r0 += RUN_EDGES) {
+            const std::size_t r1 = std::min(edges, r0 + RUN_EDGES);
+            // Nor near the box of a run of edges: none near the run's edges.
+            const bool search =
+                near_ends && (!run_boxes || cells.any_near(box_of(&line[r0], r1 - r0 + 1)));
+            if (!search && !measured) continue;
+            for (std::size_t i = r0; i < r1; ++i) {
+              const PixelPoint &a = line[i], &b = line[i + 1];
+              const double ex = b.x - a.x, ey = b.y - a.y, e2 = ex * ex + ey * ey;
+              if (measured) length += std::sqrt(e2);
+              if (!search || (e2 < short_edge && !gate.maybe_near(a))) continue;
+              cells.near(
+                  std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y),
+                  [&](std::size_t m) {
+                    const End& e = ends[m];
+                    if (e.line == j) return;
+                    Around& at = near[static_cast<std::size_t>(slot[m])];
+                    const double dx = b.x - a.x, dy = b.y - a.y;
+                    const double l2 = dx * dx + dy * dy;
+                    double u = l2 > 0 ? ((e.at.x - a.x) * dx + (e.at.y - a.y) * dy) / l2 : 0;
+                    u = std::clamp(u, 0.0, 1.0);
+                    const PixelPoint c{a.x + u * dx, a.y + u * dy};
+                    const double d = dist(c, e.at);
+                    if (d > reach) return;
+                    for (const PixelPoint& q : {c, a, b}) {
+                      const double dq = dist(q, e.at);
+                      if (dq > reach || !(dq > 0)) continue;
+                      float& sector = at.sector[static_cast<std::size_t>(
+                          sector_of(q.x - e.at.x, q.y - e.at.y))];
+                      sector = std::min(sector, static_cast<float>(dq));
+                    }
+                    // Beside a line of its Z: nearest to a point that is not that line's end.
+                    const bool at_end =
+                        dist(c, line.front()) < 2 * d + 1 || dist(c, line.back()) < 2 * d + 1;
+                    if (z == e.z && !at_end && d < at.beside) {
+                      at.beside = static_cast<float>(d);
+                      at.beside_segment = j;
+                    }
+                  });
+            }
           }
           lengths[js] = length;
           if (!shapes || line.size() < 3) continue;
           faults.clear();
-          find_shape_faults(line, min_spike, faults, scratch);
+          find_distinct_shape_faults(distinct, min_spike, faults, scratch);
           for (const ShapeFault& f : faults) {
             const FindingKind kind = f.spike ? FindingKind::spike : FindingKind::self_intersection;
             if (!has(wanted, kind)) continue;
@@ -499,6 +559,8 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
             found[r].push_back(x);
           }
         }
+        const std::size_t done = ++walked;
+        if (t == 0 && progress) progress(static_cast<double>(done) / static_cast<double>(runs));
       }
     } catch (const host::Failure& f) {
       next = runs;
@@ -531,7 +593,8 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
 std::vector<LooseEnd> check_segments(const Dataset& data, const ReportView& view,
                                      const std::optional<DataOutline>& outline,
                                      const EndTolerances& tol, const unsigned wanted,
-                                     std::vector<Finding>& out) {
+                                     std::vector<Finding>& out, WalkCrossings* crossings,
+                                     const std::function<void(double)>& progress) {
   EdgeSample sample;
   std::vector<End> ends = read_ends(data, view, sample);
   join_ends(ends, tol.join);
@@ -564,7 +627,7 @@ std::vector<LooseEnd> check_segments(const Dataset& data, const ReportView& view
   const EndCells asked_cells(ends, asked, reach, &cells);
   std::vector<double> lengths;
   walk_edges(data, view, ends, asked, cells, asked_cells, reach, std::max(SPIKE_EDGES * unit, 0.5),
-             wanted, lengths, out);
+             wanted, lengths, out, crossings, progress);
 
   std::vector<bool> told(ends.size(), false);  // reported, or the partner of one reported
   for (std::size_t i : loose) {

@@ -1,6 +1,7 @@
-// The segments' own checks, in two walks of the point file: their ends (first and last
-// points of segments that do not close on themselves), then every edge, for the shape of
-// each segment (spikes, self-intersections) and for what lies around each loose end.
+// The segments' own checks: their ends (first and last points of segments that do not
+// close on themselves, read through the header's offsets), then one walk of every edge,
+// for the shape of each segment (spikes, self-intersections) and for what lies around
+// each loose end; the same walk hands the points to the profiles' crossings.
 //
 // An end is joined when another segment of its Z ends on it (or within the join
 // tolerance); the rest are loose. Where the dataset keeps the data's outline, a loose end
@@ -16,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "report/data_outline.h"
 #include "report/findings.h"
 #include "report/report_view.h"
+#include "section/crossing_bundle.h"
 
 struct EndTolerances {
   double edge = 1;    // pixels of the view from the data's outline
@@ -37,10 +40,19 @@ struct LooseEnd {
   bool on_outline;  // on the data's outline as the dataset keeps it
 };
 
+// The crossings of the profiles' lines, found in the same read of the records as the
+// edges: one reader of each thread of the walk, for BundleReader::take.
+struct WalkCrossings {
+  const BundleLines* lines = nullptr;
+  std::vector<BundleReader> readers{};  // filled by the walk
+};
+
 // The ends and shapes of every segment reaching the view into out (open_end, duplicate,
-// spike and self_intersection findings; wanted(kind) says which). Returns the loose ends,
-// which tell the level jumps where the data stop.
+// spike and self_intersection findings; wanted(kind) says which), and with crossings the
+// lines' crossings too; progress (0 to 1) on the caller's thread. Returns the loose
+// ends, which tell the level jumps where the data stop.
 std::vector<LooseEnd> check_segments(const Dataset& data, const ReportView& view,
                                      const std::optional<DataOutline>& outline,
                                      const EndTolerances& tol, const unsigned wanted,
-                                     std::vector<Finding>& out);
+                                     std::vector<Finding>& out, WalkCrossings* crossings = nullptr,
+                                     const std::function<void(double)>& progress = {});

@@ -32,7 +32,8 @@
 
 namespace {
 
-// Shares of the progress line: the profiles' pass, the open ends, the crossing contours.
+// Shares of the progress line: the read of the records, the profiles, the crossing
+// contours.
 constexpr double PROFILES_PART = 0.5;
 constexpr double ENDS_PART = 0.05;
 constexpr std::size_t LINES_PER_BATCH = 256;  // profiles held at once
@@ -57,9 +58,26 @@ FindingList check_dataset(const ReportOptions& o, const Dataset& data, const Rep
   const unsigned wanted = o.wanted();
 
   FindingList found;
-  BundleOptions bundle_options;
-  bundle_options.progress = progress.part(0, PROFILES_PART * 0.9).callback();
-  CrossingBundle bundle = find_bundle_crossings(data, view.lats, view.lons, bundle_options);
+  // One read of the records gives the lines' crossings, the segments' ends and shapes.
+  const BundleLines bundle_lines(view.lats, view.lons);
+  WalkCrossings crossings{&bundle_lines};
+  std::optional<SiteSidecar> sidecar;
+  std::optional<DataOutline> outline;
+  std::vector<Finding> shaped;  // the segments' own findings
+  std::vector<LooseEnd> loose;
+  try {
+    sidecar = read_sidecar(data.base());
+    outline = sidecar ? sidecar_outline(sidecar->json(), view) : std::nullopt;
+    loose = check_segments(data, view, outline, {o.edge_tol, o.join_tol}, wanted, shaped,
+                           &crossings, progress.part(0, PROFILES_PART * 0.9).callback());
+  } catch (const host::Failure&) {
+    // The profiles' damage is told first, as their own scan meets it: it throws if so.
+    find_bundle_crossings(data, view.lats, view.lons);
+    throw;
+  } catch (const std::runtime_error&) {  // a damaged sidecar
+    find_bundle_crossings(data, view.lats, view.lons);
+    throw;
+  }
   LevelJumps jumps;
   std::vector<Finding> overshoots;
   const bool over = o.wants(FindingKind::overshoot);
@@ -81,7 +99,7 @@ FindingList check_dataset(const ReportOptions& o, const Dataset& data, const Rep
             const bool lat = i < view.lats.size();
             const std::size_t k = lat ? i : i - view.lats.size();
             Line& line = batch[i - first];
-            line.profile = order_line(std::move(lat ? bundle.lat[k] : bundle.lon[k]));
+            line.profile = order_line(BundleReader::take(crossings.readers, lat, k));
             if (over)
               line_overshoots(line.profile, lat, lat ? view.lats[k] : view.lons[k], interval,
                               o.flex, line.overshoots);
@@ -98,17 +116,14 @@ FindingList check_dataset(const ReportOptions& o, const Dataset& data, const Rep
       overshoots.insert(overshoots.end(), line.overshoots.begin(), line.overshoots.end());
     }
   }
+  crossings.readers.clear();
   found.lat_lines = static_cast<int>(view.lats.size());
   found.lon_lines = static_cast<int>(view.lons.size());
   found.items = std::move(overshoots);
-  progress(PROFILES_PART);
-
-  const std::optional<SiteSidecar> sidecar = read_sidecar(data.base());
-  const std::optional<DataOutline> outline =
-      sidecar ? sidecar_outline(sidecar->json(), view) : std::nullopt;
-  const std::vector<LooseEnd> loose =
-      check_segments(data, view, outline, {o.edge_tol, o.join_tol}, wanted, found.items);
+  found.items.insert(found.items.end(), shaped.begin(), shaped.end());
   progress(PROFILES_PART + ENDS_PART);
+  // What the read of the records held goes back before the meetings take theirs.
+  host::return_free_memory();
   std::vector<Finding> met;
   find_contour_meetings(data, view, met, progress.part(PROFILES_PART + ENDS_PART, 1.0).callback());
   // Segments whose course is at fault: the jumps beside them are that fault again.

@@ -333,7 +333,11 @@ void find_shape_faults(const std::vector<PixelPoint>& points, double min_edge,
       if (copy.empty() || !same(p, copy.back())) copy.push_back(p);
     }
   }
-  const std::vector<PixelPoint>& line = twice ? copy : points;
+  find_distinct_shape_faults(twice ? copy : points, min_edge, out, scratch);
+}
+
+void find_distinct_shape_faults(const std::vector<PixelPoint>& line, double min_edge,
+                                std::vector<ShapeFault>& out, ShapeScratch& scratch) {
   if (line.size() < 3) return;
   const double typical = median_edge(line);
   find_spikes(line, std::max(SPIKE_EDGES * typical, min_edge), out);

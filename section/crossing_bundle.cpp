@@ -27,6 +27,7 @@ constexpr std::size_t POINTS_PER_WANT = DatasetReader::MIN_WANT / POINT_BYTES;
 struct LineSet {
   std::vector<float> x;     // ascending, no NaN
   std::vector<int> caller;  // caller's index of x[i]
+  std::vector<int> sorted;  // index in x of the caller's line i; -1 for a NaN
 
   LineSet(std::span<const float> values) {
     std::vector<int> order;
@@ -35,7 +36,9 @@ struct LineSet {
     }
     std::stable_sort(order.begin(), order.end(),
                      [&](int i, int j) { return values[i] < values[j]; });
+    sorted.assign(values.size(), -1);
     for (int i : order) {
+      sorted[static_cast<std::size_t>(i)] = static_cast<int>(x.size());
       x.push_back(values[i]);
       caller.push_back(i);
     }
@@ -149,26 +152,24 @@ class AxisWalk {
   float above_ = -std::numeric_limits<float>::infinity();
 };
 
-// One thread's run of segments and the crossings it found, by sorted line; or the
-// damaged file it met, at segment failed_at.
+// One thread's run of segments and the crossings it found; or the damaged file it met,
+// at segment failed_at.
 struct Share {
   std::size_t first = 0, end = 0;
-  std::vector<std::vector<Crossing>> lat, lon;
+  std::optional<BundleReader> reader{};
   std::optional<host::Failure> failure{};
   std::size_t failed_at = 0;
 };
 
 class BundleScan {
  public:
-  BundleScan(const Dataset& data, const LineSet& lats, const LineSet& lons)
-      : data_(data), lats_(lats), lons_(lons) {}
+  BundleScan(const Dataset& data, const BundleLines& lines) : data_(data), lines_(lines) {}
 
   // Scans the share on any thread. A damaged file is kept in the share, for the caller to
   // end the program with once every thread is done: the one met first in segment order,
   // so the message is the one a single thread gives. Shares after it stop early.
   void run(Share& share) {
-    share.lat.assign(lats_.size(), {});
-    share.lon.assign(lons_.size(), {});
+    share.reader.emplace(lines_);
     if (share.first == share.end) return;
     std::size_t j = share.first;
     try {
@@ -187,20 +188,13 @@ class BundleScan {
  private:
   // j: the segment being read, for the caller to place a failure.
   void scan(Share& share, std::size_t& j) {
-    AxisWalk<lat_line_position> lat(lats_, share.lat);
-    AxisWalk<lon_line_position> lon(lons_, share.lon);
+    BundleReader& reader = *share.reader;
     PointFile bin;
     int part = -1;
     for (; j < share.end; ++j) {
       if (j > first_failed_.load(std::memory_order_relaxed)) return;
       const DatasetSegment& e = data_.segments()[j];
-      const auto z = static_cast<float>(e.z);
-      int first = 0, end = 0;
-      lats_.reached(e.h.lat_lo, e.h.lat_hi, first, end);
-      lat.start(first, end, z, static_cast<std::int32_t>(j));
-      lons_.reached(e.h.lon_lo, e.h.lon_hi, first, end);
-      lon.start(first, end, z, static_cast<std::int32_t>(j));
-      if (!lat.active() && !lon.active()) continue;
+      if (!reader.start(e, static_cast<std::int32_t>(j))) continue;
       if (e.part != part) {
         part = e.part;
         data_.open_points(bin, part);
@@ -210,12 +204,7 @@ class BundleScan {
       for (int k = 0; k < count;) {
         const std::size_t want = std::min<std::size_t>(count - k, POINTS_PER_WANT);
         in.want(want * POINT_BYTES);  // the record lies inside the file: record_at checked it
-        const std::uint8_t* p = in.data();
-        for (std::size_t i = 0; i < want; ++i, p += POINT_BYTES) {
-          const float plat = load_f32le(p + POINT_LAT), plon = load_f32le(p + POINT_LON);
-          if (lat.active()) lat.step(plat, plon);
-          if (lon.active()) lon.step(plon, plat);
-        }
+        reader.points(in.data(), want);
         in.consume(want * POINT_BYTES);
         k += static_cast<int>(want);
         done_.fetch_add(want * POINT_BYTES, std::memory_order_relaxed);
@@ -224,8 +213,7 @@ class BundleScan {
   }
 
   const Dataset& data_;
-  const LineSet& lats_;
-  const LineSet& lons_;
+  const BundleLines& lines_;
   std::atomic<std::uint64_t> done_{0};
   std::atomic<std::size_t> first_failed_{std::numeric_limits<std::size_t>::max()};
 };
@@ -277,14 +265,94 @@ std::vector<Share> share_out(const Dataset& data, const LineSet& lats, const Lin
 
 }  // namespace
 
+struct BundleLines::Sets {
+  LineSet lat, lon;
+};
+
+BundleLines::BundleLines(std::span<const float> lats, std::span<const float> lons)
+    : sets_(std::make_unique<Sets>(Sets{LineSet(lats), LineSet(lons)})) {}
+BundleLines::~BundleLines() = default;
+
+struct BundleReader::State {
+  explicit State(const BundleLines::Sets& lines)
+      : sets(&lines),
+        lat_lists(static_cast<std::size_t>(lines.lat.size())),
+        lon_lists(static_cast<std::size_t>(lines.lon.size())),
+        lat(lines.lat, lat_lists),
+        lon(lines.lon, lon_lists) {}
+  const BundleLines::Sets* sets;
+  std::vector<std::vector<Crossing>> lat_lists, lon_lists;  // by sorted line
+  AxisWalk<lat_line_position> lat;
+  AxisWalk<lon_line_position> lon;
+};
+
+BundleReader::BundleReader(const BundleLines& lines)
+    : state_(std::make_unique<State>(lines.sets())) {}
+BundleReader::~BundleReader() = default;
+BundleReader::BundleReader(BundleReader&&) noexcept = default;
+BundleReader& BundleReader::operator=(BundleReader&&) noexcept = default;
+
+bool BundleReader::start(const DatasetSegment& e, std::int32_t j) {
+  State& s = *state_;
+  const auto z = static_cast<float>(e.z);
+  int first = 0, end = 0;
+  s.sets->lat.reached(e.h.lat_lo, e.h.lat_hi, first, end);
+  s.lat.start(first, end, z, j);
+  s.sets->lon.reached(e.h.lon_lo, e.h.lon_hi, first, end);
+  s.lon.start(first, end, z, j);
+  return s.lat.active() || s.lon.active();
+}
+
+void BundleReader::points(const std::uint8_t* p, std::size_t n) {
+  State& s = *state_;
+  const bool lat = s.lat.active(), lon = s.lon.active();
+  for (std::size_t i = 0; i < n; ++i, p += POINT_BYTES) {
+    const float plat = load_f32le(p + POINT_LAT), plon = load_f32le(p + POINT_LON);
+    if (lat) s.lat.step(plat, plon);
+    if (lon) s.lon.step(plon, plat);
+  }
+}
+
+std::vector<Crossing> BundleReader::take(std::span<BundleReader> readers, bool lat, std::size_t i) {
+  std::vector<Crossing> line;
+  if (readers.empty()) return line;
+  const BundleLines::Sets& sets = *readers[0].state_->sets;
+  const int k = (lat ? sets.lat : sets.lon).sorted[i];
+  if (k < 0) return line;
+  const auto list = [&](BundleReader& r) -> std::vector<Crossing>& {
+    return (lat ? r.state_->lat_lists : r.state_->lon_lists)[static_cast<std::size_t>(k)];
+  };
+  const auto by_segment = [](const Crossing& a, const Crossing& b) { return a.segment < b.segment; };
+  std::size_t n = 0;
+  bool ordered = true;  // each reader's list in file order: records handed in file order
+  for (BundleReader& r : readers) {
+    const std::vector<Crossing>& l = list(r);
+    n += l.size();
+    ordered = ordered && std::is_sorted(l.begin(), l.end(), by_segment);
+  }
+  line.reserve(n);
+  for (BundleReader& r : readers) {
+    std::vector<Crossing>& l = list(r);
+    const auto middle = static_cast<std::ptrdiff_t>(line.size());
+    line.insert(line.end(), l.begin(), l.end());
+    std::vector<Crossing>().swap(l);
+    // A segment's crossings lie together in one reader's list, in the order of its points.
+    if (ordered && middle > 0 && middle < static_cast<std::ptrdiff_t>(line.size()) &&
+        line[static_cast<std::size_t>(middle)].segment < line[static_cast<std::size_t>(middle) - 1].segment)
+      std::inplace_merge(line.begin(), line.begin() + middle, line.end(), by_segment);
+  }
+  if (!ordered) std::stable_sort(line.begin(), line.end(), by_segment);
+  return line;
+}
+
 CrossingBundle find_bundle_crossings(const Dataset& data, std::span<const float> lats,
                                      std::span<const float> lons, const BundleOptions& options) {
-  const LineSet lat_set(lats), lon_set(lons);
+  const BundleLines lines(lats, lons);
   std::uint64_t total = 0;
-  std::vector<Share> shares =
-      share_out(data, lat_set, lon_set, thread_count(data.point_bytes(), options), total);
+  std::vector<Share> shares = share_out(data, lines.sets().lat, lines.sets().lon,
+                                        thread_count(data.point_bytes(), options), total);
 
-  BundleScan scan(data, lat_set, lon_set);
+  BundleScan scan(data, lines);
   if (shares.size() == 1 && !options.progress) {
     scan.run(shares[0]);
   } else {
@@ -330,25 +398,14 @@ CrossingBundle find_bundle_crossings(const Dataset& data, std::span<const float>
     if (share.failure) throw *share.failure;  // the shares are in segment order
   }
 
+  std::vector<BundleReader> readers;
+  readers.reserve(shares.size());
+  for (Share& share : shares) readers.push_back(std::move(*share.reader));
   CrossingBundle bundle;
   bundle.lat.resize(lats.size());
   bundle.lon.resize(lons.size());
-  auto join = [&shares](const LineSet& set, std::vector<std::vector<Crossing>> Share::*kind,
-                        std::vector<std::vector<Crossing>>& out) {
-    for (int i = 0; i < set.size(); ++i) {
-      std::vector<Crossing>& line = out[static_cast<std::size_t>(set.caller[i])];
-      std::size_t n = 0;
-      for (const Share& s : shares) n += (s.*kind)[i].size();
-      line.reserve(n);
-      for (Share& s : shares) {
-        std::vector<Crossing>& part = (s.*kind)[i];
-        line.insert(line.end(), part.begin(), part.end());
-        std::vector<Crossing>().swap(part);
-      }
-    }
-  };
-  join(lat_set, &Share::lat, bundle.lat);
-  join(lon_set, &Share::lon, bundle.lon);
+  for (std::size_t i = 0; i < lats.size(); ++i) bundle.lat[i] = BundleReader::take(readers, true, i);
+  for (std::size_t i = 0; i < lons.size(); ++i) bundle.lon[i] = BundleReader::take(readers, false, i);
   if (options.progress) options.progress(1.0);
   return bundle;
 }

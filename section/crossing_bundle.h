@@ -15,10 +15,15 @@
 // The segments are shared out among threads in contiguous runs, each reading through a
 // reader of its own; a line's crossings are the runs' lists joined in segment order.
 // Memory is the header's entries (at most 32767) and the crossings themselves.
+//
+// A caller that reads the records itself, for other checks too, hands each record's
+// points to a BundleReader of each of its threads instead, and takes each line's
+// crossings from them in file order: the very lists find_bundle_crossings gives.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -49,3 +54,44 @@ struct BundleOptions {
 CrossingBundle find_bundle_crossings(const Dataset& data, std::span<const float> lats,
                                      std::span<const float> lons,
                                      const BundleOptions& options = {});
+
+// The lines of a bundle, sorted once for every reader.
+class BundleLines {
+ public:
+  BundleLines(std::span<const float> lats, std::span<const float> lons);
+  ~BundleLines();
+  BundleLines(const BundleLines&) = delete;
+  BundleLines& operator=(const BundleLines&) = delete;
+
+  struct Sets;
+  const Sets& sets() const { return *sets_; }
+
+ private:
+  std::unique_ptr<Sets> sets_;
+};
+
+// One thread's crossings with the lines: records are handed to it in any order, each
+// whole, and each line's crossings come out of all the readers in file order.
+class BundleReader {
+ public:
+  explicit BundleReader(const BundleLines& lines);
+  ~BundleReader();
+  BundleReader(BundleReader&&) noexcept;
+  BundleReader& operator=(BundleReader&&) noexcept;
+
+  // A new record, of segment j: false when its box reaches no line (its points need not
+  // be handed).
+  bool start(const DatasetSegment& segment, std::int32_t j);
+  // The next n points of the record started, as the point file holds them (POINT_BYTES
+  // each).
+  void points(const std::uint8_t* bytes, std::size_t n);
+
+  // The crossings with lats[i] (or lons[i]) of all the readers, in file order; each
+  // reader's list of that line is emptied.
+  static std::vector<Crossing> take(std::span<BundleReader> readers, bool lat, std::size_t i);
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};

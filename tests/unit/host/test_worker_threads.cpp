@@ -54,4 +54,40 @@ TEST(WorkerThreads, WhatATeamMemberThrowsIsThrownOnceAllHaveEnded) {
                std::logic_error);
 }
 
+// Every share runs once, whether its own thread begins it or, having not begun it when
+// share 0 returns, the caller's thread does: over many quick calls, where the threads
+// are still waking when the caller is done, and slow ones, where they are not.
+TEST(WorkerThreads, EveryShareRunsOnceWhoeverRunsIt) {
+  for (const int n : {2, 5, 15}) {
+    for (const bool slow_caller : {false, true}) {
+      SCOPED_TRACE(testing::Message() << n << (slow_caller ? " slow" : " quick"));
+      for (int call = 0; call < 200; ++call) {
+        std::vector<std::atomic<int>> runs(static_cast<std::size_t>(n));
+        std::atomic<int> busy{0};
+        host::run_on_threads(n, [&](int t) {
+          if (t == 0 && slow_caller) {
+            for (int k = 0; k < 20000; ++k) busy.fetch_add(1, std::memory_order_relaxed);
+          }
+          runs[static_cast<std::size_t>(t)].fetch_add(1);
+        });
+        for (int t = 0; t < n; ++t) ASSERT_EQ(runs[static_cast<std::size_t>(t)].load(), 1) << t;
+      }
+    }
+  }
+}
+
+// What a share throws comes out of the call, on whichever thread the share ran.
+TEST(WorkerThreads, WhatAShareThrowsIsThrownByTheCall) {
+  for (int call = 0; call < 50; ++call) {
+    std::atomic<int> ended{0};
+    EXPECT_THROW(host::run_on_threads(6,
+                                      [&](int t) {
+                                        ended.fetch_add(1);
+                                        if (t == 4) throw std::runtime_error("share 4");
+                                      }),
+                 std::runtime_error);
+    EXPECT_EQ(ended.load(), 6);
+  }
+}
+
 }  // namespace

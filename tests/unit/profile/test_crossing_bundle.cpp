@@ -1,6 +1,7 @@
 // The one-pass crossings of many lines held against the one-line scans, line by line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -10,7 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "dataset/dataset.h"
 #include "dataset/dataset_files.h"
+#include "dataset/dataset_layout.h"
 #include "platform/headless.h"
 #include "section/crossing_bundle.h"
 #include "profile/crossings.h"
@@ -142,6 +145,69 @@ TEST_F(CrossingBundleTest, EveryLineAsTheOneLineScanGivesIt) {
     }
   }
   for (std::size_t i = 0; i < lons.size(); ++i) EXPECT_EQ(many.lon[i].size(), one.lon[i].size());
+}
+
+// A caller that reads the records itself: however it deals them to its readers, in
+// whatever order and in pieces of any size, each line's crossings come out as the bundle's.
+TEST_F(CrossingBundleTest, RecordsHandedToReadersInAnyOrderGiveTheBundlesLists) {
+  const std::string command = std::string(ISOCHECK_GENERATOR) + " --out " + base_ +
+                              " --segment-points 40 --seed 9 > /dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const Dataset data(base_);
+  const std::vector<float> lats = lines_over(45.0f, 45.5f, {});
+  const std::vector<float> lons = lines_over(10.0f, 10.7f, {});
+  const CrossingBundle want = find_bundle_crossings(data, lats, lons, {.workers = 0});
+  const int segments = static_cast<int>(data.segments().size());
+  ASSERT_GE(segments, 30);
+  // Records by index: each reader takes a run, or every third, or all from the last.
+  const struct {
+    const char* name;
+    int (*reader)(int j, int n);
+    bool backwards;
+    std::size_t piece;  // points handed at once
+  } cases[] = {
+      {"runs", [](int j, int n) { return 3 * j / n; }, false, 512},
+      {"every third", [](int j, int) { return j % 3; }, false, 7},
+      {"backwards", [](int j, int) { return j % 2; }, true, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BundleLines lines(lats, lons);
+    std::vector<BundleReader> readers;
+    for (int t = 0; t < 3; ++t) readers.emplace_back(lines);
+    PointFile bin;
+    data.open_points(bin);
+    for (int k = 0; k < segments; ++k) {
+      const int j = c.backwards ? segments - 1 - k : k;
+      const DatasetSegment& e = data.segments()[static_cast<std::size_t>(j)];
+      BundleReader& reader = readers[static_cast<std::size_t>(c.reader(j, segments))];
+      const int n = bin.record_at(e.h.offset, j);
+      if (!reader.start(e, j)) continue;
+      std::vector<std::uint8_t> bytes(static_cast<std::size_t>(n) * POINT_BYTES);
+      ASSERT_EQ(bin.reader().read_into(bytes.data(), bytes.size()), bytes.size());
+      for (std::size_t at = 0; at < static_cast<std::size_t>(n); at += c.piece) {
+        reader.points(bytes.data() + at * POINT_BYTES,
+                      std::min(c.piece, static_cast<std::size_t>(n) - at));
+      }
+    }
+    std::size_t total = 0;
+    for (const bool lat : {true, false}) {
+      const std::vector<std::vector<Crossing>>& expected = lat ? want.lat : want.lon;
+      for (std::size_t i = 0; i < expected.size(); ++i) {
+        const std::vector<Crossing> got = BundleReader::take(readers, lat, i);
+        ASSERT_EQ(got.size(), expected[i].size()) << (lat ? "latitude " : "longitude ") << i;
+        for (std::size_t k = 0; k < got.size(); ++k) {
+          EXPECT_EQ(std::bit_cast<std::uint32_t>(got[k].pos),
+                    std::bit_cast<std::uint32_t>(expected[i][k].pos));
+          EXPECT_EQ(got[k].segment, expected[i][k].segment);
+          EXPECT_EQ(got[k].z, expected[i][k].z);
+        }
+        total += got.size();
+        EXPECT_TRUE(BundleReader::take(readers, lat, i).empty());  // taken once
+      }
+    }
+    EXPECT_GT(total, 5000u);
+  }
 }
 
 TEST_F(CrossingBundleTest, HandMadeGeometry) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -408,6 +409,27 @@ TEST_F(Report, DamagedPointFileFailsWithTheReadersMessage) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err.rfind("isocheck-report: Point file '", 0), 0u) << r.err;
   EXPECT_NE(r.err.find("is damaged"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(csv_));
+}
+
+// Two damaged records: one whose box reaches no profile, which only the segments' checks
+// read, and a later one across the profiles. The profiles are cut first, so theirs is the
+// damage told.
+TEST_F(Report, TheProfilesDamageIsToldBeforeTheSegmentsDamage) {
+  std::vector<FixtureSegment> segments;
+  for (int j = 0; j < 10; ++j) {
+    const float lat = 45.0f + 0.08f * static_cast<float>(j);
+    segments.push_back({100 + 10 * j, {{lat, 10.0f}, {lat + 0.05f, 10.5f}, {lat, 11.0f}}});
+  }
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  FixtureDamage damage;
+  damage.point_counts = {{2, 30000}, {6, 30000}};
+  damage.boxes[2] = {nan, nan, nan, nan};
+  write_dataset(base_, segments, damage);
+  const RunResult r = report({base_, "--csv", csv_});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "isocheck-report: Point file '" + base_ +
+                       ".bin' is damaged: segment 7 runs past the end of the file.\n");
   EXPECT_FALSE(fs::exists(csv_));
 }
 

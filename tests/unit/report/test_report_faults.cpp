@@ -199,6 +199,43 @@ TEST_F(ReportFaults, EachPlantedFaultIsFoundAtItsPlace) {
   }
 }
 
+// A point given twice in a row is no edge: a spike or a loop is found the same, at the same
+// place, when some of the line's points (the fault's own among them, its first and its
+// last) come twice.
+TEST_F(ReportFaults, PointsGivenTwiceInARowChangeNoShapeFinding) {
+  const std::vector<std::string> kinds = {"--kinds", "spike,self_intersection"};
+  std::vector<std::vector<FixtureSegment>> faults;
+  {  // the spike of the test above
+    auto s = hill();
+    s[5].points.insert(s[5].points.begin() + 201, ring(5, 0.02)[200]);
+    faults.push_back(s);
+  }
+  {  // a loop out and back across the ring's course
+    auto s = hill();
+    const auto c = ring(5)[10], n = ring(5)[11];
+    const float dy = n.first - c.first, dx = n.second - c.second;
+    s[5].points.insert(s[5].points.begin() + 11,
+                       {{c.first + 4 * dy, c.second + 4 * dx},
+                        {c.first + 2 * dy + 3 * dx * static_cast<float>(COS0),
+                         c.second + 2 * dx - 3 * dy / static_cast<float>(COS0)},
+                        {c.first + 2 * dy - 2 * dx * static_cast<float>(COS0),
+                         c.second + 2 * dx + 2 * dy / static_cast<float>(COS0)}});
+    faults.push_back(s);
+  }
+  for (const std::vector<FixtureSegment>& once : faults) {
+    const std::vector<Row> want = run(once, 4, kinds);
+    ASSERT_FALSE(want.empty());
+    std::vector<FixtureSegment> twice = once;
+    auto& p = twice[5].points;
+    for (std::size_t i = p.size(); i-- > 0;) {
+      if (i % 3 == 0 || (i >= 8 && i <= 16) || (i >= 198 && i <= 204)) p.insert(p.begin() + i, p[i]);
+    }
+    p.insert(p.begin() + 1, p.front());
+    p.push_back(p.back());
+    EXPECT_EQ(run(twice, 4, kinds), want);
+  }
+}
+
 // Parallel contours of a plane sloping east, 20 m apart, inside a square turned by 30
 // degrees on the map, with a round hole of nodata in the middle: every line ends on the
 // turned edge or on the hole's rim.
