@@ -4,12 +4,6 @@
 #include <cmath>
 #include <utility>
 
-namespace {
-
-constexpr std::size_t MOST_READS = 1 << 20;  // reads kept for all bands, or 2 a segment
-
-}  // namespace
-
 template <typename Add, typename Grow>
 void BandReads::reads_of(std::size_t s, int first, int last, Add&& add, Grow&& grow) const {
   const SegmentHeader& h = segments_[s].h;
@@ -55,7 +49,7 @@ void BandReads::reads_of(std::size_t s, int first, int last, Add&& add, Grow&& g
 }
 
 BandReads::BandReads(const Dataset& data, const RecordBlocks& blocks,
-                     const std::vector<double>& cuts, double x0, double x1)
+                     const std::vector<double>& cuts, double x0, double x1, std::size_t most)
     : segments_(data.segments()), blocks_(blocks), cuts_(cuts), x0_(x0), x1_(x1) {
   const int bands = static_cast<int>(cuts.size()) - 1;
   // Bands found by bisection need their limits in order.
@@ -81,7 +75,7 @@ BandReads::BandReads(const Dataset& data, const RecordBlocks& blocks,
   std::vector<std::size_t> start(static_cast<std::size_t>(bands) + 1, 0);
   each_segment([&](int b, BandRead) { ++start[static_cast<std::size_t>(b) + 1]; }, [](int, int) {});
   for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
-  if (start.back() > std::max(MOST_READS, 2 * segments_.size())) return;
+  if (start.back() > most) return;
   reads_.resize(start.back());
   std::vector<std::size_t> end(start.begin(), start.end() - 1);
   each_segment([&](int b, BandRead r) { reads_[end[static_cast<std::size_t>(b)]++] = r; },

@@ -6,6 +6,7 @@
 // by the same rule instead.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -23,10 +24,16 @@ struct BandRead {
 
 class BandReads {
  public:
+  // The reads kept for all bands at most: this many, or 2 a segment.
+  static std::size_t most_kept(const Dataset& data) {
+    return std::max<std::size_t>(1 << 20, 2 * data.segments().size());
+  }
+
   // The bands cuts[b] .. cuts[b + 1] (both limits belong to both bands they part), of
-  // the longitudes x0 .. x1.
+  // the longitudes x0 .. x1; the reads made once for all bands when they are no more
+  // than most, else band by band.
   BandReads(const Dataset& data, const RecordBlocks& blocks, const std::vector<double>& cuts,
-            double x0, double x1);
+            double x0, double x1, std::size_t most);
 
   // Band b's reads, in the order of the segments; own holds them when they are made for
   // the call (and is to be kept until the next).

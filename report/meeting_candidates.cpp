@@ -720,7 +720,7 @@ std::vector<EdgeMeeting> find_meetings(const Dataset& data, const ReportView& vi
     cuts.back() = area.y1;
     bands = static_cast<int>(cuts.size()) - 1;
   }
-  const BandReads reads(data, blocks, cuts, area.x0, area.x1);
+  const BandReads reads(data, blocks, cuts, area.x0, area.x1, BandReads::most_kept(data));
   const int workers = std::min(thread_count(bin_size, threads), bands);
   // Each thread takes the next band left, through a reader of its own.
   std::atomic<int> next{0};
