@@ -6,17 +6,19 @@
 #include <array>
 #include <cstring>
 #include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
-#include "host/failure.h"
 #include "dataset/dataset_reader.h"
 #include "dataset/record_offsets.h"
-#include "mapdraw/level_colours.h"
-#include "mapdraw/map_raster.h"
 #include "graphics/draw.h"
 #include "graphics/kit.h"
 #include "graphics/video.h"
+#include "host/failure.h"
 #include "host/text_encoding.h"
+#include "mapdraw/level_colours.h"
+#include "mapdraw/map_raster.h"
 
 namespace {
 
@@ -29,6 +31,7 @@ struct Display {
   MapRaster raster;
   std::vector<std::uint8_t> row;
   std::vector<std::int32_t> offsets;
+  std::string kept_for;  // the base whose offsets were handed in for the next drawing
 } display;
 
 // Each byte of mask bits as the eight screen pixels it stands for, lowest bit first.
@@ -42,7 +45,14 @@ constexpr auto PIXELS = [] {
 
 }  // namespace
 
+void keep_record_offsets(const std::string& base, std::vector<std::int32_t> offsets) {
+  display.offsets = std::move(offsets);
+  display.kept_for = base;
+}
+
 int draw_map(MapFrame frame, const std::string& base) {
+  const bool kept = display.kept_for == base;  // for this drawing alone
+  display.kept_for.clear();
   if (level_colours_on()) {
     draw_map_by_level(frame, base);
     return 1;
@@ -55,7 +65,7 @@ int draw_map(MapFrame frame, const std::string& base) {
   fill_rect(MAP_BACKGROUND, 0, 0, screen_width, screen_height);
   // The header's offsets let the threads take the file in any order; without them (or
   // when the point file disagrees) it is drawn in order.
-  read_record_offsets(base, display.offsets);
+  if (!kept) read_record_offsets(base, display.offsets);
   const std::span<const std::uint8_t> bits =
       display.raster.draw_bits(in, frame, screen_width, screen_height, {}, display.offsets);
   // The lines' pixels over the background, a row at a time: the same screen as putting
