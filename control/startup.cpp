@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "control/command_loop.h"
 #include "control/map_view.h"
@@ -119,7 +120,9 @@ namespace {
   platform::console_printf("Working file set -- '%s'\n", host::terminal_safe(s.base_name).c_str());
 
   try {
-    read_hdr(s.base_name, s.dataset_frame, screen_width, screen_height);
+    std::vector<std::int32_t> offsets;
+    read_hdr(s.base_name, s.dataset_frame, screen_width, screen_height, &offsets);
+    keep_record_offsets(s.base_name, std::move(offsets));
     DelZ = read_atr(s.base_name, s.working_frame);
   } catch (const host::Failure& failure) {
     throw host::Failure(failure.message() + dotted_name_note(chosen, failure), failure.screen());

@@ -2,6 +2,7 @@
 // the file before anything is read past them, so a damaged file never yields garbage.
 #include "dataset/dataset_files.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <vector>
@@ -131,15 +132,21 @@ void PointFile::short_record() const {
               host::terminal_safe(name()).c_str());
 }
 
-void read_hdr(const std::string& base, MapFrame& frame, int screen_width, int screen_height) {
+void read_hdr(const std::string& base, MapFrame& frame, int screen_width, int screen_height,
+              std::vector<std::int32_t>* offsets) {
   HeaderFile hdr;
   if (!hdr.open(base, DatasetReader::Mode::text)) {
     fail_as_is("Could not open '%s' to read.\n\n", host::terminal_safe(base + ".hdr").c_str());
   }
   frame.maxlat = frame.maxlon = -720.0f;
   frame.minlat = frame.minlon = 720.0f;
+  if (offsets) {
+    offsets->clear();
+    offsets->reserve(static_cast<std::size_t>(std::max<int>(hdr.count(), 0)));
+  }
   for (int i = 0; i < hdr.count(); ++i) {
     const SegmentHeader h = hdr.next();
+    if (offsets) offsets->push_back(h.offset);
     if (h.lon_lo < frame.minlon) frame.minlon = h.lon_lo;
     if (h.lon_hi > frame.maxlon) frame.maxlon = h.lon_hi;
     if (h.lat_lo < frame.minlat) frame.minlat = h.lat_lo;

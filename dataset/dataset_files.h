@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dataset/dataset_layout.h"
 #include "dataset/dataset_reader.h"
@@ -19,8 +20,10 @@ std::int32_t contour_interval(const std::int32_t* z, std::size_t n);
 // contour_interval when no two Z values differ.
 constexpr std::int32_t NO_INTERVAL = 1000000000;
 
-// Extents of the header file into the frame, then project_frame for the screen size.
-void read_hdr(const std::string& base, MapFrame& frame, int screen_width, int screen_height);
+// Extents of the header file into the frame, then project_frame for the screen size; and,
+// when asked for, where each record starts, as read_record_offsets gives them.
+void read_hdr(const std::string& base, MapFrame& frame, int screen_width, int screen_height,
+              std::vector<std::int32_t>* offsets = nullptr);
 // Z extremes into the frame; returns the contour interval.
 std::int32_t read_atr(const std::string& base, MapFrame& frame);
 

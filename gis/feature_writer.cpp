@@ -21,7 +21,11 @@ namespace {
 
 constexpr std::int64_t FEATURES_PER_TRANSACTION = 100000;
 constexpr std::int64_t POINTS_PER_WRITEBACK = 1 << 19;  // some 8 MB of coordinates
-constexpr const char* GPKG_PAGE_SIZE = "page_size=65536";
+// A staged GeoPackage that fails is thrown away whole, never rolled back: no rollback
+// journal (its copies of pages went to disk beside the file), and the statements'
+// journals (the index triggers' first rows) kept in memory rather than in temporary files.
+constexpr const char* GPKG_STAGED = "journal_mode=OFF,temp_store=MEMORY";
+constexpr const char* GPKG_STAGED_LARGE = "journal_mode=OFF,temp_store=MEMORY,page_size=65536";
 constexpr std::int64_t LARGE_PAGES_FROM = 32 << 20;  // bytes of coordinates
 // SQLite's own ceiling for a mapping (2 GB); the rest of a larger file is read.
 constexpr const char* GPKG_MAP_READ_BACK = "mmap_size=2147418112";
@@ -245,10 +249,34 @@ class FilledLine : public OGRLineString {
  public:
   std::span<XY> resize(std::size_t n) {
     static_assert(sizeof(XY) == sizeof(OGRRawPoint));
+    hold_envelope(false);
     setNumPoints(static_cast<int>(n), FALSE);
     if (getNumPoints() != static_cast<int>(n)) throw std::bad_alloc();
     return {reinterpret_cast<XY*>(paoPoints), n};
   }
+
+  // While held, the extent is worked out once: a driver asks for it more than once per
+  // feature (the layer's extent, the GeoPackage's blob header), each time over every
+  // point. Held only for the one write, in which nothing moves a point.
+  void hold_envelope(bool on) {
+    held_ = on;
+    known_ = false;
+  }
+
+  using OGRLineString::getEnvelope;
+  void getEnvelope(OGREnvelope* e) const override {
+    if (!held_) return OGRLineString::getEnvelope(e);
+    if (!known_) {
+      OGRLineString::getEnvelope(&envelope_);
+      known_ = true;
+    }
+    *e = envelope_;
+  }
+
+ private:
+  bool held_ = false;
+  mutable bool known_ = false;
+  mutable OGREnvelope envelope_;
 };
 
 }  // namespace
@@ -279,12 +307,13 @@ FeatureWriter::FeatureWriter(const std::string& output, const FeatureLayout& lay
   const std::string driver = checked_vector_format(output, layout.format, layout.geometry);
   StagedDataset& out = w.out.emplace(output, driver, layout.overwrite, layout.srs);
   GDALDataset* ds = nullptr;
-  if (driver == "GPKG" && layout.size_hint >= LARGE_PAGES_FROM &&
-      !CPLGetConfigOption("OGR_SQLITE_PRAGMA", nullptr)) {
+  if (driver == "GPKG" && !CPLGetConfigOption("OGR_SQLITE_PRAGMA", nullptr)) {
     // SQLite's 4 KB pages cost a write call each; 64 KB pages a sixteenth of them, but
     // every table and index takes a page at least (over a megabyte for an empty file).
     // The page size takes effect only before the first table, so it is given at creation.
-    CPLSetThreadLocalConfigOption("OGR_SQLITE_PRAGMA", GPKG_PAGE_SIZE);
+    CPLSetThreadLocalConfigOption("OGR_SQLITE_PRAGMA", layout.size_hint >= LARGE_PAGES_FROM
+                                                           ? GPKG_STAGED_LARGE
+                                                           : GPKG_STAGED);
     try {
       ds = out.create(0, 0, 0, GDT_Unknown, nullptr);
     } catch (...) {
@@ -408,7 +437,11 @@ void FeatureWriter::add_filled(std::span<const FieldValue> values) {
 void FeatureWriter::write_feature(std::int64_t points) {
   Impl& w = *impl_;
   w.feature->SetFID(OGRNullFID);
-  if (w.layer->CreateFeature(w.feature) != OGRERR_NONE) {
+  auto* filled = dynamic_cast<FilledLine*>(w.feature->GetGeometryRef());
+  if (filled) filled->hold_envelope(true);
+  const OGRErr made = w.layer->CreateFeature(w.feature);
+  if (filled) filled->hold_envelope(false);
+  if (made != OGRERR_NONE) {
     w.out->fail("cannot write feature " + std::to_string(w.written + 1) + " to '" +
                 w.out->output() + "'");
   }

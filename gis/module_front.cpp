@@ -5,7 +5,9 @@
 // tree), or beside the program; ISOCHECK_GIS_MODULE names another.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 
 #include "gis/gis_error.h"
@@ -18,9 +20,32 @@ namespace {
 
 std::vector<std::string> candidates() { return host::module_candidates("ISOCHECK_GIS_MODULE", GIS_MODULE_NAME); }
 
+// GDAL's libraries (as the build found them, those needed last first), each opened on
+// its own: the loader then looks each library's names up among that library's own
+// dependencies, not along the hundred-odd of GDAL's whole tree, most of its start. One
+// that cannot be opened on its own (another GDAL, a library that leans on names its
+// dependencies lack) is left to the module's own opening, as are their first binding.
+// Bound at once (RTLD_NOW), so that no call binds later among these few alone.
+void open_gdal_libraries_first() {
+  const std::string all = GDAL_LIBRARIES_FIRST;
+  for (std::size_t at = 0; at < all.size();) {
+    const std::size_t end = std::min(all.find(':', at), all.size());
+    const std::string name = all.substr(at, end - at);
+    if (!name.empty()) dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    at = end + 1;
+  }
+  dlerror();
+}
+
 const ModuleTable* load(std::string& error) {
   std::string tried;
+  bool first = true;
   for (const std::string& path : candidates()) {
+    std::error_code ec;
+    if (first && std::filesystem::exists(path, ec)) {
+      open_gdal_libraries_first();
+      first = false;
+    }
     // Kept loaded for the rest of the run: GDAL's drivers stay registered. The module's
     // own names are bound at load (it is linked -z now), so one the program lacks refuses
     // it here; the libraries GDAL brings bind theirs as they were linked to, most of the

@@ -15,7 +15,9 @@
 #include <exception>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <span>
+#include <utility>
 
 #include "gridder/phase_clock.h"
 #include "host/worker_threads.h"
@@ -47,6 +49,29 @@ constexpr std::size_t POINTS_PER_THREAD = 16384;
 // And for this many cells of the finer level, making a coarser level's.
 constexpr std::size_t CELLS_PER_THREAD = 8192;
 
+// A vector whose new elements are left as they come (default-initialised): a large one
+// is filled on every core rather than zeroed first on one.
+template <class T>
+struct LeftAsItComes : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = LeftAsItComes<U>;
+  };
+  LeftAsItComes() = default;
+  template <class U>
+  LeftAsItComes(const LeftAsItComes<U>&) {}
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    if constexpr (sizeof...(Args) == 0) {
+      ::new (static_cast<void*>(p)) U;
+    } else {
+      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+  }
+};
+template <class T>
+using Buffer = std::vector<T, LeftAsItComes<T>>;
+
 struct Level {
   int rows, cols;
   int step_u, step_v;  // full-grid node steps between this level's rows, columns
@@ -67,7 +92,7 @@ struct Level {
     float v[4];
   };
   std::vector<int> cell_of;  // per cell (row-major, cols - 1 a row), index in cells or -1
-  std::vector<Cell> cells;
+  Buffer<Cell> cells;
   // What the cells around a node make of its move, gathered once before the sweeps: the
   // misfit's slope at the node is sum c[k] z[k] - r over the node and its eight
   // neighbours (north-west first, row by row), its curvature c[4].
@@ -77,7 +102,7 @@ struct Level {
     double inverse;  // 1 / c[4] (on a node two or more steps from every edge)
   };
   std::vector<int> stencil_of;  // per node, index in stencils or -1
-  std::vector<Stencil> stencils;
+  Buffer<Stencil> stencils;
   // The bending and the membrane's terms of a node two or more steps from every edge,
   // the same at every such node: its slope is the sum of these times the 13 nodes
   // around it (centre, the nodes one and two steps along the row and the column, the
@@ -185,9 +210,10 @@ void number_cells(Level& l, int threads, const Has& has, const Fill& fill) {
     count[static_cast<std::size_t>(i) + 1] = k;
   });
   for (std::size_t i = 1; i < count.size(); ++i) count[i] += count[i - 1];
-  l.cells.assign(static_cast<std::size_t>(count.back()), {});
+  l.cells = Buffer<Level::Cell>(static_cast<std::size_t>(count.back()));
   on_rows(cell_rows, threads, [&](int i) {
     const int offset = count[static_cast<std::size_t>(i)];
+    std::fill(l.cells.begin() + offset, l.cells.begin() + count[static_cast<std::size_t>(i) + 1], Level::Cell{});
     for (std::size_t q = static_cast<std::size_t>(i) * cc; q < static_cast<std::size_t>(i + 1) * cc; ++q) {
       if (l.cell_of[q] >= 0) l.cell_of[q] += offset;
     }
@@ -244,6 +270,34 @@ void cells_from_points(Level& l, const SurfaceProblem& p, const std::vector<Surf
 // misfit the points would give, at a cost per fine cell rather than per point.
 void cells_from_finer(Level& c, const Level& f, int threads) {
   const bool by_rows = c.step_u != f.step_u;  // the axis halved
+  // P of a fine cell in the first and in the second half of its coarse cell: the coarse
+  // corners' weights at its corners, kept by coarse corner n as its one or two fine
+  // corners from[n] (in order) and their weights.
+  struct Blend {
+    int count[4];
+    int from[4][2];
+    double weight[4][2];
+  };
+  Blend blends[2];
+  for (int half = 0; half < 2; ++half) {
+    // Where the fine cell's rows and columns lie across the coarse cell.
+    const double r0 = by_rows ? 0.5 * half : 0, r1 = by_rows ? r0 + 0.5 : 1;
+    const double s0 = by_rows ? 0 : 0.5 * half, s1 = by_rows ? 1 : s0 + 0.5;
+    const double r[2] = {r0, r1}, s[2] = {s0, s1};
+    Blend& P = blends[half];
+    for (int n = 0; n < 4; ++n) {
+      P.count[n] = 0;
+      const int A = n / 2, B = n % 2;
+      for (int a = 0; a < 2; ++a) {
+        for (int b = 0; b < 2; ++b) {
+          const double w = (A ? r[a] : 1 - r[a]) * (B ? s[b] : 1 - s[b]);
+          if (w == 0) continue;
+          P.from[n][P.count[n]] = 2 * a + b;
+          P.weight[n][P.count[n]++] = w;
+        }
+      }
+    }
+  }
   const int fcc = f.cols - 1, ccc = c.cols - 1;
   // The fine cell rows in coarse cell row i.
   const auto fine_rows = [&](int i) {
@@ -270,35 +324,28 @@ void cells_from_finer(Level& c, const Level& f, int threads) {
             const Level::Cell& m = f.cells[static_cast<std::size_t>(at)];
             const int cj = by_rows ? fj : fj / 2;
             Level::Cell& out = c.cells[static_cast<std::size_t>(c.cell_of[static_cast<std::size_t>(i) * ccc + cj])];
-            // Where the fine cell's rows and columns lie across the coarse cell.
-            const double r0 = by_rows ? 0.5 * (fi - 2 * i) : 0, r1 = by_rows ? r0 + 0.5 : 1;
-            const double s0 = by_rows ? 0 : 0.5 * (fj - 2 * cj), s1 = by_rows ? 1 : s0 + 0.5;
-            const double r[2] = {r0, r1}, s[2] = {s0, s1};
-            double P[4][4];  // fine corner, coarse corner
-            for (int a = 0; a < 2; ++a) {
-              for (int b = 0; b < 2; ++b) {
-                for (int A = 0; A < 2; ++A) {
-                  for (int B = 0; B < 2; ++B) {
-                    P[2 * a + b][2 * A + B] = (A ? r[a] : 1 - r[a]) * (B ? s[b] : 1 - s[b]);
-                  }
-                }
-              }
-            }
+            const Blend& P = blends[by_rows ? fi - 2 * i : fj - 2 * cj];
             double M[4][4];
             for (int k = 0; k < 4; ++k) {
               for (int n = 0; n < 4; ++n) M[k][n] = m.m[TRIANGLE[k][n]];
             }
+            // The products over P's nonzero entries alone, in the same order (the
+            // zeros' terms add nothing).
             double MP[4][4];
             for (int k = 0; k < 4; ++k) {
               for (int n = 0; n < 4; ++n) {
-                MP[k][n] = M[k][0] * P[0][n] + M[k][1] * P[1][n] + M[k][2] * P[2][n] + M[k][3] * P[3][n];
+                double sum = M[k][P.from[n][0]] * P.weight[n][0];
+                if (P.count[n] == 2) sum += M[k][P.from[n][1]] * P.weight[n][1];
+                MP[k][n] = sum;
               }
             }
             for (int k = 0; k < 4; ++k) {
-              out.v[k] = static_cast<float>(out.v[k] + P[0][k] * m.v[0] + P[1][k] * m.v[1] +
-                                            P[2][k] * m.v[2] + P[3][k] * m.v[3]);
+              double v = out.v[k];
+              for (int e = 0; e < P.count[k]; ++e) v += P.weight[k][e] * m.v[P.from[k][e]];
+              out.v[k] = static_cast<float>(v);
               for (int n = k; n < 4; ++n) {
-                const double add = P[0][k] * MP[0][n] + P[1][k] * MP[1][n] + P[2][k] * MP[2][n] + P[3][k] * MP[3][n];
+                double add = P.weight[k][0] * MP[P.from[k][0]][n];
+                if (P.count[k] == 2) add += P.weight[k][1] * MP[P.from[k][1]][n];
                 out.m[TRIANGLE[k][n]] = static_cast<float>(out.m[TRIANGLE[k][n]] + add);
               }
             }
@@ -313,20 +360,27 @@ void make_stencils(Level& l, int threads) {
   const auto cell_at = [&](int a, int b) {
     return a < 0 || b < 0 || a >= R - 1 || b >= cc ? -1 : l.cell_of[static_cast<std::size_t>(a) * cc + b];
   };
+  // Numbered row by row, each row's count first, on every core.
   l.stencil_of.assign(static_cast<std::size_t>(R) * C, -1);
-  int count = 0;
-  for (int i = 0; i < R; ++i) {
-    for (int j = 0; j < C; ++j) {
-      if (cell_at(i - 1, j - 1) >= 0 || cell_at(i - 1, j) >= 0 || cell_at(i, j - 1) >= 0 || cell_at(i, j) >= 0) {
-        l.stencil_of[static_cast<std::size_t>(i) * C + j] = count++;
-      }
-    }
-  }
-  l.stencils.assign(static_cast<std::size_t>(count), {});
+  std::vector<int> count(static_cast<std::size_t>(R) + 1, 0);
+  const auto has_data = [&](int i, int j) {
+    return cell_at(i - 1, j - 1) >= 0 || cell_at(i - 1, j) >= 0 || cell_at(i, j - 1) >= 0 || cell_at(i, j) >= 0;
+  };
   on_rows(R, threads, [&](int i) {
+    int k = 0;
     for (int j = 0; j < C; ++j) {
-      const int s = l.stencil_of[static_cast<std::size_t>(i) * C + j];
+      if (has_data(i, j)) l.stencil_of[static_cast<std::size_t>(i) * C + j] = k++;
+    }
+    count[static_cast<std::size_t>(i) + 1] = k;
+  });
+  for (std::size_t i = 1; i < count.size(); ++i) count[i] += count[i - 1];
+  l.stencils = Buffer<Level::Stencil>(static_cast<std::size_t>(count.back()));
+  on_rows(R, threads, [&](int i) {
+    const int offset = count[static_cast<std::size_t>(i)];
+    for (int j = 0; j < C; ++j) {
+      int& s = l.stencil_of[static_cast<std::size_t>(i) * C + j];
       if (s < 0) continue;
+      s += offset;
       double c[9] = {}, r = 0;
       // The node is corner k of the cell whose north-west node is (i - k / 2, j - k % 2).
       for (int k = 0; k < 4; ++k) {
@@ -351,7 +405,7 @@ void make_stencils(Level& l, int threads) {
     }
   });
   std::vector<int>().swap(l.cell_of);
-  std::vector<Level::Cell>().swap(l.cells);
+  Buffer<Level::Cell>().swap(l.cells);
 }
 
 // Moves node (i, j) to its least energy, kept to its range; its move. For a node within
@@ -586,9 +640,9 @@ void release(Level& l) {
   for (auto* v : {&l.own_lo, &l.own_hi}) std::vector<float>().swap(*v);
   l.lo = l.hi = {};
   std::vector<int>().swap(l.cell_of);
-  std::vector<Level::Cell>().swap(l.cells);
+  Buffer<Level::Cell>().swap(l.cells);
   std::vector<int>().swap(l.stencil_of);
-  std::vector<Level::Stencil>().swap(l.stencils);
+  Buffer<Level::Stencil>().swap(l.stencils);
 }
 
 // The coarse level's surface, bilinearly, at the fine level's nodes, kept to their ranges.

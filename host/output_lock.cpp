@@ -71,8 +71,10 @@ int OutputLock::take(const fs::path& target) {
       }
       fd_ = fd;
       // The holder's process, for the message another run gives.
+      // A new file is not truncated: ext4 sends a file truncated to nothing to disk when
+      // it is closed, which here waits on the file system's journal for nothing.
       const std::string pid = std::to_string(::getpid()) + "\n";
-      if (::ftruncate(fd, 0) == 0) {
+      if (got == 0 || ::ftruncate(fd, 0) == 0) {
         [[maybe_unused]] const ssize_t n = ::pwrite(fd, pid.data(), pid.size(), 0);
       }
       return 1;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <system_error>
 
 #include "host/interrupt_hold.h"
+#include "host/worker_threads.h"
 
 namespace host {
 
@@ -33,6 +35,12 @@ int system_rename(int olddirfd, const char* oldpath, int newdirfd, const char* n
 }
 
 RenameCall rename_call = system_rename;
+
+int system_fsync(int fd) {
+  return ::fsync(fd);
+}
+
+std::atomic<SyncCall> sync_call{system_fsync};
 
 // A rename that never replaces: renameat2's RENAME_NOREPLACE, or where the file system
 // lacks it a hard link and an unlink (which fails as well when the name is taken).
@@ -54,11 +62,43 @@ std::string error_text(int e) {
 bool sync_path(const fs::path& p, bool folder) {
   const int fd = ::open(p.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
   if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+  const bool ok = sync_call.load()(fd) == 0 || errno == EINVAL || errno == EROFS;
   const int e = errno;
   ::close(fd);
   errno = e;
   return ok;
+}
+
+// One fsync of several made at once: of an open file, or of a file or folder by name.
+struct Sync {
+  const fs::path* path = nullptr;
+  bool folder = false;
+  int fd = -1;
+  int error = 0;  // its errno when it failed
+};
+
+// fsyncs that need not wait for each other, made at once: each mostly waits on the disk,
+// and the file system may join them in one commit of its journal. Returns the first that
+// failed, in their order, else nullptr.
+const Sync* sync_at_once(std::vector<Sync>& syncs) {
+  std::atomic<std::size_t> next{0};
+  const auto share = [&](int) {
+    for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < syncs.size();) {
+      Sync& s = syncs[i];
+      errno = 0;
+      const bool ok = s.fd >= 0 ? sync_call.load()(s.fd) == 0 : sync_path(*s.path, s.folder);
+      s.error = ok ? 0 : errno != 0 ? errno : EIO;
+    }
+  };
+  if (syncs.size() < 2) {
+    share(0);
+  } else {
+    run_on_threads(static_cast<int>(std::min<std::size_t>(syncs.size(), 4)), share);
+  }
+  for (const Sync& s : syncs) {
+    if (s.error != 0) return &s;
+  }
+  return nullptr;
 }
 
 bool exists_no_follow(const fs::path& p) {
@@ -158,6 +198,10 @@ void recover_folder(const fs::path& dir, const fs::path& folder) {
 }
 
 }  // namespace
+
+SyncCall set_sync_call(SyncCall call) {
+  return sync_call.exchange(call ? call : system_fsync);
+}
 
 RenameCall set_rename_call(RenameCall call) {
   const RenameCall before = rename_call;
@@ -308,27 +352,35 @@ void StagedOutput::verify() {
                                std::to_string(st.st_size) + " on disk");
     }
   }
+  // Every staged file (those inside a staged folder first, then the folder) and the
+  // staging folder, on disk; the first failure in that order is the one reported.
+  std::vector<fs::path> paths;
+  std::vector<Sync> syncs;
   for (const std::string& name : staged_) {
     const fs::path p = new_dir_ / name;
     struct stat st {};
     const bool folder = ::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     if (folder) {
       for (const fs::directory_entry& e : fs::recursive_directory_iterator(p, ec)) {
-        if (e.is_regular_file(ec) && !sync_path(e.path(), false)) {
-          const fs::path inside = e.path().lexically_relative(new_dir_);
-          throw std::runtime_error("cannot write '" + (target_.parent_path() / inside).string() +
-                                   "': " + error_text(errno));
-        }
+        if (e.is_regular_file(ec)) paths.push_back(e.path());
       }
     }
-    if (!sync_path(p, folder)) {
-      throw std::runtime_error("cannot write '" + (target_.parent_path() / name).string() +
-                               "': " + error_text(errno));
-    }
+    paths.push_back(p);
   }
-  if (!sync_path(new_dir_, true)) {
-    throw std::runtime_error("cannot write in '" + target_dir_.string() + "': " + error_text(errno));
+  paths.push_back(new_dir_);
+  for (const fs::path& p : paths) {
+    struct stat st {};
+    syncs.push_back({.path = &p, .folder = ::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)});
   }
+  const Sync* failed = sync_at_once(syncs);
+  if (!failed) return;
+  const std::string why = error_text(failed->error);
+  if (*failed->path == new_dir_) {
+    throw std::runtime_error("cannot write in '" + target_dir_.string() + "': " + why);
+  }
+  const fs::path inside = failed->path->lexically_relative(new_dir_);
+  throw std::runtime_error("cannot write '" + (target_.parent_path() / inside).string() +
+                           "': " + why);
 }
 
 void StagedOutput::write_journal() {
@@ -353,13 +405,21 @@ void StagedOutput::write_journal() {
   for (const std::string& n : old_) text += "old " + n + "\n";
   const fs::path journal = folder_ / JOURNAL;
   std::FILE* f = std::fopen(journal.c_str(), "wb");
-  const bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size() &&
-                  std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
-  const int e = errno;
+  bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size() &&
+            std::fflush(f) == 0;
+  int e = errno;
+  if (ok) {
+    // The journal's bytes and its name in the staging folder, at once.
+    std::vector<Sync> syncs{{.fd = ::fileno(f)}, {.path = &folder_, .folder = true}};
+    if (const Sync* failed = sync_at_once(syncs)) {
+      ok = false;
+      e = failed->error;
+    }
+  }
   if (f && std::fclose(f) != 0 && ok) {
     throw std::runtime_error("cannot write in '" + target_dir_.string() + "': " + error_text(errno));
   }
-  if (!ok || !sync_path(folder_, true)) {
+  if (!ok) {
     throw std::runtime_error("cannot write in '" + target_dir_.string() + "': " + error_text(e));
   }
 }
@@ -388,12 +448,18 @@ void StagedOutput::move_in() {
 
 void StagedOutput::mark_done() {
   const int fd = ::open((folder_ / DONE).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  const bool ok = fd >= 0 && ::fsync(fd) == 0;
-  const int e = errno;
-  if (fd >= 0) ::close(fd);
-  if (!ok || !sync_path(target_dir_, true) || !sync_path(folder_, true)) {
-    throw std::runtime_error("cannot write in '" + target_dir_.string() + "': " + error_text(e));
+  int e = errno;
+  if (fd >= 0) {
+    // The mark, the renames in the target folder and the mark's name, at once.
+    std::vector<Sync> syncs{{.fd = fd},
+                            {.path = &target_dir_, .folder = true},
+                            {.path = &folder_, .folder = true}};
+    const Sync* failed = sync_at_once(syncs);
+    ::close(fd);
+    if (!failed) return;
+    e = failed->error;
   }
+  throw std::runtime_error("cannot write in '" + target_dir_.string() + "': " + error_text(e));
 }
 
 void StagedOutput::roll_back() noexcept {

@@ -112,4 +112,10 @@ using RenameCall = int (*)(int olddirfd, const char* oldpath, int newdirfd, cons
                            unsigned flags);
 RenameCall set_rename_call(RenameCall call);
 
+// The fsyncs of a commit (of its files and folders, some made at once on other threads),
+// so a test can make a chosen one fail. Returns the call it replaces; nullptr restores
+// the system's.
+using SyncCall = int (*)(int fd);
+SyncCall set_sync_call(SyncCall call);
+
 }  // namespace host

@@ -6,17 +6,19 @@
 #include <array>
 #include <cstring>
 #include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
-#include "host/failure.h"
 #include "dataset/dataset_reader.h"
 #include "dataset/record_offsets.h"
-#include "mapdraw/level_colours.h"
-#include "mapdraw/map_raster.h"
 #include "graphics/draw.h"
 #include "graphics/kit.h"
 #include "graphics/video.h"
+#include "host/failure.h"
 #include "host/text_encoding.h"
+#include "mapdraw/level_colours.h"
+#include "mapdraw/map_raster.h"
 
 namespace {
 
@@ -29,7 +31,13 @@ struct Display {
   MapRaster raster;
   std::vector<std::uint8_t> row;
   std::vector<std::int32_t> offsets;
-} display;
+  std::string kept_for;  // the base whose offsets were handed in for the next drawing
+};
+
+// Never destroyed: freeing the buffers at exit shrank the heap there, a system call and a
+// flush of the address space on every core the drawing threads ran on, only for the
+// process's end to give all its memory back anyway.
+Display& display = *new Display;
 
 // Each byte of mask bits as the eight screen pixels it stands for, lowest bit first.
 constexpr auto PIXELS = [] {
@@ -42,7 +50,14 @@ constexpr auto PIXELS = [] {
 
 }  // namespace
 
+void keep_record_offsets(const std::string& base, std::vector<std::int32_t> offsets) {
+  display.offsets = std::move(offsets);
+  display.kept_for = base;
+}
+
 int draw_map(MapFrame frame, const std::string& base) {
+  const bool kept = display.kept_for == base;  // for this drawing alone
+  display.kept_for.clear();
   if (level_colours_on()) {
     draw_map_by_level(frame, base);
     return 1;
@@ -55,7 +70,7 @@ int draw_map(MapFrame frame, const std::string& base) {
   fill_rect(MAP_BACKGROUND, 0, 0, screen_width, screen_height);
   // The header's offsets let the threads take the file in any order; without them (or
   // when the point file disagrees) it is drawn in order.
-  read_record_offsets(base, display.offsets);
+  if (!kept) read_record_offsets(base, display.offsets);
   const std::span<const std::uint8_t> bits =
       display.raster.draw_bits(in, frame, screen_width, screen_height, {}, display.offsets);
   // The lines' pixels over the background, a row at a time: the same screen as putting

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/e2e/e2e_common.h"
@@ -50,6 +51,25 @@ TEST(GisModule, OpenedOnlyForAGisFile) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err.rfind("isocheck-export: " + why, 0), 0u) << r.err;
   EXPECT_FALSE(fs::exists(dir + "/out.gpkg"));
+
+  // A module that is there but cannot be opened (GDAL's libraries opened before it or
+  // not), or that is another program's: refused with the reason, nothing written.
+  const std::string not_a_library = dir + "/text/isocheck-gis.so";
+  fs::create_directories(dir + "/text");
+  std::ofstream(not_a_library) << "not a shared object\n";
+  const struct {
+    std::string module;
+    std::string err;
+  } refused[] = {
+      {not_a_library, "isocheck-export: cannot load the GIS module (" + not_a_library + ": "},
+      {"libm.so.6", "isocheck-export: the GIS module libm.so.6 is not this program's"}};
+  for (const auto& c : refused) {
+    r = run_command({ISOCHECK_EXPORT, "-q", dir + "/SITE", dir + "/out.gpkg"},
+                    {.env = {{"ISOCHECK_GIS_MODULE", c.module}}});
+    EXPECT_EQ(r.status, 1) << c.module;
+    EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+    EXPECT_FALSE(fs::exists(dir + "/out.gpkg")) << c.module;
+  }
 
   // The build's own module, found beside the programs' folder.
   r = run_command({ISOCHECK_EXPORT, "-q", dir + "/SITE", dir + "/out.gpkg"});

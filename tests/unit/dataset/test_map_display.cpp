@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dataset/dataset_files.h"
 #include "dataset/dataset_reader.h"
 #include "dataset/record_offsets.h"
 #include "host/failure.h"
@@ -308,6 +309,28 @@ TEST_F(MapDisplay, EveryPaintPathIsTheWalk) {
         ASSERT_EQ(drawn, expected) << "path " << static_cast<int>(path) << ", workers " << workers;
       }
     }
+  }
+}
+
+// The start-up reads the header's offsets with its extents and hands them to the first
+// drawing: they are read_record_offsets' own, and offsets that no longer fit the point
+// file still give the walk's map.
+TEST_F(MapDisplay, OffsetsKeptFromTheStartDrawTheSameMap) {
+  const auto segs = random_segments(5, 50, 150);
+  write_dataset(base_, segs);
+  MapFrame extents;
+  std::vector<std::int32_t> with_extents, alone;
+  read_hdr(base_, extents, screen_width, screen_height, &with_extents);
+  ASSERT_TRUE(read_record_offsets(base_, alone));
+  ASSERT_EQ(with_extents.size(), segs.size());
+  EXPECT_EQ(with_extents, alone);
+  const Screen expected = reference(segs);
+  std::vector<std::int32_t> shifted = with_extents;
+  for (std::int32_t& o : shifted) o += 8;
+  for (const auto& kept : {with_extents, shifted}) {
+    keep_record_offsets(base_, kept);
+    draw_map(frame_, base_);
+    EXPECT_EQ(screen(), expected);
   }
 }
 

@@ -3,6 +3,8 @@
 #include <ogrsf_frmts.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -244,6 +246,66 @@ TEST(FeatureWriter, AGeoPackageIsIndexedAsItIsWritten) {
   // An edit after the export reaches the index.
   EXPECT_EQ(in.ds->GetLayer(0)->DeleteFeature(1), OGRERR_NONE);
   EXPECT_EQ(sql_integer(in.ds, "SELECT COUNT(*) FROM rtree_lines_geom"), 1);
+}
+
+// Each GeoPackage geometry's header holds that line's own extent, and the layer's extent
+// is all of theirs: lines filled in place one after another, a later one inside an
+// earlier one's extent, and one given whole.
+TEST(FeatureWriter, EveryGeoPackageLineCarriesItsOwnExtent) {
+  TempDir dir;
+  const std::string path = dir.file("lines.gpkg");
+  const std::vector<std::vector<gis::XY>> lines{{{0.0, 0.0}, {10.0, 5.0}, {-2.0, 3.0}},
+                                                {{1.0, 1.5}, {2.0, 2.25}},
+                                                {{-50.0, -40.0}, {-49.0, -41.0}, {-48.0, -39.0}}};
+  const std::array<std::array<double, 4>, 3> extents{{{-2.0, 10.0, 0.0, 5.0},  // x, x, y, y
+                                                      {1.0, 2.0, 1.5, 2.25},
+                                                      {-50.0, -48.0, -41.0, -39.0}}};
+  {
+    gis::FeatureWriter w(path, LINES);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::vector<gis::FieldValue> fields{std::int64_t(i + 1), std::int64_t{5},
+                                                std::string("l")};
+      if (i == 2) {
+        w.add(lines[i], fields);
+        continue;
+      }
+      const std::span<gis::XY> room = w.next_points(lines[i].size());
+      std::copy(lines[i].begin(), lines[i].end(), room.begin());
+      w.add_filled(fields);
+    }
+    w.commit();
+  }
+  Opened in{GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR)};
+  ASSERT_TRUE(in.ds);
+  OGRLayer* headers =
+      in.ds->ExecuteSQL("SELECT hex(substr(geom, 1, 40)) FROM lines ORDER BY fid", nullptr, nullptr);
+  ASSERT_TRUE(headers);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::unique_ptr<OGRFeature> f(headers->GetNextFeature());
+    ASSERT_TRUE(f) << i;
+    const std::string hex = f->GetFieldAsString(0);
+    ASSERT_EQ(hex.size(), 80u) << i;
+    std::array<unsigned char, 40> bytes{};
+    for (std::size_t k = 0; k < bytes.size(); ++k) {
+      bytes[k] = static_cast<unsigned char>(std::stoi(hex.substr(2 * k, 2), nullptr, 16));
+    }
+    // 'GP', version 0, flags: little-endian, an x/y envelope; then the SRS id.
+    EXPECT_EQ(bytes[0], 'G');
+    EXPECT_EQ(bytes[1], 'P');
+    EXPECT_EQ(bytes[3], 0x03) << i;
+    for (int k = 0; k < 4; ++k) {
+      double v = 0;
+      std::memcpy(&v, bytes.data() + 8 + 8 * k, sizeof v);
+      EXPECT_EQ(v, extents[i][static_cast<std::size_t>(k)]) << "line " << i << " bound " << k;
+    }
+  }
+  in.ds->ReleaseResultSet(headers);
+  OGREnvelope all;
+  ASSERT_EQ(in.ds->GetLayer(0)->GetExtent(&all, FALSE), OGRERR_NONE);
+  EXPECT_EQ(all.MinX, -50.0);
+  EXPECT_EQ(all.MaxX, 10.0);
+  EXPECT_EQ(all.MinY, -41.0);
+  EXPECT_EQ(all.MaxY, 5.0);
 }
 
 // The read-back of a written file: what the driver finds in it, -1 for a file that is

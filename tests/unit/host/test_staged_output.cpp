@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -65,6 +66,26 @@ struct RenameSeam {
   ~RenameSeam() { host::set_rename_call(nullptr); }
 };
 
+// The seam of the fsyncs, which may come from several threads at once: fails the chosen one.
+std::atomic<int> syncs{0};
+int fail_sync_at = 0;
+int counting_fsync(int fd) {
+  if (syncs.fetch_add(1) + 1 == fail_sync_at) {
+    errno = EIO;
+    return -1;
+  }
+  return ::fsync(fd);
+}
+
+struct SyncSeam {
+  explicit SyncSeam(int fail) {
+    syncs = 0;
+    fail_sync_at = fail;
+    host::set_sync_call(counting_fsync);
+  }
+  ~SyncSeam() { host::set_sync_call(nullptr); }
+};
+
 const Files OLD_SET{{"o.shp", "old shp"}, {"o.shx", "old shx"}, {"o.dbf", "old dbf"},
                     {"o.qix", "old index"}};
 const std::vector<std::string> SIDES{"o.shx", "o.dbf", "o.qix"};
@@ -103,6 +124,27 @@ TEST_F(StagedOutputTest, CommitReplacesTheWholeSet) {
 TEST_F(StagedOutputTest, AFailedRenameAtAnyStepPutsTheOldSetBack) {
   for (int step = 1; step <= 7; ++step) {
     RenameSeam seam(step);
+    host::StagedOutput out(dir / "o.shp", true, SIDES);
+    stage_new_set(out);
+    try {
+      out.commit();
+      ADD_FAILURE() << "step " << step << " committed";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("Input/output error"), std::string::npos) << e.what();
+    }
+    out.abandon();
+    EXPECT_EQ(folder_state(dir), OLD_SET) << "step " << step;
+  }
+}
+
+// Whichever fsync fails (a staged file's, the staging folder's, the journal's or its
+// folder's, the mark of a complete commit's or the target folder's; some are made at once),
+// the commit fails with its error and the old set is back as it was.
+TEST_F(StagedOutputTest, AFailedFsyncAtAnyStepPutsTheOldSetBack) {
+  // Three staged files and their folder, the journal and its folder, the mark, the
+  // target folder and the mark's folder.
+  for (int step = 1; step <= 9; ++step) {
+    SyncSeam seam(step);
     host::StagedOutput out(dir / "o.shp", true, SIDES);
     stage_new_set(out);
     try {
