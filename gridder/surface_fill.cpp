@@ -100,7 +100,7 @@ struct Level {
   struct Stencil {
     float c[9];
     float r;
-    double inverse;  // 1 / c[4] (on a node two or more steps from every edge)
+    float inverse;  // 1 / c[4] (on a node two or more steps from every edge)
   };
   std::vector<int> stencil_of;  // per node, index in stencils or -1
   Buffer<Stencil> stencils;
@@ -402,7 +402,7 @@ void make_stencils(Level& l, int threads) {
       Level::Stencil& out = l.stencils[static_cast<std::size_t>(s)];
       for (int k = 0; k < 9; ++k) out.c[k] = static_cast<float>(c[k]);
       out.r = static_cast<float>(r);
-      out.inverse = 1 / static_cast<double>(out.c[4]);
+      out.inverse = static_cast<float>(1 / static_cast<double>(out.c[4]));
     }
   });
   std::vector<int>().swap(l.cell_of);
@@ -486,7 +486,7 @@ inline double move_inner_node(Level& l, std::size_t p) {
     g = far + c(0) * at(-C - 1) + c(1) * at(-C) + c(2) * at(-C + 1) + c(6) * at(C - 1) +
         c(7) * at(C) + c(8) * at(C + 1) + c(4) * at(0) + c(5) * at(1) -
         static_cast<double>(st.r) + c(3) * at(-1);
-    inverse = st.inverse;
+    inverse = static_cast<double>(st.inverse);
   } else {
     g = far + b.corner * (at(-C - 1) + at(-C + 1) + at(C - 1) + at(C + 1)) +
         b.y1 * (at(-C) + at(C)) + b.centre * at(0) + b.x1 * at(1) + b.x1 * at(-1);
@@ -796,6 +796,9 @@ std::vector<float> fill_surface(SurfaceProblem p) {
     coarse = &fine;
     solve(*coarse, sweeps_of(k), tolerance, threads(*coarse), work);
   }
-  const std::vector<double>& z = levels.front().z;
-  return std::vector<float>(z.begin(), z.end());
+  // The grid as floats once the rest of the level is let go.
+  Level& full = levels.front();
+  release(full);
+  std::vector<float> out(full.z.begin(), full.z.end());
+  return out;
 }
