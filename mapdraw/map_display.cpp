@@ -32,7 +32,12 @@ struct Display {
   std::vector<std::uint8_t> row;
   std::vector<std::int32_t> offsets;
   std::string kept_for;  // the base whose offsets were handed in for the next drawing
-} display;
+};
+
+// Never destroyed: freeing the buffers at exit shrank the heap there, a system call and a
+// flush of the address space on every core the drawing threads ran on, only for the
+// process's end to give all its memory back anyway.
+Display& display = *new Display;
 
 // Each byte of mask bits as the eight screen pixels it stands for, lowest bit first.
 constexpr auto PIXELS = [] {

@@ -548,6 +548,15 @@ class FilteredRows {
     return count;
   }
 
+  // run() from a place i inside a row, whose byte is at p with `left` bytes from it to
+  // the row's end: those bytes first, without working out where i lies.
+  std::size_t run_in_row(std::size_t i, const std::uint8_t* p, std::size_t left, std::uint8_t b,
+                         std::size_t limit) const {
+    const std::size_t avail = std::min(left, limit);
+    const std::size_t k = run_of(p, b, avail);
+    return k < avail || k == limit ? k : k + run(i + k, b, limit - k);
+  }
+
   std::uint32_t adler() const {
     std::uint32_t a = 1;
     const std::uint8_t none = 0;
@@ -603,8 +612,20 @@ std::optional<std::vector<std::uint8_t>> rle_deflate_rows(const std::uint8_t* pi
           k += t;
           i += t;
           c += t;
-          continue;
+          if (t == 16) continue;
         }
+        // The run found there, taken at once: its byte is the one before, repeated at
+        // least three times, and the row holds those three.
+        const std::uint8_t b = row[c - 2];
+        const std::size_t limit = std::min(MAX_MATCH, n - i) - MIN_MATCH;
+        const std::size_t length =
+            MIN_MATCH + (c + MIN_MATCH < stride
+                             ? d.run_in_row(i + MIN_MATCH, row + c - 1 + MIN_MATCH,
+                                            stride - c - MIN_MATCH, b, limit)
+                             : d.run(i + MIN_MATCH, b, limit));
+        symbols[k++] = static_cast<std::uint16_t>(256 + length - MIN_MATCH);
+        advance(length);
+        continue;
       }
 #endif
       if (i > 0 && n - i >= MIN_MATCH) {

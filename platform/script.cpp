@@ -1,8 +1,10 @@
 #include "platform/script.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
@@ -34,6 +36,19 @@ std::string trim(const std::string& s) {
   while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
   while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
   return s.substr(b, e - b);
+}
+
+// The words of a line: runs of anything but white space.
+std::vector<std::string> split_words(const std::string& line) {
+  std::vector<std::string> words;
+  const auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  for (std::size_t i = 0; i < line.size();) {
+    while (i < line.size() && space(line[i])) ++i;
+    const std::size_t from = i;
+    while (i < line.size() && !space(line[i])) ++i;
+    if (i > from) words.push_back(line.substr(from, i - from));
+  }
+  return words;
 }
 
 }  // namespace
@@ -196,10 +211,13 @@ constexpr struct {
 
 std::optional<Script> parse_script(const std::string& text, std::string& error) {
   Script script;
-  std::istringstream in(text);
-  std::string raw;
   int number = 0;
-  while (std::getline(in, raw)) {
+  // Lines and words split here rather than through string streams: the first use of a
+  // stream sets up the C++ locale, a tenth of a millisecond of a run that takes a few.
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    std::string raw = text.substr(at, end - at);
+    at = end + 1;
     ++number;
     if (const auto hash = raw.find('#'); hash != std::string::npos) {
       // In 'type' and 'key' a '#' can be the text itself.
@@ -207,11 +225,11 @@ std::optional<Script> parse_script(const std::string& text, std::string& error) 
       if (head != "type" && head.rfind("type ", 0) != 0 && head != "key") raw.resize(hash);
     }
     if (trim(raw).empty()) continue;
-    std::istringstream words(raw);
     Line line;
     line.first = script.events.empty();
-    words >> line.verb;
-    for (std::string w; words >> w;) line.args.push_back(w);
+    const std::vector<std::string> words = split_words(raw);
+    line.verb = words.front();
+    line.args.assign(words.begin() + 1, words.end());
     line.rest = raw.substr(raw.find(line.verb) + line.verb.size());
 
     std::string why = "unknown event '" + line.verb + "'";
