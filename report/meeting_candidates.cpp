@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
+#include <span>
+#include <utility>
 
 #include "dataset/dataset.h"
 #include "dataset/dataset_files.h"
@@ -13,15 +18,23 @@
 #include "dataset/dataset_open.h"
 #include "host/cpu_cores.h"
 #include "host/failure.h"
+#include "host/text_encoding.h"
 #include "host/worker_threads.h"
+#include "report/band_reads.h"
 #include "report/record_blocks.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
-constexpr int MAX_THREADS = 8;
+constexpr int MAX_THREADS = 16;  // a band's points and pieces take 1-2 MB a thread
 constexpr std::int64_t BYTES_PER_THREAD = 2 << 20;
 constexpr int PIECE_EDGES = 32;  // most edges in a piece
-constexpr std::size_t POINTS_PER_WANT = DatasetReader::MIN_WANT / POINT_BYTES;
+constexpr float BIG = std::numeric_limits<float>::max();  // a point beyond is not on the map
+constexpr std::uint8_t ALL_SIDES = 0x1e;  // a point within the band's four limits
+constexpr std::size_t MOST_POINTS = INT16_MAX;  // in a record
 
 struct Segment {
   SegmentHeader h;
@@ -30,8 +43,47 @@ struct Segment {
   double points;      // in its record, judged from the offsets
 };
 
+// As the point file holds them.
 struct Point {
-  float x, y;  // longitude, latitude
+  float y, x;  // latitude, longitude
+};
+static_assert(sizeof(Point) == POINT_BYTES && POINT_LAT == 0 && POINT_LON == sizeof(float));
+
+// A box in floats that holds what a box in doubles holds: its lower limits the first
+// floats at or above the double ones, its upper the last at or below, so that a float
+// compared with them gives what it gives compared with the doubles.
+struct FloatBox {
+  float y0, y1, x0, x1;
+
+  static FloatBox within(double y0, double y1, double x0, double x1) {
+    return {at_least(y0), at_most(y1), at_least(x0), at_most(x1)};
+  }
+
+ private:
+  static constexpr float INF = std::numeric_limits<float>::infinity();
+  static float at_least(double v) {
+    if (std::isnan(v)) return std::numeric_limits<float>::quiet_NaN();
+    if (v > BIG) return INF;
+    if (v < -BIG) return -BIG;
+    const auto f = static_cast<float>(v);
+    return static_cast<double>(f) < v ? std::nextafter(f, INF) : f;
+  }
+  static float at_most(double v) {
+    if (std::isnan(v)) return std::numeric_limits<float>::quiet_NaN();
+    if (v > BIG) return BIG;
+    if (v < -BIG) return -INF;
+    const auto f = static_cast<float>(v);
+    return static_cast<double>(f) > v ? std::nextafter(f, -INF) : f;
+  }
+};
+
+// What cuts a read's edges into pieces: the band's limits and the segment's.
+struct Cut {
+  FloatBox reach;        // of the band
+  float most_w, most_h;  // a piece's box at most
+  std::int32_t segment;
+  float z;
+  bool inside;  // the segment's box lies in the band
 };
 
 // A run of edges of one segment, one after the other, within a small box: what the cells
@@ -48,10 +100,6 @@ struct Piece {
 // view is found even where it rounds a hair outside one of its edges' boxes.
 struct Area {
   double y0, y1, x0, x1;
-  bool reaches(float ya, float yb, float xa, float xb) const {
-    return std::max(ya, yb) >= y0 && std::min(ya, yb) <= y1 && std::max(xa, xb) >= x0 &&
-           std::min(xa, xb) <= x1;
-  }
 };
 
 // A band's cells, about square on the screen.
@@ -138,36 +186,51 @@ std::vector<Segment> read_segments(const Dataset& data) {
 }
 
 // The latitudes that cut the view into bands of about band_points points each. A
-// segment's points are taken as spread evenly over its box's latitudes, so that a dense
-// part of the map gets narrow bands and the memory a band takes stays bounded wherever
-// the points lie.
+// segment's points are taken as spread evenly over its box's latitudes, or, where its
+// runs are known, each run's over the run's, so that a dense part of the map gets narrow
+// bands and the memory a band takes stays bounded wherever the points lie.
 std::vector<double> band_limits(const std::vector<Segment>& segments, const ReportView& view,
-                                long band_points) {
+                                long band_points, const RecordBlocks* blocks = nullptr) {
   constexpr int BINS = 4096;
   const double lo = view.lat_lo, hi = view.lat_hi;
   const double bin = (hi - lo) / BINS;
   std::vector<double> density(BINS + 1, 0.0);  // points a bin, as differences
-  for (const Segment& s : segments) {
+  // Clamped before the conversion: a tiny bin makes the quotient too large for an int.
+  const auto bin_of = [&](double v) {
+    const double k = (v - lo) / bin;
+    if (!(k >= 0)) return 0;
+    return k >= BINS - 1 ? BINS - 1 : static_cast<int>(k);
+  };
+  const auto spread = [&](double points, double from, double to) {
+    const int b0 = bin_of(std::max(from, lo));
+    const int b1 = bin_of(std::min(to, hi));
+    const double share = points / (b1 - b0 + 1);
+    density[static_cast<std::size_t>(b0)] += share;
+    density[static_cast<std::size_t>(b1) + 1] -= share;
+  };
+  for (std::size_t j = 0; j < segments.size(); ++j) {
+    const Segment& s = segments[j];
     if (!(s.h.lat_hi >= lo && s.h.lat_lo <= hi && s.h.lon_hi >= view.lon_lo &&
           s.h.lon_lo <= view.lon_hi) ||
         !(bin > 0))
       continue;
-    // Clamped before the conversion: a tiny bin makes the quotient too large for an int.
-    const auto bin_of = [&](double v) {
-      const double k = (v - lo) / bin;
-      if (!(k >= 0)) return 0;
-      return k >= BINS - 1 ? BINS - 1 : static_cast<int>(k);
-    };
-    const int b0 = bin_of(std::max<double>(s.h.lat_lo, lo));
-    const int b1 = bin_of(std::min<double>(s.h.lat_hi, hi));
-    const double share = s.points / (b1 - b0 + 1);
-    density[b0] += share;
-    density[b1 + 1] -= share;
+    const int runs = blocks && blocks->has(j) ? blocks->runs(j) : 0;
+    if (runs == 0) {
+      spread(s.points, s.h.lat_lo, s.h.lat_hi);
+      continue;
+    }
+    for (int k = 0; k < runs; ++k) {
+      const float run_lo = blocks->lo(j, k), run_hi = blocks->hi(j, k);
+      if (!(run_hi >= lo && run_lo <= hi)) continue;  // no finite point, or off the view
+      const int edges = std::min(RecordBlocks::BLOCK_POINTS,
+                                 blocks->points(j) - 1 - k * RecordBlocks::BLOCK_POINTS);
+      spread(edges, run_lo, run_hi);
+    }
   }
   std::vector<double> cuts{lo};
   double running = 0, in_band = 0;
   for (int b = 0; b + 1 < BINS; ++b) {
-    running += density[b];
+    running += density[static_cast<std::size_t>(b)];
     in_band += running;
     if (in_band >= static_cast<double>(band_points)) {
       cuts.push_back(lo + bin * (b + 1));
@@ -206,7 +269,7 @@ class PointBuffer {
   }
   // Room for n more points after size(); resize() then says how many were written.
   Point* room(std::size_t n) {
-    if (size_ + n > capacity_) reserve(std::max(size_ + n, capacity_ * 2));
+    if (size_ + n > capacity_) reserve(std::max(size_ + n, capacity_ + capacity_ / 4));
     return points_.get();
   }
   void resize(std::size_t n) { size_ = n; }
@@ -222,16 +285,22 @@ class PointBuffer {
 class BandCheck {
  public:
   BandCheck(const std::vector<Segment>& segments, const RecordBlocks& blocks,
-            const ReportView& view, const Area& area, long band_points, MeetingRule rule)
+            const BandReads& reads, const ReportView& view, const Area& area, long band_points,
+            MeetingRule rule)
       : rule_(rule),
         segments_(segments),
         blocks_(blocks),
+        reads_(reads),
         view_(view),
         area_(area),
-        band_points_(static_cast<double>(band_points)) {}
+        band_points_(static_cast<double>(band_points)),
+        sides_(std::make_unique_for_overwrite<std::uint8_t[]>(MOST_POINTS)),
+        reaches_(std::make_unique_for_overwrite<std::uint8_t[]>(MOST_POINTS + PIECE_EDGES)) {}
 
-  // The meetings of the band y0..y1 (its top edge its own when last) into out.
-  void run(DatasetPoints& points, double y0, double y1, bool last, std::vector<EdgeMeeting>& out) {
+  // The meetings of band b, y0..y1 (its top edge its own when last), into out.
+  void run(DatasetPoints& points, int b, double y0, double y1, bool last,
+           std::vector<EdgeMeeting>& out) {
+    band_ = b;
     y0_ = y0;
     y1_ = y1;
     last_ = last;
@@ -274,132 +343,269 @@ class BandCheck {
   void read(DatasetPoints& files) {
     points_.clear();
     pieces_.clear();
-    const Area band{y0_, y1_, area_.x0, area_.x1};
+    const std::span<const BandRead> reads = reads_.of(band_, own_reads_);
     // The points the band reads: of a segment that reaches beyond it, those of the runs
     // that reach it.
     double total = 0;
-    for (std::size_t js = 0; js < segments_.size(); ++js) {
-      const Segment& s = segments_[js];
-      if (!(s.h.lat_hi >= y0_ && s.h.lat_lo <= y1_ && s.h.lon_hi >= area_.x0 &&
-            s.h.lon_lo <= area_.x1))
-        continue;
-      const bool inside = s.h.lat_lo >= band.y0 && s.h.lat_hi <= band.y1 && s.h.lon_lo >= band.x0 &&
-                          s.h.lon_hi <= band.x1;
-      const int runs = inside || !blocks_.has(js) ? 0 : blocks_.runs(js);
-      if (runs == 0) {
+    for (std::size_t i = 0; i < reads.size();) {
+      const Segment& s = segments_[static_cast<std::size_t>(reads[i].segment)];
+      if (reads[i].whole()) {
         total += s.points;
+        ++i;
         continue;
       }
       int reaching = 0;
-      for (int k = 0; k < runs; ++k)
-        reaching += blocks_.hi(js, k) >= y0_ && blocks_.lo(js, k) <= y1_;
+      const std::int32_t j = reads[i].segment;
+      for (; i < reads.size() && reads[i].segment == j; ++i) reaching += reads[i].k1 - reads[i].k0;
       total += std::min(s.points, static_cast<double>(reaching) * RecordBlocks::BLOCK_POINTS);
     }
     const double pixels =
         (y1_ - y0_) / view_.lat_per_pixel * (area_.x1 - area_.x0) / view_.lon_per_pixel;
     const double side = std::sqrt(pixels / std::max(1.0, total / PIECE_EDGES / 2));
-    const auto most_h = static_cast<float>(side * view_.lat_per_pixel);
-    const auto most_w = static_cast<float>(side * view_.lon_per_pixel);
-    // The points of the segments are at most what the band takes, most often, but a
-    // segment may reach far beyond the band.
-    points_.reserve(static_cast<std::size_t>(std::min(total, 2.0 * band_points_)));
-    for (std::size_t js = 0; js < segments_.size(); ++js) {
-      const Segment& s = segments_[js];
-      if (!(s.h.lat_hi >= y0_ && s.h.lat_lo <= y1_ && s.h.lon_hi >= area_.x0 &&
-            s.h.lon_lo <= area_.x1))
-        continue;
-      const auto j = static_cast<std::int32_t>(js);
-      const float z = s.z;
-      PointFile& points = files.part(s.part);
-      DatasetReader& in = points.reader();
-      // A negative count (a damaged record) holds no points.
-      const int n = std::max(0, static_cast<int>(points.record_at(s.h.offset, j)));
-      // Every edge of a segment whose box lies in the band reaches it.
-      const bool inside = s.h.lat_lo >= band.y0 && s.h.lat_hi <= band.y1 && s.h.lon_lo >= band.x0 &&
-                          s.h.lon_hi <= band.x1;
-      Point* out = points_.room(static_cast<std::size_t>(n));
-      std::size_t count = points_.size();
-      Point prev{0, 0};
-      bool have = false;    // prev is a point of the line
-      bool stored = false;  // prev is out[count - 1]
-      // The open piece, while edges > 0.
-      float bx0 = 0, bx1 = 0, by0 = 0, by1 = 0;
-      std::uint32_t from = 0;
-      std::uint16_t edges = 0;
-      const auto close = [&] {
-        if (edges > 0) pieces_.push_back({bx0, bx1, by0, by1, z, j, from, edges});
-        edges = 0;
-      };
-      const auto step = [&](const Point at) {
-        // A point not on the map (not a number, or infinite) breaks the line.
-        if (!std::isfinite(at.x) || !std::isfinite(at.y)) [[unlikely]] {
-          close();
-          have = stored = false;
-          return;
-        }
-        if (have && (inside || band.reaches(prev.y, at.y, prev.x, at.x))) {
-          if (edges == PIECE_EDGES || std::max(bx1, at.x) - std::min(bx0, at.x) > most_w ||
-              std::max(by1, at.y) - std::min(by0, at.y) > most_h)
-            close();
-          if (edges == 0) {
-            if (!stored) out[count++] = prev;
-            from = static_cast<std::uint32_t>(count - 1);
-            bx0 = bx1 = prev.x;
-            by0 = by1 = prev.y;
-          }
-          out[count++] = at;
-          bx0 = std::min(bx0, at.x);
-          bx1 = std::max(bx1, at.x);
-          by0 = std::min(by0, at.y);
-          by1 = std::max(by1, at.y);
-          ++edges;
-          stored = true;
-        } else {
-          close();
-          stored = false;
-        }
-        prev = at;
-        have = true;
-      };
-      // Points first .. end - 1 of the record, from the reader's place.
-      const auto read_points = [&](int first, int end) {
-        for (int i = first; i < end;) {
-          const std::size_t want = std::min<std::size_t>(end - i, POINTS_PER_WANT);
-          in.want(want * POINT_BYTES);  // the record lies inside the file: record_at checked it
-          const std::uint8_t* p = in.data();
-          for (std::size_t m = 0; m < want; ++m, p += POINT_BYTES)
-            step(Point{load_f32le(p + POINT_LON), load_f32le(p + POINT_LAT)});
-          in.consume(want * POINT_BYTES);
-          i += static_cast<int>(want);
-        }
-      };
-      if (inside || !blocks_.has(js)) {
-        read_points(0, n);
+    // The points read, of which those of the pieces are kept: about what the band takes,
+    // most often, but a record read whole may reach far beyond the band.
+    std::size_t at_places = 0;
+    double whole = 0;
+    for (const BandRead& r : reads) {
+      const auto js = static_cast<std::size_t>(r.segment);
+      if (blocks_.has(js)) {
+        const auto [first, end] = span_of(r, js);
+        at_places += static_cast<std::size_t>(end - first);
       } else {
-        // Only the runs of points whose latitudes reach the band: the edges of the others
-        // do not, and the start of a run closes the piece before it as such an edge does.
-        const std::int64_t record = in.position();
-        const int runs = blocks_.runs(js);
-        const auto reaches = [&](int k) {
-          return blocks_.hi(js, k) >= y0_ && blocks_.lo(js, k) <= y1_;
-        };
-        for (int k = 0; k < runs;) {
-          if (!reaches(k)) {
-            ++k;
-            continue;
-          }
-          const int first = k * RecordBlocks::BLOCK_POINTS;
-          while (k < runs && reaches(k)) ++k;
-          const int end = std::min(k * RecordBlocks::BLOCK_POINTS + 1, n);
-          in.seek(record +
-                  static_cast<std::int64_t>(first) * static_cast<std::int64_t>(POINT_BYTES));
-          have = stored = false;
-          read_points(first, end);
+        whole += segments_[js].points;
+      }
+    }
+    points_.reserve(static_cast<std::size_t>(
+        std::min(static_cast<double>(at_places) + whole, 1.25 * band_points_)));
+    Cut cut;
+    cut.most_w = static_cast<float>(side * view_.lon_per_pixel);
+    cut.most_h = static_cast<float>(side * view_.lat_per_pixel);
+    cut.reach = FloatBox::within(y0_, y1_, area_.x0, area_.x1);
+    for (const BandRead& r : reads) {
+      const auto js = static_cast<std::size_t>(r.segment);
+      const Segment& s = segments_[js];
+      cut.segment = r.segment;
+      cut.z = s.z;
+      // Every edge of a segment whose box lies in the band reaches it.
+      cut.inside = s.h.lat_lo >= y0_ && s.h.lat_hi <= y1_ && s.h.lon_lo >= area_.x0 &&
+                   s.h.lon_hi <= area_.x1;
+      PointFile& points = files.part(s.part);
+      if (!blocks_.has(js)) {
+        // A negative count (a damaged record) holds no points.
+        const int n = std::max(0, static_cast<int>(points.record_at(s.h.offset, r.segment)));
+        read_record(points, n, cut);
+        continue;
+      }
+      // The record lies inside the file: the runs' pass read its count. Of a read of runs,
+      // only the points of the runs whose latitudes reach the band: the edges of the
+      // others do not, and the start of a run ends the piece before it as such an edge
+      // does.
+      const auto [first, end] = span_of(r, js);
+      read_at(points, s.h.offset, first, end, cut);
+    }
+  }
+
+  // The points a read takes of a record with runs: first .. end - 1.
+  std::pair<int, int> span_of(const BandRead& r, std::size_t js) const {
+    const int n = std::max(0, blocks_.points(js));
+    if (r.whole()) return {0, n};
+    const int first = r.k0 * RecordBlocks::BLOCK_POINTS;
+    return {first, std::max(first, std::min(r.k1 * RecordBlocks::BLOCK_POINTS + 1, n))};
+  }
+
+  // Points first .. end - 1 of the record at offset, read at their place.
+  void read_at(PointFile& points, std::int32_t offset, int first, int end, const Cut& cut) {
+    if (end <= first) return;
+    const auto n = static_cast<std::size_t>(end - first);
+    const std::size_t base = points_.size();
+    Point* const at = points_.room(n) + base;
+    const std::int64_t from = static_cast<std::int64_t>(offset) + RECORD_HEAD_BYTES +
+                              static_cast<std::int64_t>(first) * POINT_BYTES;
+    const std::size_t bytes = n * POINT_BYTES;
+    if (points.reader().read_at(from, reinterpret_cast<std::uint8_t*>(at), bytes) != bytes) {
+      // The file changed since the runs' pass: met as its reader meets it.
+      points.record_at(offset, cut.segment);
+      DatasetReader& in = points.reader();
+      if (!in.seek(from) || in.read_into(reinterpret_cast<std::uint8_t*>(at), bytes) != bytes)
+        unreadable(in, cut.segment);
+    }
+    in_file_order(at, n);
+    cut_points(base, n, cut);
+  }
+
+  // The n points of the record the reader stands at.
+  void read_record(PointFile& points, int n, const Cut& cut) {
+    if (n <= 0) return;
+    const auto count = static_cast<std::size_t>(n);
+    const std::size_t base = points_.size();
+    Point* const at = points_.room(count) + base;
+    DatasetReader& in = points.reader();
+    if (in.read_into(reinterpret_cast<std::uint8_t*>(at), count * POINT_BYTES) !=
+        count * POINT_BYTES)
+      unreadable(in, cut.segment);
+    in_file_order(at, count);
+    cut_points(base, count, cut);
+  }
+
+  [[noreturn]] static void unreadable(const DatasetReader& in, std::int32_t segment) {
+    in.damaged("Point file '%s' is damaged: segment %d cannot be read.\n\n",
+               host::terminal_safe(in.name()).c_str(), segment + 1);
+  }
+
+  // Points as the file holds them, made the host's.
+  static void in_file_order(Point* at, std::size_t n) {
+    if constexpr (std::endian::native != std::endian::little) {
+      for (std::size_t i = 0; i < n; ++i) {
+        std::uint8_t b[POINT_BYTES];
+        std::memcpy(b, at + i, POINT_BYTES);
+        at[i].y = load_f32le(b + POINT_LAT);
+        at[i].x = load_f32le(b + POINT_LON);
+      }
+    }
+  }
+
+  // Pieces of the edges between the n points at base that reach the band: runs of them
+  // cut where a piece would outgrow its box or its count of edges. Only the points of
+  // the pieces are kept, the band's points end with them.
+  void cut_points(std::size_t base, std::size_t n, const Cut& cut) {
+    const std::size_t first_piece = pieces_.size();
+    find_pieces(base, n, cut);
+    // Each piece moved down after the one before, sharing its first point with that
+    // one's last when they met there.
+    Point* const all = points_.room(0);
+    std::size_t kept = base;
+    std::uint32_t last = ~std::uint32_t{0};  // where the piece before ended, as read
+    for (std::size_t i = first_piece; i < pieces_.size(); ++i) {
+      Piece& piece = pieces_[i];
+      const std::uint32_t end = piece.first + piece.edges;
+      const std::uint32_t from = piece.first == last ? piece.first + 1 : piece.first;
+      if (from != kept) std::copy(all + from, all + end + 1, all + kept);
+      piece.first = static_cast<std::uint32_t>(kept - (piece.first == last ? 1 : 0));
+      kept += end + 1 - from;
+      last = end;
+    }
+    points_.resize(kept);
+  }
+
+  // The pieces of cut_points, their points left where they are.
+  void find_pieces(std::size_t base, std::size_t n, const Cut& cut) {
+    if (n < 2) return;
+    const Point* const pt = points_.room(0) + base;
+    // First, without branches: whether the edge into each point reaches the band (both
+    // its ends on the map: a point not a number, or infinite, breaks the line). Of each
+    // point: on the map, and on which sides of the band's limits it lies; an edge reaches
+    // the band when both its ends are on the map and, for each limit, one of them lies on
+    // the band's side of it.
+    std::uint8_t* const side = sides_.get();
+    std::uint8_t* const reach = reaches_.get();
+    const FloatBox box = cut.reach;
+    const std::uint8_t within = cut.inside ? ALL_SIDES : 0;
+    for (std::size_t m = 0; m < n; ++m) {
+      const float y = pt[m].y, x = pt[m].x;
+      side[m] = static_cast<std::uint8_t>(
+          ((std::abs(y) <= BIG) & (std::abs(x) <= BIG)) | (y >= box.y0) << 1 |
+          (y <= box.y1) << 2 | (x >= box.x0) << 3 | (x <= box.x1) << 4 | within);
+    }
+    reach[0] = 0;
+    edges_reaching(side, reach, n);
+    std::fill(reach + n, reach + n + PIECE_EDGES, 0);
+    // Then the pieces, the open one's state in locals.
+    float bx0 = 0, bx1 = 0, by0 = 0, by1 = 0;
+    std::uint32_t from = 0;
+    std::uint16_t edges = 0;
+    const float most_w = cut.most_w, most_h = cut.most_h;
+    const auto close = [&] {
+      if (edges > 0) pieces_.push_back({bx0, bx1, by0, by1, cut.z, cut.segment, from, edges});
+      edges = 0;
+    };
+    for (std::size_t m = 1; m < n;) {
+      if (!reach[m]) {
+        close();
+        ++m;
+        continue;
+      }
+      // A whole piece at once: the next PIECE_EDGES edges reach the band and the box of
+      // their points is small enough, so no point on the way would have cut it.
+      if (edges == 0 && all_reach(reach + m)) {
+        float x0, x1, y0, y1;
+        piece_box(pt + m - 1, x0, x1, y0, y1);
+        if (!(x1 - x0 > most_w) && !(y1 - y0 > most_h)) {
+          pieces_.push_back({x0, x1, y0, y1, cut.z, cut.segment,
+                             static_cast<std::uint32_t>(base + m - 1), PIECE_EDGES});
+          m += PIECE_EDGES;
+          continue;
         }
       }
-      close();
-      points_.resize(count);
+      const Point at = pt[m];
+      if (edges == PIECE_EDGES || std::max(bx1, at.x) - std::min(bx0, at.x) > most_w ||
+          std::max(by1, at.y) - std::min(by0, at.y) > most_h)
+        close();
+      if (edges == 0) {
+        from = static_cast<std::uint32_t>(base + m - 1);
+        bx0 = bx1 = pt[m - 1].x;
+        by0 = by1 = pt[m - 1].y;
+      }
+      bx0 = std::min(bx0, at.x);
+      bx1 = std::max(bx1, at.x);
+      by0 = std::min(by0, at.y);
+      by1 = std::max(by1, at.y);
+      ++edges;
+      ++m;
     }
+    close();
+  }
+
+  // Whether the edge into each point m of n (from 1) reaches the band, from where its
+  // ends lie.
+  static void edges_reaching(const std::uint8_t* __restrict side, std::uint8_t* __restrict reach,
+                             std::size_t n) {
+    for (std::size_t m = 1; m < n; ++m) {
+      const std::uint8_t a = side[m - 1], b = side[m];
+      // All four sides taken (0x1e) and 2 carry into bit 5, fewer do not.
+      static_assert(ALL_SIDES == 0x1e);
+      reach[m] = static_cast<std::uint8_t>(a & b & ((((a | b) & ALL_SIDES) + 2) >> 5));
+    }
+  }
+
+  // The box of the PIECE_EDGES + 1 points at pt.
+  static void piece_box(const Point* pt, float& x0, float& x1, float& y0, float& y1) {
+#if defined(__SSE2__)
+    // Two points a lane pair; the last pair the last two points.
+    static_assert(PIECE_EDGES % 2 == 0);
+    __m128 lo = _mm_loadu_ps(&pt[0].y), hi = lo;
+    for (int k = 2; k <= PIECE_EDGES; k += 2) {
+      const __m128 v = _mm_loadu_ps(&pt[k == PIECE_EDGES ? k - 1 : k].y);
+      lo = _mm_min_ps(v, lo);
+      hi = _mm_max_ps(v, hi);
+    }
+    lo = _mm_min_ps(lo, _mm_movehl_ps(lo, lo));
+    hi = _mm_max_ps(hi, _mm_movehl_ps(hi, hi));
+    y0 = _mm_cvtss_f32(lo);
+    x0 = _mm_cvtss_f32(_mm_shuffle_ps(lo, lo, 1));
+    y1 = _mm_cvtss_f32(hi);
+    x1 = _mm_cvtss_f32(_mm_shuffle_ps(hi, hi, 1));
+#else
+    x0 = x1 = pt[0].x;
+    y0 = y1 = pt[0].y;
+    for (int k = 1; k <= PIECE_EDGES; ++k) {
+      x0 = std::min(x0, pt[k].x);
+      x1 = std::max(x1, pt[k].x);
+      y0 = std::min(y0, pt[k].y);
+      y1 = std::max(y1, pt[k].y);
+    }
+#endif
+  }
+
+  // Whether the PIECE_EDGES edges from r on all reach the band.
+  static bool all_reach(const std::uint8_t* r) {
+    static_assert(PIECE_EDGES % 8 == 0);
+    std::uint64_t all = ~std::uint64_t{0};
+    for (int k = 0; k < PIECE_EDGES; k += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, r + k, sizeof w);
+      all &= w;
+    }
+    return all == 0x0101010101010101u;
   }
 
   // The meetings of the edges of pieces a and b (of two segments) whose point cell (r, c)
@@ -457,9 +663,17 @@ class BandCheck {
   const MeetingRule rule_;
   const std::vector<Segment>& segments_;
   const RecordBlocks& blocks_;
+  const BandReads& reads_;
   const ReportView& view_;
   const Area area_;
   const double band_points_;  // about, in a band
+  // Of each point of a read, where it lies (on the map, on which sides of the band's
+  // limits); of the edge into each, whether it reaches the band (and PIECE_EDGES over, that
+  // do not).
+  const std::unique_ptr<std::uint8_t[]> sides_;
+  const std::unique_ptr<std::uint8_t[]> reaches_;
+  std::vector<BandRead> own_reads_;  // the band's, when not made for all bands
+  int band_ = 0;
   double y0_ = 0, y1_ = 0;
   bool last_ = false;
   PointBuffer points_;
@@ -486,7 +700,7 @@ std::vector<EdgeMeeting> find_meetings(const Dataset& data, const ReportView& vi
   const Area area{view.lat_lo - my, view.lat_hi + my, view.lon_lo - mx, view.lon_hi + mx};
   cuts.front() = area.y0;
   cuts.back() = area.y1;
-  const int bands = static_cast<int>(cuts.size()) - 1;
+  int bands = static_cast<int>(cuts.size()) - 1;
   // Where a segment reaches several bands, each reads only the runs of its points that
   // reach it.
   std::vector<bool> picked(segments.size(), false);
@@ -498,6 +712,15 @@ std::vector<EdgeMeeting> find_meetings(const Dataset& data, const ReportView& vi
     }
   }
   const RecordBlocks blocks(data, picked);
+  if (bands > 1) {
+    // The bands again, from where the runs' points lie: a line's points seldom spread
+    // evenly over its box.
+    cuts = band_limits(segments, view, band_points, &blocks);
+    cuts.front() = area.y0;
+    cuts.back() = area.y1;
+    bands = static_cast<int>(cuts.size()) - 1;
+  }
+  const BandReads reads(data, blocks, cuts, area.x0, area.x1, BandReads::most_kept(data));
   const int workers = std::min(thread_count(bin_size, threads), bands);
   // Each thread takes the next band left, through a reader of its own.
   std::atomic<int> next{0};
@@ -511,10 +734,10 @@ std::vector<EdgeMeeting> find_meetings(const Dataset& data, const ReportView& vi
     int b = 0;
     try {
       DatasetPoints points(data);
-      BandCheck check(segments, blocks, view, area, band_points, rule);
+      BandCheck check(segments, blocks, reads, view, area, band_points, rule);
       for (b = next++; b < bands; b = next++) {
         const auto at = static_cast<std::size_t>(b);
-        check.run(points, cuts[at], cuts[at + 1], b + 1 == bands,
+        check.run(points, b, cuts[at], cuts[at + 1], b + 1 == bands,
                   parts[static_cast<std::size_t>(t)]);
         const std::lock_guard lock(telling);
         ++done;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -10,6 +11,10 @@
 #include "host/cpu_cores.h"
 #include "host/worker_threads.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr std::int64_t BYTES_PER_THREAD = 4 << 20;
@@ -17,12 +22,49 @@ constexpr std::size_t MOST_PARTS = 64;  // a set of more tiles is read whole, ba
 constexpr int MOST_RUNS = INT16_MAX / RecordBlocks::BLOCK_POINTS + 1;
 constexpr std::size_t READ_POINTS = 16 * RecordBlocks::BLOCK_POINTS;  // 64 KB a read
 
+constexpr float BIG = std::numeric_limits<float>::max();
+constexpr float INF = std::numeric_limits<float>::infinity();
+
+// lo, hi widened to the finite latitudes of the n points at p (as the file holds them).
+void widen_span(const std::uint8_t* p, int n, float& lo, float& hi) {
+  int i = 0;
+#if defined(__SSE2__)
+  if constexpr (std::endian::native == std::endian::little && POINT_LAT == 0 &&
+                POINT_BYTES == 2 * sizeof(float)) {
+    // Four points at a time: their latitudes in the four lanes, those not finite made
+    // the infinity that leaves the span as it is.
+    const __m128 big = _mm_set1_ps(BIG), up = _mm_set1_ps(INF), down = _mm_set1_ps(-INF);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    __m128 l = _mm_set1_ps(lo), h = _mm_set1_ps(hi);
+    for (; i + 4 <= n; i += 4) {
+      const auto* f = reinterpret_cast<const float*>(p + static_cast<std::size_t>(i) * POINT_BYTES);
+      const __m128 lat = _mm_shuffle_ps(_mm_loadu_ps(f), _mm_loadu_ps(f + 4), _MM_SHUFFLE(2, 0, 2, 0));
+      const __m128 finite = _mm_cmple_ps(_mm_and_ps(lat, magnitude), big);
+      l = _mm_min_ps(_mm_or_ps(_mm_and_ps(finite, lat), _mm_andnot_ps(finite, up)), l);
+      h = _mm_max_ps(_mm_or_ps(_mm_and_ps(finite, lat), _mm_andnot_ps(finite, down)), h);
+    }
+    l = _mm_min_ps(l, _mm_movehl_ps(l, l));
+    l = _mm_min_ps(l, _mm_shuffle_ps(l, l, 1));
+    h = _mm_max_ps(h, _mm_movehl_ps(h, h));
+    h = _mm_max_ps(h, _mm_shuffle_ps(h, h, 1));
+    lo = _mm_cvtss_f32(l);
+    hi = _mm_cvtss_f32(h);
+  }
+#endif
+  for (; i < n; ++i) {
+    const float lat = load_f32le(p + static_cast<std::size_t>(i) * POINT_BYTES + POINT_LAT);
+    if (!std::isfinite(lat)) continue;
+    lo = std::min(lo, lat);
+    hi = std::max(hi, lat);
+  }
+}
+
 }  // namespace
 
 RecordBlocks::RecordBlocks(const Dataset& data, const std::vector<bool>& picked) {
   const std::vector<DatasetSegment>& segments = data.segments();
   first_.assign(segments.size(), NONE);
-  runs_.assign(segments.size(), 0);
+  count_.assign(segments.size(), 0);
   if (static_cast<std::size_t>(data.parts()) > MOST_PARTS) return;
   std::vector<std::unique_ptr<PointFile>> files;
   for (int part = 0; part < data.parts(); ++part) {
@@ -52,8 +94,8 @@ RecordBlocks::RecordBlocks(const Dataset& data, const std::vector<bool>& picked)
   for (std::size_t s = 0; s < segments.size(); ++s) {
     if (counts[s] < 0) continue;
     first_[s] = static_cast<std::uint32_t>(runs);
-    runs_[s] = runs_of(counts[s]);
-    runs += static_cast<std::size_t>(runs_[s]);
+    count_[s] = counts[s];
+    runs += static_cast<std::size_t>(runs_of(counts[s]));
   }
   lo_.assign(runs, std::numeric_limits<float>::infinity());
   hi_.assign(runs, -std::numeric_limits<float>::infinity());
@@ -95,15 +137,8 @@ RecordBlocks::RecordBlocks(const Dataset& data, const std::vector<bool>& picked)
               hi[k - 1] = std::max(hi[k - 1], lat);
             }
           }
-          float l = lo[k], h = hi[k];
-          for (; i < end; ++i) {
-            const float lat = load_f32le(at + static_cast<std::size_t>(i) * POINT_BYTES);
-            if (!std::isfinite(lat)) continue;
-            l = std::min(l, lat);
-            h = std::max(h, lat);
-          }
-          lo[k] = l;
-          hi[k] = h;
+          widen_span(bytes.get() + static_cast<std::size_t>(i) * POINT_BYTES, end - i, lo[k], hi[k]);
+          i = end;
         }
         from += take;
       }

@@ -22,8 +22,10 @@ class RecordBlocks {
 
   // Whether segment s has runs: a record of points whose runs were read.
   bool has(std::size_t s) const { return first_[s] != NONE; }
+  // The point count its record gives (has(s)): the record fits in its file.
+  int points(std::size_t s) const { return count_[s]; }
   // Its runs (has(s)).
-  int runs(std::size_t s) const { return runs_[s]; }
+  int runs(std::size_t s) const { return runs_of(count_[s]); }
   // The latitudes of run k of segment s, finite points only (lo > hi: none).
   float lo(std::size_t s, int k) const { return lo_[first_[s] + static_cast<std::size_t>(k)]; }
   float hi(std::size_t s, int k) const { return hi_[first_[s] + static_cast<std::size_t>(k)]; }
@@ -31,6 +33,6 @@ class RecordBlocks {
  private:
   static constexpr std::uint32_t NONE = ~std::uint32_t{0};
   std::vector<std::uint32_t> first_;  // by segment: its first run in lo_, hi_
-  std::vector<int> runs_;             // by segment
+  std::vector<int> count_;            // by segment
   std::vector<float> lo_, hi_;
 };

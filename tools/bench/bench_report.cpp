@@ -3,8 +3,11 @@
 // once per line; then the whole check (open ends and crossing contours too).
 //
 //   make_dataset --out /tmp/big --points 10000000 --segment-points 1000
-//   bench_report /tmp/big [--repeat N] [--naive-every K]
+//   bench_report /tmp/big [--repeat N] [--naive-every K] [--threads T]
+//   bench_report /tmp/big --meetings [--repeat N] [--threads T]
 //
+// --meetings times the crossing contours alone (wall and the process's CPU time), on T
+// threads (default: as the report takes them).
 // Runs are interleaved so that a change in the machine's load touches each alike; each
 // figure is the median of N runs (default 7). The naive scan runs once over every K-th
 // line (default 1: all 1120) and is scaled to all of them when K > 1.
@@ -63,15 +66,43 @@ std::size_t profiles(const ReportOptions& o, const Dataset& data, const ReportVi
 
 int main(int argc, char** argv) {
   if (argc < 2 || argv[1][0] == '-') {
-    std::fprintf(stderr, "Usage: bench_report BASE [--repeat N] [--naive-every K]\n");
+    std::fprintf(stderr,
+                 "Usage: bench_report BASE [--meetings] [--repeat N] [--naive-every K] "
+                 "[--threads T]\n");
     return 2;
   }
   ReportOptions o;
   o.base = argv[1];
-  int repeat = 7, naive_every = 1;
-  for (int i = 2; i + 1 < argc; i += 2) {
-    if (!std::strcmp(argv[i], "--repeat")) repeat = std::max(1, std::atoi(argv[i + 1]));
-    if (!std::strcmp(argv[i], "--naive-every")) naive_every = std::max(1, std::atoi(argv[i + 1]));
+  int repeat = 7, naive_every = 1, threads = 0;
+  bool meetings_only = false;
+  for (int i = 2; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--meetings")) {
+      meetings_only = true;
+      continue;
+    }
+    if (i + 1 >= argc) break;
+    if (!std::strcmp(argv[i], "--repeat")) repeat = std::max(1, std::atoi(argv[++i]));
+    else if (!std::strcmp(argv[i], "--naive-every")) naive_every = std::max(1, std::atoi(argv[++i]));
+    else if (!std::strcmp(argv[i], "--threads")) threads = std::max(0, std::atoi(argv[++i]));
+  }
+  if (meetings_only) {
+    const Dataset data(o.base);
+    const ReportView view = make_view(o, data);
+    std::vector<double> wall, cpu;
+    std::size_t found = 0;
+    for (int i = 0; i <= repeat; ++i) {  // the first run fills the page cache
+      std::vector<Finding> out;
+      const double c0 = cpu_ms();
+      const double w = ms([&] { find_contour_meetings(data, view, out, {}, MEETING_BAND_POINTS, threads); });
+      const double c = cpu_ms() - c0;
+      found = out.size();
+      if (i == 0) continue;
+      wall.push_back(w);
+      cpu.push_back(c);
+    }
+    std::printf("crossing contours %s: %zu found, median of %d: %.1f ms wall, %.1f ms CPU; peak %ld kB\n",
+                o.base.c_str(), found, repeat, median(wall), median(cpu), peak_kb());
+    return 0;
   }
   platform::use_headless("idle 1000000\n");
   const Dataset data(o.base);

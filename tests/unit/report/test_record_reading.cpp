@@ -1,13 +1,17 @@
 // The report's reads of a few bytes of each record through the header's offsets: the
-// ends of every record, and the latitudes each run of a record's points spans.
+// ends of every record, the latitudes each run of a record's points spans, and what each
+// band of the meeting check reads from them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dataset/dataset.h"
+#include "report/band_reads.h"
 #include "report/record_blocks.h"
 #include "report/record_ends.h"
 #include "tests/support/dataset_fixture.h"
@@ -104,6 +108,48 @@ TEST(RecordBlocks, EachRunSpansTheLatitudesOfItsPointsAndTheNextRunsFirst) {
   EXPECT_EQ(RecordBlocks::runs_of(1), 0);  // no edge
 }
 
+// Latitudes in no order, the lowest and highest anywhere in a run, some not a number or
+// infinite: each run's span is that of its finite points (and the next run's first).
+TEST(RecordBlocks, ARunSpansItsFinitePointsWhereverTheyLie) {
+  const std::string base = fixture_folder("record_blocks_any") + "/ANY";
+  const std::vector<int> counts = {2, 3, 6, 511, 512, 513, 514, 1030};
+  std::uint64_t seed = 99;
+  std::vector<FixtureSegment> segments;
+  for (int n : counts) {
+    FixtureSegment s{100, {}};
+    for (int k = 0; k < n; ++k) {
+      seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+      float lat = 44.0f + static_cast<float>(seed >> 40) / 8388608.0f;
+      if (k % 97 == 13) lat = std::numeric_limits<float>::quiet_NaN();
+      if (k % 131 == 7) lat = (k % 2 ? 1 : -1) * std::numeric_limits<float>::infinity();
+      s.points.emplace_back(lat, 10.0f);
+    }
+    segments.push_back(s);
+  }
+  write_dataset(base, segments);
+  const RecordBlocks blocks(Dataset(base), std::vector<bool>(counts.size(), true));
+  for (std::size_t j = 0; j < counts.size(); ++j) {
+    const int n = counts[j];
+    SCOPED_TRACE(testing::Message() << n << " points");
+    ASSERT_TRUE(blocks.has(j));
+    EXPECT_EQ(blocks.points(j), n);
+    ASSERT_EQ(blocks.runs(j), RecordBlocks::runs_of(n));
+    for (int k = 0; k < blocks.runs(j); ++k) {
+      const int first = k * RecordBlocks::BLOCK_POINTS;
+      const int end = k + 1 == blocks.runs(j) ? n : first + RecordBlocks::BLOCK_POINTS + 1;
+      float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+      for (int i = first; i < end; ++i) {
+        const float lat = segments[j].points[static_cast<std::size_t>(i)].first;
+        if (!std::isfinite(lat)) continue;
+        lo = std::min(lo, lat);
+        hi = std::max(hi, lat);
+      }
+      EXPECT_EQ(blocks.lo(j, k), lo) << "run " << k;
+      EXPECT_EQ(blocks.hi(j, k), hi) << "run " << k;
+    }
+  }
+}
+
 TEST(RecordBlocks, ARecordPastTheEndOfItsFileHasNoRuns) {
   const std::string base = fixture_folder("record_blocks_cut") + "/CUT";
   const std::vector<FixtureSegment> segments = {numbered(700), numbered(700)};
@@ -112,6 +158,92 @@ TEST(RecordBlocks, ARecordPastTheEndOfItsFileHasNoRuns) {
   const RecordBlocks blocks(data, {true, true});
   EXPECT_TRUE(blocks.has(0));
   EXPECT_FALSE(blocks.has(1));
+}
+
+// Four bands, cuts[b] .. cuts[b + 1]: of each segment the bands read its whole record
+// (inside one band, or without runs) or the stretches of its runs that reach them, the
+// same whether the reads are made for all bands at once or band by band.
+TEST(BandReads, EachBandReadsTheRecordsAndStretchesOfRunsThatReachIt) {
+  const std::string base = fixture_folder("band_reads") + "/READS";
+  std::vector<FixtureSegment> segments = {numbered(1100), numbered(40), numbered(700), {100, {}}};
+  // Up into band 1 (run 0), along band 1 (run 1), back down into band 0 (run 2).
+  for (int k = 0; k < 1100; ++k) {
+    const float lat = k <= 512    ? 45.0f + 0.4f * static_cast<float>(k) / 512
+                      : k <= 1024 ? 45.4f + 0.05f * std::sin(static_cast<float>(k - 512) / 100)
+                                  : 45.4f - 0.3f * static_cast<float>(k - 1024) / 75;
+    segments[3].points.emplace_back(lat, 10.5f);
+  }
+  write_dataset(base, segments);
+  const Dataset data(base);
+  const RecordBlocks blocks(data, {true, true, false, true});  // segment 2 has no runs
+  const std::vector<double> cuts = {44.9, 45.3, 45.6, 46.05, 46.2};
+  using Reads = std::vector<std::tuple<int, int, int>>;  // segment, k0, k1 (-1, 0: whole)
+  const std::vector<Reads> expected = {
+      {{0, 0, 1}, {1, -1, 0}, {2, -1, 0}, {3, 0, 1}, {3, 2, 3}},
+      {{0, 0, 2}, {2, -1, 0}, {3, 0, 3}},
+      {{0, 1, 3}, {2, -1, 0}},
+      {{0, 2, 3}},
+  };
+  for (const std::size_t most : {BandReads::most_kept(data), std::size_t{0}}) {
+    SCOPED_TRACE(most == 0 ? "band by band" : "for all bands");
+    const BandReads reads(data, blocks, cuts, 9.0, 13.0, most);
+    EXPECT_EQ(reads.indexed(), most > 0);
+    std::vector<BandRead> own;
+    for (int b = 0; b < 4; ++b) {
+      Reads got;
+      for (const BandRead& r : reads.of(b, own)) got.emplace_back(r.segment, r.k0, r.k1);
+      EXPECT_EQ(got, expected[static_cast<std::size_t>(b)]) << "band " << b;
+    }
+  }
+}
+
+// Long lines wandering up and down across thin bands: the reads made for all bands are
+// those made band by band.
+TEST(BandReads, ReadsForAllBandsAreThoseMadeBandByBand) {
+  const std::string base = fixture_folder("band_reads_long") + "/LONG";
+  std::uint64_t seed = 5;
+  const auto uniform = [&seed](double lo, double hi) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return lo + (hi - lo) * static_cast<double>(seed >> 11) / 9007199254740992.0;
+  };
+  std::vector<FixtureSegment> segments;
+  for (int j = 0; j < 12; ++j) {
+    FixtureSegment s{100, {}};
+    double lat = uniform(44.0, 46.0), lon = uniform(10.0, 12.0);
+    const int n = j % 3 == 0 ? 30 : 600 + 700 * (j % 4);
+    for (int k = 0; k < n; ++k) {
+      s.points.emplace_back(static_cast<float>(lat), static_cast<float>(lon));
+      lat = std::clamp(lat + (k / 250 % 2 == 0 ? 0.004 : -0.004) + uniform(-0.003, 0.003), 44.0,
+                       46.0);
+      lon = std::clamp(lon + uniform(-0.01, 0.01), 10.0, 12.0);
+    }
+    segments.push_back(s);
+  }
+  write_dataset(base, segments);
+  const Dataset data(base);
+  std::vector<bool> picked(segments.size(), true);
+  picked[4] = false;
+  const RecordBlocks blocks(data, picked);
+  std::vector<double> cuts;
+  for (int b = 0; b <= 40; ++b) cuts.push_back(43.99 + 0.0503 * b);
+  const BandReads all(data, blocks, cuts, 10.3, 11.7, BandReads::most_kept(data));
+  const BandReads each(data, blocks, cuts, 10.3, 11.7, 0);
+  ASSERT_TRUE(all.indexed());
+  ASSERT_FALSE(each.indexed());
+  std::size_t stretches = 0;
+  std::vector<BandRead> own_all, own_each;
+  for (int b = 0; b < 40; ++b) {
+    const auto x = all.of(b, own_all);
+    const auto y = each.of(b, own_each);
+    ASSERT_EQ(x.size(), y.size()) << "band " << b;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      EXPECT_EQ(x[i].segment, y[i].segment) << "band " << b;
+      EXPECT_EQ(x[i].k0, y[i].k0) << "band " << b;
+      EXPECT_EQ(x[i].k1, y[i].k1) << "band " << b;
+      stretches += !x[i].whole();
+    }
+  }
+  EXPECT_GT(stretches, 100u);
 }
 
 }  // namespace

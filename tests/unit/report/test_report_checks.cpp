@@ -147,7 +147,9 @@ std::vector<std::tuple<std::int32_t, std::int32_t, double, double>> all_pairs(
     for (std::size_t k = 1; k < pts.size(); ++k) {
       const auto [lat0, lon0] = pts[k - 1];
       const auto [lat1, lon1] = pts[k];
-      if (std::isnan(lat0) || std::isnan(lon0) || std::isnan(lat1) || std::isnan(lon1)) continue;
+      if (!std::isfinite(lat0) || !std::isfinite(lon0) || !std::isfinite(lat1) ||
+          !std::isfinite(lon1))
+        continue;
       edges.push_back({lon0, lat0, lon1, lat1, static_cast<float>(segments[j].z),
                        static_cast<std::int32_t>(j)});
     }
@@ -179,7 +181,23 @@ struct BandCase {
 void expect_meetings_of_every_pair(const std::string& base,
                                    const std::vector<FixtureSegment>& segments, std::size_t least,
                                    std::initializer_list<BandCase> cases) {
-  write_dataset(base, segments);
+  // A segment's header box that of its finite points, as a digitiser writes it: a box
+  // reaching an infinite point gives no view.
+  FixtureDamage boxes;
+  for (std::size_t j = 0; j < segments.size(); ++j) {
+    float lat_lo = INFINITY, lat_hi = -INFINITY, lon_lo = INFINITY, lon_hi = -INFINITY;
+    bool infinite = false;
+    for (const auto& [lat, lon] : segments[j].points) {
+      infinite |= std::isinf(lat) || std::isinf(lon);
+      if (!std::isfinite(lat) || !std::isfinite(lon)) continue;
+      lat_lo = std::min(lat_lo, lat);
+      lat_hi = std::max(lat_hi, lat);
+      lon_lo = std::min(lon_lo, lon);
+      lon_hi = std::max(lon_hi, lon);
+    }
+    if (infinite) boxes.boxes[static_cast<int>(j)] = {lon_lo, lon_hi, lat_lo, lat_hi};
+  }
+  write_dataset(base, segments, boxes);
   platform::use_headless("idle 10\n");
   ReportOptions options;
   options.base = base;
@@ -210,7 +228,8 @@ TEST(ReportChecks, CrossingsAreThoseOfEveryPairOfEdges) {
   const std::string base = dir + "/RANDOM";
   // Random polylines of three levels over the box, some of many short edges, some of a
   // few long ones across many cells; some pass through another's vertex, some run along
-  // a line of latitude or longitude, one is broken by a point that is not a number.
+  // a line of latitude or longitude, some are broken by a point that is not a number or
+  // infinite.
   std::uint64_t seed = 12345;
   auto uniform = [&seed](double lo, double hi) {
     seed = seed * 6364136223846793005ull + 1442695040888963407ull;
@@ -231,10 +250,39 @@ TEST(ReportChecks, CrossingsAreThoseOfEveryPairOfEdges) {
     }
     if (j % 13 == 3 && !segments.empty()) s.points[n / 2] = segments.back().points[1];
     if (j == 41) s.points[7] = {std::numeric_limits<float>::quiet_NaN(), 11.0f};
+    if (j == 53) s.points[20] = {45.0f, std::numeric_limits<float>::infinity()};
+    if (j == 66) s.points[0] = {-std::numeric_limits<float>::infinity(), 11.0f};
     segments.push_back(s);
   }
   expect_meetings_of_every_pair(
       base, segments, 200, {{MEETING_BAND_POINTS, 1}, {MEETING_BAND_POINTS, 8}, {300, 3}, {20, 1}});
+}
+
+// Many lines of a few pieces each, their edges long against the cells, so that a piece's
+// last edge often leaves the cells of the points before it: a piece's box holds all its
+// points, the last too.
+TEST(ReportChecks, CrossingsOfDenseLinesOfLongEdgesAreThoseOfEveryPair) {
+  const std::string dir = fixture_folder("report_dense_pairs");
+  const std::string base = dir + "/DENSE";
+  std::uint64_t seed = 4242;
+  const auto uniform = [&seed](double lo, double hi) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return lo + (hi - lo) * static_cast<double>(seed >> 11) / 9007199254740992.0;
+  };
+  std::vector<FixtureSegment> segments;
+  for (int j = 0; j < 200; ++j) {
+    FixtureSegment s{100 * (1 + j % 4), {}};
+    double lat = uniform(44.0, 46.0), lon = uniform(10.0, 12.0);
+    const int n = 33 + j % 40;  // a whole piece or two, and a few edges over
+    for (int k = 0; k < n; ++k) {
+      s.points.emplace_back(static_cast<float>(lat), static_cast<float>(lon));
+      lat = std::clamp(lat + uniform(-0.05, 0.05), 44.0, 46.0);
+      lon = std::clamp(lon + uniform(-0.05, 0.05), 10.0, 12.0);
+    }
+    segments.push_back(s);
+  }
+  expect_meetings_of_every_pair(base, segments, 1000,
+                                {{MEETING_BAND_POINTS, 1}, {2000, 4}, {700, 1}, {150, 8}});
 }
 
 // Long lines that wander up and down across many thin bands: each band reads only the
@@ -260,6 +308,7 @@ TEST(ReportChecks, CrossingsOfLongLinesAreThoseOfEveryPairInThinBands) {
       lon = std::clamp(lon + uniform(-0.01, 0.0101), 10.0, 12.0);
     }
     if (j == 5) s.points[700] = {std::numeric_limits<float>::quiet_NaN(), 11.0f};
+    if (j == 2) s.points[1000] = {std::numeric_limits<float>::infinity(), 11.0f};
     segments.push_back(s);
   }
   expect_meetings_of_every_pair(base, segments, 20,
