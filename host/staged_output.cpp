@@ -352,35 +352,31 @@ void StagedOutput::verify() {
                                std::to_string(st.st_size) + " on disk");
     }
   }
-  // Every staged file (those inside a staged folder first, then the folder) and the
-  // staging folder, on disk; the first failure in that order is the one reported.
-  std::vector<fs::path> paths;
-  std::vector<Sync> syncs;
+  // To go to disk with the journal (sync): every staged file (those inside a staged
+  // folder first, then the folder) and the staging folder.
+  to_sync_.clear();
   for (const std::string& name : staged_) {
     const fs::path p = new_dir_ / name;
     struct stat st {};
     const bool folder = ::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     if (folder) {
       for (const fs::directory_entry& e : fs::recursive_directory_iterator(p, ec)) {
-        if (e.is_regular_file(ec)) paths.push_back(e.path());
+        if (e.is_regular_file(ec)) to_sync_.push_back({e.path(), false});
       }
     }
-    paths.push_back(p);
+    to_sync_.push_back({p, folder});
   }
-  paths.push_back(new_dir_);
-  for (const fs::path& p : paths) {
-    struct stat st {};
-    syncs.push_back({.path = &p, .folder = ::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)});
+  to_sync_.push_back({new_dir_, true});
+}
+
+std::runtime_error StagedOutput::sync_failure(const fs::path& path, int error) const {
+  const std::string why = error_text(error);
+  if (path == new_dir_ || path == folder_ || path == folder_ / JOURNAL) {
+    return std::runtime_error("cannot write in '" + target_dir_.string() + "': " + why);
   }
-  const Sync* failed = sync_at_once(syncs);
-  if (!failed) return;
-  const std::string why = error_text(failed->error);
-  if (*failed->path == new_dir_) {
-    throw std::runtime_error("cannot write in '" + target_dir_.string() + "': " + why);
-  }
-  const fs::path inside = failed->path->lexically_relative(new_dir_);
-  throw std::runtime_error("cannot write '" + (target_.parent_path() / inside).string() +
-                           "': " + why);
+  const fs::path inside = path.lexically_relative(new_dir_);
+  return std::runtime_error("cannot write '" + (target_.parent_path() / inside).string() +
+                            "': " + why);
 }
 
 void StagedOutput::write_journal() {
@@ -405,22 +401,33 @@ void StagedOutput::write_journal() {
   for (const std::string& n : old_) text += "old " + n + "\n";
   const fs::path journal = folder_ / JOURNAL;
   std::FILE* f = std::fopen(journal.c_str(), "wb");
-  bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size() &&
-            std::fflush(f) == 0;
-  int e = errno;
-  if (ok) {
-    // The journal's bytes and its name in the staging folder, at once.
-    std::vector<Sync> syncs{{.fd = ::fileno(f)}, {.path = &folder_, .folder = true}};
-    if (const Sync* failed = sync_at_once(syncs)) {
-      ok = false;
-      e = failed->error;
-    }
-  }
+  const bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size() &&
+                  std::fflush(f) == 0;
+  const int e = errno;
   if (f && std::fclose(f) != 0 && ok) {
     throw std::runtime_error("cannot write in '" + target_dir_.string() + "': " + error_text(errno));
   }
   if (!ok) {
     throw std::runtime_error("cannot write in '" + target_dir_.string() + "': " + error_text(e));
+  }
+  // Its bytes and its name in the staging folder go to disk with the staged files.
+  to_sync_.push_back({journal, false});
+  to_sync_.push_back({folder_, true});
+}
+
+void sync_staged(const std::vector<StagedOutput*>& outputs) {
+  // Nothing here waits for anything else: all at once, the first failure in order told.
+  std::vector<Sync> syncs;
+  std::vector<const StagedOutput*> owners;
+  for (const StagedOutput* o : outputs) {
+    for (const auto& [path, folder] : o->to_sync_) {
+      syncs.push_back({.path = &path, .folder = folder});
+      owners.push_back(o);
+    }
+  }
+  if (const Sync* failed = sync_at_once(syncs)) {
+    throw owners[static_cast<std::size_t>(failed - syncs.data())]->sync_failure(*failed->path,
+                                                                               failed->error);
   }
 }
 
@@ -499,7 +506,10 @@ void commit_together(const std::vector<StagedOutput*>& outputs) {
   try {
     for (StagedOutput* o : outputs) o->verify();
     stop_if_interrupted();
+    // The journal is written before the staged files are known to be on disk, and all go
+    // to disk together: no rename comes before both are.
     for (StagedOutput* o : outputs) o->write_journal();
+    sync_staged(outputs);
     for (StagedOutput* o : outputs) {
       stop_if_interrupted();
       o->move_aside();

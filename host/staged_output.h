@@ -4,9 +4,11 @@
 // The target is held by an OutputLock for the whole run. Its files are written into a
 // hidden staging folder beside it, ".NAME.part-XXXXXX/new/" (same file system, so the
 // renames need no room). commit() checks every staged file (the sizes its writer
-// declared, fsync of each file and of the folders), then writes a journal of the
-// renames, moves the old files of the output aside into ".../old/", moves the new ones
-// in (never over a file that appeared meanwhile) and marks the journal done. A failure
+// declared), writes a journal of the renames, sends the staged files, the journal and
+// their folders to disk (the fsyncs made at once, each failure a failure), moves the old
+// files of the output aside into ".../old/", moves the new ones in (never over a file
+// that appeared meanwhile) and marks the journal done (the mark and both folders
+// synced at once). A failure
 // or a signal at any step puts the old files back. A run killed half-way leaves its
 // staging folder; the next run that writes into that folder finishes it (journal done)
 // or rolls it back, and removes it. A failure, an exception or an exit() on any other
@@ -18,7 +20,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/output_lock.h"
@@ -73,6 +77,8 @@ class StagedOutput {
   };
   void check_existing() const;
   void verify();
+  std::runtime_error sync_failure(const std::filesystem::path& path, int error) const;
+  friend void sync_staged(const std::vector<StagedOutput*>& outputs);
   void write_journal();
   void move_aside();
   void move_in();
@@ -92,6 +98,8 @@ class StagedOutput {
   std::vector<std::string> staged_;   // what commit moves in, in order
   std::vector<std::string> old_;      // the old output's files, moved aside
   std::vector<Move> moved_;           // done so far, undone backwards
+  // What goes to disk before the renames: the staged files, the journal, their folders.
+  std::vector<std::pair<std::filesystem::path, bool>> to_sync_;  // path, is a folder
   std::optional<OutputLock> lock_;
   int folder_fd_ = -1;  // flock held while this run owns the staging folder
   bool live_ = false;

@@ -1,6 +1,7 @@
 #include "interchange/export_dataset.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -31,6 +32,8 @@ namespace {
                       host::FailureScreen::as_is);
 }
 
+constexpr std::uint32_t EXPONENT = 0x7f800000;  // a float's exponent bits
+
 // The n points of segment's record, the next in bin, as x = longitude, y = latitude:
 // taken out of the reader's buffer a run at a time rather than a point at a time.
 void read_points(PointFile& bin, int segment, int n, gis::XY* out) {
@@ -46,12 +49,25 @@ void read_points(PointFile& bin, int segment, int n, gis::XY* out) {
     }
     const int run = std::min<int>(n - k, static_cast<int>(in.available() / POINT_BYTES));
     const std::uint8_t* p = in.data();
-    for (int j = 0; j < run; ++j, p += POINT_BYTES) {
-      const float lat = load_f32le(p + POINT_LAT), lon = load_f32le(p + POINT_LON);
-      if (!std::isfinite(lat) || !std::isfinite(lon)) [[unlikely]] {
-        not_a_position(bin, segment, k + j);
-      }
+    // The whole run converted without a branch, so that the compiler works on several
+    // points at once; a point that is no position (all exponent bits set: an infinity or
+    // a NaN) is looked for only when the run has one.
+    std::uint32_t not_finite = 0;
+    for (int j = 0; j < run; ++j) {
+      const float lat = load_f32le(p + j * POINT_BYTES + POINT_LAT);
+      const float lon = load_f32le(p + j * POINT_BYTES + POINT_LON);
+      not_finite |= static_cast<std::uint32_t>((std::bit_cast<std::uint32_t>(lat) & EXPONENT) ==
+                                               EXPONENT) |
+                    static_cast<std::uint32_t>((std::bit_cast<std::uint32_t>(lon) & EXPONENT) ==
+                                               EXPONENT);
       out[k + j] = {lon, lat};
+    }
+    if (not_finite != 0) [[unlikely]] {
+      for (int j = 0; j < run; ++j) {
+        if (!std::isfinite(out[k + j].x) || !std::isfinite(out[k + j].y)) {
+          not_a_position(bin, segment, k + j);
+        }
+      }
     }
     in.consume(static_cast<std::size_t>(run) * POINT_BYTES);
     k += run;

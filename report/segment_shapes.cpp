@@ -149,26 +149,29 @@ bool pairs_by_chains(std::size_t edges, ShapeScratch& scratch, const PairTest& t
   const std::vector<Span>& spans = scratch.spans;
   std::vector<ShapeScratch::Chain>& chains = scratch.chains;
   chains.clear();
+  // The chain being grown, kept out of the vector until it ends.
+  ShapeScratch::Chain grown{};
+  bool open = false;
   for (std::size_t i = 0; i < edges; ++i) {
     const Span& sp = spans[i];
     if (sp.x1 < sp.x0) continue;  // not listed: tested with none
     const PixelPoint &a = line[i], &b = line[i + 1];
     const int dx = (b.x > a.x) - (b.x < a.x), dy = (b.y > a.y) - (b.y < a.y);
-    if (!chains.empty()) {
-      ShapeScratch::Chain& c = chains.back();
-      if (c.last + 1 == i && (dx == 0 || c.dx == 0 || dx == c.dx) &&
-          (dy == 0 || c.dy == 0 || dy == c.dy)) {
-        c.last = static_cast<std::uint32_t>(i);
-        if (c.dx == 0) c.dx = static_cast<std::int8_t>(dx);
-        if (c.dy == 0) c.dy = static_cast<std::int8_t>(dy);
-        c.box = {std::min(c.box.x0, sp.x0), std::max(c.box.x1, sp.x1),
-                 std::min(c.box.y0, sp.y0), std::max(c.box.y1, sp.y1)};
-        continue;
-      }
+    if (open && grown.last + 1 == i && (dx == 0 || grown.dx == 0 || dx == grown.dx) &&
+        (dy == 0 || grown.dy == 0 || dy == grown.dy)) {
+      grown.last = static_cast<std::uint32_t>(i);
+      if (grown.dx == 0) grown.dx = static_cast<std::int8_t>(dx);
+      if (grown.dy == 0) grown.dy = static_cast<std::int8_t>(dy);
+      grown.box = {std::min(grown.box.x0, sp.x0), std::max(grown.box.x1, sp.x1),
+                   std::min(grown.box.y0, sp.y0), std::max(grown.box.y1, sp.y1)};
+      continue;
     }
-    chains.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i),
-                      static_cast<std::int8_t>(dx), static_cast<std::int8_t>(dy), sp});
+    if (open) chains.push_back(grown);
+    grown = {static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i),
+             static_cast<std::int8_t>(dx), static_cast<std::int8_t>(dy), sp};
+    open = true;
   }
+  if (open) chains.push_back(grown);
 
   // Pairs of chains whose boxes meet, swept along x; given up past a budget.
   std::vector<std::pair<std::uint32_t, std::uint32_t>>& meeting = scratch.meeting;
@@ -280,8 +283,14 @@ void find_crossings(const std::vector<PixelPoint>& line, double cell, std::vecto
                 static_cast<std::int32_t>(y0), static_cast<std::int32_t>(y1)};
     listed += static_cast<std::size_t>(cells);
   };
+  // The saturated floor of v * per; inside the range, floor from the truncation.
   const auto cell_of = [per](double v) {
-    return std::int64_t{saturating_cast<std::int32_t>(std::floor(v * per))};
+    const double f = v * per;
+    if (f > -2147483648.0 && f < 2147483647.0) [[likely]] {
+      const auto t = static_cast<std::int64_t>(f);
+      return t - (static_cast<double>(t) > f ? 1 : 0);
+    }
+    return std::int64_t{saturating_cast<std::int32_t>(std::floor(f))};
   };
   const bool finite = std::all_of(line.begin(), line.end(), [](const PixelPoint& p) {
     return std::isfinite(p.x) && std::isfinite(p.y);

@@ -331,17 +331,40 @@ std::vector<Crossing> BundleReader::take(std::span<BundleReader> readers, bool l
     ordered = ordered && std::is_sorted(l.begin(), l.end(), by_segment);
   }
   line.reserve(n);
-  for (BundleReader& r : readers) {
-    std::vector<Crossing>& l = list(r);
-    const auto middle = static_cast<std::ptrdiff_t>(line.size());
-    line.insert(line.end(), l.begin(), l.end());
-    std::vector<Crossing>().swap(l);
-    // A segment's crossings lie together in one reader's list, in the order of its points.
-    if (ordered && middle > 0 && middle < static_cast<std::ptrdiff_t>(line.size()) &&
-        line[static_cast<std::size_t>(middle)].segment < line[static_cast<std::size_t>(middle) - 1].segment)
-      std::inplace_merge(line.begin(), line.begin() + middle, line.end(), by_segment);
+  if (!ordered) {
+    for (BundleReader& r : readers) {
+      std::vector<Crossing>& l = list(r);
+      line.insert(line.end(), l.begin(), l.end());
+      std::vector<Crossing>().swap(l);
+    }
+    std::stable_sort(line.begin(), line.end(), by_segment);
+    return line;
   }
-  if (!ordered) std::stable_sort(line.begin(), line.end(), by_segment);
+  // The lists merged by segment: a segment's crossings lie together in one reader's list,
+  // so each step copies the run of the list with the lowest segment up to the next
+  // list's first segment.
+  std::vector<std::pair<const Crossing*, const Crossing*>> at;
+  for (BundleReader& r : readers) {
+    const std::vector<Crossing>& l = list(r);
+    if (!l.empty()) at.emplace_back(l.data(), l.data() + l.size());
+  }
+  while (!at.empty()) {
+    std::size_t low = 0;
+    for (std::size_t q = 1; q < at.size(); ++q) {
+      if (at[q].first->segment < at[low].first->segment) low = q;
+    }
+    std::int32_t bound = std::numeric_limits<std::int32_t>::max();
+    for (std::size_t q = 0; q < at.size(); ++q) {
+      if (q != low) bound = std::min(bound, at[q].first->segment);
+    }
+    auto& [from, end] = at[low];
+    const Crossing* stop = from;
+    while (stop != end && stop->segment <= bound) ++stop;
+    line.insert(line.end(), from, stop);
+    from = stop;
+    if (from == end) at.erase(at.begin() + static_cast<std::ptrdiff_t>(low));
+  }
+  for (BundleReader& r : readers) std::vector<Crossing>().swap(list(r));
   return line;
 }
 
