@@ -45,6 +45,25 @@ std::string quoted(const std::string& name, char quote) {
   return q + quote;
 }
 
+// A GDAL option set on this thread for a scope, unless the user has set it.
+class ThreadOption {
+ public:
+  ThreadOption(const char* name, const char* value) : name_(name) {
+    if (CPLGetConfigOption(name, nullptr)) return;
+    CPLSetThreadLocalConfigOption(name, value);
+    set_ = true;
+  }
+  ~ThreadOption() {
+    if (set_) CPLSetThreadLocalConfigOption(name_, nullptr);
+  }
+  ThreadOption(const ThreadOption&) = delete;
+  ThreadOption& operator=(const ThreadOption&) = delete;
+
+ private:
+  const char* name_;
+  bool set_ = false;
+};
+
 bool can_write_vectors(GDALDriver* d) {
   return d && d->GetMetadataItem(GDAL_DCAP_VECTOR) && d->GetMetadataItem(GDAL_DCAP_CREATE);
 }
@@ -306,22 +325,20 @@ FeatureWriter::FeatureWriter(const std::string& output, const FeatureLayout& lay
   w.geometry = layout.geometry;
   const std::string driver = checked_vector_format(output, layout.format, layout.geometry);
   StagedDataset& out = w.out.emplace(output, driver, layout.overwrite, layout.srs);
+  // The writer's own creation options are known to be right: GDAL's check of them would
+  // first build the driver's whole list of options (a GeoPackage's reads the files of
+  // every tile matrix set), some milliseconds of every start, to find nothing.
+  const ThreadOption unchecked("GDAL_VALIDATE_CREATION_OPTIONS", "NO");
   GDALDataset* ds = nullptr;
-  if (driver == "GPKG" && !CPLGetConfigOption("OGR_SQLITE_PRAGMA", nullptr)) {
+  {
     // SQLite's 4 KB pages cost a write call each; 64 KB pages a sixteenth of them, but
     // every table and index takes a page at least (over a megabyte for an empty file).
     // The page size takes effect only before the first table, so it is given at creation.
-    CPLSetThreadLocalConfigOption("OGR_SQLITE_PRAGMA", layout.size_hint >= LARGE_PAGES_FROM
-                                                           ? GPKG_STAGED_LARGE
-                                                           : GPKG_STAGED);
-    try {
-      ds = out.create(0, 0, 0, GDT_Unknown, nullptr);
-    } catch (...) {
-      CPLSetThreadLocalConfigOption("OGR_SQLITE_PRAGMA", nullptr);
-      throw;
+    std::optional<ThreadOption> pragmas;
+    if (driver == "GPKG") {
+      pragmas.emplace("OGR_SQLITE_PRAGMA",
+                      layout.size_hint >= LARGE_PAGES_FROM ? GPKG_STAGED_LARGE : GPKG_STAGED);
     }
-    CPLSetThreadLocalConfigOption("OGR_SQLITE_PRAGMA", nullptr);
-  } else {
     ds = out.create(0, 0, 0, GDT_Unknown, nullptr);
   }
 

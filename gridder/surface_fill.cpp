@@ -77,9 +77,10 @@ struct Level {
   int step_u, step_v;  // full-grid node steps between this level's rows, columns
   double aspect;       // a column step in row steps, at this level
   double tension = 0;  // the membrane's weight against the plate's, in this level's steps
-  // Floats, as the grid is written, to halve the memory of a large grid; each move is
-  // worked out in doubles.
-  std::vector<float> z;
+  // Doubles, as each move is worked out: a move reads 13 of them, and converting floats
+  // cost a fifth of the solve (only one or two levels' surfaces are held at a time; the
+  // grid is written as floats).
+  std::vector<double> z;
   // The nodes' ranges: the problem's own on the full grid, a copy of its nodes' on a
   // coarser one.
   std::span<const float> lo, hi;
@@ -99,7 +100,7 @@ struct Level {
   struct Stencil {
     float c[9];
     float r;
-    double inverse;  // 1 / c[4] (on a node two or more steps from every edge)
+    float inverse;  // 1 / c[4] (on a node two or more steps from every edge)
   };
   std::vector<int> stencil_of;  // per node, index in stencils or -1
   Buffer<Stencil> stencils;
@@ -401,7 +402,7 @@ void make_stencils(Level& l, int threads) {
       Level::Stencil& out = l.stencils[static_cast<std::size_t>(s)];
       for (int k = 0; k < 9; ++k) out.c[k] = static_cast<float>(c[k]);
       out.r = static_cast<float>(r);
-      out.inverse = 1 / static_cast<double>(out.c[4]);
+      out.inverse = static_cast<float>(1 / static_cast<double>(out.c[4]));
     }
   });
   std::vector<int>().swap(l.cell_of);
@@ -415,7 +416,7 @@ double move_edge_node(Level& l, int i, int j, double ax, double ac) {
   const std::size_t p = static_cast<std::size_t>(i) * C + j;
   double g = 0, h = 0;
   // The bending terms the node takes part in, from the surface around it.
-  const float* z = l.z.data();
+  const double* z = l.z.data();
   const auto zd = [&](std::ptrdiff_t d) { return static_cast<double>(z[static_cast<std::ptrdiff_t>(p) + d]); };
   const std::ptrdiff_t c = C;
   const auto xx = [&](std::ptrdiff_t q) { return (zd(q - 1) - 2 * zd(q) + zd(q + 1)) * ax; };
@@ -461,8 +462,8 @@ double move_edge_node(Level& l, int i, int j, double ax, double ac) {
   }
   if (!(h > 0)) return 0;
   const double old = l.z[p];
-  const auto now = static_cast<float>(
-      std::clamp(old - g / h, static_cast<double>(l.lo[p]), static_cast<double>(l.hi[p])));
+  const double now =
+      std::clamp(old - g / h, static_cast<double>(l.lo[p]), static_cast<double>(l.hi[p]));
   const double dz = now - old;
   if (dz == 0) return 0;
   l.z[p] = now;
@@ -474,7 +475,7 @@ double move_edge_node(Level& l, int i, int j, double ax, double ac) {
 // west, moved just before, comes last into the sum, so the next node waits the least.
 inline double move_inner_node(Level& l, std::size_t p) {
   const std::ptrdiff_t C = l.cols;
-  float* z = l.z.data() + p;
+  double* z = l.z.data() + p;
   const auto at = [&](std::ptrdiff_t d) { return static_cast<double>(z[d]); };
   const Level::Plate& b = l.plate;
   double g, inverse;
@@ -485,7 +486,7 @@ inline double move_inner_node(Level& l, std::size_t p) {
     g = far + c(0) * at(-C - 1) + c(1) * at(-C) + c(2) * at(-C + 1) + c(6) * at(C - 1) +
         c(7) * at(C) + c(8) * at(C + 1) + c(4) * at(0) + c(5) * at(1) -
         static_cast<double>(st.r) + c(3) * at(-1);
-    inverse = st.inverse;
+    inverse = static_cast<double>(st.inverse);
   } else {
     g = far + b.corner * (at(-C - 1) + at(-C + 1) + at(C - 1) + at(C + 1)) +
         b.y1 * (at(-C) + at(C)) + b.centre * at(0) + b.x1 * at(1) + b.x1 * at(-1);
@@ -494,8 +495,8 @@ inline double move_inner_node(Level& l, std::size_t p) {
   // Without branches: whether a node moves, and whether it meets its range, changes
   // from node to node and sweep to sweep.
   const double old = z[0];
-  const auto now = static_cast<float>(
-      std::min(std::max(old - g * inverse, static_cast<double>(l.lo[p])), static_cast<double>(l.hi[p])));
+  const double now =
+      std::min(std::max(old - g * inverse, static_cast<double>(l.lo[p])), static_cast<double>(l.hi[p]));
   z[0] = now;
   return std::fabs(now - old);
 }
@@ -662,8 +663,7 @@ void prolong(const Level& coarse, Level& fine) {
       const double z = (1 - fu) * ((1 - fv) * cz(c) + fv * cz(c + 1)) +
                        fu * ((1 - fv) * cz(c + coarse.cols) + fv * cz(c + coarse.cols + 1));
       const std::size_t p = static_cast<std::size_t>(i) * fine.cols + j;
-      fine.z[p] = static_cast<float>(
-          std::clamp(z, static_cast<double>(fine.lo[p]), static_cast<double>(fine.hi[p])));
+      fine.z[p] = std::clamp(z, static_cast<double>(fine.lo[p]), static_cast<double>(fine.hi[p]));
     }
   }
 }
@@ -783,7 +783,7 @@ std::vector<float> fill_surface(SurfaceProblem p) {
   take_ranges(*coarse, p);
   coarse->z.assign(static_cast<std::size_t>(coarse->rows) * coarse->cols, static_cast<float>(mean));
   for (std::size_t k = 0; k < coarse->z.size(); ++k) {
-    coarse->z[k] = std::clamp(coarse->z[k], coarse->lo[k], coarse->hi[k]);
+    coarse->z[k] = std::clamp(coarse->z[k], static_cast<double>(coarse->lo[k]), static_cast<double>(coarse->hi[k]));
   }
   solve(*coarse, sweeps_of(steps.size() - 1), tolerance, threads(*coarse), work);
   for (std::size_t k = steps.size() - 1; k-- > 0;) {
@@ -792,9 +792,13 @@ std::vector<float> fill_surface(SurfaceProblem p) {
     Level& fine = levels[k];
     take_ranges(fine, p);
     prolong(*coarse, fine);
-    std::vector<float>().swap(coarse->z);
+    std::vector<double>().swap(coarse->z);
     coarse = &fine;
     solve(*coarse, sweeps_of(k), tolerance, threads(*coarse), work);
   }
-  return std::move(levels.front().z);
+  // The grid as floats once the rest of the level is let go.
+  Level& full = levels.front();
+  release(full);
+  std::vector<float> out(full.z.begin(), full.z.end());
+  return out;
 }

@@ -115,10 +115,9 @@ class BitWriter {
       bits_ -= 32;
     }
   }
-  // The room reserved first, then twice as much.
-  void grow() {
-    out_.resize(std::max(used_ + 4, out_.capacity() >= used_ + 4 ? out_.capacity() : 2 * used_));
-  }
+  // A page more at a time: the room is zeroed as it is made, and the stream of a screen
+  // is a fraction of the room reserved for it.
+  void grow() { out_.resize(std::max(used_ + 4, out_.size() + 4096)); }
   // Out to a whole byte; the vector then holds exactly the bytes written.
   void align() {
     out_.resize(used_);

@@ -4,6 +4,15 @@
 #include <cmath>
 #include <utility>
 
+#include "host/cpu_cores.h"
+#include "host/worker_threads.h"
+
+namespace {
+
+constexpr std::size_t SEGMENTS_A_SHARE = 256;  // at least, for a thread of its own
+
+}  // namespace
+
 template <typename Add, typename Grow>
 void BandReads::reads_of(std::size_t s, int first, int last, Add&& add, Grow&& grow) const {
   const SegmentHeader& h = segments_[s].h;
@@ -62,8 +71,13 @@ BandReads::BandReads(const Dataset& data, const RecordBlocks& blocks,
     const auto last = std::upper_bound(cuts.begin(), cuts.end() - 1, hi) - cuts.begin() - 1;
     return std::pair{static_cast<int>(first), static_cast<int>(last)};
   };
-  const auto each_segment = [&](auto&& add, auto&& grow) {
-    for (std::size_t s = 0; s < segments_.size(); ++s) {
+  // Threads take the segments in shares one after another, each share's reads of a band
+  // after those of the shares before: the reads of a band in the order of the segments.
+  const std::size_t count = segments_.size();
+  const auto shares = static_cast<std::size_t>(std::clamp<std::size_t>(
+      count / SEGMENTS_A_SHARE, 1, static_cast<std::size_t>(host::usable_cores())));
+  const auto each_segment = [&](std::size_t share, auto&& add, auto&& grow) {
+    for (std::size_t s = count * share / shares; s < count * (share + 1) / shares; ++s) {
       const SegmentHeader& h = segments_[s].h;
       if (!(h.lat_hi >= cuts.front() && h.lat_lo <= cuts.back() && h.lon_hi >= x0 &&
             h.lon_lo <= x1))
@@ -72,16 +86,31 @@ BandReads::BandReads(const Dataset& data, const RecordBlocks& blocks,
       reads_of(s, first, last, add, grow);
     }
   };
-  std::vector<std::size_t> start(static_cast<std::size_t>(bands) + 1, 0);
-  each_segment([&](int b, BandRead) { ++start[static_cast<std::size_t>(b) + 1]; }, [](int, int) {});
-  for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+  const auto width = static_cast<std::size_t>(bands);
+  // Of share t, band b: its reads counted, then where its next read goes.
+  std::vector<std::size_t> at(shares * width, 0);
+  host::run_on_threads(static_cast<int>(shares), [&](int t) {
+    std::size_t* const mine = at.data() + static_cast<std::size_t>(t) * width;
+    each_segment(static_cast<std::size_t>(t), [&](int b, BandRead) { ++mine[b]; }, [](int, int) {});
+  });
+  std::vector<std::size_t> start(width + 1, 0);
+  for (std::size_t b = 0; b < width; ++b) {
+    std::size_t place = start[b];
+    for (std::size_t t = 0; t < shares; ++t) {
+      const std::size_t n = at[t * width + b];
+      at[t * width + b] = place;
+      place += n;
+    }
+    start[b + 1] = place;
+  }
   if (start.back() > most) return;
   reads_.resize(start.back());
-  std::vector<std::size_t> end(start.begin(), start.end() - 1);
-  each_segment([&](int b, BandRead r) { reads_[end[static_cast<std::size_t>(b)]++] = r; },
-               [&](int b, int k1) {
-                 reads_[end[static_cast<std::size_t>(b)] - 1].k1 = static_cast<std::int16_t>(k1);
-               });
+  host::run_on_threads(static_cast<int>(shares), [&](int t) {
+    std::size_t* const mine = at.data() + static_cast<std::size_t>(t) * width;
+    each_segment(
+        static_cast<std::size_t>(t), [&](int b, BandRead r) { reads_[mine[b]++] = r; },
+        [&](int b, int k1) { reads_[mine[b] - 1].k1 = static_cast<std::int16_t>(k1); });
+  });
   start_ = std::move(start);
 }
 

@@ -15,7 +15,7 @@
 #include "report/meeting_rule.h"
 #include "report/report_view.h"
 
-constexpr long MEETING_BAND_POINTS = 1 << 17;  // points of the dataset to a band, about
+constexpr long MEETING_BAND_POINTS = 1 << 16;  // points of the dataset to a band, about
 
 struct EdgeMeeting {
   std::int32_t a, b;  // segments, a < b

@@ -107,11 +107,7 @@ class AxisWalk {
       have_prev_ = false;
       return;
     }
-    int lo = lo_, hi = hi_;
-    if (!((lo == 0 || x_[lo - 1] < a) && (lo == n_ || a <= x_[lo]))) [[unlikely]]
-      lo = lines_.lower(a);
-    if (!((hi == 0 || x_[hi - 1] <= a) && (hi == n_ || a < x_[hi]))) [[unlikely]]
-      hi = lines_.upper(a);
+    const int lo = lower_near(lo_, a), hi = upper_near(hi_, a);
     if (lo < hi) [[unlikely]] {
       for (int i = std::max(lo, first_); i < std::min(hi, end_); ++i) add(i, b);
     }
@@ -144,6 +140,34 @@ class AxisWalk {
   }
 
  private:
+  // The first line >= a, and the first line > a, looked for beside the previous point's
+  // (an edge most often crosses a line or two) before a search of all the lines.
+  int lower_near(int i, float a) const {
+    for (int step = 0; step < NEAR_STEPS; ++step) {
+      if (i > 0 && !(x_[i - 1] < a)) {
+        --i;
+      } else if (i < n_ && !(a <= x_[i])) {
+        ++i;
+      } else {
+        return i;
+      }
+    }
+    return lines_.lower(a);
+  }
+  int upper_near(int i, float a) const {
+    for (int step = 0; step < NEAR_STEPS; ++step) {
+      if (i > 0 && !(x_[i - 1] <= a)) {
+        --i;
+      } else if (i < n_ && !(a < x_[i])) {
+        ++i;
+      } else {
+        return i;
+      }
+    }
+    return lines_.upper(a);
+  }
+  static constexpr int NEAR_STEPS = 4;
+
   // A crossing without a position (an edge to a point whose other coordinate is not a
   // number, or between infinities) has no place on the line.
   void add(int i, float pos) {

@@ -197,8 +197,9 @@ TEST(BandReads, EachBandReadsTheRecordsAndStretchesOfRunsThatReachIt) {
   }
 }
 
-// Long lines wandering up and down across thin bands: the reads made for all bands are
-// those made band by band.
+// Long lines wandering up and down across thin bands, and many short ones: the reads made
+// for all bands (by threads, each taking a share of the segments) are those made band by
+// band.
 TEST(BandReads, ReadsForAllBandsAreThoseMadeBandByBand) {
   const std::string base = fixture_folder("band_reads_long") + "/LONG";
   std::uint64_t seed = 5;
@@ -219,10 +220,19 @@ TEST(BandReads, ReadsForAllBandsAreThoseMadeBandByBand) {
     }
     segments.push_back(s);
   }
+  // And short lines among them, enough that threads share the segments out.
+  for (int j = 0; j < 900; ++j) {
+    FixtureSegment s{200, {}};
+    const double lat = uniform(44.0, 46.0), lon = uniform(10.0, 12.0);
+    for (int k = 0; k < 2 + j % 5; ++k)
+      s.points.emplace_back(static_cast<float>(lat + 0.01 * k), static_cast<float>(lon - 0.004 * k));
+    segments.push_back(s);
+  }
   write_dataset(base, segments);
   const Dataset data(base);
   std::vector<bool> picked(segments.size(), true);
   picked[4] = false;
+  picked[300] = false;
   const RecordBlocks blocks(data, picked);
   std::vector<double> cuts;
   for (int b = 0; b <= 40; ++b) cuts.push_back(43.99 + 0.0503 * b);
