@@ -29,6 +29,7 @@
 #include "host/interrupt_hold.h"
 #include "host/process.h"
 #include "host/staged_output.h"
+#include "host/worker_threads.h"
 
 namespace {
 
@@ -253,6 +254,7 @@ int main(int argc, char** argv) {
                        *info == InfoRequest::help ? cli::Info::help : cli::Info::version);
   }
   host::install_interrupt_hold();
+  host::grow_heaps_in_large_steps();
   try {
     return run(std::get<GridRequest>(parsed));
   } catch (const host::Interrupted&) {

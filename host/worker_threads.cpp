@@ -189,4 +189,10 @@ void share_one_heap() {
 
 void return_free_memory() { malloc_trim(0); }
 
+void grow_heaps_in_large_steps() {
+#ifdef M_TOP_PAD
+  mallopt(M_TOP_PAD, 16 << 20);
+#endif
+}
+
 }  // namespace host

@@ -31,5 +31,10 @@ void share_one_heap();
 // flat, between a phase that freed much and one that needs much (the one heap keeps
 // what was freed resident otherwise).
 void return_free_memory();
+// Makes a heap take 16 MB more than it needs whenever it grows, and keep as much when it
+// gives memory back: each step changes the process's memory map, which holds up the
+// threads faulting pages in on every core, and a pass whose threads fill many growing
+// vectors would take hundreds of such steps. The pages are the system's until touched.
+void grow_heaps_in_large_steps();
 
 }  // namespace host

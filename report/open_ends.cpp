@@ -7,6 +7,7 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <span>
 #include <tuple>
 #include <unordered_map>
 
@@ -414,7 +415,9 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
     none.sector.fill(std::numeric_limits<float>::infinity());
     near.assign(loose.size(), none);
     DatasetPoints files(data);
-    std::vector<PixelPoint> line, distinct;  // distinct: no point twice in a row
+    // Room for a line's points and its distinct points (no point twice in a row), grown
+    // only: what a line leaves in them is written over before it is read.
+    std::vector<PixelPoint> line_room, distinct_room;
     std::vector<ShapeFault> faults;
     ShapeScratch scratch;  // freed with the walk: the threads outlive it
     BundleReader* const lines =
@@ -428,8 +431,7 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
           const auto j = static_cast<std::int32_t>(js);
           // A tiled set's line is walked whole from its first piece.
           if (data.continues(js) >= 0) continue;
-          line.clear();
-          distinct.clear();
+          std::size_t kept = 0, told = 0;  // points of the line and distinct points
           // The last point kept: one equal to it is not a distinct point.
           PixelPoint last{std::numeric_limits<double>::quiet_NaN(), 0};
           for (std::int32_t s = j; s >= 0; s = data.continued_by(static_cast<std::size_t>(s))) {
@@ -437,13 +439,14 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
             PointFile& points = files.of(piece);
             const int n = std::max(0, static_cast<int>(points.record_at(piece.h.offset, s)));
             const bool crossed = lines != nullptr && lines->start(piece, s);
-            const bool joined = !line.empty();
+            const bool joined = kept > 0;
             // Points not finite are left out: each is written, and kept only if finite.
-            std::size_t kept = line.size(), told = distinct.size();
-            line.resize(kept + static_cast<std::size_t>(n));
-            distinct.resize(told + static_cast<std::size_t>(n));
-            PixelPoint* const put = line.data();
-            PixelPoint* const tell = distinct.data();
+            if (line_room.size() < kept + static_cast<std::size_t>(n))
+              line_room.resize(kept + static_cast<std::size_t>(n));
+            if (distinct_room.size() < told + static_cast<std::size_t>(n))
+              distinct_room.resize(told + static_cast<std::size_t>(n));
+            PixelPoint* const put = line_room.data();
+            PixelPoint* const tell = distinct_room.data();
             const auto keep = [&](const PixelPoint& p, bool finite) {
               put[kept] = p;
               kept += finite ? 1 : 0;
@@ -488,9 +491,9 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
                 keep({lon * to_x, lat * to_y}, std::isfinite(lat) && std::isfinite(lon));
               }
             }
-            line.resize(kept);
-            distinct.resize(told);
           }
+          const std::span<const PixelPoint> line(line_room.data(), kept);
+          const std::span<const PixelPoint> distinct(distinct_room.data(), told);
           if (line.empty()) continue;
           const auto z = static_cast<float>(seg.z);
           // The length is asked for only of a line with a loose end.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <utility>
 
 #include "host/saturating_cast.h"
@@ -45,7 +46,7 @@ bool meet(const PixelPoint& a, const PixelPoint& b, const PixelPoint& c, const P
 }
 
 // The median of at most 65 edges spread evenly along the line: its own spacing.
-double median_edge(const std::vector<PixelPoint>& line) {
+double median_edge(std::span<const PixelPoint> line) {
   constexpr std::size_t SAMPLE = 65;
   std::array<double, SAMPLE> lengths{};
   const std::size_t edges = line.size() - 1, step = edges / SAMPLE + 1;
@@ -59,7 +60,7 @@ double median_edge(const std::vector<PixelPoint>& line) {
   return *mid;
 }
 
-void find_spikes(const std::vector<PixelPoint>& line, double shortest,
+void find_spikes(std::span<const PixelPoint> line, double shortest,
                  std::vector<ShapeFault>& out) {
   const double shortest2 = shortest * shortest;
   for (std::size_t i = 1; i + 1 < line.size(); ++i) {
@@ -87,7 +88,7 @@ bool overlap(const Span& a, const Span& b) {
 // Edges j < i that may cross: not neighbours along the line (the first and last edges of
 // a closed line are neighbours too).
 struct PairTest {
-  const std::vector<PixelPoint>& line;
+  std::span<const PixelPoint> line;
   std::size_t edges;
   bool closed;
   Pairs& seen;
@@ -145,7 +146,7 @@ void pairs_by_cells(std::size_t edges, std::size_t listed, ShapeScratch& scratch
 // which meet for few pairs but the chains that follow one another. False when the boxes
 // meet too often (a line that scribbles over itself): the cells are cheaper then.
 bool pairs_by_chains(std::size_t edges, ShapeScratch& scratch, const PairTest& test) {
-  const std::vector<PixelPoint>& line = test.line;
+  const std::span<const PixelPoint> line = test.line;
   const std::vector<Span>& spans = scratch.spans;
   std::vector<ShapeScratch::Chain>& chains = scratch.chains;
   chains.clear();
@@ -257,7 +258,7 @@ bool pairs_by_chains(std::size_t edges, ShapeScratch& scratch, const PairTest& t
   return true;
 }
 
-void find_crossings(const std::vector<PixelPoint>& line, double cell, std::vector<ShapeFault>& out,
+void find_crossings(std::span<const PixelPoint> line, double cell, std::vector<ShapeFault>& out,
                     ShapeScratch& scratch) {
   std::vector<std::pair<std::uint32_t, std::uint32_t>>& seen = scratch.seen;
   std::vector<Span>& spans = scratch.spans;
@@ -345,7 +346,7 @@ void find_shape_faults(const std::vector<PixelPoint>& points, double min_edge,
   find_distinct_shape_faults(twice ? copy : points, min_edge, out, scratch);
 }
 
-void find_distinct_shape_faults(const std::vector<PixelPoint>& line, double min_edge,
+void find_distinct_shape_faults(std::span<const PixelPoint> line, double min_edge,
                                 std::vector<ShapeFault>& out, ShapeScratch& scratch) {
   if (line.size() < 3) return;
   const double typical = median_edge(line);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -56,7 +57,7 @@ class ShapeScratch {
 void find_shape_faults(const std::vector<PixelPoint>& line, double min_edge,
                        std::vector<ShapeFault>& out, ShapeScratch& scratch);
 // The same of a line with no point given twice in a row (the others drop such points).
-void find_distinct_shape_faults(const std::vector<PixelPoint>& line, double min_edge,
+void find_distinct_shape_faults(std::span<const PixelPoint> line, double min_edge,
                                 std::vector<ShapeFault>& out, ShapeScratch& scratch);
 inline void find_shape_faults(const std::vector<PixelPoint>& line, double min_edge,
                               std::vector<ShapeFault>& out) {

@@ -18,6 +18,10 @@
 #include "host/worker_threads.h"
 #include "section/crossing_position.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr std::int64_t BYTES_PER_THREAD = 2 << 20;
@@ -77,6 +81,16 @@ class AxisWalk {
     have_prev_ = false;
   }
   bool active() const { return first_ < end_; }
+  // The open interval between lines that holds the previous point (empty when it lies on
+  // a line): a next point inside it is neither on a line nor across one.
+  float below() const { return below_; }
+  float above() const { return above_; }
+  // A run of points inside that interval, of which (a, b) is the last: as step() on each.
+  void pass(float a, float b) {
+    pa_ = a;
+    pb_ = b;
+    have_prev_ = true;
+  }
 
   // The next point: a the compared coordinate, b the returned one.
   void step(float a, float b) {
@@ -93,11 +107,7 @@ class AxisWalk {
       have_prev_ = false;
       return;
     }
-    int lo = lo_, hi = hi_;
-    if (!((lo == 0 || x_[lo - 1] < a) && (lo == n_ || a <= x_[lo]))) [[unlikely]]
-      lo = lines_.lower(a);
-    if (!((hi == 0 || x_[hi - 1] <= a) && (hi == n_ || a < x_[hi]))) [[unlikely]]
-      hi = lines_.upper(a);
+    const int lo = lower_near(lo_, a), hi = upper_near(hi_, a);
     if (lo < hi) [[unlikely]] {
       for (int i = std::max(lo, first_); i < std::min(hi, end_); ++i) add(i, b);
     }
@@ -130,6 +140,34 @@ class AxisWalk {
   }
 
  private:
+  // The first line >= a, and the first line > a, looked for beside the previous point's
+  // (an edge most often crosses a line or two) before a search of all the lines.
+  int lower_near(int i, float a) const {
+    for (int step = 0; step < NEAR_STEPS; ++step) {
+      if (i > 0 && !(x_[i - 1] < a)) {
+        --i;
+      } else if (i < n_ && !(a <= x_[i])) {
+        ++i;
+      } else {
+        return i;
+      }
+    }
+    return lines_.lower(a);
+  }
+  int upper_near(int i, float a) const {
+    for (int step = 0; step < NEAR_STEPS; ++step) {
+      if (i > 0 && !(x_[i - 1] <= a)) {
+        --i;
+      } else if (i < n_ && !(a < x_[i])) {
+        ++i;
+      } else {
+        return i;
+      }
+    }
+    return lines_.upper(a);
+  }
+  static constexpr int NEAR_STEPS = 4;
+
   // A crossing without a position (an edge to a point whose other coordinate is not a
   // number, or between infinities) has no place on the line.
   void add(int i, float pos) {
@@ -306,10 +344,46 @@ bool BundleReader::start(const DatasetSegment& e, std::int32_t j) {
 void BundleReader::points(const std::uint8_t* p, std::size_t n) {
   State& s = *state_;
   const bool lat = s.lat.active(), lon = s.lon.active();
-  for (std::size_t i = 0; i < n; ++i, p += POINT_BYTES) {
-    const float plat = load_f32le(p + POINT_LAT), plon = load_f32le(p + POINT_LON);
+  constexpr float INF = std::numeric_limits<float>::infinity();
+  const std::uint8_t* const end = p + n * POINT_BYTES;
+  while (p != end) {
+    // Most points lie between the same lines of each kind as the one before them: such a
+    // run changes only the previous point. A kind not walked bounds nothing.
+    const float lat0 = lat ? s.lat.below() : -INF, lat1 = lat ? s.lat.above() : INF;
+    const float lon0 = lon ? s.lon.below() : -INF, lon1 = lon ? s.lon.above() : INF;
+    const std::uint8_t* q = p;
+#if defined(__SSE2__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Two points at once: lat, lon, lat, lon against the bounds of each.
+    static_assert(POINT_BYTES == 8 && POINT_LAT == 0 && POINT_LON == 4);
+    const __m128 low = _mm_setr_ps(lat0, lon0, lat0, lon0);
+    const __m128 high = _mm_setr_ps(lat1, lon1, lat1, lon1);
+    while (end - q >= 2 * static_cast<std::ptrdiff_t>(POINT_BYTES)) {
+      const __m128 v = _mm_loadu_ps(reinterpret_cast<const float*>(q));
+      const __m128 inside = _mm_and_ps(_mm_cmpgt_ps(v, low), _mm_cmplt_ps(v, high));
+      const int lanes = _mm_movemask_ps(inside);
+      if (lanes != 0xF) {
+        if ((lanes & 0x3) == 0x3) q += POINT_BYTES;  // the first of the two is inside
+        break;
+      }
+      q += 2 * POINT_BYTES;
+    }
+    if (end - q < 2 * static_cast<std::ptrdiff_t>(POINT_BYTES))
+#endif
+    for (; q != end; q += POINT_BYTES) {
+      const float plat = load_f32le(q + POINT_LAT), plon = load_f32le(q + POINT_LON);
+      if (!(plat > lat0 && plat < lat1 && plon > lon0 && plon < lon1)) break;
+    }
+    if (q != p) {
+      const float plat = load_f32le(q - POINT_BYTES + POINT_LAT);
+      const float plon = load_f32le(q - POINT_BYTES + POINT_LON);
+      if (lat) s.lat.pass(plat, plon);
+      if (lon) s.lon.pass(plon, plat);
+      if (q == end) return;
+    }
+    const float plat = load_f32le(q + POINT_LAT), plon = load_f32le(q + POINT_LON);
     if (lat) s.lat.step(plat, plon);
     if (lon) s.lon.step(plon, plat);
+    p = q + POINT_BYTES;
   }
 }
 
