@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "gridder/phase_clock.h"
+#include "host/cpu_cores.h"
 #include "host/worker_threads.h"
 
 namespace {
@@ -575,7 +576,9 @@ class Meeting {
 // caller's thread tells the progress.
 void solve(Level& l, int sweeps, double tolerance, int threads, Work& work) {
   const int R = l.rows;
-  threads = std::clamp(threads, 1, std::max(1, R / 6));
+  // A team waits for its slowest at every third of a sweep: no more threads than the
+  // machine has cores free.
+  threads = std::clamp(std::min(threads, host::idle_cores()), 1, std::max(1, R / 6));
   struct alignas(64) Band {
     std::atomic<int> steps{0};  // thirds done
     double move = 0;            // the largest move of this sweep
