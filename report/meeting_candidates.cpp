@@ -30,7 +30,8 @@
 namespace {
 
 constexpr int MAX_THREADS = 16;  // a band's points and pieces take 1-2 MB a thread
-constexpr std::int64_t BYTES_PER_THREAD = 2 << 20;
+constexpr std::int64_t BYTES_PER_THREAD = 256 << 10;
+constexpr long LEAST_BAND_POINTS = 8192;  // in a band made smaller to give threads bands
 constexpr int PIECE_EDGES = 32;  // most edges in a piece
 constexpr float BIG = std::numeric_limits<float>::max();  // a point beyond is not on the map
 constexpr std::uint8_t ALL_SIDES = 0x1e;  // a point within the band's four limits
@@ -619,11 +620,17 @@ class BandCheck {
     const Point* qv = points_.data() + qp.first;
     for (int i = 0; i < pp.edges; ++i) {
       const Edge p{pv[i].x, pv[i].y, pv[i + 1].x, pv[i + 1].y, pp.z, pp.segment};
-      if (std::max(p.x1, p.x2) < qp.x0 || std::min(p.x1, p.x2) > qp.x1 ||
-          std::max(p.y1, p.y2) < qp.y0 || std::min(p.y1, p.y2) > qp.y1)
-        continue;
+      const float px0 = std::min(p.x1, p.x2), px1 = std::max(p.x1, p.x2);
+      const float py0 = std::min(p.y1, p.y2), py1 = std::max(p.y1, p.y2);
+      if (px1 < qp.x0 || px0 > qp.x1 || py1 < qp.y0 || py0 > qp.y1) continue;
       for (int k = 0; k < qp.edges; ++k) {
-        const Edge q{qv[k].x, qv[k].y, qv[k + 1].x, qv[k + 1].y, qp.z, qp.segment};
+        // Edges whose boxes lie apart do not meet, whatever the rule: passed over here,
+        // without a call.
+        const Point qa = qv[k], qb = qv[k + 1];
+        if (std::max(qa.x, qb.x) < px0 || std::min(qa.x, qb.x) > px1 ||
+            std::max(qa.y, qb.y) < py0 || std::min(qa.y, qb.y) > py1)
+          continue;
+        const Edge q{qa.x, qa.y, qb.x, qb.y, qp.z, qp.segment};
         double x = 0, y = 0;
         if (!rule_(p, q, x, y) || !view_.shows(y, x)) continue;
         const double oy = into_both(y, p.y1, p.y2, q.y1, q.y2);
@@ -693,7 +700,12 @@ std::vector<EdgeMeeting> find_meetings(const Dataset& data, const ReportView& vi
                                        long band_points, int threads) {
   const std::int64_t bin_size = data.point_bytes();
   const std::vector<Segment> segments = read_segments(data);
-  band_points = std::max(band_points, 1L);
+  // Bands no larger than band_points, and smaller for a small dataset, so that every
+  // thread has a few.
+  const long all_points = static_cast<long>(bin_size / static_cast<std::int64_t>(POINT_BYTES));
+  band_points =
+      std::min(std::max(band_points, 1L),
+               std::max(LEAST_BAND_POINTS, all_points / (2L * thread_count(bin_size, threads))));
   std::vector<double> cuts = band_limits(segments, view, band_points);
   // The view and a pixel around it.
   const double my = view.lat_per_pixel, mx = view.lon_per_pixel;

@@ -37,8 +37,10 @@ using MeetingRule = bool (*)(const Edge& p, const Edge& q, double& x, double& y)
 
 // The meetings in the view by rule, sorted. Reads the records whose header box reaches
 // the view (once for each band they reach). progress receives the part done, 0 to 1,
-// from one thread at a time. threads: 0 for as many as the machine and the file's size
-// call for. Throws the host::Failure of a damaged record (of the lowest band met).
+// from one thread at a time. band_points: about the most points of a band (fewer in a
+// small dataset, so that each thread has a few bands). threads: 0 for as many as the
+// machine and the file's size call for. Throws the host::Failure of a damaged record
+// (of the lowest band met).
 std::vector<EdgeMeeting> find_meetings(const Dataset& data, const ReportView& view,
                                        MeetingRule rule,
                                        const std::function<void(double)>& progress = {},

@@ -106,8 +106,14 @@ RecordBlocks::RecordBlocks(const Dataset& data, const std::vector<bool>& picked)
       const int n = counts[s];
       if (n < 2) continue;
       const DatasetSegment& seg = segments[s];
-      const DatasetReader& in = reader(seg);
       const int last_run = runs_of(n) - 1;
+      // A record of one run: the header's box already bounds which bands read it.
+      if (last_run == 0 && seg.h.lat_lo <= seg.h.lat_hi) {
+        lo_[first_[s]] = seg.h.lat_lo;
+        hi_[first_[s]] = seg.h.lat_hi;
+        continue;
+      }
+      const DatasetReader& in = reader(seg);
       // Kept here and stored once the record is read: neighbouring records' runs share
       // cache lines, and other threads write those.
       float lo[MOST_RUNS], hi[MOST_RUNS];

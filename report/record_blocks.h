@@ -2,6 +2,8 @@
 // file by threads: a reader after the edges of one band of latitudes reads only the
 // runs that reach it. Run k of a record holds its edges from point k * BLOCK_POINTS to
 // the next run's first point (which both hold), so an edge lies in the span of its run.
+// A record of one run is not read: its span is its header box's latitudes, which already
+// bound the bands that read the record.
 #pragma once
 
 #include <cstdint>

@@ -109,7 +109,8 @@ TEST(RecordBlocks, EachRunSpansTheLatitudesOfItsPointsAndTheNextRunsFirst) {
 }
 
 // Latitudes in no order, the lowest and highest anywhere in a run, some not a number or
-// infinite: each run's span is that of its finite points (and the next run's first).
+// infinite: each run's span is that of its finite points (and the next run's first); a
+// record of one run spans its header box.
 TEST(RecordBlocks, ARunSpansItsFinitePointsWhereverTheyLie) {
   const std::string base = fixture_folder("record_blocks_any") + "/ANY";
   const std::vector<int> counts = {2, 3, 6, 511, 512, 513, 514, 1030};
@@ -126,7 +127,14 @@ TEST(RecordBlocks, ARunSpansItsFinitePointsWhereverTheyLie) {
     }
     segments.push_back(s);
   }
-  write_dataset(base, segments);
+  // The header boxes of the records of one run, which are not read: a box unlike their
+  // points.
+  FixtureDamage boxes;
+  for (std::size_t j = 0; j < counts.size(); ++j) {
+    if (RecordBlocks::runs_of(counts[j]) == 1)
+      boxes.boxes[static_cast<int>(j)] = {9.0f, 11.0f, 40.0f - static_cast<float>(j), 50.5f};
+  }
+  write_dataset(base, segments, boxes);
   const RecordBlocks blocks(Dataset(base), std::vector<bool>(counts.size(), true));
   for (std::size_t j = 0; j < counts.size(); ++j) {
     const int n = counts[j];
@@ -134,6 +142,11 @@ TEST(RecordBlocks, ARunSpansItsFinitePointsWhereverTheyLie) {
     ASSERT_TRUE(blocks.has(j));
     EXPECT_EQ(blocks.points(j), n);
     ASSERT_EQ(blocks.runs(j), RecordBlocks::runs_of(n));
+    if (blocks.runs(j) == 1) {
+      EXPECT_EQ(blocks.lo(j, 0), 40.0f - static_cast<float>(j));
+      EXPECT_EQ(blocks.hi(j, 0), 50.5f);
+      continue;
+    }
     for (int k = 0; k < blocks.runs(j); ++k) {
       const int first = k * RecordBlocks::BLOCK_POINTS;
       const int end = k + 1 == blocks.runs(j) ? n : first + RecordBlocks::BLOCK_POINTS + 1;
