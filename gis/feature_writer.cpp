@@ -27,8 +27,9 @@ constexpr std::int64_t POINTS_PER_WRITEBACK = 1 << 19;  // some 8 MB of coordina
 constexpr const char* GPKG_STAGED = "journal_mode=OFF,temp_store=MEMORY";
 constexpr const char* GPKG_STAGED_LARGE = "journal_mode=OFF,temp_store=MEMORY,page_size=65536";
 constexpr std::int64_t LARGE_PAGES_FROM = 32 << 20;  // bytes of coordinates
-// SQLite's own ceiling for a mapping (2 GB); the rest of a larger file is read.
-constexpr const char* GPKG_MAP_READ_BACK = "mmap_size=2147418112";
+// The first 16 MB mapped, the rest read: a mapped page counts as the process's memory
+// while the file is read, and the read-back of a large file must not hold it all.
+constexpr const char* GPKG_MAP_READ_BACK = "mmap_size=16777216";
 
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
