@@ -9,6 +9,8 @@
 // node's move costs the same however many crossings lie near it.
 #include "gridder/surface_fill.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -506,6 +508,8 @@ inline double move_inner_node(Level& l, std::size_t p) {
 // rows three apart move in any order, and a few of them side by side node by node keep
 // the core busy while each row waits on its last node.
 constexpr int ROWS_SIDE_BY_SIDE = 4;
+// A team's wait on a core before it sleeps: some tens of microseconds.
+constexpr int SPIN_PAUSES = 2000;
 
 // Moves every node of rows first, first + 3, ... below end; the largest move.
 double sweep_rows(Level& l, int first, int end) {
@@ -544,12 +548,29 @@ struct Work {
   const std::function<void(double)>* progress = nullptr;
 };
 
+// Waits until value is past below. When the team has cores to spare, a short spin
+// first: a thread woken from the kernel onto an idle processor starts tens of
+// microseconds late, about what a third of a sweep takes. Otherwise straight to the
+// kernel, so that the thread waited for gets the core.
+template <typename T>
+void wait_past(const std::atomic<T>& value, T below, bool spin) {
+  if (spin) {
+    for (int k = 0; k < SPIN_PAUSES; ++k) {
+      if (value.load(std::memory_order_acquire) > below) return;
+      _mm_pause();
+    }
+  }
+  for (T now; (now = value.load(std::memory_order_acquire)) <= below;) {
+    value.wait(now, std::memory_order_acquire);
+  }
+}
+
 // Where a team's threads wait for each other, once a sweep: the last to arrive does the
-// sweep's accounting before it lets the others on. They wait in the kernel, not on a core.
+// sweep's accounting before it lets the others on.
 class Meeting {
  public:
   template <class Last>
-  void wait(int size, const Last& last) {
+  void wait(int size, bool spin, const Last& last) {
     const unsigned gen = generation_.load(std::memory_order_acquire);
     if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == size) {
       arrived_.store(0, std::memory_order_relaxed);
@@ -558,9 +579,7 @@ class Meeting {
       generation_.notify_all();
       return;
     }
-    for (unsigned now; (now = generation_.load(std::memory_order_acquire)) == gen;) {
-      generation_.wait(now, std::memory_order_acquire);
-    }
+    wait_past(generation_, gen, spin);
   }
 
  private:
@@ -578,7 +597,9 @@ void solve(Level& l, int sweeps, double tolerance, int threads, Work& work) {
   const int R = l.rows;
   // A team waits for its slowest at every third of a sweep: no more threads than the
   // machine has cores free.
-  threads = std::clamp(std::min(threads, host::idle_cores()), 1, std::max(1, R / 6));
+  const int idle = host::idle_cores();
+  threads = std::clamp(std::min(threads, idle), 1, std::max(1, R / 6));
+  const bool spin = idle > threads;
   struct alignas(64) Band {
     std::atomic<int> steps{0};  // thirds done
     double move = 0;            // the largest move of this sweep
@@ -604,10 +625,7 @@ void solve(Level& l, int sweeps, double tolerance, int threads, Work& work) {
     const auto step = [&](const auto& f) {
       for (const int n : {t - 1, t + 1}) {
         if (n < 0 || n >= size) continue;
-        std::atomic<int>& theirs = bands[static_cast<std::size_t>(n)].steps;
-        for (int now; (now = theirs.load(std::memory_order_acquire)) < steps;) {
-          theirs.wait(now, std::memory_order_acquire);
-        }
+        wait_past(bands[static_cast<std::size_t>(n)].steps, steps - 1, spin);
       }
       f();
       mine.steps.store(++steps, std::memory_order_release);
@@ -619,7 +637,7 @@ void solve(Level& l, int sweeps, double tolerance, int threads, Work& work) {
           mine.move = std::max(mine.move, sweep_rows(l, from + (third - from % 3 + 3) % 3, to));
         });
       }
-      meet.wait(size, account);
+      meet.wait(size, spin, account);
       done = finished;
       if (t == 0 && !thrown) {
         // Told while the others go on; what it throws ends the solve at the next meeting.
