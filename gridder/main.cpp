@@ -173,9 +173,13 @@ int run(const GridRequest& r) {
   }
 
   write_prj(staged.path(prj_name), r.output + ".prj");
+  // The disk takes each file as soon as it is whole, so the commit's fsyncs find little
+  // left to write.
+  staged.start_writeback(prj_name);
   gridder_phases::mark("outputs opened");
 
   Summary sum;
+  bool tif_closed = false;
   std::vector<float> scaled;
   grid.fill(
       [&](int first_row, std::span<const float> all) {
@@ -196,6 +200,12 @@ int run(const GridRequest& r) {
           values = scaled;
         }
         tif.write_rows(values);
+        if (to == end) {
+          // Closed before the last rows' text is made, so its bytes go to disk meanwhile.
+          staged.expect_size(tif_name, tif.close());
+          tif_closed = true;
+          staged.start_writeback(tif_name);
+        }
         if (!write_ascii_rows(asc.get(), values, g.num_lon)) {
           throw std::runtime_error("cannot write '" + asc_target.string() + "'");
         }
@@ -212,7 +222,8 @@ int run(const GridRequest& r) {
     throw std::runtime_error("cannot write '" + asc_target.string() + "'");
   }
   staged.expect_size(asc_name, static_cast<std::uintmax_t>(asc_bytes));
-  staged.expect_size(tif_name, tif.close());
+  staged.start_writeback(asc_name);
+  if (!tif_closed) staged.expect_size(tif_name, tif.close());
   gridder_phases::mark("grid written");
   staged.commit();
   gridder_phases::mark("committed");
