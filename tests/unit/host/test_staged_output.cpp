@@ -187,6 +187,28 @@ TEST_F(StagedOutputTest, TheNextRunRecoversAKilledCommit) {
   }
 }
 
+// A run killed while it clears up after a complete commit (its journal gone first, then
+// in any order its mark, the old files and the emptied folders): the next run keeps the
+// new set and removes what is left.
+TEST_F(StagedOutputTest, ARunKilledWhileItClearsUpKeepsTheNewSet) {
+  struct Left {
+    bool done, new_folder, old_shx;
+  };
+  for (const Left l : {Left{true, true, true}, Left{false, true, true}, Left{true, false, false},
+                       Left{false, false, true}}) {
+    for (const auto& n : fs::directory_iterator(dir)) fs::remove_all(n.path());
+    for (const auto& [n, text] : NEW_SET) put(dir / n, text);
+    const fs::path staging = dir / ".o.shp.part-k1ll3d";
+    fs::create_directories(staging / "old");
+    if (l.new_folder) fs::create_directories(staging / "new");
+    if (l.done) put(staging / "done", "");
+    if (l.old_shx) put(staging / "old" / "o.shx", "old shx");
+    host::recover_stale_outputs(dir);
+    EXPECT_EQ(folder_state(dir), NEW_SET)
+        << "done " << l.done << " new " << l.new_folder << " old " << l.old_shx;
+  }
+}
+
 // A run killed while it writes (before any commit): the next run removes what it staged.
 TEST_F(StagedOutputTest, TheNextRunRemovesAKilledRunsStaging) {
   const pid_t child = fork();
