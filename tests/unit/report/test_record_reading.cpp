@@ -18,6 +18,7 @@
 #include "report/report_options.h"
 #include "report/report_view.h"
 #include "tests/support/dataset_fixture.h"
+#include "tests/support/seeded_uniform.h"
 
 namespace {
 
@@ -284,11 +285,7 @@ TEST(BandReads, EachBandReadsTheRecordsAndStretchesOfRunsThatReachIt) {
 // band.
 TEST(BandReads, ReadsForAllBandsAreThoseMadeBandByBand) {
   const std::string base = fixture_folder("band_reads_long") + "/LONG";
-  std::uint64_t seed = 5;
-  const auto uniform = [&seed](double lo, double hi) {
-    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-    return lo + (hi - lo) * static_cast<double>(seed >> 11) / 9007199254740992.0;
-  };
+  SeededUniform uniform(5);
   std::vector<FixtureSegment> segments;
   for (int j = 0; j < 12; ++j) {
     FixtureSegment s{100, {}};
