@@ -7,7 +7,7 @@
 
 void find_contour_meetings(const Dataset& data, const ReportView& view, std::vector<Finding>& out,
                            const std::function<void(double)>& progress, long band_points,
-                           int threads, const RunNotes* notes) {
+                           int threads, RunNotes* notes) {
   std::vector<EdgeMeeting> found =
       find_meetings(data, view, contours_meet, progress, band_points, threads, notes);
   if (data.tiled()) {

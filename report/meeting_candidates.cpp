@@ -697,7 +697,7 @@ class BandCheck {
 std::vector<EdgeMeeting> find_meetings(const Dataset& data, const ReportView& view,
                                        MeetingRule rule,
                                        const std::function<void(double)>& progress,
-                                       long band_points, int threads, const RunNotes* notes) {
+                                       long band_points, int threads, RunNotes* notes) {
   const std::int64_t bin_size = data.point_bytes();
   const std::vector<Segment> segments = read_segments(data);
   // Bands no larger than band_points, and smaller for a small dataset, so that every
@@ -724,6 +724,8 @@ std::vector<EdgeMeeting> find_meetings(const Dataset& data, const ReportView& vi
     }
   }
   const RecordBlocks blocks(data, picked, notes);
+  // Taken: their memory goes back before the bands take theirs.
+  if (notes != nullptr) *notes = RunNotes{};
   if (bands > 1) {
     // The bands again, from where the runs' points lie: a line's points seldom spread
     // evenly over its box.

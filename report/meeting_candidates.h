@@ -42,9 +42,9 @@ using MeetingRule = bool (*)(const Edge& p, const Edge& q, double& x, double& y)
 // small dataset, so that each thread has a few bands). threads: 0 for as many as the
 // machine and the file's size call for. Throws the host::Failure of a damaged record
 // (of the lowest band met). notes: the records' runs as a walk of the file noted them,
-// which spares a read of the points.
+// which spares a read of the points; emptied once taken.
 std::vector<EdgeMeeting> find_meetings(const Dataset& data, const ReportView& view,
                                        MeetingRule rule,
                                        const std::function<void(double)>& progress = {},
                                        long band_points = MEETING_BAND_POINTS, int threads = 0,
-                                       const RunNotes* notes = nullptr);
+                                       RunNotes* notes = nullptr);
