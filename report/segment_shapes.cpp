@@ -260,16 +260,19 @@ void find_crossings(std::span<const PixelPoint> line, double cell, std::vector<S
                 static_cast<std::int32_t>(y0), static_cast<std::int32_t>(y1)};
     listed += static_cast<std::size_t>(cells);
   };
-  // The saturated floor of v * per; inside the range, floor from the truncation.
-  const auto cell_of = [per](double v) {
+  // The saturated floor of v * per; inside the range, floor from the truncation. Only
+  // a value outside it (`far`) may be a point that is not finite.
+  bool far = false;
+  const auto cell_of = [per, &far](double v) {
     const double f = v * per;
     if (f > -2147483648.0 && f < 2147483647.0) [[likely]] {
       const auto t = static_cast<std::int64_t>(f);
       return t - (static_cast<double>(t) > f ? 1 : 0);
     }
+    far = true;
     return std::int64_t{saturating_cast<std::int32_t>(std::floor(f))};
   };
-  // Spans and chains in one pass, on the guess that every point is finite. The cell of
+  // Spans and chains in one pass, as if every point were finite. The cell of
   // the lesser end is the lesser cell: each point's cell is found once. Along a chain
   // the spans' sides move one way, so its box is that of its first and last spans.
   std::vector<ShapeScratch::Chain>& chains = scratch.chains;
@@ -282,11 +285,9 @@ void find_crossings(std::span<const PixelPoint> line, double cell, std::vector<S
                  std::max(f.y1, l.y1)};
     chains.push_back(grown);
   };
-  double unfinite = (line[0].x - line[0].x) + (line[0].y - line[0].y);  // NaN for any
   std::int64_t ax = cell_of(line[0].x), ay = cell_of(line[0].y);
   for (std::size_t i = 0; i < edges; ++i) {
     const PixelPoint &a = line[i], &b = line[i + 1];
-    unfinite += (b.x - b.x) + (b.y - b.y);
     const std::int64_t bx = cell_of(b.x), by = cell_of(b.y);
     const std::int64_t x0 = std::min(ax, bx), x1 = std::max(ax, bx);
     const std::int64_t y0 = std::min(ay, by), y1 = std::max(ay, by);
@@ -317,7 +318,9 @@ void find_crossings(std::span<const PixelPoint> line, double cell, std::vector<S
     open = true;
   }
   if (open) close();
-  const bool finite = unfinite == 0;
+  const bool finite = !far || std::all_of(line.begin(), line.end(), [](const PixelPoint& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+  });
   if (!finite) {
     listed = 0;
     for (std::size_t i = 0; i < edges; ++i) {
