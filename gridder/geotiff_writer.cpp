@@ -149,7 +149,12 @@ void GeoTiffWriter::write_rows(std::span<const float> values) {
                              std::to_string(layout_.height));
   }
   pending_.insert(pending_.end(), values.begin(), values.end());
-  const auto whole = static_cast<int>(pending_.size() / width / TILE);
+  const std::size_t rows = pending_.size() / width;
+  // With the last rows in, the short last tile row goes with the others: all the tiles
+  // left are compressed at once.
+  const auto whole = static_cast<int>(rows_done_ + rows == static_cast<std::size_t>(layout_.height)
+                                          ? (rows + TILE - 1) / TILE
+                                          : rows / TILE);
   if (whole > 0) write_tile_rows(whole);
 }
 

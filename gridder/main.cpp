@@ -173,9 +173,13 @@ int run(const GridRequest& r) {
   }
 
   write_prj(staged.path(prj_name), r.output + ".prj");
+  // The disk takes each file as soon as it is whole, so the commit's fsyncs find little
+  // left to write.
+  staged.start_writeback(prj_name);
   gridder_phases::mark("outputs opened");
 
   Summary sum;
+  std::optional<std::uintmax_t> tif_bytes;  // once the GeoTIFF is closed
   std::vector<float> scaled;
   grid.fill(
       [&](int first_row, std::span<const float> all) {
@@ -195,16 +199,28 @@ int run(const GridRequest& r) {
           }
           values = scaled;
         }
-        tif.write_rows(values);
-        if (!write_ascii_rows(asc.get(), values, g.num_lon)) {
-          throw std::runtime_error("cannot write '" + asc_target.string() + "'");
-        }
-        for (float v : values) {
-          if (v == NODATA) continue;
-          ++sum.with_value;
-          sum.zmin = std::min(sum.zmin, v);
-          sum.zmax = std::max(sum.zmax, v);
-        }
+        // The two files at once: the tiles' compression beside the text's making.
+        host::run_on_threads(2, [&](int t) {
+          if (t == 1) {
+            tif.write_rows(values);
+            if (to == end) {
+              // Closed before the last rows' text is written, so its bytes go to disk
+              // meanwhile.
+              tif_bytes = tif.close();
+              staged.start_writeback(tif_name);
+            }
+            return;
+          }
+          if (!write_ascii_rows(asc.get(), values, g.num_lon)) {
+            throw std::runtime_error("cannot write '" + asc_target.string() + "'");
+          }
+          for (float v : values) {
+            if (v == NODATA) continue;
+            ++sum.with_value;
+            sum.zmin = std::min(sum.zmin, v);
+            sum.zmax = std::max(sum.zmax, v);
+          }
+        });
       },
       tell);
   const long asc_bytes = std::fflush(asc.get()) == 0 ? std::ftell(asc.get()) : -1;
@@ -212,7 +228,8 @@ int run(const GridRequest& r) {
     throw std::runtime_error("cannot write '" + asc_target.string() + "'");
   }
   staged.expect_size(asc_name, static_cast<std::uintmax_t>(asc_bytes));
-  staged.expect_size(tif_name, tif.close());
+  staged.start_writeback(asc_name);
+  staged.expect_size(tif_name, tif_bytes ? *tif_bytes : tif.close());
   gridder_phases::mark("grid written");
   staged.commit();
   gridder_phases::mark("committed");

@@ -7,9 +7,9 @@
 
 void find_contour_meetings(const Dataset& data, const ReportView& view, std::vector<Finding>& out,
                            const std::function<void(double)>& progress, long band_points,
-                           int threads) {
+                           int threads, const RunNotes* notes) {
   std::vector<EdgeMeeting> found =
-      find_meetings(data, view, contours_meet, progress, band_points, threads);
+      find_meetings(data, view, contours_meet, progress, band_points, threads, notes);
   if (data.tiled()) {
     // Pieces of one line are that line (its shape check sees it whole), and a meeting at
     // the point where a line goes on in its next piece is found by both pieces.

@@ -14,4 +14,5 @@
 
 void find_contour_meetings(const Dataset& data, const ReportView& view, std::vector<Finding>& out,
                            const std::function<void(double)>& progress = {},
-                           long band_points = MEETING_BAND_POINTS, int threads = 0);
+                           long band_points = MEETING_BAND_POINTS, int threads = 0,
+                           const RunNotes* notes = nullptr);

@@ -697,7 +697,7 @@ class BandCheck {
 std::vector<EdgeMeeting> find_meetings(const Dataset& data, const ReportView& view,
                                        MeetingRule rule,
                                        const std::function<void(double)>& progress,
-                                       long band_points, int threads) {
+                                       long band_points, int threads, const RunNotes* notes) {
   const std::int64_t bin_size = data.point_bytes();
   const std::vector<Segment> segments = read_segments(data);
   // Bands no larger than band_points, and smaller for a small dataset, so that every
@@ -723,7 +723,7 @@ std::vector<EdgeMeeting> find_meetings(const Dataset& data, const ReportView& vi
           h.lat_hi >= area.y0 && h.lat_lo <= area.y1 && h.lon_hi >= area.x0 && h.lon_lo <= area.x1;
     }
   }
-  const RecordBlocks blocks(data, picked);
+  const RecordBlocks blocks(data, picked, notes);
   if (bands > 1) {
     // The bands again, from where the runs' points lie: a line's points seldom spread
     // evenly over its box.

@@ -13,6 +13,7 @@
 
 #include "dataset/dataset.h"
 #include "report/meeting_rule.h"
+#include "report/record_blocks.h"
 #include "report/report_view.h"
 
 constexpr long MEETING_BAND_POINTS = 1 << 16;  // points of the dataset to a band, about
@@ -40,8 +41,10 @@ using MeetingRule = bool (*)(const Edge& p, const Edge& q, double& x, double& y)
 // from one thread at a time. band_points: about the most points of a band (fewer in a
 // small dataset, so that each thread has a few bands). threads: 0 for as many as the
 // machine and the file's size call for. Throws the host::Failure of a damaged record
-// (of the lowest band met).
+// (of the lowest band met). notes: the records' runs as a walk of the file noted them,
+// which spares a read of the points.
 std::vector<EdgeMeeting> find_meetings(const Dataset& data, const ReportView& view,
                                        MeetingRule rule,
                                        const std::function<void(double)>& progress = {},
-                                       long band_points = MEETING_BAND_POINTS, int threads = 0);
+                                       long band_points = MEETING_BAND_POINTS, int threads = 0,
+                                       const RunNotes* notes = nullptr);

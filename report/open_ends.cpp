@@ -16,6 +16,7 @@
 #include "host/failure.h"
 #include "host/saturating_cast.h"
 #include "host/worker_threads.h"
+#include "report/record_blocks.h"
 #include "report/record_ends.h"
 #include "report/segment_shapes.h"
 
@@ -368,7 +369,8 @@ constexpr std::int64_t BYTES_PER_THREAD = 2 << 20;
 
 // The walk of the edges: every segment whole, for its shape, and each edge against the
 // loose ends near it; with crossings, each record's points to its thread's reader of the
-// lines too. The segments are taken in runs, in file order, by threads each with readers
+// lines too; with notes, each record's count and runs' spans for the meetings. The
+// segments are taken in runs, in file order, by threads each with readers
 // of their own, each run's findings kept apart and joined in order.
 // loose: the ends to learn of, in cells; gate: every loose end, which says where the
 // edges need no search. A line, and each run of its edges, is searched only where the
@@ -376,7 +378,7 @@ constexpr std::int64_t BYTES_PER_THREAD = 2 << 20;
 void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& ends,
                 const std::vector<std::size_t>& loose, const EndCells& gate, const EndCells& cells,
                 double reach, double min_spike, unsigned wanted, std::vector<double>& lengths,
-                std::vector<Finding>& out, WalkCrossings* crossings,
+                std::vector<Finding>& out, WalkCrossings* crossings, RunNotes* notes,
                 const std::function<void(double)>& progress) {
   const std::vector<DatasetSegment>& segments = data.segments();
   lengths.assign(segments.size(), 0.0);
@@ -400,6 +402,7 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
       std::min(segments.size(), static_cast<std::size_t>(threads) * CHUNKS_PER_THREAD);
   std::vector<std::vector<Finding>> found(std::max<std::size_t>(runs, 1));
   std::vector<std::vector<Around>> seen(static_cast<std::size_t>(threads));
+  if (notes != nullptr) notes->reset(segments.size(), runs);
   if (crossings != nullptr) {
     crossings->readers.clear();
     for (int t = 0; t < threads; ++t) crossings->readers.emplace_back(*crossings->lines);
@@ -420,6 +423,7 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
     std::vector<PixelPoint> line_room, distinct_room;
     std::vector<ShapeFault> faults;
     ShapeScratch scratch;  // freed with the walk: the threads outlive it
+    RunSpans spans;
     BundleReader* const lines =
         crossings != nullptr ? &crossings->readers[static_cast<std::size_t>(t)] : nullptr;
     std::size_t r = 0;
@@ -437,7 +441,10 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
           for (std::int32_t s = j; s >= 0; s = data.continued_by(static_cast<std::size_t>(s))) {
             const DatasetSegment& piece = segments[static_cast<std::size_t>(s)];
             PointFile& points = files.of(piece);
-            const int n = std::max(0, static_cast<int>(points.record_at(piece.h.offset, s)));
+            const int count = points.record_at(piece.h.offset, s);
+            const int n = std::max(0, count);
+            const bool spanned = notes != nullptr && RunSpans::needs_points(count, piece.h);
+            if (spanned) spans.start(count);
             const bool crossed = lines != nullptr && lines->start(piece, s);
             const bool joined = kept > 0;
             // Points not finite are left out: each is written, and kept only if finite.
@@ -469,6 +476,7 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
               if (!in.want(bytes)) break;  // the file shrank: the reader's message below
               const std::uint8_t* q = in.data();
               if (crossed) lines->points(q, static_cast<std::size_t>(want));
+              if (spanned) spans.add(q, m, want);
               int k = 0;
               if (m == 0) {
                 first(load_f32le(q + POINT_LAT), load_f32le(q + POINT_LON));
@@ -482,6 +490,8 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
               in.consume(bytes);
               m += want;
             }
+            if (notes != nullptr && m == n)
+              notes->note(r, static_cast<std::size_t>(s), count, spanned ? &spans : nullptr);
             for (; m < n; ++m) {
               float lat = 0, lon = 0;
               points.next_point(lat, lon);
@@ -597,7 +607,8 @@ std::vector<LooseEnd> check_segments(const Dataset& data, const ReportView& view
                                      const std::optional<DataOutline>& outline,
                                      const EndTolerances& tol, const unsigned wanted,
                                      std::vector<Finding>& out, WalkCrossings* crossings,
-                                     const std::function<void(double)>& progress) {
+                                     const std::function<void(double)>& progress,
+                                     RunNotes* runs) {
   EdgeSample sample;
   std::vector<End> ends = read_ends(data, view, sample);
   join_ends(ends, tol.join);
@@ -630,7 +641,7 @@ std::vector<LooseEnd> check_segments(const Dataset& data, const ReportView& view
   const EndCells asked_cells(ends, asked, reach, &cells);
   std::vector<double> lengths;
   walk_edges(data, view, ends, asked, cells, asked_cells, reach, std::max(SPIKE_EDGES * unit, 0.5),
-             wanted, lengths, out, crossings, progress);
+             wanted, lengths, out, crossings, runs, progress);
 
   std::vector<bool> told(ends.size(), false);  // reported, or the partner of one reported
   for (std::size_t i : loose) {

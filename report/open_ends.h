@@ -25,6 +25,7 @@
 #include "dataset/dataset.h"
 #include "report/data_outline.h"
 #include "report/findings.h"
+#include "report/record_blocks.h"
 #include "report/report_view.h"
 #include "section/crossing_bundle.h"
 
@@ -49,10 +50,12 @@ struct WalkCrossings {
 
 // The ends and shapes of every segment reaching the view into out (open_end, duplicate,
 // spike and self_intersection findings; wanted(kind) says which), and with crossings the
-// lines' crossings too; progress (0 to 1) on the caller's thread. Returns the loose
-// ends, which tell the level jumps where the data stop.
+// lines' crossings too, and with runs each record's runs as RecordBlocks takes them;
+// progress (0 to 1) on the caller's thread. Returns the loose ends, which tell the level
+// jumps where the data stop.
 std::vector<LooseEnd> check_segments(const Dataset& data, const ReportView& view,
                                      const std::optional<DataOutline>& outline,
                                      const EndTolerances& tol, const unsigned wanted,
                                      std::vector<Finding>& out, WalkCrossings* crossings = nullptr,
-                                     const std::function<void(double)>& progress = {});
+                                     const std::function<void(double)>& progress = {},
+                                     RunNotes* runs = nullptr);

@@ -3,13 +3,16 @@
 // runs that reach it. Run k of a record holds its edges from point k * BLOCK_POINTS to
 // the next run's first point (which both hold), so an edge lies in the span of its run.
 // A record of one run is not read: its span is its header box's latitudes, which already
-// bound the bands that read the record.
+// bound the bands that read the record. Where another read of every record has noted the
+// runs as it went (RunNotes: the walk of the edges), the point file is not read again.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "dataset/dataset.h"
+
+class RunNotes;
 
 class RecordBlocks {
  public:
@@ -20,7 +23,9 @@ class RecordBlocks {
   // The runs of the segments picked (by segment, true to read), through the header's
   // offsets. A record that runs past the end of its file gets no runs (read it whole;
   // its reader meets the damage).
-  RecordBlocks(const Dataset& data, const std::vector<bool>& picked);
+  // With notes, the records noted take their counts and spans from them.
+  RecordBlocks(const Dataset& data, const std::vector<bool>& picked,
+               const RunNotes* notes = nullptr);
 
   // Whether segment s has runs: a record of points whose runs were read.
   bool has(std::size_t s) const { return first_[s] != NONE; }
@@ -37,4 +42,46 @@ class RecordBlocks {
   std::vector<std::uint32_t> first_;  // by segment: its first run in lo_, hi_
   std::vector<int> count_;            // by segment
   std::vector<float> lo_, hi_;
+};
+
+// The latitudes of the runs of one record, widened point by point as its points are read,
+// in any pieces, in order.
+class RunSpans {
+ public:
+  static constexpr int MOST_RUNS = INT16_MAX / RecordBlocks::BLOCK_POINTS + 1;
+  // Whether a record of n points with header h needs its points for its spans.
+  static bool needs_points(int n, const SegmentHeader& h) {
+    const int runs = RecordBlocks::runs_of(n);
+    return runs > 1 || (runs == 1 && !(h.lat_lo <= h.lat_hi));
+  }
+
+  // A record of n points (n >= 2) begins.
+  void start(int n);
+  // Its points from .. from + take - 1, as the file holds them at p.
+  void add(const std::uint8_t* p, int from, int take);
+  int runs() const { return last_run_ + 1; }
+  const float* lo() const { return lo_; }
+  const float* hi() const { return hi_; }
+
+ private:
+  int last_run_ = -1;
+  float lo_[MOST_RUNS], hi_[MOST_RUNS];
+};
+
+// The counts and runs' spans of the records a walk of the point file read, noted by its
+// threads: each part of the walk (one thread at a time) notes the records it reads.
+class RunNotes {
+ public:
+  // Nothing noted, room for the segments, in parts.
+  void reset(std::size_t segments, std::size_t parts);
+  // Segment s, whose record of n points was read whole, into part; its spans (when
+  // RunSpans::needs_points) from spans.
+  void note(std::size_t part, std::size_t s, int n, const RunSpans* spans);
+
+ private:
+  friend class RecordBlocks;
+  static constexpr int UNNOTED = INT32_MIN;
+  std::vector<int> counts_;              // by segment
+  std::vector<std::uint32_t> part_, at_;  // by segment: where its spans are
+  std::vector<std::vector<float>> spans_;  // by part: each record's lo, then its hi
 };

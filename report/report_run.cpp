@@ -65,11 +65,12 @@ FindingList check_dataset(const ReportOptions& o, const Dataset& data, const Rep
   std::optional<DataOutline> outline;
   std::vector<Finding> shaped;  // the segments' own findings
   std::vector<LooseEnd> loose;
+  RunNotes runs;  // the walk's note of each record's runs, for the meetings
   try {
     sidecar = read_sidecar(data.base());
     outline = sidecar ? sidecar_outline(sidecar->json(), view) : std::nullopt;
     loose = check_segments(data, view, outline, {o.edge_tol, o.join_tol}, wanted, shaped,
-                           &crossings, progress.part(0, PROFILES_PART * 0.9).callback());
+                           &crossings, progress.part(0, PROFILES_PART * 0.9).callback(), &runs);
   } catch (const host::Failure&) {
     // The profiles' damage is told first, as their own scan meets it: it throws if so.
     find_bundle_crossings(data, view.lats, view.lons);
@@ -125,7 +126,8 @@ FindingList check_dataset(const ReportOptions& o, const Dataset& data, const Rep
   // What the read of the records held goes back before the meetings take theirs.
   host::return_free_memory();
   std::vector<Finding> met;
-  find_contour_meetings(data, view, met, progress.part(PROFILES_PART + ENDS_PART, 1.0).callback());
+  find_contour_meetings(data, view, met, progress.part(PROFILES_PART + ENDS_PART, 1.0).callback(),
+                        MEETING_BAND_POINTS, 0, &runs);
   // Segments whose course is at fault: the jumps beside them are that fault again.
   std::vector<std::int32_t> explained;
   for (const std::vector<Finding>* list : {&met, &found.items}) {

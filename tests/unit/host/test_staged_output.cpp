@@ -119,11 +119,13 @@ TEST_F(StagedOutputTest, CommitReplacesTheWholeSet) {
   EXPECT_EQ(renames, 7);  // four old files aside, three new ones in
 }
 
-// Whichever rename fails, the old set is back as it was and nothing of the new one or of
-// the staging is left.
-TEST_F(StagedOutputTest, AFailedRenameAtAnyStepPutsTheOldSetBack) {
-  for (int step = 1; step <= 7; ++step) {
-    RenameSeam seam(step);
+// With step 1, 2, ... steps of the commit failing in turn through Seam: the commit fails
+// with the error, and the old set is back as it was with nothing of the new one or of the
+// staging left.
+template <class Seam>
+void expect_every_failed_step_puts_the_old_set_back(const fs::path& dir, int steps) {
+  for (int step = 1; step <= steps; ++step) {
+    Seam seam(step);
     host::StagedOutput out(dir / "o.shp", true, SIDES);
     stage_new_set(out);
     try {
@@ -137,25 +139,15 @@ TEST_F(StagedOutputTest, AFailedRenameAtAnyStepPutsTheOldSetBack) {
   }
 }
 
-// Whichever fsync fails (a staged file's, the staging folder's, the journal's or its
-// folder's, the mark of a complete commit's or the target folder's; some are made at once),
-// the commit fails with its error and the old set is back as it was.
+TEST_F(StagedOutputTest, AFailedRenameAtAnyStepPutsTheOldSetBack) {
+  expect_every_failed_step_puts_the_old_set_back<RenameSeam>(dir, 7);
+}
+
+// Whichever fsync fails (some are made at once): three staged files and their folder, the
+// journal and its folder, the mark of a complete commit, the target folder and the mark's
+// folder.
 TEST_F(StagedOutputTest, AFailedFsyncAtAnyStepPutsTheOldSetBack) {
-  // Three staged files and their folder, the journal and its folder, the mark, the
-  // target folder and the mark's folder.
-  for (int step = 1; step <= 9; ++step) {
-    SyncSeam seam(step);
-    host::StagedOutput out(dir / "o.shp", true, SIDES);
-    stage_new_set(out);
-    try {
-      out.commit();
-      ADD_FAILURE() << "step " << step << " committed";
-    } catch (const std::runtime_error& e) {
-      EXPECT_NE(std::string(e.what()).find("Input/output error"), std::string::npos) << e.what();
-    }
-    out.abandon();
-    EXPECT_EQ(folder_state(dir), OLD_SET) << "step " << step;
-  }
+  expect_every_failed_step_puts_the_old_set_back<SyncSeam>(dir, 9);
 }
 
 // A run killed at any rename of its commit: the next run puts the old set back (or keeps
@@ -184,6 +176,28 @@ TEST_F(StagedOutputTest, TheNextRunRecoversAKilledCommit) {
     host::recover_stale_outputs(dir);
     EXPECT_EQ(folder_state(dir), step <= 7 ? OLD_SET : NEW_SET) << "step " << step;
     for (const auto& [n, text] : OLD_SET) put(dir / n, text);
+  }
+}
+
+// A run killed while it clears up after a complete commit (its journal gone first, then
+// in any order its mark, the old files and the emptied folders): the next run keeps the
+// new set and removes what is left.
+TEST_F(StagedOutputTest, ARunKilledWhileItClearsUpKeepsTheNewSet) {
+  struct Left {
+    bool done, new_folder, old_shx;
+  };
+  for (const Left l : {Left{true, true, true}, Left{false, true, true}, Left{true, false, false},
+                       Left{false, false, true}}) {
+    for (const auto& n : fs::directory_iterator(dir)) fs::remove_all(n.path());
+    for (const auto& [n, text] : NEW_SET) put(dir / n, text);
+    const fs::path staging = dir / ".o.shp.part-k1ll3d";
+    fs::create_directories(staging / "old");
+    if (l.new_folder) fs::create_directories(staging / "new");
+    if (l.done) put(staging / "done", "");
+    if (l.old_shx) put(staging / "old" / "o.shx", "old shx");
+    host::recover_stale_outputs(dir);
+    EXPECT_EQ(folder_state(dir), NEW_SET)
+        << "done " << l.done << " new " << l.new_folder << " old " << l.old_shx;
   }
 }
 

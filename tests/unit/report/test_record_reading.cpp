@@ -12,9 +12,13 @@
 
 #include "dataset/dataset.h"
 #include "report/band_reads.h"
+#include "report/open_ends.h"
 #include "report/record_blocks.h"
 #include "report/record_ends.h"
+#include "report/report_options.h"
+#include "report/report_view.h"
 #include "tests/support/dataset_fixture.h"
+#include "tests/support/seeded_uniform.h"
 
 namespace {
 
@@ -163,6 +167,72 @@ TEST(RecordBlocks, ARunSpansItsFinitePointsWhereverTheyLie) {
   }
 }
 
+// The walk of the edges notes each record's count and runs as it reads them: the runs
+// taken from its notes, without a read of the points, are those of RecordBlocks' own read,
+// record by record, whatever the points, counts and header boxes, and a segment not asked
+// for has none either way.
+TEST(RecordBlocks, TheWalksNotesGiveTheRunsOfItsOwnRead) {
+  const std::string base = fixture_folder("record_blocks_noted") + "/NOTED";
+  const std::vector<int> counts = {0, 1, 2, 3, 200, 511, 513, 514, 1025, 1030, 8193, 1100, 700};
+  std::uint64_t seed = 7;
+  std::vector<FixtureSegment> segments;
+  for (int n : counts) {
+    FixtureSegment s{100 + 10 * static_cast<std::int32_t>(segments.size()), {}};
+    // A wander of short steps, up and down.
+    float at = 44.5f + 0.1f * static_cast<float>(segments.size());
+    for (int k = 0; k < n; ++k) {
+      seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+      at += (static_cast<float>(seed >> 40) / 16777216.0f - 0.5f) / 256.0f;
+      float lat = at;
+      const float lon = 10.0f + static_cast<float>(k) / 8192.0f;
+      if (k % 89 == 5) lat = std::numeric_limits<float>::quiet_NaN();
+      if (k % 127 == 3) lat = (k % 2 ? 1 : -1) * std::numeric_limits<float>::infinity();
+      s.points.emplace_back(lat, lon);
+    }
+    segments.push_back(s);
+  }
+  // Boxes of the finite points, but a record of one run with its box upside down (its
+  // points are read for its span), one of one run with a box unlike its points, and a
+  // negative count.
+  FixtureDamage damage{.point_counts = {{12, -4}}};
+  for (int j = 0; j < static_cast<int>(counts.size()); ++j) damage.boxes[j] = {10, 11, 44, 46};
+  damage.boxes[4] = {10.0f, 11.0f, 46.0f, 45.0f};
+  damage.boxes[5] = {10.0f, 11.0f, 43.0f, 47.5f};
+  write_dataset(base, segments, damage);
+  const Dataset data(base);
+  ReportOptions options;
+  options.base = base;
+  const ReportView view = make_view(options, data);
+  std::vector<Finding> found;
+  RunNotes notes;
+  check_segments(data, view, std::nullopt, {}, options.wanted(), found, nullptr, {}, &notes);
+  std::vector<bool> picked(counts.size(), true);
+  picked[8] = false;
+  const RecordBlocks read(data, picked);
+  // The points moved after the walk: the runs from its notes are still those it read.
+  for (FixtureSegment& s : segments) {
+    for (auto& point : s.points) point.first += 1.0f;
+  }
+  write_dataset(base, segments, damage);
+  const RecordBlocks noted(data, picked, &notes);
+  for (std::size_t j = 0; j < counts.size(); ++j) {
+    SCOPED_TRACE(testing::Message() << "segment " << j << ", " << counts[j] << " points");
+    ASSERT_EQ(noted.has(j), read.has(j));
+    if (!read.has(j)) continue;
+    ASSERT_EQ(noted.points(j), read.points(j));
+    ASSERT_EQ(noted.runs(j), read.runs(j));
+    for (int k = 0; k < read.runs(j); ++k) {
+      EXPECT_EQ(noted.lo(j, k), read.lo(j, k)) << "run " << k;
+      EXPECT_EQ(noted.hi(j, k), read.hi(j, k)) << "run " << k;
+    }
+  }
+  EXPECT_FALSE(noted.has(8));
+  EXPECT_FALSE(noted.has(12));  // read whole, as its reader meets it
+  EXPECT_EQ(noted.runs(10), RecordBlocks::runs_of(8193));
+  EXPECT_EQ(noted.lo(4, 0), read.lo(4, 0));
+  EXPECT_LT(noted.lo(4, 0), noted.hi(4, 0));  // from its points, not its box
+}
+
 TEST(RecordBlocks, ARecordPastTheEndOfItsFileHasNoRuns) {
   const std::string base = fixture_folder("record_blocks_cut") + "/CUT";
   const std::vector<FixtureSegment> segments = {numbered(700), numbered(700)};
@@ -215,11 +285,7 @@ TEST(BandReads, EachBandReadsTheRecordsAndStretchesOfRunsThatReachIt) {
 // band.
 TEST(BandReads, ReadsForAllBandsAreThoseMadeBandByBand) {
   const std::string base = fixture_folder("band_reads_long") + "/LONG";
-  std::uint64_t seed = 5;
-  const auto uniform = [&seed](double lo, double hi) {
-    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-    return lo + (hi - lo) * static_cast<double>(seed >> 11) / 9007199254740992.0;
-  };
+  SeededUniform uniform(5);
   std::vector<FixtureSegment> segments;
   for (int j = 0; j < 12; ++j) {
     FixtureSegment s{100, {}};

@@ -28,6 +28,7 @@
 #include "tests/support/png_read.h"
 #include "tests/support/run_binary.h"
 #include "tests/support/run_child.h"
+#include "tests/support/seeded_uniform.h"
 
 namespace {
 
@@ -230,11 +231,7 @@ TEST(ReportChecks, CrossingsAreThoseOfEveryPairOfEdges) {
   // few long ones across many cells; some pass through another's vertex, some run along
   // a line of latitude or longitude, some are broken by a point that is not a number or
   // infinite.
-  std::uint64_t seed = 12345;
-  auto uniform = [&seed](double lo, double hi) {
-    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-    return lo + (hi - lo) * static_cast<double>(seed >> 11) / 9007199254740992.0;
-  };
+  SeededUniform uniform(12345);
   std::vector<FixtureSegment> segments;
   for (int j = 0; j < 120; ++j) {
     FixtureSegment s{100 * (1 + j % 3), {}};
@@ -264,11 +261,7 @@ TEST(ReportChecks, CrossingsAreThoseOfEveryPairOfEdges) {
 TEST(ReportChecks, CrossingsOfDenseLinesOfLongEdgesAreThoseOfEveryPair) {
   const std::string dir = fixture_folder("report_dense_pairs");
   const std::string base = dir + "/DENSE";
-  std::uint64_t seed = 4242;
-  const auto uniform = [&seed](double lo, double hi) {
-    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-    return lo + (hi - lo) * static_cast<double>(seed >> 11) / 9007199254740992.0;
-  };
+  SeededUniform uniform(4242);
   std::vector<FixtureSegment> segments;
   for (int j = 0; j < 200; ++j) {
     FixtureSegment s{100 * (1 + j % 4), {}};
@@ -290,11 +283,7 @@ TEST(ReportChecks, CrossingsOfDenseLinesOfLongEdgesAreThoseOfEveryPair) {
 TEST(ReportChecks, CrossingsOfLongLinesAreThoseOfEveryPairInThinBands) {
   const std::string dir = fixture_folder("report_long_pairs");
   const std::string base = dir + "/LONG";
-  std::uint64_t seed = 777;
-  const auto uniform = [&seed](double lo, double hi) {
-    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-    return lo + (hi - lo) * static_cast<double>(seed >> 11) / 9007199254740992.0;
-  };
+  SeededUniform uniform(777);
   std::vector<FixtureSegment> segments;
   for (int j = 0; j < 8; ++j) {
     FixtureSegment s{100 + 25 * (j % 2), {}};
