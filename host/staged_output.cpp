@@ -494,28 +494,9 @@ void StagedOutput::roll_back() noexcept {
 void StagedOutput::finish() noexcept {
   moved_.clear();
   // The journal goes first: a run killed from here on finds nothing to undo or redo,
-  // whichever of the rest is gone. The rest go at once: each unlink may wait on the file
-  // system's journal, and the waits overlap. The emptied folders go with the staging
-  // folder.
+  // whichever of the mark, the old files and the folders is gone (the folder's listing
+  // gives them in any order).
   ::unlink((folder_ / JOURNAL).c_str());
-  std::vector<fs::path> files{new_dir_, folder_ / DONE};
-  for (const std::string& n : old_) files.push_back(old_dir_ / n);
-  std::atomic<std::size_t> next{0};
-  const auto share = [&](int) {
-    for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < files.size();) {
-      // The staged files are all moved in: their folder is empty.
-      if (i == 0) {
-        ::rmdir(files[i].c_str());
-      } else {
-        ::unlink(files[i].c_str());
-      }
-    }
-  };
-  try {
-    run_on_threads(static_cast<int>(std::min<std::size_t>(files.size(), 4)), share);
-  } catch (...) {
-    share(0);  // no thread to be had: one after the other
-  }
   abandon();
 }
 

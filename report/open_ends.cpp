@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <optional>
@@ -19,6 +21,10 @@
 #include "report/record_blocks.h"
 #include "report/record_ends.h"
 #include "report/segment_shapes.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -483,6 +489,30 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
                 k = 1;
                 q += POINT_BYTES;
               }
+#if defined(__SSE2__)
+              if constexpr (std::endian::native == std::endian::little && POINT_LAT == 0 &&
+                            POINT_LON == 4 && sizeof(PixelPoint) == 2 * sizeof(double)) {
+                // As keep does, a point in one register: both floats widened at once and
+                // scaled by to_x, to_y in their lanes, the same products.
+                const __m128d scale = _mm_set_pd(to_y, to_x);
+                __m128d held = _mm_set_pd(last.y, last.x);
+                for (; k < want; ++k, q += POINT_BYTES) {
+                  std::uint64_t bits;
+                  std::memcpy(&bits, q, sizeof bits);
+                  // Neither float's exponent all ones.
+                  const bool finite = (~bits & 0x7f800000u) != 0 && (~bits & 0x7f80000000000000u) != 0;
+                  const __m128d both = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(q))));
+                  const __m128d p = _mm_mul_pd(_mm_shuffle_pd(both, both, 1), scale);
+                  _mm_storeu_pd(&put[kept].x, p);
+                  kept += finite ? 1 : 0;
+                  _mm_storeu_pd(&tell[told].x, p);
+                  const bool same = _mm_movemask_pd(_mm_cmpeq_pd(p, held)) == 3;
+                  told += finite && !same ? 1 : 0;
+                  if (finite) held = p;
+                }
+                last = {_mm_cvtsd_f64(held), _mm_cvtsd_f64(_mm_unpackhi_pd(held, held))};
+              }
+#endif
               for (; k < want; ++k, q += POINT_BYTES) {
                 const float lat = load_f32le(q + POINT_LAT), lon = load_f32le(q + POINT_LON);
                 keep({lon * to_x, lat * to_y}, std::isfinite(lat) && std::isfinite(lon));

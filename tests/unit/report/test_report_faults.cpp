@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <sstream>
@@ -199,11 +200,8 @@ TEST_F(ReportFaults, EachPlantedFaultIsFoundAtItsPlace) {
   }
 }
 
-// A point given twice in a row is no edge: a spike or a loop is found the same, at the same
-// place, when some of the line's points (the fault's own among them, its first and its
-// last) come twice.
-TEST_F(ReportFaults, PointsGivenTwiceInARowChangeNoShapeFinding) {
-  const std::vector<std::string> kinds = {"--kinds", "spike,self_intersection"};
+// The hill with a fault of the line's shape in ring 5: a spike, or a loop.
+std::vector<std::vector<FixtureSegment>> shape_faults() {
   std::vector<std::vector<FixtureSegment>> faults;
   {  // the spike of the test above
     auto s = hill();
@@ -222,7 +220,15 @@ TEST_F(ReportFaults, PointsGivenTwiceInARowChangeNoShapeFinding) {
                          c.second + 2 * dx + 2 * dy / static_cast<float>(COS0)}});
     faults.push_back(s);
   }
-  for (const std::vector<FixtureSegment>& once : faults) {
+  return faults;
+}
+
+// A point given twice in a row is no edge: a spike or a loop is found the same, at the same
+// place, when some of the line's points (the fault's own among them, its first and its
+// last) come twice.
+TEST_F(ReportFaults, PointsGivenTwiceInARowChangeNoShapeFinding) {
+  const std::vector<std::string> kinds = {"--kinds", "spike,self_intersection"};
+  for (const std::vector<FixtureSegment>& once : shape_faults()) {
     const std::vector<Row> want = run(once, 4, kinds);
     ASSERT_FALSE(want.empty());
     std::vector<FixtureSegment> twice = once;
@@ -233,6 +239,29 @@ TEST_F(ReportFaults, PointsGivenTwiceInARowChangeNoShapeFinding) {
     p.insert(p.begin() + 1, p.front());
     p.push_back(p.back());
     EXPECT_EQ(run(twice, 4, kinds), want);
+  }
+}
+
+// A point whose latitude or longitude is not a number is left out of its line: the spike
+// or the loop is found the same with such points among the line's, beside the fault and
+// between a point and itself again.
+TEST_F(ReportFaults, PointsNotANumberChangeNoShapeFinding) {
+  const std::vector<std::string> kinds = {"--kinds", "spike,self_intersection"};
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const std::vector<FixtureSegment>& clean : shape_faults()) {
+    const std::vector<Row> want = run(clean, 4, kinds);
+    ASSERT_FALSE(want.empty());
+    std::vector<FixtureSegment> holed = clean;
+    auto& p = holed[5].points;
+    for (std::size_t i = p.size() - 1; i-- > 1;) {
+      if (i % 7 == 0 || (i >= 9 && i <= 14) || (i >= 199 && i <= 203))
+        p.insert(p.begin() + static_cast<std::ptrdiff_t>(i), {i % 2 ? nan : p[i].first, i % 2 ? p[i].second : nan});
+      if (i % 11 == 0) {  // the point again after a point not a number
+        p.insert(p.begin() + static_cast<std::ptrdiff_t>(i), p[i]);
+        p.insert(p.begin() + static_cast<std::ptrdiff_t>(i) + 1, {nan, nan});
+      }
+    }
+    EXPECT_EQ(run(holed, 4, kinds), want);
   }
 }
 
