@@ -60,6 +60,8 @@ void* worker_main(void* arg) {
   return nullptr;
 }
 
+std::atomic<bool> starts_refused{false};
+
 class Pool {
  public:
   // Up to n workers of their own for the caller, started when too few are idle; fewer
@@ -90,6 +92,7 @@ class Pool {
 
  private:
   static bool start(Worker& w) {
+    if (starts_refused.load(std::memory_order_relaxed)) return false;
     pthread_attr_t attr;
     const bool sized = pthread_attr_init(&attr) == 0;
     if (sized) pthread_attr_setstacksize(&attr, STACK_BYTES);
@@ -169,8 +172,17 @@ void run_on_threads(int n, const std::function<void(int)>& share) {
   for (std::size_t k = 0; k < workers.size(); ++k) {
     starts.push_back({&share, static_cast<int>(k) + 1, nullptr});
   }
-  run_started(starts, workers, [&] { share(0); }, true);
+  run_started(
+      starts, workers,
+      [&] {
+        share(0);
+        // The shares of threads that could not be started.
+        for (int t = static_cast<int>(workers.size()) + 1; t < n; ++t) share(t);
+      },
+      true);
 }
+
+bool refuse_thread_starts(bool refused) { return starts_refused.exchange(refused); }
 
 void run_team(int n, const std::function<void(int, int)>& share) {
   const std::vector<Worker*> workers = pool().take(n - 1);

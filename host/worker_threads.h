@@ -9,12 +9,15 @@ namespace host {
 // Runs share(t) for t = 1 .. n-1 on threads of their own and share(0) on the caller's,
 // and returns when every share has. A share whose thread has not begun it when share(0)
 // returns runs on the caller's thread after share(0) (so no share may wait for another
-// to begin). A thread that cannot be started leaves its share undone: the shares must
-// take work from a common pool, so the others do it. The
-// threads allocate nothing of their own (no heap of theirs is set up) and have small
-// stacks. What a share throws is thrown by the call once every share has returned: the
+// to begin), and so does the share of a thread that cannot be started: every share runs
+// once. The threads allocate nothing of their own (no heap of theirs is set up) and have
+// small stacks. What a share throws is thrown by the call once every share has returned: the
 // caller's own first, then the others' by t.
 void run_on_threads(int n, const std::function<void(int)>& share);
+
+// For tests: while refused, no new thread is started (as when the system has none to
+// give); the threads already parked still serve. Returns the setting before.
+bool refuse_thread_starts(bool refused);
 
 // Runs share(t, size) for t = 0 .. size-1 at once, share(0, ...) on the caller's thread,
 // size being how many of the n threads could be started (at least 1), known to every

@@ -144,35 +144,11 @@ void pairs_by_cells(std::size_t edges, std::size_t listed, ShapeScratch& scratch
 // a chain that overlap an edge are those just before it, and the edges of another chain
 // that overlap it are one interval of that chain. Chains are paired by their boxes,
 // which meet for few pairs but the chains that follow one another. False when the boxes
-// meet too often (a line that scribbles over itself): the cells are cheaper then.
+// meet too often (a line that scribbles over itself): the cells are cheaper then. The
+// chains are those `find_crossings` found with the spans.
 bool pairs_by_chains(std::size_t edges, ShapeScratch& scratch, const PairTest& test) {
-  const std::span<const PixelPoint> line = test.line;
   const std::vector<Span>& spans = scratch.spans;
-  std::vector<ShapeScratch::Chain>& chains = scratch.chains;
-  chains.clear();
-  // The chain being grown, kept out of the vector until it ends.
-  ShapeScratch::Chain grown{};
-  bool open = false;
-  for (std::size_t i = 0; i < edges; ++i) {
-    const Span& sp = spans[i];
-    if (sp.x1 < sp.x0) continue;  // not listed: tested with none
-    const PixelPoint &a = line[i], &b = line[i + 1];
-    const int dx = (b.x > a.x) - (b.x < a.x), dy = (b.y > a.y) - (b.y < a.y);
-    if (open && grown.last + 1 == i && (dx == 0 || grown.dx == 0 || dx == grown.dx) &&
-        (dy == 0 || grown.dy == 0 || dy == grown.dy)) {
-      grown.last = static_cast<std::uint32_t>(i);
-      if (grown.dx == 0) grown.dx = static_cast<std::int8_t>(dx);
-      if (grown.dy == 0) grown.dy = static_cast<std::int8_t>(dy);
-      grown.box = {std::min(grown.box.x0, sp.x0), std::max(grown.box.x1, sp.x1),
-                   std::min(grown.box.y0, sp.y0), std::max(grown.box.y1, sp.y1)};
-      continue;
-    }
-    if (open) chains.push_back(grown);
-    grown = {static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i),
-             static_cast<std::int8_t>(dx), static_cast<std::int8_t>(dy), sp};
-    open = true;
-  }
-  if (open) chains.push_back(grown);
+  const std::vector<ShapeScratch::Chain>& chains = scratch.chains;
 
   // Pairs of chains whose boxes meet, swept along x; given up past a budget.
   std::vector<std::pair<std::uint32_t, std::uint32_t>>& meeting = scratch.meeting;
@@ -284,28 +260,69 @@ void find_crossings(std::span<const PixelPoint> line, double cell, std::vector<S
                 static_cast<std::int32_t>(y0), static_cast<std::int32_t>(y1)};
     listed += static_cast<std::size_t>(cells);
   };
-  // The saturated floor of v * per; inside the range, floor from the truncation.
-  const auto cell_of = [per](double v) {
+  // The saturated floor of v * per; inside the range, floor from the truncation. Only
+  // a value outside it (`far`) may be a point that is not finite.
+  bool far = false;
+  const auto cell_of = [per, &far](double v) {
     const double f = v * per;
     if (f > -2147483648.0 && f < 2147483647.0) [[likely]] {
       const auto t = static_cast<std::int64_t>(f);
       return t - (static_cast<double>(t) > f ? 1 : 0);
     }
+    far = true;
     return std::int64_t{saturating_cast<std::int32_t>(std::floor(f))};
   };
-  const bool finite = std::all_of(line.begin(), line.end(), [](const PixelPoint& p) {
+  // Spans and chains in one pass, as if every point were finite. The cell of
+  // the lesser end is the lesser cell: each point's cell is found once. Along a chain
+  // the spans' sides move one way, so its box is that of its first and last spans.
+  std::vector<ShapeScratch::Chain>& chains = scratch.chains;
+  chains.clear();
+  ShapeScratch::Chain grown{};
+  bool open = false;  // grown holds the edge before this one
+  const auto close = [&] {
+    const Span &f = spans[grown.first], &l = spans[grown.last];
+    grown.box = {std::min(f.x0, l.x0), std::max(f.x1, l.x1), std::min(f.y0, l.y0),
+                 std::max(f.y1, l.y1)};
+    chains.push_back(grown);
+  };
+  std::int64_t ax = cell_of(line[0].x), ay = cell_of(line[0].y);
+  for (std::size_t i = 0; i < edges; ++i) {
+    const PixelPoint &a = line[i], &b = line[i + 1];
+    const std::int64_t bx = cell_of(b.x), by = cell_of(b.y);
+    const std::int64_t x0 = std::min(ax, bx), x1 = std::max(ax, bx);
+    const std::int64_t y0 = std::min(ay, by), y1 = std::max(ay, by);
+    ax = bx;
+    ay = by;
+    // Over 64 cells (saturated sides are 2^32 apart: their product would overflow): an
+    // edge across much of the map, not listed, and tested with none.
+    if ((x1 - x0 >= 64) | (y1 - y0 >= 64) || (x1 - x0 + 1) * (y1 - y0 + 1) > 64) {
+      spans[i] = {1, 0, 1, 0};
+      if (open) close();
+      open = false;
+      continue;
+    }
+    spans[i] = {static_cast<std::int32_t>(x0), static_cast<std::int32_t>(x1),
+                static_cast<std::int32_t>(y0), static_cast<std::int32_t>(y1)};
+    listed += static_cast<std::size_t>((x1 - x0 + 1) * (y1 - y0 + 1));
+    const int dx = (b.x > a.x) - (b.x < a.x), dy = (b.y > a.y) - (b.y < a.y);
+    // Either way is 0, 1 or -1: the chain goes on while no product is negative.
+    if (open & (dx * grown.dx >= 0) & (dy * grown.dy >= 0)) {
+      grown.last = static_cast<std::uint32_t>(i);
+      grown.dx = static_cast<std::int8_t>(grown.dx | dx);  // the way taken, once there is one
+      grown.dy = static_cast<std::int8_t>(grown.dy | dy);
+      continue;
+    }
+    if (open) close();
+    grown = {static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i),
+             static_cast<std::int8_t>(dx), static_cast<std::int8_t>(dy), {}};
+    open = true;
+  }
+  if (open) close();
+  const bool finite = !far || std::all_of(line.begin(), line.end(), [](const PixelPoint& p) {
     return std::isfinite(p.x) && std::isfinite(p.y);
   });
-  if (finite) {
-    // The cell of the lesser end is the lesser cell: each point's cell is found once.
-    std::int64_t ax = cell_of(line[0].x), ay = cell_of(line[0].y);
-    for (std::size_t i = 0; i < edges; ++i) {
-      const std::int64_t bx = cell_of(line[i + 1].x), by = cell_of(line[i + 1].y);
-      list(i, std::min(ax, bx), std::max(ax, bx), std::min(ay, by), std::max(ay, by));
-      ax = bx;
-      ay = by;
-    }
-  } else {
+  if (!finite) {
+    listed = 0;
     for (std::size_t i = 0; i < edges; ++i) {
       const PixelPoint &a = line[i], &b = line[i + 1];
       list(i, cell_of(std::min(a.x, b.x)), cell_of(std::max(a.x, b.x)),

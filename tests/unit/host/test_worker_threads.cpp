@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "host/worker_threads.h"
+#include "tests/support/run_child.h"
 
 namespace {
 
@@ -74,6 +77,26 @@ TEST(WorkerThreads, EveryShareRunsOnceWhoeverRunsIt) {
       }
     }
   }
+}
+
+// Where no thread can be started, the caller runs every share itself, each once.
+TEST(WorkerThreads, SharesOfThreadsThatCannotStartRunOnTheCaller) {
+  const ChildResult r = run_child([] {
+    // A child of fork has no parked threads: every share needs a new one.
+    host::refuse_thread_starts(true);
+    const std::thread::id caller = std::this_thread::get_id();
+    std::vector<int> runs(6, 0);
+    bool elsewhere = false;
+    host::run_on_threads(6, [&](int t) {
+      ++runs[static_cast<std::size_t>(t)];
+      elsewhere = elsewhere || std::this_thread::get_id() != caller;
+    });
+    host::refuse_thread_starts(false);
+    std::printf("%d %d %d %d %d %d %s", runs[0], runs[1], runs[2], runs[3], runs[4], runs[5],
+                elsewhere ? "elsewhere" : "caller");
+  });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "1 1 1 1 1 1 caller");
 }
 
 // What a share throws comes out of the call, on whichever thread the share ran.

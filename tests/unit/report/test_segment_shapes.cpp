@@ -92,18 +92,25 @@ TEST(SegmentShapes, AVertexThatTurnsBackOnLongEdgesIsASpike) {
 
 // Every crossing of a line with whole-numbered corners, by testing every pair of edges:
 // the orientations are exact, so a crossing inside both edges is exactly a sign change.
-std::vector<PixelPoint> every_crossing(const std::vector<PixelPoint>& line) {
+// Edges longer than `longest` are left out (the check tests an edge across much of the
+// map with none).
+std::vector<PixelPoint> every_crossing(const std::vector<PixelPoint>& line,
+                                       double longest = HUGE_VAL) {
   const auto side = [](const PixelPoint& a, const PixelPoint& b, const PixelPoint& c) {
     const double o = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
     return (o > 0) - (o < 0);
   };
   const std::size_t edges = line.size() - 1;
   const bool closed = line.front().x == line.back().x && line.front().y == line.back().y;
+  std::vector<bool> too_long(edges);
+  for (std::size_t i = 0; i < edges; ++i)
+    too_long[i] = std::hypot(line[i + 1].x - line[i].x, line[i + 1].y - line[i].y) > longest;
   std::vector<PixelPoint> at;
   for (std::size_t j = 0; j < edges; ++j) {
     for (std::size_t i = j + 2; i < edges; ++i) {
       if (closed && j == 0 && i == edges - 1) continue;
       const PixelPoint &a = line[j], &b = line[j + 1], &c = line[i], &d = line[i + 1];
+      if (too_long[j] || too_long[i]) continue;
       if (side(a, b, c) * side(a, b, d) >= 0 || side(c, d, a) * side(c, d, b) >= 0) continue;
       const double rx = b.x - a.x, ry = b.y - a.y, sx = d.x - c.x, sy = d.y - c.y;
       const double t = ((c.x - a.x) * sy - (c.y - a.y) * sx) / (rx * sy - ry * sx);
@@ -146,6 +153,19 @@ std::vector<PixelPoint> smooth(int points, double step, double turn, double bend
   return line;
 }
 
+// The line, moved by (dx, dy), with a leap far out and back after every `every` points:
+// two edges across much of the map each time, between runs of the line that go on
+// from where they left off.
+std::vector<PixelPoint> leaping(const std::vector<PixelPoint>& line, double dx, double dy,
+                                std::size_t every) {
+  std::vector<PixelPoint> out;
+  for (std::size_t k = 0; k < line.size(); ++k) {
+    out.push_back({line[k].x + dx, line[k].y + dy});
+    if (k % every == every - 1) out.push_back({out.back().x + 1e6, out.back().y + 1e6});
+  }
+  return out;
+}
+
 // A closed curve that loops through itself `lobes` times round (a hypotrochoid).
 std::vector<PixelPoint> rose(int points, int lobes) {
   std::vector<PixelPoint> line;
@@ -162,6 +182,7 @@ TEST(SegmentShapes, EveryCrossingOfAWanderingLineIsFound) {
   const struct {
     const char* what;
     std::vector<PixelPoint> line;
+    double longest = HUGE_VAL;  // longer edges cross nothing
   } cases[] = {
       {"a short scribble", scribble(24, 3, false, 1)},
       {"a scribble over a few cells, again and again", scribble(3000, 1, false, 5)},
@@ -169,12 +190,16 @@ TEST(SegmentShapes, EveryCrossingOfAWanderingLineIsFound) {
       {"a smooth line that wanders across its far parts", smooth(3000, 20, 0.3, 0, 2)},
       {"a smooth line that curls round and round", smooth(2000, 20, 0.1, 0.03, 4)},
       {"a closed curve through itself", rose(4000, 4)},
+      {"a wandering line that leaps far out and back often",
+       leaping(smooth(1500, 20, 0.3, 0, 1), -5e4, -7e4, 5), 1e5},
+      {"a wandering line that leaps far out and back now and then",
+       leaping(smooth(1500, 20, 0.3, 0, 1), 5e4, -7e4, 13), 1e5},
   };
   ShapeScratch scratch;  // shared, as the walk of a dataset shares it
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::vector<PixelPoint>& line = c.line;
-    std::vector<PixelPoint> expected = every_crossing(line);
+    std::vector<PixelPoint> expected = every_crossing(line, c.longest);
     std::vector<ShapeFault> found;
     find_shape_faults(line, 1e9, found, scratch);  // no spikes: edges are shorter
     std::vector<PixelPoint> at;
