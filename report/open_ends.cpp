@@ -500,8 +500,10 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
                   std::uint64_t bits;
                   std::memcpy(&bits, q, sizeof bits);
                   // Neither float's exponent all ones.
-                  const bool finite = (~bits & 0x7f800000u) != 0 && (~bits & 0x7f80000000000000u) != 0;
-                  const __m128d both = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(q))));
+                  const bool finite =
+                      (~bits & 0x7f800000u) != 0 && (~bits & 0x7f80000000000000u) != 0;
+                  const __m128d both = _mm_cvtps_pd(
+                      _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q))));
                   const __m128d p = _mm_mul_pd(_mm_shuffle_pd(both, both, 1), scale);
                   _mm_storeu_pd(&put[kept].x, p);
                   kept += finite ? 1 : 0;

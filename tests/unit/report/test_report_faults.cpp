@@ -255,7 +255,8 @@ TEST_F(ReportFaults, PointsNotANumberChangeNoShapeFinding) {
     auto& p = holed[5].points;
     for (std::size_t i = p.size() - 1; i-- > 1;) {
       if (i % 7 == 0 || (i >= 9 && i <= 14) || (i >= 199 && i <= 203))
-        p.insert(p.begin() + static_cast<std::ptrdiff_t>(i), {i % 2 ? nan : p[i].first, i % 2 ? p[i].second : nan});
+        p.insert(p.begin() + static_cast<std::ptrdiff_t>(i),
+                 {i % 2 ? nan : p[i].first, i % 2 ? p[i].second : nan});
       if (i % 11 == 0) {  // the point again after a point not a number
         p.insert(p.begin() + static_cast<std::ptrdiff_t>(i), p[i]);
         p.insert(p.begin() + static_cast<std::ptrdiff_t>(i) + 1, {nan, nan});
