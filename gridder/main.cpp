@@ -3,7 +3,6 @@
 // both staged beside their targets and moved into place together at the end.
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -200,30 +199,26 @@ int run(const GridRequest& r) {
           }
           values = scaled;
         }
-        // The two files at once: the tiles' compression beside the text's making. Each
-        // share takes the file left, so one thread writes both where no second starts.
-        std::atomic<int> next{0};
-        host::run_on_threads(2, [&](int) {
-          for (int file; (file = next++) < 2;) {
-            if (file == 1) {
-              tif.write_rows(values);
-              if (to == end) {
-                // Closed before the last rows' text is written, so its bytes go to disk
-                // meanwhile.
-                tif_bytes = tif.close();
-                staged.start_writeback(tif_name);
-              }
-              continue;
+        // The two files at once: the tiles' compression beside the text's making.
+        host::run_on_threads(2, [&](int t) {
+          if (t == 1) {
+            tif.write_rows(values);
+            if (to == end) {
+              // Closed before the last rows' text is written, so its bytes go to disk
+              // meanwhile.
+              tif_bytes = tif.close();
+              staged.start_writeback(tif_name);
             }
-            if (!write_ascii_rows(asc.get(), values, g.num_lon)) {
-              throw std::runtime_error("cannot write '" + asc_target.string() + "'");
-            }
-            for (float v : values) {
-              if (v == NODATA) continue;
-              ++sum.with_value;
-              sum.zmin = std::min(sum.zmin, v);
-              sum.zmax = std::max(sum.zmax, v);
-            }
+            return;
+          }
+          if (!write_ascii_rows(asc.get(), values, g.num_lon)) {
+            throw std::runtime_error("cannot write '" + asc_target.string() + "'");
+          }
+          for (float v : values) {
+            if (v == NODATA) continue;
+            ++sum.with_value;
+            sum.zmin = std::min(sum.zmin, v);
+            sum.zmax = std::max(sum.zmax, v);
           }
         });
       },

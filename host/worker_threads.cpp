@@ -122,9 +122,9 @@ Pool& pool() {
 }
 
 // Runs starts on workers of their own; share0 on the caller's thread; returns when all
-// have. Starts beyond the workers to be had are left undone. With caller_takes, a start
-// whose worker has not begun it when share0 returns is run on the caller's thread
-// instead (the shares need not run at once); otherwise each runs on its own thread.
+// have. With caller_takes, a start whose worker has not begun it when share0 returns is
+// run on the caller's thread instead (the shares need not run at once); otherwise each
+// runs on its own thread.
 void run_started(std::vector<Start>& starts, const std::vector<Worker*>& workers,
                  const std::function<void()>& share0, bool caller_takes) {
   std::vector<unsigned> before(workers.size());
