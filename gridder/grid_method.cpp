@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "gridder/diagonal_crossings.h"
-#include "gridder/phase_clock.h"
+#include "host/phase_clock.h"
 #include "gridder/surface_fill.h"
 #include "host/cpu_cores.h"
 #include "host/worker_threads.h"
@@ -68,7 +68,7 @@ ContourGrid::ContourGrid(const Dataset& data, const GridGeometry& g, float flex,
   options.workers = std::clamp(static_cast<int>(data.point_bytes() / BUNDLE_BYTES_PER_THREAD), 1,
                                worker_count()) - 1;
   crossings_ = find_bundle_crossings(data, lats, lons, options);
-  gridder_phases::mark("rows' and columns' crossings");
+  host::phases::mark("rows' and columns' crossings");
   // Levels that are all one have no interval: a unit serves the ranges then.
   interval_ = data.interval() == NO_INTERVAL ? 1.0 : static_cast<double>(data.interval());
 
@@ -85,9 +85,9 @@ ContourGrid::ContourGrid(const Dataset& data, const GridGeometry& g, float flex,
     columns_[j].set(std::move(t), std::move(zt), interval_, 1.0);
   });
 
-  gridder_phases::mark("column brackets");
+  host::phases::mark("column brackets");
   DiagonalCrossings diagonals = find_diagonal_crossings(data, g);
-  gridder_phases::mark("diagonal crossings");
+  host::phases::mark("diagonal crossings");
   const int count = static_cast<int>(diagonals.falling.size());
   // A diagonal node step, in node steps along a longitude line, at the middle latitude.
   const double row_step =
@@ -102,7 +102,7 @@ ContourGrid::ContourGrid(const Dataset& data, const GridGeometry& g, float flex,
     (falling ? falling_ : rising_)[line].set({pos.begin(), pos.end()}, {z.begin(), z.end()},
                                              interval_, diagonal_step);
   });
-  gridder_phases::mark("diagonal brackets");
+  host::phases::mark("diagonal brackets");
   tell(progress, PREPARED);
 }
 
@@ -220,7 +220,7 @@ void ContourGrid::fill(const BandSink& sink, const ProgressSink& progress) {
     }
   });
   std::vector<std::vector<Crossing>>().swap(crossings_.lat);
-  gridder_phases::mark("row brackets");
+  host::phases::mark("row brackets");
   tell(progress, PREPARED + (1 - PREPARED) * 0.2);
 
   SurfaceProblem problem;
@@ -342,7 +342,7 @@ void ContourGrid::fill(const BandSink& sink, const ProgressSink& progress) {
     extent.vmin = std::min(extent.vmin, e.vmin), extent.vmax = std::max(extent.vmax, e.vmax);
   }
 
-  gridder_phases::mark("surface points");
+  host::phases::mark("surface points");
   // Inside the data: within the crossings' extent, bracketed or near a crossing.
   std::vector<unsigned char> inside(n, 0);
   if (!problem.points.empty()) {
@@ -364,7 +364,7 @@ void ContourGrid::fill(const BandSink& sink, const ProgressSink& progress) {
   }
   std::vector<std::uint32_t>().swap(order);
   problem.row_starts = std::move(starts);
-  gridder_phases::mark("nearest levels, inside");
+  host::phases::mark("nearest levels, inside");
   problem.lo = std::move(lo);
   problem.hi = std::move(hi);
   std::vector<float> value;
@@ -373,7 +373,7 @@ void ContourGrid::fill(const BandSink& sink, const ProgressSink& progress) {
   for (std::size_t p = 0; p < n; ++p) {
     if (!inside[p]) value[p] = NODATA;
   }
-  gridder_phases::mark("nodata outside");
+  host::phases::mark("nodata outside");
   tell(progress, PREPARED + (1 - PREPARED) * 0.9);
 
   const int band_rows = static_cast<int>(std::clamp<std::size_t>(BAND_NODES / width, 1, height));

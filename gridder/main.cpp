@@ -24,7 +24,7 @@
 #include "gridder/geotiff_writer.h"
 #include "gridder/grid_arguments.h"
 #include "gridder/grid_method.h"
-#include "gridder/phase_clock.h"
+#include "host/phase_clock.h"
 #include "host/failure.h"
 #include "host/interrupt_hold.h"
 #include "host/process.h"
@@ -137,12 +137,12 @@ int run(const GridRequest& r) {
     progress(f);
   };
   // Before any output exists: a damaged dataset ends the program with nothing to undo.
-  gridder_phases::mark("start");
+  host::phases::mark("start");
   const Dataset data(r.base);
   refuse_grid_off_the_data(g, data.extent());
   // A tiled set's tiles share the source's sidecar: the first one speaks for all.
   const Units units = units_of(data.part_base(0));
-  gridder_phases::mark("dataset opened");
+  host::phases::mark("dataset opened");
   ContourGrid grid(data, g, r.flex, tell);
   // What is written: the whole grid, or the band of rows asked for.
   GridGeometry out = g;
@@ -176,7 +176,7 @@ int run(const GridRequest& r) {
   // The disk takes each file as soon as it is whole, so the commit's fsyncs find little
   // left to write.
   staged.start_writeback(prj_name);
-  gridder_phases::mark("outputs opened");
+  host::phases::mark("outputs opened");
 
   Summary sum;
   std::optional<std::uintmax_t> tif_bytes;  // once the GeoTIFF is closed
@@ -230,9 +230,9 @@ int run(const GridRequest& r) {
   staged.expect_size(asc_name, static_cast<std::uintmax_t>(asc_bytes));
   staged.start_writeback(asc_name);
   staged.expect_size(tif_name, tif_bytes ? *tif_bytes : tif.close());
-  gridder_phases::mark("grid written");
+  host::phases::mark("grid written");
   staged.commit();
-  gridder_phases::mark("committed");
+  host::phases::mark("committed");
   host::hold_interrupts(false);
   host::note_late_interrupt("gridder");
   line.done();
@@ -262,6 +262,7 @@ int run(const GridRequest& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::phases::tell_if("ISOCHECK_GRIDDER_PHASES", "gridder");
   const ParsedArguments parsed = parse_arguments(argc, argv);
   if (const auto* e = std::get_if<UsageError>(&parsed)) {
     return cli::usage_error(gridder_options(), e->message);

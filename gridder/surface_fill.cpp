@@ -21,7 +21,7 @@
 #include <span>
 #include <utility>
 
-#include "gridder/phase_clock.h"
+#include "host/phase_clock.h"
 #include "host/cpu_cores.h"
 #include "host/worker_threads.h"
 
@@ -650,10 +650,10 @@ void solve(Level& l, int sweeps, double tolerance, int threads, Work& work) {
     }
   });
   if (thrown) std::rethrow_exception(thrown);
-  if (gridder_phases::told()) {
+  if (host::phases::told()) {
     char step[64];
     std::snprintf(step, sizeof step, "solve %dx%d, %d sweeps, %d threads", l.rows, l.cols, sweep, threads);
-    gridder_phases::mark(step);
+    host::phases::mark(step);
   }
 }
 
@@ -799,7 +799,7 @@ std::vector<float> fill_surface(SurfaceProblem p) {
     levels.push_back(std::move(l));
   }
   to_stencils(levels.back());
-  gridder_phases::mark("cell forms, stencils");
+  host::phases::mark("cell forms, stencils");
   Level* coarse = &levels.back();
   take_ranges(*coarse, p);
   coarse->z.assign(static_cast<std::size_t>(coarse->rows) * coarse->cols, static_cast<float>(mean));

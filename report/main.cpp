@@ -6,6 +6,7 @@
 
 #include "host/failure.h"
 #include "host/interrupt_hold.h"
+#include "host/phase_clock.h"
 #include "host/worker_threads.h"
 #include "platform/headless.h"
 #include "platform/process.h"
@@ -13,6 +14,7 @@
 #include "report/report_run.h"
 
 int main(int argc, char** argv) {
+  host::phases::tell_if("ISOCHECK_REPORT_PHASES", "isocheck-report");
   // Each check's threads allocate for their own share; one heap keeps the peak that of
   // the largest check, not the sum of all.
   host::share_one_heap();
@@ -35,5 +37,6 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s\n", host::batch_message("isocheck-report", f).c_str());
   }
+  host::phases::mark("outputs, exit");
   platform::exit_program(status);
 }

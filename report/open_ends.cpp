@@ -16,6 +16,7 @@
 #include "dataset/dataset_layout.h"
 #include "host/cpu_cores.h"
 #include "host/failure.h"
+#include "host/phase_clock.h"
 #include "host/saturating_cast.h"
 #include "host/worker_threads.h"
 #include "report/record_blocks.h"
@@ -671,6 +672,7 @@ std::vector<LooseEnd> check_segments(const Dataset& data, const ReportView& view
     if (!ends[i].on_outline && view.shows(ends[i].lat, ends[i].lon)) asked.push_back(i);
   }
   const EndCells asked_cells(ends, asked, reach, &cells);
+  host::phases::mark("segments' ends");
   std::vector<double> lengths;
   walk_edges(data, view, ends, asked, cells, asked_cells, reach, std::max(SPIKE_EDGES * unit, 0.5),
              wanted, lengths, out, crossings, runs, progress);

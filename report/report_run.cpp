@@ -16,6 +16,7 @@
 #include "host/cpu_cores.h"
 #include "host/failure.h"
 #include "host/interrupt_hold.h"
+#include "host/phase_clock.h"
 #include "host/staged_output.h"
 #include "host/worker_threads.h"
 #include "report/contour_meetings.h"
@@ -79,6 +80,7 @@ FindingList check_dataset(const ReportOptions& o, const Dataset& data, const Rep
     find_bundle_crossings(data, view.lats, view.lons);
     throw;
   }
+  host::phases::mark("segments walked");
   LevelJumps jumps;
   std::vector<Finding> overshoots;
   const bool over = o.wants(FindingKind::overshoot);
@@ -123,11 +125,13 @@ FindingList check_dataset(const ReportOptions& o, const Dataset& data, const Rep
   found.items = std::move(overshoots);
   found.items.insert(found.items.end(), shaped.begin(), shaped.end());
   progress(PROFILES_PART + ENDS_PART);
+  host::phases::mark("profiles");
   // What the read of the records held goes back before the meetings take theirs.
   host::return_free_memory();
   std::vector<Finding> met;
   find_contour_meetings(data, view, met, progress.part(PROFILES_PART + ENDS_PART, 1.0).callback(),
                         MEETING_BAND_POINTS, 0, &runs);
+  host::phases::mark("meetings");
   // Segments whose course is at fault: the jumps beside them are that fault again.
   std::vector<std::int32_t> explained;
   for (const std::vector<Finding>* list : {&met, &found.items}) {
@@ -194,6 +198,7 @@ int run_report(const ReportOptions& o) {
   cli::ProgressLine line(o.quiet);
   const Dataset data(o.base);
   const ReportView view = make_view(o, data);
+  host::phases::mark("start, dataset opened");
   ReportView checked = view;
   if (o.end_row >= 0) cut_band_profiles(checked, o.first_row, o.end_row);
   FindingList found;
@@ -208,6 +213,7 @@ int run_report(const ReportOptions& o) {
     return REPORT_FAILED;
   }
   line.done();
+  host::phases::mark("findings joined");
   // The summary comes whatever -q says: -q silences the progress line alone.
   const cli::Summary summary(false);
   print_summary(summary.stream(), data.base(), view, found, o.worst);
