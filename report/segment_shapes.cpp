@@ -26,21 +26,46 @@ double cross(double ax, double ay, double bx, double by) {
   return ax * by - ay * bx;
 }
 
+// Whether edges ab and cd may cross, from the signs and sizes of the quotients where
+// they would (most pairs are neighbours along the line that do not): both numerators
+// strictly between 0 and den. None is when den is 0 (parallel: a run along itself is
+// left to the duplicates); a NaN fails here too, as it fails `meet`'s test.
+[[gnu::always_inline]] inline bool may_meet(const PixelPoint& a, const PixelPoint& b,
+                                            const PixelPoint& c, const PixelPoint& d) {
+#if defined(__SSE2__)
+  if constexpr (sizeof(PixelPoint) == 2 * sizeof(double)) {
+    // The same products and differences, two at once: (den, tn), then un.
+    const __m128d pa = _mm_loadu_pd(&a.x), pc = _mm_loadu_pd(&c.x);
+    const __m128d r = _mm_sub_pd(_mm_loadu_pd(&b.x), pa), s = _mm_sub_pd(_mm_loadu_pd(&d.x), pc);
+    const __m128d q = _mm_sub_pd(pc, pa);
+    const __m128d s_yx = _mm_shuffle_pd(s, s, 1), r_yx = _mm_shuffle_pd(r, r, 1);
+    const __m128d rs = _mm_mul_pd(r, s_yx), qs = _mm_mul_pd(q, s_yx), qr = _mm_mul_pd(q, r_yx);
+    const __m128d den_tn = _mm_sub_pd(_mm_unpacklo_pd(rs, qs), _mm_unpackhi_pd(rs, qs));
+    const __m128d un = _mm_sub_sd(qr, _mm_unpackhi_pd(qr, qr));
+    const __m128d n = _mm_unpacklo_pd(_mm_unpackhi_pd(den_tn, den_tn), un);
+    const __m128d den = _mm_unpacklo_pd(den_tn, den_tn), zero = _mm_setzero_pd();
+    // min(0, den) and max(0, den) as std::min(den, 0.0) and std::max(den, 0.0) take them.
+    return _mm_movemask_pd(_mm_and_pd(_mm_cmpgt_pd(n, _mm_min_pd(zero, den)),
+                                      _mm_cmplt_pd(n, _mm_max_pd(zero, den)))) == 3;
+  }
+#endif
+  const double rx = b.x - a.x, ry = b.y - a.y, sx = d.x - c.x, sy = d.y - c.y;
+  const double den = cross(rx, ry, sx, sy);
+  const double tn = cross(c.x - a.x, c.y - a.y, sx, sy);
+  const double un = cross(c.x - a.x, c.y - a.y, rx, ry);
+  const double lo = std::min(den, 0.0), hi = std::max(den, 0.0);
+  return (lo < tn) & (tn < hi) & (lo < un) & (un < hi);
+}
+
 // Where edges ab and cd cross, each inside the other: a contour that comes back to touch
 // itself at a vertex (a spur that float rounding folded flat) is left alone.
 bool meet(const PixelPoint& a, const PixelPoint& b, const PixelPoint& c, const PixelPoint& d,
           PixelPoint& at) {
+  if (!may_meet(a, b, c, d)) [[likely]] return false;
   const double rx = b.x - a.x, ry = b.y - a.y, sx = d.x - c.x, sy = d.y - c.y;
   const double den = cross(rx, ry, sx, sy);
-  if (den == 0) return false;  // parallel: a run along itself is left to the duplicates
   const double tn = cross(c.x - a.x, c.y - a.y, sx, sy);
   const double un = cross(c.x - a.x, c.y - a.y, rx, ry);
-  // Most pairs are neighbours along the line that do not cross: a quotient outside 0..1
-  // shows in the signs and sizes alone, before the divisions (a NaN fails here too, as
-  // it fails the test below).
-  if (den > 0 ? !(tn > 0 && tn < den && un > 0 && un < den)
-              : !(tn < 0 && tn > den && un < 0 && un > den))
-    return false;
   const double t = tn / den;
   const double u = un / den;
   constexpr double INSIDE = 1e-9;
@@ -113,12 +138,15 @@ struct PairTest {
 // the cells, each cell's edges in a list; an edge is tested against those already in
 // each of its cells as it goes in. The table's slots are marked with the call that
 // filled them, so that it is not cleared for each segment.
-void pairs_by_cells(std::size_t edges, std::size_t listed, ShapeScratch& scratch,
-                    const PairTest& test) {
+void pairs_by_cells(std::size_t edges, ShapeScratch& scratch, const PairTest& test) {
   using Slot = ShapeScratch::Slot;
   std::vector<Slot>& table = scratch.table;
   std::uint32_t& stamp = scratch.stamp;
   std::vector<ShapeScratch::Node>& nodes = scratch.nodes;
+  std::size_t listed = 0;  // cells of all listed spans
+  for (const Span& sp : scratch.spans) {
+    if (sp.x0 <= sp.x1) listed += static_cast<std::size_t>(sp.x1 - sp.x0 + 1) * static_cast<std::size_t>(sp.y1 - sp.y0 + 1);
+  }
   // At most half full.
   std::size_t size = 64;
   while (size < 2 * listed) size *= 2;
@@ -190,12 +218,22 @@ bool pairs_by_chains(std::size_t edges, ShapeScratch& scratch, const PairTest& t
     active.push_back(k);
   }
 
-  // Within a chain: the earlier edges back to the first whose span misses this one.
+  // Within a chain: the earlier edges back to the first whose span misses this one
+  // (none a neighbour: the line's last edge and its first are the only ones that may be).
+  const std::span<const PixelPoint> line = test.line;
+  PixelPoint where{};
   for (const ShapeScratch::Chain& c : chains) {
+    const bool round = test.closed && c.first == 0 && c.last == edges - 1;
+    const auto found = [&](std::size_t j, std::size_t i) {
+      if (meet(line[j], line[j + 1], line[i], line[i + 1], where) &&
+          !(round && j == 0 && i == edges - 1))
+        test.seen.emplace_back(static_cast<std::uint32_t>(j), static_cast<std::uint32_t>(i));
+    };
     for (std::size_t i = c.first + 2; i <= c.last; ++i) {
+      const Span& si = spans[i];
       for (std::size_t j = i - 2;; --j) {
-        if (!overlap(spans[j], spans[i])) break;
-        test(j, i);
+        if (!overlap(spans[j], si)) break;
+        found(j, i);
         if (j == c.first) break;
       }
     }
@@ -300,11 +338,14 @@ bool pairs_by_chains(std::size_t edges, ShapeScratch& scratch, const PairTest& t
   return true;
 }
 
-// Each point's cell, saturated at the int32 limits, and the spikes, whose edges are
-// looked at as the points go by. True when a cell took the saturating branch (only such
-// a point may not be finite).
-bool cells_and_spikes(std::span<const PixelPoint> line, double per, double shortest,
-                      ShapeScratch::Cell* cells, std::vector<ShapeFault>& out) {
+// One pass over a line's points: the spikes, whose edges are looked at as the points go
+// by, and each edge's span of cells and the monotone chains, as if every point were
+// finite. Each point's cell is found once, saturated at the int32 limits: the cell of
+// the lesser end is the lesser cell (the cell is monotone, even where it saturates). A
+// chain is a run of listed edges along which no side of the spans turns back; its box
+// is that of its first and last spans.
+bool trace(std::span<const PixelPoint> line, double per, double shortest,
+           std::vector<ShapeFault>& out, ShapeScratch& scratch) {
   const double shortest2 = shortest * shortest;
   bool far = false;
   // Inside the range, floor from the truncation.
@@ -325,58 +366,11 @@ bool cells_and_spikes(std::span<const PixelPoint> line, double per, double short
       spike_at(line, k - 1, out);
     long_before = long_edge;
   };
-  cells[0] = {cell_of(line[0].x), cell_of(line[0].y)};
-  std::size_t k = 1;
-#if defined(__SSE2__)
-  if constexpr (sizeof(PixelPoint) == 2 * sizeof(double) &&
-                sizeof(ShapeScratch::Cell) == 2 * sizeof(std::int32_t)) {
-    // A point's x and y in one register: the same products, truncations and squares.
-    const __m128d scale = _mm_set1_pd(per);
-    const __m128d low = _mm_set1_pd(-2147483648.0), high = _mm_set1_pd(2147483647.0);
-    __m128d before = _mm_loadu_pd(&line[0].x);
-    for (; k < line.size(); ++k) {
-      const __m128d p = _mm_loadu_pd(&line[k].x);
-      const __m128d f = _mm_mul_pd(p, scale);
-      if (_mm_movemask_pd(_mm_and_pd(_mm_cmpgt_pd(f, low), _mm_cmplt_pd(f, high))) == 3)
-          [[likely]] {
-        const __m128i t = _mm_cvttpd_epi32(f);
-        // All ones (-1) in a lane whose truncation is above its value.
-        const __m128i above = _mm_shuffle_epi32(
-            _mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(t), f)), _MM_SHUFFLE(2, 0, 2, 0));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(&cells[k]), _mm_add_epi32(t, above));
-      } else {
-        cells[k] = {cell_of(line[k].x), cell_of(line[k].y)};
-      }
-      const __m128d d = _mm_sub_pd(p, before);
-      const __m128d dd = _mm_mul_pd(d, d);
-      edge_to(k, _mm_cvtsd_f64(_mm_add_sd(dd, _mm_unpackhi_pd(dd, dd))));
-      before = p;
-    }
-  }
-#endif
-  for (; k < line.size(); ++k) {
-    cells[k] = {cell_of(line[k].x), cell_of(line[k].y)};
-    const double dx = line[k].x - line[k - 1].x, dy = line[k].y - line[k - 1].y;
-    edge_to(k, dx * dx + dy * dy);
-  }
-  return far;
-}
 
-void find_crossings(std::span<const PixelPoint> line, double per, bool far,
-                    std::vector<ShapeFault>& out, ShapeScratch& scratch) {
-  std::vector<std::pair<std::uint32_t, std::uint32_t>>& seen = scratch.seen;
-  std::vector<Span>& spans = scratch.spans;
-  const std::size_t edges = line.size() - 1;
-  const bool closed = line.front().x == line.back().x && line.front().y == line.back().y;
-  spans.resize(edges);
-  const ShapeScratch::Cell* const cells = scratch.cells.data();
-  // Spans and chains in one pass over the cells, as if every point were finite. The cell
-  // of the lesser end is the lesser cell (the cell is monotone, even where it
-  // saturates). A chain is a run of listed edges along which no side of the spans turns
-  // back; its box is that of its first and last spans.
+  scratch.spans.resize(line.size() - 1);
+  Span* const spans = scratch.spans.data();
   std::vector<ShapeScratch::Chain>& chains = scratch.chains;
   chains.clear();
-  std::size_t listed = 0;
   ShapeScratch::Chain grown{};
   // The sides of grown's spans that went up and down from one span to the next (bit 0
   // x, bit 1 y): a side both ways ends it.
@@ -390,39 +384,109 @@ void find_crossings(std::span<const PixelPoint> line, double per, bool far,
     grown.dy = static_cast<std::int8_t>(static_cast<int>(up >> 1) - static_cast<int>(down >> 1));
     chains.push_back(grown);
   };
-  Span before{};
-  for (std::size_t i = 0; i < edges; ++i) {
-    const ShapeScratch::Cell a = cells[i], b = cells[i + 1];
-    const Span sp{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-    // Cells across (saturated sides are 2^32 - 1 apart: the product is taken only below 64).
+  // Over 64 cells (saturated sides are 2^32 - 1 apart: the product is taken only below
+  // 64): an edge across much of the map, not listed, and tested with none.
+  const auto listed = [](const Span& sp) {
     const std::uint32_t w = static_cast<std::uint32_t>(sp.x1) - static_cast<std::uint32_t>(sp.x0);
     const std::uint32_t h = static_cast<std::uint32_t>(sp.y1) - static_cast<std::uint32_t>(sp.y0);
-    // Over 64 cells: an edge across much of the map, not listed, and tested with none.
-    if ((w | h) >= 64 || (w + 1) * (h + 1) > 64) {
+    return (w | h) < 64 && (w + 1) * (h + 1) <= 64;
+  };
+  // Edge i's span sp, its sides that went up and down from the span before.
+  const auto grow = [&](std::size_t i, const Span& sp, bool is_listed, unsigned went_up,
+                        unsigned went_down) {
+    if (!is_listed) [[unlikely]] {
       spans[i] = UNLISTED;
       if (open) close();
       open = false;
-      continue;
+      return;
     }
     spans[i] = sp;
-    listed += (w + 1) * (h + 1);
-    const unsigned u = up | (sp.x0 > before.x0) | (sp.x1 > before.x1) |
-                       ((sp.y0 > before.y0) | (sp.y1 > before.y1)) << 1;
-    const unsigned d = down | (sp.x0 < before.x0) | (sp.x1 < before.x1) |
-                       ((sp.y0 < before.y0) | (sp.y1 < before.y1)) << 1;
-    before = sp;
-    if (open & ((u & d) == 0)) {
+    const unsigned u = up | went_up, d = down | went_down;
+    if (open & ((u & d) == 0)) [[likely]] {
       grown.last = static_cast<std::uint32_t>(i);
       up = u;
       down = d;
-      continue;
+      return;
     }
     if (open) close();
     grown = {static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i), 0, 0, {}};
     up = down = 0;
     open = true;
+  };
+
+  std::size_t k = 1;
+  ShapeScratch::Cell at{cell_of(line[0].x), cell_of(line[0].y)};
+#if defined(__SSE2__)
+  if constexpr (sizeof(PixelPoint) == 2 * sizeof(double) && sizeof(Span) == 4 * sizeof(std::int32_t)) {
+    // A point's x and y in one register: the same products, truncations and squares; a
+    // span's four sides in another, compared at once with the span before's.
+    const __m128d scale = _mm_set1_pd(per);
+    const __m128d low = _mm_set1_pd(-2147483648.0), high = _mm_set1_pd(2147483647.0);
+    const __m128i few = _mm_set1_epi32(~7);  // fewer than 8 cells across: surely listed
+    __m128d point = _mm_loadu_pd(&line[0].x);
+    __m128i cell = _mm_set_epi32(0, 0, at.y, at.x), before = _mm_setzero_si128();
+    for (; k < line.size(); ++k) {
+      const __m128d p = _mm_loadu_pd(&line[k].x);
+      const __m128d f = _mm_mul_pd(p, scale);
+      __m128i c;
+      if (_mm_movemask_pd(_mm_and_pd(_mm_cmpgt_pd(f, low), _mm_cmplt_pd(f, high))) == 3)
+          [[likely]] {
+        const __m128i t = _mm_cvttpd_epi32(f);
+        // All ones (-1) in a lane whose truncation is above its value.
+        const __m128i above = _mm_shuffle_epi32(
+            _mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(t), f)), _MM_SHUFFLE(2, 0, 2, 0));
+        c = _mm_add_epi32(t, above);
+      } else {
+        c = _mm_set_epi32(0, 0, cell_of(line[k].y), cell_of(line[k].x));
+      }
+      const __m128d d = _mm_sub_pd(p, point);
+      const __m128d dd = _mm_mul_pd(d, d);
+      edge_to(k, _mm_cvtsd_f64(_mm_add_sd(dd, _mm_unpackhi_pd(dd, dd))));
+      point = p;
+
+      const __m128i gt = _mm_cmpgt_epi32(cell, c);
+      const __m128i lo = _mm_or_si128(_mm_and_si128(gt, c), _mm_andnot_si128(gt, cell));
+      const __m128i hi = _mm_or_si128(_mm_and_si128(gt, cell), _mm_andnot_si128(gt, c));
+      const __m128i sp = _mm_unpacklo_epi64(lo, hi);
+      const bool small = (_mm_movemask_epi8(_mm_cmpeq_epi32(
+                              _mm_and_si128(_mm_sub_epi32(hi, lo), few), _mm_setzero_si128())) &
+                          0xff) == 0xff;
+      const auto up_bits = static_cast<unsigned>(
+          _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(sp, before))));
+      const auto down_bits = static_cast<unsigned>(
+          _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(sp, before))));
+      Span span;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(&span), sp);
+      grow(k - 1, span, small || listed(span), (up_bits | up_bits >> 2) & 3,
+           (down_bits | down_bits >> 2) & 3);
+      before = sp;
+      cell = c;
+    }
+  } else
+#endif
+  for (Span before{}; k < line.size(); ++k) {
+    const PixelPoint &a = line[k - 1], &b = line[k];
+    const ShapeScratch::Cell c{cell_of(b.x), cell_of(b.y)};
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    edge_to(k, dx * dx + dy * dy);
+    const Span sp{std::min(at.x, c.x), std::min(at.y, c.y), std::max(at.x, c.x),
+                  std::max(at.y, c.y)};
+    grow(k - 1, sp, listed(sp),
+         (sp.x0 > before.x0) | (sp.x1 > before.x1) | ((sp.y0 > before.y0) | (sp.y1 > before.y1)) << 1,
+         (sp.x0 < before.x0) | (sp.x1 < before.x1) | ((sp.y0 < before.y0) | (sp.y1 < before.y1)) << 1);
+    before = sp;
+    at = c;
   }
   if (open) close();
+  return far;
+}
+
+void find_crossings(std::span<const PixelPoint> line, double per, bool far,
+                    std::vector<ShapeFault>& out, ShapeScratch& scratch) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>>& seen = scratch.seen;
+  std::vector<Span>& spans = scratch.spans;
+  const std::size_t edges = line.size() - 1;
+  const bool closed = line.front().x == line.back().x && line.front().y == line.back().y;
   const bool finite = !far || std::all_of(line.begin(), line.end(), [](const PixelPoint& p) {
     return std::isfinite(p.x) && std::isfinite(p.y);
   });
@@ -431,7 +495,6 @@ void find_crossings(std::span<const PixelPoint> line, double per, bool far,
     const auto cell_of = [per](double v) {
       return std::int64_t{saturating_cast<std::int32_t>(std::floor(v * per))};
     };
-    listed = 0;
     for (std::size_t i = 0; i < edges; ++i) {
       const PixelPoint &a = line[i], &b = line[i + 1];
       const std::int64_t x0 = cell_of(std::min(a.x, b.x)), x1 = cell_of(std::max(a.x, b.x));
@@ -447,7 +510,6 @@ void find_crossings(std::span<const PixelPoint> line, double per, bool far,
       }
       spans[i] = {static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0),
                   static_cast<std::int32_t>(x1), static_cast<std::int32_t>(y1)};
-      listed += static_cast<std::size_t>(n);
     }
   }
   seen.clear();
@@ -455,7 +517,7 @@ void find_crossings(std::span<const PixelPoint> line, double per, bool far,
   // The chains lean on the order of finite points.
   if (!finite || !pairs_by_chains(edges, scratch, test)) {
     seen.clear();
-    pairs_by_cells(edges, listed, scratch, test);
+    pairs_by_cells(edges, scratch, test);
   }
   std::sort(seen.begin(), seen.end());
   seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
@@ -489,8 +551,6 @@ void find_distinct_shape_faults(std::span<const PixelPoint> line, double min_edg
   if (line.size() < 3) return;
   const double typical = median_edge(line);
   const double per = 1.0 / std::max(2.0 * typical, 1e-6);  // cells of about two edges
-  scratch.cells.resize(line.size());
-  const bool far = cells_and_spikes(line, per, std::max(SPIKE_EDGES * typical, min_edge),
-                                    scratch.cells.data(), out);
+  const bool far = trace(line, per, std::max(SPIKE_EDGES * typical, min_edge), out, scratch);
   if (line.size() >= 4) find_crossings(line, per, far, out, scratch);
 }

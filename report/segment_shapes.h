@@ -51,7 +51,6 @@ class ShapeScratch {
   struct Cell {
     std::int32_t x, y;
   };
-  std::vector<Cell> cells;  // each point's
   std::vector<Span> spans;
   std::vector<Chain> chains;
   std::vector<std::uint32_t> order, active;

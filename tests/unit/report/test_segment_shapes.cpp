@@ -166,6 +166,28 @@ std::vector<PixelPoint> leaping(const std::vector<PixelPoint>& line, double dx, 
   return out;
 }
 
+// The line with each point moved by up to `jitter` along each axis: a digitised
+// contour's wobble, back and forth within its cells while the line goes one way.
+std::vector<PixelPoint> jittered(const std::vector<PixelPoint>& line, int jitter,
+                                 std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> d(-jitter, jitter);
+  std::vector<PixelPoint> out;
+  for (const PixelPoint& p : line) add(out, {p.x + d(rng), p.y + d(rng)});
+  return out;
+}
+
+// The line in steps along x and then y from each point to the next: a contour traced
+// along the sides of a grid's cells.
+std::vector<PixelPoint> staircase(const std::vector<PixelPoint>& line) {
+  std::vector<PixelPoint> out;
+  for (const PixelPoint& p : line) {
+    if (!out.empty()) add(out, {p.x, out.back().y});
+    add(out, p);
+  }
+  return out;
+}
+
 // A closed curve that loops through itself `lobes` times round (a hypotrochoid).
 std::vector<PixelPoint> rose(int points, int lobes) {
   std::vector<PixelPoint> line;
@@ -190,6 +212,12 @@ TEST(SegmentShapes, EveryCrossingOfAWanderingLineIsFound) {
       {"a smooth line that wanders across its far parts", smooth(3000, 20, 0.3, 0, 2)},
       {"a smooth line that curls round and round", smooth(2000, 20, 0.1, 0.03, 4)},
       {"a closed curve through itself", rose(4000, 4)},
+      {"a smooth line that wobbles within its cells, across its far parts",
+       jittered(smooth(3000, 12, 0.3, 0, 6), 4, 7)},
+      {"a curl that wobbles within its cells", jittered(smooth(2000, 10, 0.1, 0.04, 8), 3, 9)},
+      {"a closed staircase through itself", staircase(rose(1500, 4))},
+      {"a staircase that wobbles round and round",
+       staircase(jittered(smooth(1500, 14, 0.1, 0.03, 10), 2, 11))},
       {"a wandering line that leaps far out and back often",
        leaping(smooth(1500, 20, 0.3, 0, 1), -5e4, -7e4, 5), 1e5},
       {"a wandering line that leaps far out and back now and then",
