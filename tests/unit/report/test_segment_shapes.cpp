@@ -90,6 +90,51 @@ TEST(SegmentShapes, AVertexThatTurnsBackOnLongEdgesIsASpike) {
   EXPECT_NEAR(found[0].size, 30, 1e-9);
 }
 
+// A run of edges 0.5 long along x to (10, 0), a vertex v, a second point b, and a run on
+// along x from b: the median edge is 0.5, so a spike's edges must be longer than 1.5.
+std::vector<PixelPoint> tipped(PixelPoint v, PixelPoint b) {
+  std::vector<PixelPoint> line = straight(21);
+  line.push_back(v);
+  for (int k = 0; k < 20; ++k) line.push_back({b.x + 0.5 * k, b.y});
+  return line;
+}
+
+TEST(SegmentShapes, ASpikeTurnsBackFarOnEdgesLongerThanThreeOfTheLines) {
+  const double deg = M_PI / 180;
+  const struct {
+    const char* what;
+    std::vector<PixelPoint> line;
+    double min_edge;
+    bool spike;
+    double size;  // the tip's height over its neighbours' edge
+  } cases[] = {
+      {"edges of 1.6, out and back", tipped({10.25, std::sqrt(1.6 * 1.6 - 0.0625)}, {10.5, 0}),
+       0.5, true, std::sqrt(1.6 * 1.6 - 0.0625)},
+      {"edges of 1.4 are a bend", tipped({10.25, std::sqrt(1.4 * 1.4 - 0.0625)}, {10.5, 0}), 0.5,
+       false, 0},
+      {"edges of 1.6 but shorter than the least edge asked for",
+       tipped({10.25, std::sqrt(1.6 * 1.6 - 0.0625)}, {10.5, 0}), 2, false, 0},
+      {"back short along a long edge", tipped({10.25, 30}, {10.3, 29.5}), 0.5, false, 0},
+      {"turned back by 155 degrees",
+       tipped({10, 30}, {10 + 30 * std::sin(25 * deg), 30 - 30 * std::cos(25 * deg)}), 0.5, true,
+       30 * std::cos(12.5 * deg)},  // legs of 30 about an apex of 25 degrees
+      {"turned back by 140 degrees",
+       tipped({10, 30}, {10 + 30 * std::sin(40 * deg), 30 - 30 * std::cos(40 * deg)}), 0.5, false,
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<ShapeFault> found;
+    find_shape_faults(c.line, c.min_edge, found);
+    ASSERT_EQ(found.size(), c.spike ? 1u : 0u);
+    if (!c.spike) continue;
+    EXPECT_TRUE(found[0].spike);
+    EXPECT_EQ(found[0].at.x, c.line[21].x);
+    EXPECT_EQ(found[0].at.y, c.line[21].y);
+    EXPECT_NEAR(found[0].size, c.size, 1e-9);
+  }
+}
+
 // Every crossing of a line with whole-numbered corners, by testing every pair of edges:
 // the orientations are exact, so a crossing inside both edges is exactly a sign change.
 // Edges longer than `longest` are left out (the check tests an edge across much of the
