@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <cmath>
 #include <cstdio>
@@ -510,6 +511,10 @@ inline double move_inner_node(Level& l, std::size_t p) {
 constexpr int ROWS_SIDE_BY_SIDE = 4;
 // A team's wait on a core before it sleeps: some tens of microseconds.
 constexpr int SPIN_PAUSES = 2000;
+// A team's first run of sweeps before it is weighed (each run after a good one twice as
+// long), and how much faster than one thread it must be to stay whole.
+constexpr int FIRST_TEAM_RUN = 2;
+constexpr double TEAM_GAIN = 1.0;
 
 // Moves every node of rows first, first + 3, ... below end; the largest move.
 double sweep_rows(Level& l, int first, int end) {
@@ -541,11 +546,15 @@ double sweep_rows(Level& l, int first, int end) {
   return largest;
 }
 
+std::atomic<bool> teams_shrink{false};
+
 // Sweeps until no node moves more than tolerance, at most sweeps times: the rows of
-// each third in parallel, the thirds in turn. done counts the node moves so far, of total.
+// each third in parallel, the thirds in turn. done counts the node moves so far, of total;
+// alone, the time one thread took a node's move on the last level it solved alone.
 struct Work {
   double done = 0, total = 1;
   const std::function<void(double)>* progress = nullptr;
+  double alone = 0;  // seconds a move, 0 until measured
 };
 
 // Waits until value is past below. When the team has cores to spare, a short spin
@@ -587,72 +596,106 @@ class Meeting {
   std::atomic<unsigned> generation_{0};
 };
 
-// One team of threads for a level's whole solve, each with its own band of rows. A sweep
-// moves the rows of each third in turn (a row reads none of the rows three apart, so each
+// A team of threads for a level's solve, each with its own band of rows. A sweep moves
+// the rows of each third in turn (a row reads none of the rows three apart, so each
 // third's order is free and the result the same on any number of threads); a row's move
-// reads two rows away at most, so a band starts a third once the bands beside it
-// have finished the third before, and the whole team meets only at the sweep's end. The
+// reads two rows away at most, so a band starts a third once the bands beside it have
+// finished the third before, and the whole team meets only at the sweep's end. The
 // caller's thread tells the progress.
+//
+// The team is weighed as it goes, in runs of sweeps, against what one thread took a move
+// on the levels solved alone: where its members keep waiting for each other (a core
+// taken by another program, a processor the host gives late) it is no faster than one
+// thread, and halves. The surface is the same whatever the team.
 void solve(Level& l, int sweeps, double tolerance, int threads, Work& work) {
+  using Clock = std::chrono::steady_clock;
   const int R = l.rows;
+  const double nodes = static_cast<double>(l.z.size());
   // A team waits for its slowest at every third of a sweep: no more threads than the
   // machine has cores free.
-  const int idle = host::idle_cores();
+  const bool shrink = teams_shrink.load(std::memory_order_relaxed);
+  const int idle = shrink ? threads : host::idle_cores();
   threads = std::clamp(std::min(threads, idle), 1, std::max(1, R / 6));
   const bool spin = idle > threads;
   struct alignas(64) Band {
     std::atomic<int> steps{0};  // thirds done
     double move = 0;            // the largest move of this sweep
   };
-  std::vector<Band> bands(static_cast<std::size_t>(threads));
-  bool finished = false;
-  int sweep = 0;
+  bool finished = false, paused = false;
+  int sweep = 0, run_end = 0;
   std::exception_ptr thrown;
-  Meeting meet;
-  const auto account = [&] {
-    ++sweep;
-    work.done += static_cast<double>(l.z.size());
-    double m = 0;
-    for (Band& b : bands) m = std::max(m, b.move), b.move = 0;
-    finished = thrown || m < tolerance || sweep >= sweeps;
-  };
-  host::run_team(threads, [&](int t, int size) {
-    Band& mine = bands[static_cast<std::size_t>(t)];
-    const int from = static_cast<int>(static_cast<long long>(R) * t / size);
-    const int to = static_cast<int>(static_cast<long long>(R) * (t + 1) / size);
-    int steps = 0;
-    // Runs f once the neighbouring bands have done as many steps as this one.
-    const auto step = [&](const auto& f) {
-      for (const int n : {t - 1, t + 1}) {
-        if (n < 0 || n >= size) continue;
-        wait_past(bands[static_cast<std::size_t>(n)].steps, steps - 1, spin);
-      }
-      f();
-      mine.steps.store(++steps, std::memory_order_release);
-      mine.steps.notify_all();
+  const Clock::time_point begun = Clock::now();
+  int team = threads;
+  for (int run = FIRST_TEAM_RUN; !finished;) {
+    std::vector<Band> bands(static_cast<std::size_t>(team));
+    Meeting meet;
+    run_end = team == 1 ? sweeps : std::min(sweeps, sweep + run);
+    const int run_start = sweep;
+    const auto account = [&] {
+      ++sweep;
+      work.done += nodes;
+      double m = 0;
+      for (Band& b : bands) m = std::max(m, b.move), b.move = 0;
+      finished = thrown || m < tolerance || sweep >= sweeps;
+      paused = finished || sweep >= run_end;
     };
-    for (bool done = false; !done;) {
-      for (int third = 0; third < 3; ++third) {
-        step([&] {
-          mine.move = std::max(mine.move, sweep_rows(l, from + (third - from % 3 + 3) % 3, to));
-        });
-      }
-      meet.wait(size, spin, account);
-      done = finished;
-      if (t == 0 && !thrown) {
-        // Told while the others go on; what it throws ends the solve at the next meeting.
-        try {
-          if (*work.progress) (*work.progress)(std::min(1.0, work.done / work.total));
-        } catch (...) {
-          thrown = std::current_exception();
+    const Clock::time_point run_begun = Clock::now();
+    host::run_team(team, [&](int t, int size) {
+      Band& mine = bands[static_cast<std::size_t>(t)];
+      const int from = static_cast<int>(static_cast<long long>(R) * t / size);
+      const int to = static_cast<int>(static_cast<long long>(R) * (t + 1) / size);
+      int steps = 0;
+      // Runs f once the neighbouring bands have done as many steps as this one.
+      const auto step = [&](const auto& f) {
+        for (const int n : {t - 1, t + 1}) {
+          if (n < 0 || n >= size) continue;
+          wait_past(bands[static_cast<std::size_t>(n)].steps, steps - 1, spin);
+        }
+        f();
+        mine.steps.store(++steps, std::memory_order_release);
+        mine.steps.notify_all();
+      };
+      for (bool done = false; !done;) {
+        for (int third = 0; third < 3; ++third) {
+          step([&] {
+            mine.move = std::max(mine.move, sweep_rows(l, from + (third - from % 3 + 3) % 3, to));
+          });
+        }
+        meet.wait(size, spin, account);
+        done = paused;
+        if (t == 0 && !thrown) {
+          // Told while the others go on; what it throws ends the solve at the next meeting.
+          try {
+            if (*work.progress) (*work.progress)(std::min(1.0, work.done / work.total));
+          } catch (...) {
+            thrown = std::current_exception();
+          }
         }
       }
+    });
+    if (thrown) break;
+    const double took = std::chrono::duration<double>(Clock::now() - run_begun).count();
+    const double moves = nodes * (sweep - run_start);
+    if (team == 1) {
+      // The latest measure of one thread's pace, from a level that went to one thread.
+      if (threads > 1 && moves > 0) work.alone = took / moves;
+      continue;
     }
-  });
+    if (shrink || (work.alone > 0 && took * TEAM_GAIN > moves * work.alone)) {
+      team = std::max(1, team / 2);
+      run = FIRST_TEAM_RUN;
+    } else {
+      run *= 2;
+    }
+  }
   if (thrown) std::rethrow_exception(thrown);
+  if (threads == 1 && sweep > 0) {
+    work.alone = std::chrono::duration<double>(Clock::now() - begun).count() / (nodes * sweep);
+  }
   if (host::phases::told()) {
-    char step[64];
-    std::snprintf(step, sizeof step, "solve %dx%d, %d sweeps, %d threads", l.rows, l.cols, sweep, threads);
+    char step[80];
+    std::snprintf(step, sizeof step, "solve %dx%d, %d sweeps, %d threads (%d at the end)", l.rows,
+                  l.cols, sweep, threads, team);
     host::phases::mark(step);
   }
 }
@@ -690,6 +733,8 @@ void prolong(const Level& coarse, Level& fine) {
 }
 
 }  // namespace
+
+bool shrink_teams_always(bool on) { return teams_shrink.exchange(on); }
 
 void order_by_row(std::vector<SurfacePoint>& points, int rows, int threads) {
   // A counting sort in runs of points, one run a thread: each run's rows counted, each
