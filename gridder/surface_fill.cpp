@@ -269,40 +269,79 @@ void cells_from_points(Level& l, const SurfaceProblem& p, const std::vector<Surf
       });
 }
 
+// P of a fine cell in the first or the second half (of rows when by_rows, else of
+// columns) of its coarse cell: the coarse corners' weights at its corners, kept by coarse
+// corner n as its one or two fine corners from[n] (in order) and their weights.
+struct Blend {
+  int count[4];
+  int from[4][2];
+  double weight[4][2];
+};
+
+constexpr Blend blend_of(bool by_rows, int half) {
+  // Where the fine cell's rows and columns lie across the coarse cell.
+  const double r0 = by_rows ? 0.5 * half : 0, r1 = by_rows ? r0 + 0.5 : 1;
+  const double s0 = by_rows ? 0 : 0.5 * half, s1 = by_rows ? 1 : s0 + 0.5;
+  const double r[2] = {r0, r1}, s[2] = {s0, s1};
+  Blend P{};
+  for (int n = 0; n < 4; ++n) {
+    P.count[n] = 0;
+    const int A = n / 2, B = n % 2;
+    for (int a = 0; a < 2; ++a) {
+      for (int b = 0; b < 2; ++b) {
+        const double w = (A ? r[a] : 1 - r[a]) * (B ? s[b] : 1 - s[b]);
+        if (w == 0) continue;
+        P.from[n][P.count[n]] = 2 * a + b;
+        P.weight[n][P.count[n]++] = w;
+      }
+    }
+  }
+  return P;
+}
+
+// Adds fine cell m's form, through the blends of its half, to its coarse cell's: the
+// products over P's nonzero entries alone, in order (the zeros' terms add nothing), the
+// blends known here so that the loops unroll into straight sums.
+template <bool BY_ROWS, int HALF>
+void add_fine_cell(const Level::Cell& m, Level::Cell& out) {
+  static constexpr Blend P = blend_of(BY_ROWS, HALF);
+  double M[4][4];
+#pragma GCC unroll 4
+  for (int k = 0; k < 4; ++k) {
+#pragma GCC unroll 4
+    for (int n = 0; n < 4; ++n) M[k][n] = m.m[TRIANGLE[k][n]];
+  }
+  double MP[4][4];
+#pragma GCC unroll 4
+  for (int k = 0; k < 4; ++k) {
+#pragma GCC unroll 4
+    for (int n = 0; n < 4; ++n) {
+      double sum = M[k][P.from[n][0]] * P.weight[n][0];
+      if (P.count[n] == 2) sum += M[k][P.from[n][1]] * P.weight[n][1];
+      MP[k][n] = sum;
+    }
+  }
+#pragma GCC unroll 4
+  for (int k = 0; k < 4; ++k) {
+    double v = out.v[k];
+#pragma GCC unroll 2
+    for (int e = 0; e < P.count[k]; ++e) v += P.weight[k][e] * m.v[P.from[k][e]];
+    out.v[k] = static_cast<float>(v);
+#pragma GCC unroll 4
+    for (int n = k; n < 4; ++n) {
+      double add = P.weight[k][0] * MP[P.from[k][0]][n];
+      if (P.count[k] == 2) add += P.weight[k][1] * MP[P.from[k][1]][n];
+      out.m[TRIANGLE[k][n]] = static_cast<float>(out.m[TRIANGLE[k][n]] + add);
+    }
+  }
+}
+
 // A coarser level's cells from the finer level's (one axis halved): each fine cell lies
 // in one coarse cell, its corners the coarse cell's bilinear blends, so its form
 // z_f.M.z_f - 2 v.z_f becomes z_c.(P^T M P).z_c - 2 (P^T v).z_c, P the blends: the same
 // misfit the points would give, at a cost per fine cell rather than per point.
 void cells_from_finer(Level& c, const Level& f, int threads) {
   const bool by_rows = c.step_u != f.step_u;  // the axis halved
-  // P of a fine cell in the first and in the second half of its coarse cell: the coarse
-  // corners' weights at its corners, kept by coarse corner n as its one or two fine
-  // corners from[n] (in order) and their weights.
-  struct Blend {
-    int count[4];
-    int from[4][2];
-    double weight[4][2];
-  };
-  Blend blends[2];
-  for (int half = 0; half < 2; ++half) {
-    // Where the fine cell's rows and columns lie across the coarse cell.
-    const double r0 = by_rows ? 0.5 * half : 0, r1 = by_rows ? r0 + 0.5 : 1;
-    const double s0 = by_rows ? 0 : 0.5 * half, s1 = by_rows ? 1 : s0 + 0.5;
-    const double r[2] = {r0, r1}, s[2] = {s0, s1};
-    Blend& P = blends[half];
-    for (int n = 0; n < 4; ++n) {
-      P.count[n] = 0;
-      const int A = n / 2, B = n % 2;
-      for (int a = 0; a < 2; ++a) {
-        for (int b = 0; b < 2; ++b) {
-          const double w = (A ? r[a] : 1 - r[a]) * (B ? s[b] : 1 - s[b]);
-          if (w == 0) continue;
-          P.from[n][P.count[n]] = 2 * a + b;
-          P.weight[n][P.count[n]++] = w;
-        }
-      }
-    }
-  }
   const int fcc = f.cols - 1, ccc = c.cols - 1;
   // The fine cell rows in coarse cell row i.
   const auto fine_rows = [&](int i) {
@@ -323,35 +362,25 @@ void cells_from_finer(Level& c, const Level& f, int threads) {
       [&](int i) {
         const auto [from, to] = fine_rows(i);
         for (int fi = from; fi < to; ++fi) {
+          const int* fine = f.cell_of.data() + static_cast<std::size_t>(fi) * fcc;
+          const int* coarse = c.cell_of.data() + static_cast<std::size_t>(i) * ccc;
           for (int fj = 0; fj < fcc; ++fj) {
-            const int at = f.cell_of[static_cast<std::size_t>(fi) * fcc + fj];
+            const int at = fine[fj];
             if (at < 0) continue;
             const Level::Cell& m = f.cells[static_cast<std::size_t>(at)];
-            const int cj = by_rows ? fj : fj / 2;
-            Level::Cell& out = c.cells[static_cast<std::size_t>(c.cell_of[static_cast<std::size_t>(i) * ccc + cj])];
-            const Blend& P = blends[by_rows ? fi - 2 * i : fj - 2 * cj];
-            double M[4][4];
-            for (int k = 0; k < 4; ++k) {
-              for (int n = 0; n < 4; ++n) M[k][n] = m.m[TRIANGLE[k][n]];
-            }
-            // The products over P's nonzero entries alone, in the same order (the
-            // zeros' terms add nothing).
-            double MP[4][4];
-            for (int k = 0; k < 4; ++k) {
-              for (int n = 0; n < 4; ++n) {
-                double sum = M[k][P.from[n][0]] * P.weight[n][0];
-                if (P.count[n] == 2) sum += M[k][P.from[n][1]] * P.weight[n][1];
-                MP[k][n] = sum;
+            if (by_rows) {
+              Level::Cell& out = c.cells[static_cast<std::size_t>(coarse[fj])];
+              if (fi - 2 * i == 0) {
+                add_fine_cell<true, 0>(m, out);
+              } else {
+                add_fine_cell<true, 1>(m, out);
               }
-            }
-            for (int k = 0; k < 4; ++k) {
-              double v = out.v[k];
-              for (int e = 0; e < P.count[k]; ++e) v += P.weight[k][e] * m.v[P.from[k][e]];
-              out.v[k] = static_cast<float>(v);
-              for (int n = k; n < 4; ++n) {
-                double add = P.weight[k][0] * MP[P.from[k][0]][n];
-                if (P.count[k] == 2) add += P.weight[k][1] * MP[P.from[k][1]][n];
-                out.m[TRIANGLE[k][n]] = static_cast<float>(out.m[TRIANGLE[k][n]] + add);
+            } else {
+              Level::Cell& out = c.cells[static_cast<std::size_t>(coarse[fj / 2])];
+              if (fj % 2 == 0) {
+                add_fine_cell<false, 0>(m, out);
+              } else {
+                add_fine_cell<false, 1>(m, out);
               }
             }
           }
@@ -359,49 +388,60 @@ void cells_from_finer(Level& c, const Level& f, int threads) {
       });
 }
 
+// Adds what cell m makes of the move of its corner K (north-west, north-east,
+// south-west, south-east) to that node's stencil sums: the cell's corner n is the node's
+// neighbour (n / 2 - K / 2, n % 2 - K % 2).
+template <int K>
+void add_corner(const Level::Cell& m, double (&c)[9], double& r) {
+  [&]<int... N>(std::integer_sequence<int, N...>) {
+    ((c[(N / 2 - K / 2 + 1) * 3 + (N % 2 - K % 2 + 1)] += m.m[TRIANGLE[K][N]]), ...);
+  }(std::make_integer_sequence<int, 4>{});
+  r += m.v[K];
+}
+
 // The nodes' stencils from the level's cells, which are then let go.
 void make_stencils(Level& l, int threads) {
   const int R = l.rows, C = l.cols, cc = C - 1;
-  const auto cell_at = [&](int a, int b) {
-    return a < 0 || b < 0 || a >= R - 1 || b >= cc ? -1 : l.cell_of[static_cast<std::size_t>(a) * cc + b];
+  // The cells of cell row a (none beyond the grid's), -1 where a cell has no data.
+  const auto cell_row = [&](int a) {
+    return a < 0 || a >= R - 1 ? nullptr : l.cell_of.data() + static_cast<std::size_t>(a) * cc;
   };
+  const auto cell = [&](const int* row, int b) { return row == nullptr || b < 0 || b >= cc ? -1 : row[b]; };
   // Numbered row by row, each row's count first, on every core.
   l.stencil_of.assign(static_cast<std::size_t>(R) * C, -1);
   std::vector<int> count(static_cast<std::size_t>(R) + 1, 0);
-  const auto has_data = [&](int i, int j) {
-    return cell_at(i - 1, j - 1) >= 0 || cell_at(i - 1, j) >= 0 || cell_at(i, j - 1) >= 0 || cell_at(i, j) >= 0;
-  };
   on_rows(R, threads, [&](int i) {
+    const int *north = cell_row(i - 1), *south = cell_row(i);
+    int* out = l.stencil_of.data() + static_cast<std::size_t>(i) * C;
     int k = 0;
     for (int j = 0; j < C; ++j) {
-      if (has_data(i, j)) l.stencil_of[static_cast<std::size_t>(i) * C + j] = k++;
+      if (cell(north, j - 1) >= 0 || cell(north, j) >= 0 || cell(south, j - 1) >= 0 || cell(south, j) >= 0) {
+        out[j] = k++;
+      }
     }
     count[static_cast<std::size_t>(i) + 1] = k;
   });
   for (std::size_t i = 1; i < count.size(); ++i) count[i] += count[i - 1];
   l.stencils = Buffer<Level::Stencil>(static_cast<std::size_t>(count.back()));
+  const Level::Plate& b = l.plate;
+  const double plate[9] = {b.corner, b.y1, b.corner, b.x1, b.centre, b.x1, b.corner, b.y1, b.corner};
   on_rows(R, threads, [&](int i) {
     const int offset = count[static_cast<std::size_t>(i)];
+    const int *north = cell_row(i - 1), *south = cell_row(i);
+    const bool inner_row = i >= 2 && i <= R - 3;
     for (int j = 0; j < C; ++j) {
       int& s = l.stencil_of[static_cast<std::size_t>(i) * C + j];
       if (s < 0) continue;
       s += offset;
       double c[9] = {}, r = 0;
       // The node is corner k of the cell whose north-west node is (i - k / 2, j - k % 2).
-      for (int k = 0; k < 4; ++k) {
-        const int a = i - k / 2, b = j - k % 2;
-        const int at = cell_at(a, b);
-        if (at < 0) continue;
-        const Level::Cell& m = l.cells[static_cast<std::size_t>(at)];
-        for (int n = 0; n < 4; ++n) {
-          c[(a + n / 2 - i + 1) * 3 + (b + n % 2 - j + 1)] += m.m[TRIANGLE[k][n]];
-        }
-        r += m.v[k];
-      }
-      if (i >= 2 && i <= R - 3 && j >= 2 && j <= C - 3) {
-        const Level::Plate& b = l.plate;
-        const double add[9] = {b.corner, b.y1, b.corner, b.x1, b.centre, b.x1, b.corner, b.y1, b.corner};
-        for (int k = 0; k < 9; ++k) c[k] += add[k];
+      const auto from = [&](int at) -> const Level::Cell& { return l.cells[static_cast<std::size_t>(at)]; };
+      if (const int at = cell(south, j); at >= 0) add_corner<0>(from(at), c, r);
+      if (const int at = cell(south, j - 1); at >= 0) add_corner<1>(from(at), c, r);
+      if (const int at = cell(north, j); at >= 0) add_corner<2>(from(at), c, r);
+      if (const int at = cell(north, j - 1); at >= 0) add_corner<3>(from(at), c, r);
+      if (inner_row && j >= 2 && j <= C - 3) {
+        for (int k = 0; k < 9; ++k) c[k] += plate[k];
       }
       Level::Stencil& out = l.stencils[static_cast<std::size_t>(s)];
       for (int k = 0; k < 9; ++k) out.c[k] = static_cast<float>(c[k]);
