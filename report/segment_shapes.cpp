@@ -128,8 +128,9 @@ struct PairTest {
   Pairs& seen;
   void operator()(std::size_t j, std::size_t i) const {
     if (i - j <= 1 || (closed && j == 0 && i == edges - 1)) return;
+    const PixelPoint &a = line[j], &b = line[j + 1], &c = line[i], &d = line[i + 1];
     PixelPoint where{};
-    if (meet(line[j], line[j + 1], line[i], line[i + 1], where))
+    if (may_meet(a, b, c, d) && meet(a, b, c, d, where)) [[unlikely]]
       seen.emplace_back(static_cast<std::uint32_t>(j), static_cast<std::uint32_t>(i));
   }
 };
@@ -182,7 +183,7 @@ void pairs_by_cells(std::size_t edges, ShapeScratch& scratch, const PairTest& te
 // are paired by their boxes, which meet for few pairs but the chains that follow one
 // another. False when the boxes meet too often (a line that scribbles over itself): the
 // cells are cheaper then. The chains are those `find_crossings` found with the spans.
-bool pairs_by_chains(std::size_t edges, ShapeScratch& scratch, const PairTest& test) {
+[[gnu::target_clones("avx2", "default")]] bool pairs_by_chains(std::size_t edges, ShapeScratch& scratch, const PairTest& test) {
   const std::vector<Span>& spans = scratch.spans;
   const std::vector<ShapeScratch::Chain>& chains = scratch.chains;
 
@@ -225,8 +226,9 @@ bool pairs_by_chains(std::size_t edges, ShapeScratch& scratch, const PairTest& t
   for (const ShapeScratch::Chain& c : chains) {
     const bool round = test.closed && c.first == 0 && c.last == edges - 1;
     const auto found = [&](std::size_t j, std::size_t i) {
-      if (meet(line[j], line[j + 1], line[i], line[i + 1], where) &&
-          !(round && j == 0 && i == edges - 1))
+      const PixelPoint &p = line[j], &q = line[j + 1], &u = line[i], &v = line[i + 1];
+      if (may_meet(p, q, u, v) && meet(p, q, u, v, where) && !(round && j == 0 && i == edges - 1))
+          [[unlikely]]
         test.seen.emplace_back(static_cast<std::uint32_t>(j), static_cast<std::uint32_t>(i));
     };
     for (std::size_t i = c.first + 2; i <= c.last; ++i) {
@@ -344,7 +346,7 @@ bool pairs_by_chains(std::size_t edges, ShapeScratch& scratch, const PairTest& t
 // the lesser end is the lesser cell (the cell is monotone, even where it saturates). A
 // chain is a run of listed edges along which no side of the spans turns back; its box
 // is that of its first and last spans.
-bool trace(std::span<const PixelPoint> line, double per, double shortest,
+[[gnu::target_clones("avx2", "default")]] bool trace(std::span<const PixelPoint> line, double per, double shortest,
            std::vector<ShapeFault>& out, ShapeScratch& scratch) {
   const double shortest2 = shortest * shortest;
   bool far = false;
