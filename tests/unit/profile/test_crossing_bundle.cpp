@@ -248,6 +248,51 @@ TEST_F(CrossingBundleTest, HandMadeGeometry) {
   EXPECT_EQ(b.lat[1][7].z, 60.0f);
 }
 
+// Lists that grow long, many at once, in one reader: each keeps every crossing, in order.
+// Two zigzags across ten latitudes, 12,000 edges each: lists of 24,000 crossings, 240,000
+// in all, beside short lists of the longitudes that cross one edge each.
+TEST_F(CrossingBundleTest, LongListsKeepEveryCrossing) {
+  constexpr int EDGES = 12000;
+  constexpr float STEP = 0.001f;
+  std::vector<FixtureSegment> segments;
+  for (int z : {100, 200}) {
+    FixtureSegment zigzag{z, {}};
+    for (int i = 0; i <= EDGES; ++i) {
+      const float lon = static_cast<float>(i) * STEP + (z == 200 ? 20.0f : 0.0f);
+      zigzag.points.emplace_back(i % 2 == 0 ? 0.0f : 1.0f, lon);
+    }
+    segments.push_back(zigzag);
+  }
+  write_dataset(base_, segments);
+  std::vector<float> lats, lons;
+  for (int k = 0; k < 10; ++k) lats.push_back(0.05f + 0.1f * static_cast<float>(k));
+  for (int k = 0; k < 40; ++k) lons.push_back(0.0005f + 0.8f * static_cast<float>(k));
+  const CrossingBundle b = find_bundle_crossings(Dataset(base_), lats, lons, {.workers = 0});
+  for (std::size_t i = 0; i < lats.size(); ++i) {
+    SCOPED_TRACE(lats[i]);
+    ASSERT_EQ(b.lat[i].size(), 2u * EDGES);
+    for (std::size_t k = 0; k < b.lat[i].size(); ++k) {
+      const Crossing& c = b.lat[i][k];
+      const int segment = static_cast<int>(k / EDGES), edge = static_cast<int>(k % EDGES);
+      ASSERT_EQ(c.segment, segment) << k;
+      ASSERT_EQ(c.z, segment == 0 ? 100.0f : 200.0f) << k;
+      // On its own edge: between the edge's two longitudes.
+      const std::pair<float, float>& a = segments[segment].points[edge];
+      const std::pair<float, float>& e = segments[segment].points[edge + 1];
+      ASSERT_GE(c.pos, a.second) << k;
+      ASSERT_LE(c.pos, e.second) << k;
+    }
+  }
+  for (std::size_t i = 0; i < lons.size(); ++i) {
+    SCOPED_TRACE(lons[i]);
+    const bool first = lons[i] < 12.0f, second = lons[i] > 20.0f && lons[i] < 32.0f;
+    ASSERT_EQ(b.lon[i].size(), first || second ? 1u : 0u);
+    if (!b.lon[i].empty()) {
+      EXPECT_EQ(b.lon[i][0].segment, first ? 0 : 1);
+    }
+  }
+}
+
 // Set in the child: the program must end on this thread, never on a worker's.
 std::thread::id caller_thread;
 
