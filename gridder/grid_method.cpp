@@ -108,6 +108,13 @@ ContourGrid::ContourGrid(const Dataset& data, const GridGeometry& g, float flex,
 
 namespace {
 
+// std::lround of a float without the library call: exact in doubles, where a float and
+// the half added to it lose no bits.
+long nearest_whole(float x) {
+  const double d = x;
+  return d >= 0 ? static_cast<long>(d + 0.5) : -static_cast<long>(0.5 - d);
+}
+
 // Steps from every node to the nearest node next to a crossing (8-neighbour chamfer, in
 // node steps), and that crossing's level. The points come ordered by point_row (starts:
 // where each row's begin), order[k] the place of point k in the lines' own order: of two
@@ -128,9 +135,9 @@ void nearest_levels(int rows, int cols, const std::vector<SurfacePoint>& points,
     for (std::size_t k = starts[static_cast<std::size_t>(std::max(0, from - 1))];
          k < starts[static_cast<std::size_t>(to)]; ++k) {
       const SurfacePoint& s = points[k];
-      const int i = std::clamp(static_cast<int>(std::lround(s.u)), 0, rows - 1);
+      const int i = std::clamp(static_cast<int>(nearest_whole(s.u)), 0, rows - 1);
       if (i < from || i >= to) continue;
-      const int j = std::clamp(static_cast<int>(std::lround(s.v)), 0, cols - 1);
+      const int j = std::clamp(static_cast<int>(nearest_whole(s.v)), 0, cols - 1);
       const std::size_t p = static_cast<std::size_t>(i) * cols + j;
       const auto d = static_cast<float>(std::hypot(double{s.u} - i, double{s.v} - j));
       if (d < dist[p] || (d == dist[p] && order[k] < first[p])) {
