@@ -116,15 +116,24 @@ class ListRoom {
   std::array<void*, LARGE> free_{};  // by class: room given back, each holding the next
 };
 
-// A list's room from its reader's.
+// A list's room from its reader's, or from the heap where the reader has none.
 template <typename T>
 struct ListAllocator {
   static_assert(std::is_same_v<T, Crossing>);
   using value_type = T;
-  ListRoom* room;
+  ListRoom* room = nullptr;
+  ListAllocator() = default;
   explicit ListAllocator(ListRoom* r) : room(r) {}
-  T* allocate(std::size_t n) { return room->take(n); }
-  void deallocate(T* p, std::size_t n) noexcept { room->give(p, n); }
+  T* allocate(std::size_t n) {
+    return room != nullptr ? room->take(n) : std::allocator<T>().allocate(n);
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+    if (room != nullptr) {
+      room->give(p, n);
+    } else {
+      std::allocator<T>().deallocate(p, n);
+    }
+  }
   bool operator==(const ListAllocator&) const = default;
 };
 using CrossingList = std::vector<Crossing, ListAllocator<Crossing>>;
@@ -377,21 +386,23 @@ BundleLines::BundleLines(std::span<const float> lats, std::span<const float> lon
 BundleLines::~BundleLines() = default;
 
 struct BundleReader::State {
-  explicit State(const BundleLines::Sets& lines)
+  State(const BundleLines::Sets& lines, bool own_room)
       : sets(&lines),
-        lat_lists(static_cast<std::size_t>(lines.lat.size()), CrossingList(ListAllocator<Crossing>(&room))),
-        lon_lists(static_cast<std::size_t>(lines.lon.size()), CrossingList(ListAllocator<Crossing>(&room))),
+        lat_lists(static_cast<std::size_t>(lines.lat.size()),
+                  CrossingList(ListAllocator<Crossing>(own_room ? &room : nullptr))),
+        lon_lists(static_cast<std::size_t>(lines.lon.size()),
+                  CrossingList(ListAllocator<Crossing>(own_room ? &room : nullptr))),
         lat(lines.lat, lat_lists),
         lon(lines.lon, lon_lists) {}
   const BundleLines::Sets* sets;
-  ListRoom room;  // before the lists: they give their room back as they go
+  ListRoom room;  // before the lists, which give their room back as they go
   std::vector<CrossingList> lat_lists, lon_lists;  // by sorted line
   AxisWalk<lat_line_position> lat;
   AxisWalk<lon_line_position> lon;
 };
 
-BundleReader::BundleReader(const BundleLines& lines)
-    : state_(std::make_unique<State>(lines.sets())) {}
+BundleReader::BundleReader(const BundleLines& lines, bool own_room)
+    : state_(std::make_unique<State>(lines.sets(), own_room)) {}
 BundleReader::~BundleReader() = default;
 BundleReader::BundleReader(BundleReader&&) noexcept = default;
 BundleReader& BundleReader::operator=(BundleReader&&) noexcept = default;
@@ -459,21 +470,31 @@ void BundleReader::points(const std::uint8_t* p, std::size_t n) {
   }
 }
 
-std::vector<Crossing> BundleReader::take(std::span<BundleReader> readers, bool lat, std::size_t i) {
-  std::vector<Crossing> line;
-  if (readers.empty()) return line;
-  const BundleLines::Sets& sets = *readers[0].state_->sets;
-  const int k = (lat ? sets.lat : sets.lon).sorted[i];
-  if (k < 0) return line;
-  const auto list = [&](BundleReader& r) -> CrossingList& {
-    return (lat ? r.state_->lat_lists : r.state_->lon_lists)[static_cast<std::size_t>(k)];
-  };
+namespace {
+
+// The crossings with line k (sorted) of all the readers into line, in file order; each
+// reader's list of it emptied, and its room freed too when free_room.
+template <typename ListOf>
+void take_lists(std::span<BundleReader> readers, const ListOf& list, std::vector<Crossing>& line,
+                bool free_room) {
+  line.clear();
   const auto by_segment = [](const Crossing& a, const Crossing& b) { return a.segment < b.segment; };
+  // A list in its reader's own room keeps it: the room goes with the reader, and lines
+  // are taken on many threads at once.
+  const auto empty = [free_room](CrossingList& l) {
+    if (free_room && l.get_allocator().room == nullptr) {
+      CrossingList().swap(l);
+    } else {
+      l.clear();
+    }
+  };
   std::size_t n = 0;
+  std::size_t filled = 0;
   bool ordered = true;  // each reader's list in file order: records handed in file order
   for (BundleReader& r : readers) {
     const CrossingList& l = list(r);
     n += l.size();
+    filled += l.empty() ? 0 : 1;
     ordered = ordered && std::is_sorted(l.begin(), l.end(), by_segment);
   }
   line.reserve(n);
@@ -481,26 +502,34 @@ std::vector<Crossing> BundleReader::take(std::span<BundleReader> readers, bool l
     for (BundleReader& r : readers) {
       CrossingList& l = list(r);
       line.insert(line.end(), l.begin(), l.end());
-      CrossingList(l.get_allocator()).swap(l);
+      empty(l);
     }
     std::stable_sort(line.begin(), line.end(), by_segment);
-    return line;
+    return;
   }
   // The lists merged by segment: a segment's crossings lie together in one reader's list,
   // so each step copies the run of the list with the lowest segment up to the next
   // list's first segment.
-  std::vector<std::pair<const Crossing*, const Crossing*>> at;
+  constexpr std::size_t MOST_HELD = 64;  // lists followed on the stack
+  std::pair<const Crossing*, const Crossing*> held[MOST_HELD];
+  std::vector<std::pair<const Crossing*, const Crossing*>> more;
+  std::pair<const Crossing*, const Crossing*>* at = held;
+  if (filled > MOST_HELD) {
+    more.resize(filled);
+    at = more.data();
+  }
+  std::size_t lists = 0;
   for (BundleReader& r : readers) {
     const CrossingList& l = list(r);
-    if (!l.empty()) at.emplace_back(l.data(), l.data() + l.size());
+    if (!l.empty()) at[lists++] = {l.data(), l.data() + l.size()};
   }
-  while (!at.empty()) {
+  while (lists > 0) {
     std::size_t low = 0;
-    for (std::size_t q = 1; q < at.size(); ++q) {
+    for (std::size_t q = 1; q < lists; ++q) {
       if (at[q].first->segment < at[low].first->segment) low = q;
     }
     std::int32_t bound = std::numeric_limits<std::int32_t>::max();
-    for (std::size_t q = 0; q < at.size(); ++q) {
+    for (std::size_t q = 0; q < lists; ++q) {
       if (q != low) bound = std::min(bound, at[q].first->segment);
     }
     auto& [from, end] = at[low];
@@ -508,10 +537,44 @@ std::vector<Crossing> BundleReader::take(std::span<BundleReader> readers, bool l
     while (stop != end && stop->segment <= bound) ++stop;
     line.insert(line.end(), from, stop);
     from = stop;
-    if (from == end) at.erase(at.begin() + static_cast<std::ptrdiff_t>(low));
+    if (from == end) {
+      std::copy(at + low + 1, at + lists, at + low);
+      --lists;
+    }
   }
-  for (BundleReader& r : readers) CrossingList(list(r).get_allocator()).swap(list(r));
+  for (BundleReader& r : readers) empty(list(r));
+}
+
+}  // namespace
+
+std::vector<Crossing> BundleReader::take(std::span<BundleReader> readers, bool lat, std::size_t i) {
+  std::vector<Crossing> line;
+  if (readers.empty()) return line;
+  const BundleLines::Sets& sets = *readers[0].state_->sets;
+  const int k = (lat ? sets.lat : sets.lon).sorted[i];
+  if (k < 0) return line;
+  take_lists(
+      readers,
+      [&](BundleReader& r) -> CrossingList& {
+        return (lat ? r.state_->lat_lists : r.state_->lon_lists)[static_cast<std::size_t>(k)];
+      },
+      line, true);
   return line;
+}
+
+void BundleReader::take(std::span<BundleReader> readers, bool lat, std::size_t i,
+                        std::vector<Crossing>& line) {
+  line.clear();
+  if (readers.empty()) return;
+  const BundleLines::Sets& sets = *readers[0].state_->sets;
+  const int k = (lat ? sets.lat : sets.lon).sorted[i];
+  if (k < 0) return;
+  take_lists(
+      readers,
+      [&](BundleReader& r) -> CrossingList& {
+        return (lat ? r.state_->lat_lists : r.state_->lon_lists)[static_cast<std::size_t>(k)];
+      },
+      line, false);
 }
 
 CrossingBundle find_bundle_crossings(const Dataset& data, std::span<const float> lats,

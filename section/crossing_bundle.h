@@ -74,7 +74,9 @@ class BundleLines {
 // whole, and each line's crossings come out of all the readers in file order.
 class BundleReader {
  public:
-  explicit BundleReader(const BundleLines& lines);
+  // own_room: its lists grow in room of its own, not through the heap and its one lock,
+  // for readers that all fill at once; that room goes only with the reader.
+  explicit BundleReader(const BundleLines& lines, bool own_room = false);
   ~BundleReader();
   BundleReader(BundleReader&&) noexcept;
   BundleReader& operator=(BundleReader&&) noexcept;
@@ -89,6 +91,11 @@ class BundleReader {
   // The crossings with lats[i] (or lons[i]) of all the readers, in file order; each
   // reader's list of that line is emptied.
   static std::vector<Crossing> take(std::span<BundleReader> readers, bool lat, std::size_t i);
+  // The same into line, whose room is kept from line to line; the readers' lists are
+  // emptied but keep their room until the readers go, so that lines taken on many
+  // threads at once neither allocate nor free.
+  static void take(std::span<BundleReader> readers, bool lat, std::size_t i,
+                   std::vector<Crossing>& line);
 
   struct State;
 

@@ -165,16 +165,17 @@ TEST_F(CrossingBundleTest, RecordsHandedToReadersInAnyOrderGiveTheBundlesLists) 
     int (*reader)(int j, int n);
     bool backwards;
     std::size_t piece;  // points handed at once
+    bool own_room;      // the readers' lists in room of their own
   } cases[] = {
-      {"runs", [](int j, int n) { return 3 * j / n; }, false, 512},
-      {"every third", [](int j, int) { return j % 3; }, false, 7},
-      {"backwards", [](int j, int) { return j % 2; }, true, 1},
+      {"runs", [](int j, int n) { return 3 * j / n; }, false, 512, true},
+      {"every third", [](int j, int) { return j % 3; }, false, 7, false},
+      {"backwards", [](int j, int) { return j % 2; }, true, 1, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const BundleLines lines(lats, lons);
     std::vector<BundleReader> readers;
-    for (int t = 0; t < 3; ++t) readers.emplace_back(lines);
+    for (int t = 0; t < 3; ++t) readers.emplace_back(lines, c.own_room);
     PointFile bin;
     data.open_points(bin);
     for (int k = 0; k < segments; ++k) {
@@ -191,10 +192,13 @@ TEST_F(CrossingBundleTest, RecordsHandedToReadersInAnyOrderGiveTheBundlesLists) 
       }
     }
     std::size_t total = 0;
+    // Every other line into room kept from the line before, which it must not keep.
+    std::vector<Crossing> room;
     for (const bool lat : {true, false}) {
       const std::vector<std::vector<Crossing>>& expected = lat ? want.lat : want.lon;
       for (std::size_t i = 0; i < expected.size(); ++i) {
-        const std::vector<Crossing> got = BundleReader::take(readers, lat, i);
+        if (i % 2 == 1) BundleReader::take(readers, lat, i, room);
+        const std::vector<Crossing> got = i % 2 == 1 ? room : BundleReader::take(readers, lat, i);
         ASSERT_EQ(got.size(), expected[i].size()) << (lat ? "latitude " : "longitude ") << i;
         for (std::size_t k = 0; k < got.size(); ++k) {
           EXPECT_EQ(std::bit_cast<std::uint32_t>(got[k].pos),
@@ -204,6 +208,8 @@ TEST_F(CrossingBundleTest, RecordsHandedToReadersInAnyOrderGiveTheBundlesLists) 
         }
         total += got.size();
         EXPECT_TRUE(BundleReader::take(readers, lat, i).empty());  // taken once
+        BundleReader::take(readers, lat, i, room);
+        EXPECT_TRUE(room.empty());
       }
     }
     EXPECT_GT(total, 5000u);
@@ -248,9 +254,9 @@ TEST_F(CrossingBundleTest, HandMadeGeometry) {
   EXPECT_EQ(b.lat[1][7].z, 60.0f);
 }
 
-// Lists that grow long, many at once, in one reader: each keeps every crossing, in order.
-// Two zigzags across ten latitudes, 12,000 edges each: lists of 24,000 crossings, 240,000
-// in all, beside short lists of the longitudes that cross one edge each.
+// Lists that grow long, many at once, in one reader's own room: each keeps every
+// crossing, in order. Two zigzags across ten latitudes, 12,000 edges each: lists of 24,000
+// crossings, 240,000 in all, beside short lists of the longitudes that cross one edge each.
 TEST_F(CrossingBundleTest, LongListsKeepEveryCrossing) {
   constexpr int EDGES = 12000;
   constexpr float STEP = 0.001f;
@@ -267,10 +273,33 @@ TEST_F(CrossingBundleTest, LongListsKeepEveryCrossing) {
   std::vector<float> lats, lons;
   for (int k = 0; k < 10; ++k) lats.push_back(0.05f + 0.1f * static_cast<float>(k));
   for (int k = 0; k < 40; ++k) lons.push_back(0.0005f + 0.8f * static_cast<float>(k));
-  const CrossingBundle b = find_bundle_crossings(Dataset(base_), lats, lons, {.workers = 0});
+  const Dataset data(base_);
+  const BundleLines lines(lats, lons);
+  std::vector<BundleReader> readers;
+  readers.emplace_back(lines, true);
+  PointFile bin;
+  data.open_points(bin);
+  for (int j = 0; j < 2; ++j) {
+    const DatasetSegment& e = data.segments()[static_cast<std::size_t>(j)];
+    const int n = bin.record_at(e.h.offset, j);
+    ASSERT_TRUE(readers[0].start(e, j));
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(n) * POINT_BYTES);
+    ASSERT_EQ(bin.reader().read_into(bytes.data(), bytes.size()), bytes.size());
+    readers[0].points(bytes.data(), static_cast<std::size_t>(n));
+  }
+  CrossingBundle b;
+  for (std::size_t i = 0; i < lats.size(); ++i) b.lat.push_back(BundleReader::take(readers, true, i));
+  for (std::size_t i = 0; i < lons.size(); ++i) b.lon.push_back(BundleReader::take(readers, false, i));
+  // The same as through the heap.
+  const CrossingBundle heap = find_bundle_crossings(data, lats, lons, {.workers = 0});
   for (std::size_t i = 0; i < lats.size(); ++i) {
     SCOPED_TRACE(lats[i]);
     ASSERT_EQ(b.lat[i].size(), 2u * EDGES);
+    ASSERT_EQ(heap.lat[i].size(), b.lat[i].size());
+    EXPECT_TRUE(std::equal(b.lat[i].begin(), b.lat[i].end(), heap.lat[i].begin(),
+                           [](const Crossing& x, const Crossing& y) {
+                             return x.pos == y.pos && x.z == y.z && x.segment == y.segment;
+                           }));
     for (std::size_t k = 0; k < b.lat[i].size(); ++k) {
       const Crossing& c = b.lat[i][k];
       const int segment = static_cast<int>(k / EDGES), edge = static_cast<int>(k % EDGES);
