@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <stdexcept>
@@ -97,6 +98,35 @@ TEST(WorkerThreads, SharesOfThreadsThatCannotStartRunOnTheCaller) {
   });
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "1 1 1 1 1 1 caller");
+}
+
+// The first call of a process starts its threads, each with its share handed to it before
+// it runs: every share but the caller's runs on a thread of its own, though share 0 waits
+// (for up to a minute, only so that a fault ends the test) for all the others to begin.
+TEST(WorkerThreads, ThreadsStartedForACallRunTheirOwnShares) {
+  const ChildResult r = run_child([] {
+    constexpr int N = 6;
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> begun{0};
+    std::vector<int> runs(N, 0);
+    std::vector<bool> elsewhere(N, false);
+    host::run_on_threads(N, [&](int t) {
+      ++runs[static_cast<std::size_t>(t)];
+      elsewhere[static_cast<std::size_t>(t)] = std::this_thread::get_id() != caller;
+      if (t != 0) {
+        begun.fetch_add(1);
+        return;
+      }
+      const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+      while (begun.load() < N - 1 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    for (int t = 0; t < N; ++t)
+      std::printf("%d%s ", runs[static_cast<std::size_t>(t)],
+                  elsewhere[static_cast<std::size_t>(t)] ? "e" : "c");
+  });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "1c 1e 1e 1e 1e 1e ");
 }
 
 // What a share throws comes out of the call, on whichever thread the share ran.
