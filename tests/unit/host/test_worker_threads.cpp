@@ -109,7 +109,7 @@ TEST(WorkerThreads, ThreadsStartedForACallRunTheirOwnShares) {
     const std::thread::id caller = std::this_thread::get_id();
     std::atomic<int> begun{0};
     std::vector<int> runs(N, 0);
-    std::vector<bool> elsewhere(N, false);
+    std::vector<char> elsewhere(N, 0);  // not bits: each share writes its own
     host::run_on_threads(N, [&](int t) {
       ++runs[static_cast<std::size_t>(t)];
       elsewhere[static_cast<std::size_t>(t)] = std::this_thread::get_id() != caller;
