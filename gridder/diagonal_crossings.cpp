@@ -15,8 +15,9 @@
 
 namespace {
 
-// Bytes of the point file a thread is worth starting for.
-constexpr std::int64_t BYTES_PER_THREAD = 64 << 10;
+// Bytes of the point file a run of the walk is worth cutting for.
+constexpr std::int64_t BYTES_PER_RUN = 64 << 10;
+constexpr int SHARES_A_CORE = 4;
 
 // A crossing of a share's walk and the line it lies on.
 struct Placed {
@@ -78,17 +79,20 @@ bool reaches(const SegmentHeader& h, const GridGeometry& g, std::size_t count) {
 DiagonalCrossings find_diagonal_crossings(const Dataset& data, const GridGeometry& g) {
   const std::size_t count = static_cast<std::size_t>(g.num_lat) + g.num_lon - 1;
   const std::vector<DatasetSegment>& entries = data.segments();
-  // Contiguous runs of segments, one to a thread, each listing its crossings; then each
-  // line's crossings joined in segment order: the crossings of one thread's walk,
-  // whatever the count.
-  const int threads = std::clamp(static_cast<int>(data.point_bytes() / BYTES_PER_THREAD), 1,
-                                 host::usable_cores());
+  // Contiguous runs of segments, each listing its crossings; then each line's crossings
+  // joined in segment order: the crossings of one thread's walk, whatever the count. The
+  // runs are claimed one at a time, a few for each core: a thread that loses its core
+  // (to another program, or the host) holds up no more than its run.
+  const int cores = host::usable_cores();
+  const int pieces = std::clamp(static_cast<int>(data.point_bytes() / BYTES_PER_RUN), 1,
+                                SHARES_A_CORE * cores);
+  const int threads = std::min(pieces, cores);
   struct Share {
     std::vector<Placed> falling, rising;
     std::vector<std::uint32_t> falling_count, rising_count;
     std::optional<host::Failure> failure;
   };
-  std::vector<Share> shares(static_cast<std::size_t>(threads));
+  std::vector<Share> shares(static_cast<std::size_t>(pieces));
   const std::size_t n = entries.size();
   // Shares of about equal points, judged from the records' offsets.
   std::vector<std::size_t> bounds{0};
@@ -103,17 +107,17 @@ DiagonalCrossings find_diagonal_crossings(const Dataset& data, const GridGeometr
     std::uint64_t sum = 0;
     for (std::size_t j = 0; j < n; ++j) {
       sum += sizes[j];
-      if (bounds.size() < static_cast<std::size_t>(threads) &&
-          sum >= total / static_cast<std::uint64_t>(threads) * bounds.size()) {
+      if (bounds.size() < static_cast<std::size_t>(pieces) &&
+          sum >= total / static_cast<std::uint64_t>(pieces) * bounds.size()) {
         bounds.push_back(j + 1);
       }
     }
-    while (bounds.size() <= static_cast<std::size_t>(threads)) bounds.push_back(n);
+    while (bounds.size() <= static_cast<std::size_t>(pieces)) bounds.push_back(n);
     bounds.back() = n;
   }
   std::atomic<int> next{0};
   host::run_on_threads(threads, [&](int) {
-    for (int t; (t = next.fetch_add(1)) < threads;) {
+    for (int t; (t = next.fetch_add(1)) < pieces;) {
       Share& share = shares[static_cast<std::size_t>(t)];
       share.falling_count.assign(count, 0);
       share.rising_count.assign(count, 0);
@@ -163,7 +167,7 @@ DiagonalCrossings find_diagonal_crossings(const Dataset& data, const GridGeometr
   DiagonalCrossings out{std::vector<std::vector<Crossing>>(count),
                         std::vector<std::vector<Crossing>>(count)};
   std::atomic<std::size_t> line{0};
-  host::run_on_threads(std::clamp(host::usable_cores(), 1, threads), [&](int) {
+  host::run_on_threads(threads, [&](int) {
     for (std::size_t c; (c = line.fetch_add(1)) < count;) {
       for (auto [to, counts] : {std::pair{&out.falling[c], &Share::falling_count},
                                 std::pair{&out.rising[c], &Share::rising_count}}) {
@@ -178,14 +182,17 @@ DiagonalCrossings find_diagonal_crossings(const Dataset& data, const GridGeometr
       }
     }
   });
-  host::run_on_threads(threads, [&](int t) {
-    Share& share = shares[static_cast<std::size_t>(t)];
-    for (auto [lines, found, place] : {std::tuple{&out.falling, &share.falling, &share.falling_count},
-                                       std::tuple{&out.rising, &share.rising, &share.rising_count}}) {
-      for (const Placed& p : *found) {
-        (*lines)[static_cast<std::size_t>(p.line)][(*place)[static_cast<std::size_t>(p.line)]++] = p.c;
+  std::atomic<int> placed{0};
+  host::run_on_threads(threads, [&](int) {
+    for (int t; (t = placed.fetch_add(1)) < pieces;) {
+      Share& share = shares[static_cast<std::size_t>(t)];
+      for (auto [lines, found, place] : {std::tuple{&out.falling, &share.falling, &share.falling_count},
+                                         std::tuple{&out.rising, &share.rising, &share.rising_count}}) {
+        for (const Placed& p : *found) {
+          (*lines)[static_cast<std::size_t>(p.line)][(*place)[static_cast<std::size_t>(p.line)]++] = p.c;
+        }
+        std::vector<Placed>().swap(*found);
       }
-      std::vector<Placed>().swap(*found);
     }
   });
   return out;

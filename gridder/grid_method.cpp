@@ -20,6 +20,9 @@ namespace {
 constexpr double DEGREE = 3.14159265358979323846 / 180.0;
 constexpr int RUN_ROWS = 8;  // rows one worker takes at a time
 constexpr std::size_t POINTS_PER_RUN = 16384;  // a thread gathers at least this many points
+// Pieces of fixed work a core's thread is given, claimed one at a time: a thread that
+// loses its core (another program's, or the host's) holds up no more than its piece.
+constexpr int SHARES_A_CORE = 4;
 constexpr std::int64_t BUNDLE_BYTES_PER_THREAD = 64 << 10;  // of the point file
 // The membrane's weight at FLEX f is TENSION (1 - f) / f, at most MAX_TENSION (FLEX 0),
 // where the membrane all but rules. At the default 0.3 it is about 1e-3, which on the
@@ -128,7 +131,7 @@ void nearest_levels(int rows, int cols, const std::vector<SurfacePoint>& points,
   level.assign(n, 0);
   std::vector<std::uint32_t> first(n, UINT32_MAX);
   // Node row i takes its points from point rows i - 1 and i: bands of node rows at once.
-  const int bands = std::clamp(rows / RUN_ROWS, 1, worker_count());
+  const int bands = std::clamp(rows / RUN_ROWS, 1, SHARES_A_CORE * worker_count());
   on_all_cores(bands, [&](int band) {
     const int from = static_cast<int>(static_cast<long long>(rows) * band / bands);
     const int to = static_cast<int>(static_cast<long long>(rows) * (band + 1) / bands);
@@ -280,7 +283,7 @@ void ContourGrid::fill(const BandSink& sink, const ProgressSink& progress) {
   };
   std::size_t all = 0;
   for (std::size_t q = 0; q < lines; ++q) all += line_size(q);
-  const int runs = std::clamp(static_cast<int>(all / POINTS_PER_RUN), 1, worker_count());
+  const int runs = std::clamp(static_cast<int>(all / POINTS_PER_RUN), 1, SHARES_A_CORE * worker_count());
   std::vector<std::size_t> run_start{0};  // the first line of each run, and the end
   for (std::size_t q = 0, sum = 0; q < lines; ++q) {
     sum += line_size(q);
@@ -297,7 +300,7 @@ void ContourGrid::fill(const BandSink& sink, const ProgressSink& progress) {
     double umin = HUGE_VAL, umax = -HUGE_VAL, vmin = HUGE_VAL, vmax = -HUGE_VAL;
   };
   std::vector<Extent> extents(runs);
-  host::run_on_threads(runs, [&](int t) {
+  on_all_cores(runs, [&](int t) {
     std::size_t* count = &place[width1 * t];
     Extent& e = extents[t];
     std::size_t got = 0;
@@ -323,7 +326,7 @@ void ContourGrid::fill(const BandSink& sink, const ProgressSink& progress) {
   }
   problem.points.resize(taken[runs]);
   std::vector<std::uint32_t> order(taken[runs]);  // each point's place in the lines' order
-  host::run_on_threads(runs, [&](int t) {
+  on_all_cores(runs, [&](int t) {
     std::size_t* at = &place[width1 * t];
     auto k = static_cast<std::uint32_t>(taken[t]);
     for (std::size_t q = run_start[t]; q < run_start[t + 1]; ++q) {

@@ -556,8 +556,11 @@ constexpr int SPIN_PAUSES = 2000;
 constexpr int FIRST_TEAM_RUN = 2;
 constexpr double TEAM_GAIN = 1.0;
 
-// Moves every node of rows first, first + 3, ... below end; the largest move.
-double sweep_rows(Level& l, int first, int end) {
+// Moves every node of rows first, first + 3, ... below end; the largest move. Also built
+// for processors with AVX2, chosen at load: its three-operand conversions of the stencil's
+// floats need no zeroing of their registers first (a quarter fewer instructions a move),
+// and the arithmetic is the same (no fused products).
+__attribute__((target_clones("avx2", "default"))) double sweep_rows(Level& l, int first, int end) {
   const double a = l.aspect;
   const int R = l.rows, C = l.cols;
   const double ax = 1 / (a * a), ac = 1 / a;
