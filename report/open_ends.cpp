@@ -99,8 +99,9 @@ class EndCells {
  public:
   // The loose ends in cells of side; within: the cells of a set of ends these are some
   // of, whose span of cells is taken, so that a search of these covers what it covers.
+  // Without bits: for a table only asked which ends lie near (near), not where none do.
   EndCells(const std::vector<End>& ends, const std::vector<std::size_t>& loose, double side,
-           const EndCells* within = nullptr)
+           const EndCells* within = nullptr, bool bits = true)
       : side_(side), any_(!loose.empty()) {
     for (std::size_t i : loose) {
       const std::int64_t cx = cell(ends[i].at.x), cy = cell(ends[i].at.y);
@@ -118,7 +119,7 @@ class EndCells {
     }
     // Which cells hold an end, as bits: most edges lie far from every loose end, and a
     // bit costs less to ask than the table.
-    if (x0_ <= x1_ && x1_ - x0_ < MOST_BITS && y1_ - y0_ < MOST_BITS &&
+    if (bits && x0_ <= x1_ && x1_ - x0_ < MOST_BITS && y1_ - y0_ < MOST_BITS &&
         (x1_ - x0_ + 1) * (y1_ - y0_ + 1) <= MOST_BITS) {
       width_ = x1_ - x0_ + 1;
       held_.assign(static_cast<std::size_t>(width_ * (y1_ - y0_ + 1)), false);
@@ -236,6 +237,9 @@ void walk_record_ends(const Dataset& data, std::vector<RecordEnds>& records) {
   }
 }
 
+// The bits of a value, the same for equal values: zeros of either sign are one.
+std::uint32_t place_bits(float v) { return v == 0 ? 0u : std::bit_cast<std::uint32_t>(v); }
+
 // An end as the join by place needs it, 20 bytes: most ends are joined so, and only the
 // rest become an End.
 struct Place {
@@ -297,30 +301,35 @@ std::vector<End> read_ends(const Dataset& data, const ReportView& view, EdgeSamp
     places.resize(kept);
   }
   // Most ends are where a contour was cut into segments: another segment of its Z ends on
-  // the very same point.
-  std::vector<std::uint32_t> order;
-  order.reserve(places.size());
-  for (std::size_t i = 0; i < places.size(); ++i) {
-    if (std::isfinite(places[i].lat) && std::isfinite(places[i].lon))
-      order.push_back(static_cast<std::uint32_t>(i));
-  }
-  const auto place = [&places](std::uint32_t i) {
-    return std::tuple(places[i].z, places[i].lat, places[i].lon);
+  // the very same point. The places in a table, each slot the first end met there and
+  // whether an end of another line is there too.
+  std::size_t slots = 16;
+  while (slots < places.size() + places.size() / 2) slots *= 2;
+  constexpr std::uint32_t FREE = ~0u, SHARED = 1u << 31;
+  std::vector<std::uint32_t> table(slots, FREE), slot_of(places.size(), FREE);
+  const auto same = [&](std::size_t a, std::size_t b) {
+    return places[a].z == places[b].z && places[a].lat == places[b].lat &&
+           places[a].lon == places[b].lon;
   };
-  std::sort(order.begin(), order.end(),
-            [&](std::uint32_t a, std::uint32_t b) { return place(a) < place(b); });
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    const Place& pl = places[i];
+    if (!std::isfinite(pl.lat) || !std::isfinite(pl.lon)) continue;
+    const std::uint64_t h = (std::uint64_t{place_bits(pl.z)} << 32 | place_bits(pl.lat)) *
+                                0x9E3779B97F4A7C15ull ^
+                            std::uint64_t{place_bits(pl.lon)} * 0xC2B2AE3D27D4EB4Full;
+    std::size_t at = static_cast<std::size_t>(h >> 32) & (slots - 1);
+    while (table[at] != FREE && !same(table[at] & ~SHARED, i)) at = (at + 1) & (slots - 1);
+    if (table[at] == FREE) {
+      table[at] = static_cast<std::uint32_t>(i);
+    } else if (places[table[at] & ~SHARED].line != pl.line) {
+      table[at] |= SHARED;
+    }
+    slot_of[i] = static_cast<std::uint32_t>(at);
+  }
   // 0: not at a place; 1: at a place no other line ends on; 2: joined there.
   std::vector<std::uint8_t> kept(places.size(), 0);
-  for (std::size_t k = 0; k < order.size();) {
-    std::size_t e = k + 1;
-    while (e < order.size() && place(order[e]) == place(order[k])) ++e;
-    for (std::size_t i = k; i < e; ++i) {
-      bool joined = false;
-      for (std::size_t m = k; m < e && !joined; ++m)
-        joined = places[order[m]].line != places[order[i]].line;
-      kept[order[i]] = joined ? 2 : 1;
-    }
-    k = e;
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    if (slot_of[i] != FREE) kept[i] = (table[slot_of[i]] & SHARED) != 0 ? 2 : 1;
   }
   std::size_t left = 0;
   for (std::uint8_t k : kept) left += k == 1 ? 1 : 0;
@@ -355,7 +364,7 @@ void join_ends(std::vector<End>& ends, double tol) {
   if (!(tol > 0)) return;
   std::vector<std::size_t> rest(ends.size());
   for (std::size_t i = 0; i < ends.size(); ++i) rest[i] = i;
-  const EndCells cells(ends, rest, tol);
+  const EndCells cells(ends, rest, tol, nullptr, false);
   for (std::size_t i : rest) {
     End& e = ends[i];
     cells.near(e.at.x, e.at.y, e.at.x, e.at.y, [&](std::size_t m) {
@@ -377,10 +386,41 @@ struct Around {
   std::int32_t beside_segment = -1;
 };
 
-// The box of n > 0 points, as x0, y0, x1, y1.
+// The box of n > 0 points, as x0, y0, x1, y1: for a search of the cells it reaches, so the
+// sign of a zero is of no account. Not a number where the first point's is, as a point at
+// a time would take it.
 std::array<double, 4> box_of(const PixelPoint* p, std::size_t n) {
+  std::size_t i = 1;
+#if defined(__SSE2__)
+  if constexpr (sizeof(PixelPoint) == 2 * sizeof(double)) {
+    if (n >= 8) {
+      // x and y in the lanes of one register, four points at once in four of them: the
+      // first point's NaN stays in the first, and a NaN elsewhere is never taken.
+      const auto at = [p](std::size_t k) { return _mm_loadu_pd(&p[k].x); };
+      __m128d lo[4] = {at(0), at(1), at(2), at(3)};
+      __m128d hi[4] = {lo[0], lo[1], lo[2], lo[3]};
+      for (i = 4; i + 4 <= n; i += 4) {
+        for (std::size_t k = 0; k < 4; ++k) {
+          const __m128d v = at(i + k);
+          lo[k] = _mm_min_pd(v, lo[k]);
+          hi[k] = _mm_max_pd(v, hi[k]);
+        }
+      }
+      for (std::size_t k = 1; k < 4; ++k) {
+        lo[0] = _mm_min_pd(lo[k], lo[0]);
+        hi[0] = _mm_max_pd(hi[k], hi[0]);
+      }
+      for (; i < n; ++i) {
+        lo[0] = _mm_min_pd(at(i), lo[0]);
+        hi[0] = _mm_max_pd(at(i), hi[0]);
+      }
+      return {_mm_cvtsd_f64(lo[0]), _mm_cvtsd_f64(_mm_unpackhi_pd(lo[0], lo[0])),
+              _mm_cvtsd_f64(hi[0]), _mm_cvtsd_f64(_mm_unpackhi_pd(hi[0], hi[0]))};
+    }
+  }
+#endif
   double x0 = p[0].x, x1 = x0, y0 = p[0].y, y1 = y0;
-  for (std::size_t i = 1; i < n; ++i) {
+  for (; i < n; ++i) {
     x0 = std::min(x0, p[i].x);
     x1 = std::max(x1, p[i].x);
     y0 = std::min(y0, p[i].y);
@@ -432,7 +472,7 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
   if (notes != nullptr) notes->reset(segments.size(), runs);
   if (crossings != nullptr) {
     crossings->readers.clear();
-    for (int t = 0; t < threads; ++t) crossings->readers.emplace_back(*crossings->lines);
+    for (int t = 0; t < threads; ++t) crossings->readers.emplace_back(*crossings->lines, true);
   }
   std::atomic<std::size_t> next{0}, walked{0};
   // A damaged file met by any thread stops them all; the caller throws the one of the
@@ -496,6 +536,11 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
               keep(p, true);
             };
             DatasetReader& in = points.reader();
+#if defined(__SSE2__)
+            // The point before, as the file holds it (twice) and as made.
+            __m128i before_bits = _mm_setzero_si128();
+            __m128d before = _mm_setzero_pd();
+#endif
             int m = 0;
             for (; m < n;) {
               const int want = std::min<int>(n - m, static_cast<int>(POINTS_PER_WANT));
@@ -517,21 +562,68 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
                 // scaled by to_x, to_y in their lanes, the same products.
                 const __m128d scale = _mm_set_pd(to_y, to_x);
                 __m128d held = _mm_set_pd(last.y, last.x);
-                for (; k < want; ++k, q += POINT_BYTES) {
+                const auto made = [scale](__m128i lat_lon) {
+                  const __m128d both = _mm_cvtps_pd(_mm_castsi128_ps(lat_lon));
+                  return _mm_mul_pd(_mm_shuffle_pd(both, both, 1), scale);
+                };
+                const auto same = [](__m128d a, __m128d b) {
+                  return _mm_movemask_pd(_mm_cmpeq_pd(a, b)) == 3;
+                };
+                const __m128i exponent = _mm_set1_epi32(0x7f800000);
+                if (m == 0) {
+                  before_bits = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in.data()));
+                  before = made(before_bits);
+                  before_bits = _mm_unpacklo_epi64(before_bits, before_bits);
+                }
+                // Two points at a time where both are finite (no exponent all ones): each
+                // kept, the second distinct unless it is the first again; else one.
+                while (k < want) {
+                  if (k + 2 <= want) {
+                    const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+                    const __m128i ones = _mm_cmpeq_epi32(_mm_and_si128(two, exponent), exponent);
+                    if (_mm_movemask_epi8(ones) == 0 &&
+                        _mm_movemask_epi8(_mm_cmpeq_epi32(two, before_bits)) == 0xFFFF) {
+                      // Both the point before again, to the bit: kept as it was, not
+                      // distinct (it is the last kept).
+                      _mm_storeu_pd(&put[kept].x, before);
+                      _mm_storeu_pd(&put[kept + 1].x, before);
+                      kept += 2;
+                      k += 2;
+                      q += 2 * POINT_BYTES;
+                      continue;
+                    }
+                    if (_mm_movemask_epi8(ones) == 0) {
+                      const __m128d a = made(two), b = made(_mm_unpackhi_epi64(two, two));
+                      _mm_storeu_pd(&put[kept].x, a);
+                      _mm_storeu_pd(&put[kept + 1].x, b);
+                      kept += 2;
+                      _mm_storeu_pd(&tell[told].x, a);
+                      told += same(a, held) ? 0 : 1;
+                      _mm_storeu_pd(&tell[told].x, b);
+                      told += same(b, a) ? 0 : 1;
+                      held = b;
+                      before = b;
+                      before_bits = _mm_unpackhi_epi64(two, two);
+                      k += 2;
+                      q += 2 * POINT_BYTES;
+                      continue;
+                    }
+                  }
                   std::uint64_t bits;
                   std::memcpy(&bits, q, sizeof bits);
-                  // Neither float's exponent all ones.
                   const bool finite =
                       (~bits & 0x7f800000u) != 0 && (~bits & 0x7f80000000000000u) != 0;
-                  const __m128d both = _mm_cvtps_pd(
-                      _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q))));
-                  const __m128d p = _mm_mul_pd(_mm_shuffle_pd(both, both, 1), scale);
+                  const __m128i one = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q));
+                  const __m128d p = made(one);
                   _mm_storeu_pd(&put[kept].x, p);
                   kept += finite ? 1 : 0;
                   _mm_storeu_pd(&tell[told].x, p);
-                  const bool same = _mm_movemask_pd(_mm_cmpeq_pd(p, held)) == 3;
-                  told += finite && !same ? 1 : 0;
+                  told += finite && !same(p, held) ? 1 : 0;
                   if (finite) held = p;
+                  before = p;
+                  before_bits = _mm_unpacklo_epi64(one, one);
+                  ++k;
+                  q += POINT_BYTES;
                 }
                 last = {_mm_cvtsd_f64(held), _mm_cvtsd_f64(_mm_unpackhi_pd(held, held))};
               }
