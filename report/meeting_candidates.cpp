@@ -21,6 +21,7 @@
 #include "host/text_encoding.h"
 #include "host/worker_threads.h"
 #include "report/band_reads.h"
+#include "report/lone_runs.h"
 #include "report/record_blocks.h"
 
 #if defined(__SSE2__)
@@ -58,6 +59,10 @@ struct FloatBox {
 
   static FloatBox within(double y0, double y1, double x0, double x1) {
     return {at_least(y0), at_most(y1), at_least(x0), at_most(x1)};
+  }
+  // The box in floats that holds the one in doubles.
+  static FloatBox around(double y0, double y1, double x0, double x1) {
+    return {at_most(y0), at_least(y1), at_most(x0), at_least(x1)};
   }
 
  private:
@@ -339,50 +344,71 @@ class BandCheck {
     }
   }
 
+  // Of the band's reads, the runs that may meet another segment's, in run_ and touches_:
+  // read i's runs from run_at_[i] on, those of its stretch of runs (or all its record's).
+  // A run whose box does not reach the band holds no edge that reaches it. A record
+  // without runs is read whole (its reader meets any damage), and anything may meet it.
+  void pick_runs(std::span<const BandRead> reads) {
+    const FloatBox in = FloatBox::within(y0_, y1_, area_.x0, area_.x1);
+    const FloatBox out = FloatBox::around(y0_, y1_, area_.x0, area_.x1);
+    constexpr float INF = std::numeric_limits<float>::infinity();
+    runs_.clear();
+    run_at_.clear();
+    for (const BandRead& r : reads) {
+      const auto js = static_cast<std::size_t>(r.segment);
+      run_at_.push_back(static_cast<std::uint32_t>(runs_.size()));
+      if (!blocks_.has(js)) {
+        runs_.push_back({{-INF, INF, out.y0, out.y1}, r.segment});
+        continue;
+      }
+      const auto [k0, k1] = runs_of(r, js);
+      for (int k = k0; k < k1; ++k) {
+        RunBox b = blocks_.box(js, k);
+        if (b.y1 >= in.y0 && b.y0 <= in.y1) {
+          // Only what lies in the band: a meeting there lies in both edges' boxes.
+          b.y0 = std::max(b.y0, out.y0);
+          b.y1 = std::min(b.y1, out.y1);
+        } else {
+          b = {INF, -INF, INF, -INF};
+        }
+        runs_.push_back({b, r.segment});
+      }
+    }
+    mark_touching(runs_, order_, touches_);
+  }
+
   // The band's segments read into pieces, each no larger than a cell would be were every
-  // piece as long as it may be.
+  // piece as long as it may be: of a record with runs, the stretches of runs that may
+  // meet another segment's.
   void read(DatasetPoints& files) {
     points_.clear();
     pieces_.clear();
     const std::span<const BandRead> reads = reads_.of(band_, own_reads_);
-    // The points the band reads: of a segment that reaches beyond it, those of the runs
-    // that reach it.
-    double total = 0;
-    for (std::size_t i = 0; i < reads.size();) {
-      const Segment& s = segments_[static_cast<std::size_t>(reads[i].segment)];
-      if (reads[i].whole()) {
-        total += s.points;
-        ++i;
+    pick_runs(reads);
+    // The points the band reads, of which those of the pieces are kept: about what the
+    // band takes, most often, but a record read whole may reach far beyond the band.
+    std::size_t at_places = 0;
+    double whole = 0;
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+      const auto js = static_cast<std::size_t>(reads[i].segment);
+      if (!blocks_.has(js)) {
+        whole += segments_[js].points;
         continue;
       }
-      int reaching = 0;
-      const std::int32_t j = reads[i].segment;
-      for (; i < reads.size() && reads[i].segment == j; ++i) reaching += reads[i].k1 - reads[i].k0;
-      total += std::min(s.points, static_cast<double>(reaching) * RecordBlocks::BLOCK_POINTS);
+      stretches(i, reads[i],
+                [&](int first, int end) { at_places += static_cast<std::size_t>(end - first); });
     }
+    const double total = static_cast<double>(at_places) + whole;
     const double pixels =
         (y1_ - y0_) / view_.lat_per_pixel * (area_.x1 - area_.x0) / view_.lon_per_pixel;
     const double side = std::sqrt(pixels / std::max(1.0, total / PIECE_EDGES / 2));
-    // The points read, of which those of the pieces are kept: about what the band takes,
-    // most often, but a record read whole may reach far beyond the band.
-    std::size_t at_places = 0;
-    double whole = 0;
-    for (const BandRead& r : reads) {
-      const auto js = static_cast<std::size_t>(r.segment);
-      if (blocks_.has(js)) {
-        const auto [first, end] = span_of(r, js);
-        at_places += static_cast<std::size_t>(end - first);
-      } else {
-        whole += segments_[js].points;
-      }
-    }
-    points_.reserve(static_cast<std::size_t>(
-        std::min(static_cast<double>(at_places) + whole, 1.25 * band_points_)));
+    points_.reserve(static_cast<std::size_t>(std::min(total, 1.25 * band_points_)));
     Cut cut;
     cut.most_w = static_cast<float>(side * view_.lon_per_pixel);
     cut.most_h = static_cast<float>(side * view_.lat_per_pixel);
     cut.reach = FloatBox::within(y0_, y1_, area_.x0, area_.x1);
-    for (const BandRead& r : reads) {
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+      const BandRead& r = reads[i];
       const auto js = static_cast<std::size_t>(r.segment);
       const Segment& s = segments_[js];
       cut.segment = r.segment;
@@ -398,20 +424,36 @@ class BandCheck {
         continue;
       }
       // The record lies inside the file: the runs' pass read its count. Of a read of runs,
-      // only the points of the runs whose latitudes reach the band: the edges of the
-      // others do not, and the start of a run ends the piece before it as such an edge
-      // does.
-      const auto [first, end] = span_of(r, js);
-      read_at(points, s.h.offset, first, end, cut);
+      // only the points of the runs kept: the edges of the others meet nothing in the
+      // band, and the start of a run ends the piece before it as an edge that does not
+      // reach the band does.
+      stretches(i, r, [&](int first, int end) { read_at(points, s.h.offset, first, end, cut); });
     }
   }
 
-  // The points a read takes of a record with runs: first .. end - 1.
-  std::pair<int, int> span_of(const BandRead& r, std::size_t js) const {
+  // Runs k0 .. k1 - 1 of a read of a record with runs.
+  std::pair<int, int> runs_of(const BandRead& r, std::size_t js) const {
+    return r.whole() ? std::pair{0, blocks_.runs(js)} : std::pair{int{r.k0}, int{r.k1}};
+  }
+
+  // f(first, end) for each stretch of runs kept of read i (of a record with runs), the
+  // points first .. end - 1 of its record, in order.
+  template <typename F>
+  void stretches(std::size_t i, const BandRead& r, F&& f) const {
+    const auto js = static_cast<std::size_t>(r.segment);
     const int n = std::max(0, blocks_.points(js));
-    if (r.whole()) return {0, n};
-    const int first = r.k0 * RecordBlocks::BLOCK_POINTS;
-    return {first, std::max(first, std::min(r.k1 * RecordBlocks::BLOCK_POINTS + 1, n))};
+    const auto [k0, k1] = runs_of(r, js);
+    const std::uint8_t* const kept = touches_.data() + run_at_[i];
+    for (int k = k0; k < k1;) {
+      if (!kept[k - k0]) {
+        ++k;
+        continue;
+      }
+      const int from = k;
+      while (k < k1 && kept[k - k0]) ++k;
+      const int first = from * RecordBlocks::BLOCK_POINTS;
+      f(first, std::max(first, std::min(k * RecordBlocks::BLOCK_POINTS + 1, n)));
+    }
   }
 
   // Points first .. end - 1 of the record at offset, read at their place.
@@ -680,6 +722,11 @@ class BandCheck {
   const std::unique_ptr<std::uint8_t[]> sides_;
   const std::unique_ptr<std::uint8_t[]> reaches_;
   std::vector<BandRead> own_reads_;  // the band's, when not made for all bands
+  // The runs of the band's reads, where each read's begin, which touch another
+  // segment's, and room for finding those.
+  std::vector<BandRun> runs_;
+  std::vector<std::uint32_t> run_at_, order_;
+  std::vector<std::uint8_t> touches_;
   int band_ = 0;
   double y0_ = 0, y1_ = 0;
   bool last_ = false;
