@@ -92,6 +92,12 @@ struct Cut {
   bool inside;  // the segment's box lies in the band
 };
 
+// The boxes of a piece's edges, laid out to be tested four at a time (those past its
+// edges, to the next four, touch none).
+struct alignas(16) EdgeBoxes {
+  float x0[PIECE_EDGES], x1[PIECE_EDGES], y0[PIECE_EDGES], y1[PIECE_EDGES];
+};
+
 // A run of edges of one segment, one after the other, within a small box: what the cells
 // list, so that a contour of many short edges takes few places in them.
 struct Piece {
@@ -651,37 +657,79 @@ class BandCheck {
     return all == 0x0101010101010101u;
   }
 
+  // The boxes of the edges of piece i into e.
+  void boxes_of(std::uint32_t i, EdgeBoxes& e) const {
+    const Piece& piece = pieces_[i];
+    const Point* v = points_.data() + piece.first;
+    const int edges = piece.edges;
+    for (int k = 0; k < edges; ++k) {
+      e.x0[k] = std::min(v[k].x, v[k + 1].x);
+      e.x1[k] = std::max(v[k].x, v[k + 1].x);
+      e.y0[k] = std::min(v[k].y, v[k + 1].y);
+      e.y1[k] = std::max(v[k].y, v[k + 1].y);
+    }
+    for (int k = edges; k < (edges + 3) / 4 * 4; ++k) {
+      e.x0[k] = e.y0[k] = std::numeric_limits<float>::infinity();
+      e.x1[k] = e.y1[k] = -std::numeric_limits<float>::infinity();
+    }
+  }
+
   // The meetings of the edges of pieces a and b (of two segments) whose point cell (r, c)
   // owns: the cell holding the point (brought into both edges' boxes, as rounding may
   // leave it a hair outside one of them) in the band holding it.
-  void meet_pieces(const Piece& a, const Piece& b, int r, int c, std::vector<EdgeMeeting>& out) {
-    const bool a_first = a.segment < b.segment;
-    const Piece& pp = a_first ? a : b;
-    const Piece& qp = a_first ? b : a;
+  void meet_pieces(std::uint32_t a, std::uint32_t b, int r, int c, std::vector<EdgeMeeting>& out) {
+    const bool a_first = pieces_[a].segment < pieces_[b].segment;
+    const Piece& pp = pieces_[a_first ? a : b];
+    const Piece& qp = pieces_[a_first ? b : a];
+    EdgeBoxes pe, qe;
+    boxes_of(a_first ? a : b, pe);
+    boxes_of(a_first ? b : a, qe);
     const Point* pv = points_.data() + pp.first;
     const Point* qv = points_.data() + qp.first;
-    for (int i = 0; i < pp.edges; ++i) {
+    // Edges whose boxes lie apart do not meet, whatever the rule: passed over, without a
+    // call. Of p's edges those whose boxes touch q's piece's, and of q's edges those
+    // whose boxes touch each of those.
+    const auto meet = [&](int i, int k) {
       const Edge p{pv[i].x, pv[i].y, pv[i + 1].x, pv[i + 1].y, pp.z, pp.segment};
-      const float px0 = std::min(p.x1, p.x2), px1 = std::max(p.x1, p.x2);
-      const float py0 = std::min(p.y1, p.y2), py1 = std::max(p.y1, p.y2);
-      if (px1 < qp.x0 || px0 > qp.x1 || py1 < qp.y0 || py0 > qp.y1) continue;
-      for (int k = 0; k < qp.edges; ++k) {
-        // Edges whose boxes lie apart do not meet, whatever the rule: passed over here,
-        // without a call.
-        const Point qa = qv[k], qb = qv[k + 1];
-        if (std::max(qa.x, qb.x) < px0 || std::min(qa.x, qb.x) > px1 ||
-            std::max(qa.y, qb.y) < py0 || std::min(qa.y, qb.y) > py1)
-          continue;
-        const Edge q{qa.x, qa.y, qb.x, qb.y, qp.z, qp.segment};
-        double x = 0, y = 0;
-        if (!rule_(p, q, x, y) || !view_.shows(y, x)) continue;
-        const double oy = into_both(y, p.y1, p.y2, q.y1, q.y2);
-        const double ox = into_both(x, p.x1, p.x2, q.x1, q.x2);
-        if (oy < y0_ || (last_ ? oy > y1_ : oy >= y1_)) continue;
-        if (cells_.row(oy) != r || cells_.col(ox) != c) continue;
-        out.push_back({p.segment, q.segment, y, x, p.z, q.z});
+      const Edge q{qv[k].x, qv[k].y, qv[k + 1].x, qv[k + 1].y, qp.z, qp.segment};
+      double x = 0, y = 0;
+      if (!rule_(p, q, x, y) || !view_.shows(y, x)) return;
+      const double oy = into_both(y, p.y1, p.y2, q.y1, q.y2);
+      const double ox = into_both(x, p.x1, p.x2, q.x1, q.x2);
+      if (oy < y0_ || (last_ ? oy > y1_ : oy >= y1_)) return;
+      if (cells_.row(oy) != r || cells_.col(ox) != c) return;
+      out.push_back({p.segment, q.segment, y, x, p.z, q.z});
+    };
+#if defined(__SSE2__)
+    // Four edges at a time; the boxes beyond a piece's edges touch none.
+    const auto touching = [](const EdgeBoxes& e, int k, float x0, float x1, float y0, float y1) {
+      const __m128 along_x = _mm_and_ps(_mm_cmpge_ps(_mm_load_ps(e.x1 + k), _mm_set1_ps(x0)),
+                                        _mm_cmple_ps(_mm_load_ps(e.x0 + k), _mm_set1_ps(x1)));
+      const __m128 along_y = _mm_and_ps(_mm_cmpge_ps(_mm_load_ps(e.y1 + k), _mm_set1_ps(y0)),
+                                        _mm_cmple_ps(_mm_load_ps(e.y0 + k), _mm_set1_ps(y1)));
+      return static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(along_x, along_y)));
+    };
+    for (int i4 = 0; i4 < pp.edges; i4 += 4) {
+      for (unsigned near = touching(pe, i4, qp.x0, qp.x1, qp.y0, qp.y1); near != 0;
+           near &= near - 1) {
+        const int i = i4 + std::countr_zero(near);
+        for (int k = 0; k < qp.edges; k += 4) {
+          for (unsigned bits = touching(qe, k, pe.x0[i], pe.x1[i], pe.y0[i], pe.y1[i]); bits != 0;
+               bits &= bits - 1)
+            meet(i, k + std::countr_zero(bits));
+        }
       }
     }
+#else
+    for (int i = 0; i < pp.edges; ++i) {
+      if (pe.x1[i] < qp.x0 || pe.x0[i] > qp.x1 || pe.y1[i] < qp.y0 || pe.y0[i] > qp.y1) continue;
+      for (int k = 0; k < qp.edges; ++k) {
+        if (qe.x1[k] >= pe.x0[i] && qe.x0[k] <= pe.x1[i] && qe.y1[k] >= pe.y0[i] &&
+            qe.y0[k] <= pe.y1[i])
+          meet(i, k);
+      }
+    }
+#endif
   }
 
   // The pairs of pieces of different Z, or of different segments of one Z, in the cells
@@ -703,7 +751,7 @@ class BandCheck {
           const Piece& b = pieces_[*j];
           if (a.segment == b.segment) continue;
           if (a.x1 < b.x0 || b.x1 < a.x0 || a.y1 < b.y0 || b.y1 < a.y0) continue;
-          meet_pieces(a, b, r, c, out);
+          meet_pieces(*i, *j, r, c, out);
         }
       }
     }
