@@ -65,7 +65,11 @@ void Dataset::read_part(const std::string& base) {
   if (count < 0)
     damaged(mode_, "Header file '%s' is damaged: it counts %d segments.\n\n", hdr_name.c_str(),
             count);
-  const int bin_count = bin.count();
+  // The count alone, not the buffer's first megabyte: nothing else of the file is read here.
+  std::uint8_t head[COUNT_BYTES];
+  if (bin.reader().read_at(0, head, COUNT_BYTES) != COUNT_BYTES)
+    damaged(mode_, "Point file '%s' is damaged: it holds no segment count.\n\n", bin_name.c_str());
+  const int bin_count = load_i16le(head);
   if (bin_count != count) {
     damaged(mode_, "Point file '%s' is damaged: it counts %d segments, its header file %d.\n\n",
             bin_name.c_str(), bin_count, count);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 #include "dataset/dataset.h"
@@ -14,20 +15,31 @@
 
 namespace {
 
-// Bytes of the point file a thread is worth starting for.
-constexpr std::int64_t BYTES_PER_THREAD = 64 << 10;
+// Bytes of the point file a run of the walk is worth cutting for.
+constexpr std::int64_t BYTES_PER_RUN = 64 << 10;
+constexpr int SHARES_A_CORE = 4;
 
-// One family's lines: c = u - v + offset (falling) or u + v (rising), whole numbers.
+// A crossing of a share's walk and the line it lies on.
+struct Placed {
+  std::int32_t line;
+  Crossing c;
+};
+
+// One family's lines: c = u - v + offset (falling) or u + v (rising), whole numbers. A
+// share's crossings go to one list in the walk's order, each line's counted.
 struct Family {
   int sign;    // of v in c
   int offset;  // added to c for the line's index
-  std::vector<std::vector<Crossing>>& lines;
+  long lines;  // how many the grid has
+  std::vector<Placed>& found;
+  std::vector<std::uint32_t>& count;  // per line
 
   double c(double u, double v) const { return u + sign * v + offset; }
 
   void add(long line, double u, float z, std::int32_t segment) const {
-    if (line < 0 || line >= static_cast<long>(lines.size())) return;
-    lines[static_cast<std::size_t>(line)].push_back({static_cast<float>(u), z, segment});
+    if (line < 0 || line >= lines) return;
+    found.push_back({static_cast<std::int32_t>(line), {static_cast<float>(u), z, segment}});
+    ++count[static_cast<std::size_t>(line)];
   }
 
   // The point (u, v) after the point (pu, pv) of the same segment.
@@ -36,7 +48,7 @@ struct Family {
     const double lo = std::min(ca, cb), hi = std::max(ca, cb);
     // Lines strictly between the ends (a line through an end is that point's own), of
     // those the grid has.
-    const double last = static_cast<double>(lines.size());
+    const double last = static_cast<double>(lines);
     for (double line = std::max(std::floor(lo) + 1, 0.0); line < hi && line < last; ++line) {
       add(std::lround(line), pu + (line - ca) / (cb - ca) * (u - pu), z, segment);
     }
@@ -67,15 +79,20 @@ bool reaches(const SegmentHeader& h, const GridGeometry& g, std::size_t count) {
 DiagonalCrossings find_diagonal_crossings(const Dataset& data, const GridGeometry& g) {
   const std::size_t count = static_cast<std::size_t>(g.num_lat) + g.num_lon - 1;
   const std::vector<DatasetSegment>& entries = data.segments();
-  // Contiguous runs of segments, one to a thread, each with lines of its own, joined in
-  // segment order: the crossings of one thread's walk, whatever the count.
-  const int threads = std::clamp(static_cast<int>(data.point_bytes() / BYTES_PER_THREAD), 1,
-                                 host::usable_cores());
+  // Contiguous runs of segments, each listing its crossings; then each line's crossings
+  // joined in segment order: the crossings of one thread's walk, whatever the count. The
+  // runs are claimed one at a time, a few for each core: a thread that loses its core
+  // (to another program, or the host) holds up no more than its run.
+  const int cores = host::usable_cores();
+  const int pieces = std::clamp(static_cast<int>(data.point_bytes() / BYTES_PER_RUN), 1,
+                                SHARES_A_CORE * cores);
+  const int threads = std::min(pieces, cores);
   struct Share {
-    std::vector<std::vector<Crossing>> falling, rising;
+    std::vector<Placed> falling, rising;
+    std::vector<std::uint32_t> falling_count, rising_count;
     std::optional<host::Failure> failure;
   };
-  std::vector<Share> shares(static_cast<std::size_t>(threads));
+  std::vector<Share> shares(static_cast<std::size_t>(pieces));
   const std::size_t n = entries.size();
   // Shares of about equal points, judged from the records' offsets.
   std::vector<std::size_t> bounds{0};
@@ -90,22 +107,22 @@ DiagonalCrossings find_diagonal_crossings(const Dataset& data, const GridGeometr
     std::uint64_t sum = 0;
     for (std::size_t j = 0; j < n; ++j) {
       sum += sizes[j];
-      if (bounds.size() < static_cast<std::size_t>(threads) &&
-          sum >= total / static_cast<std::uint64_t>(threads) * bounds.size()) {
+      if (bounds.size() < static_cast<std::size_t>(pieces) &&
+          sum >= total / static_cast<std::uint64_t>(pieces) * bounds.size()) {
         bounds.push_back(j + 1);
       }
     }
-    while (bounds.size() <= static_cast<std::size_t>(threads)) bounds.push_back(n);
+    while (bounds.size() <= static_cast<std::size_t>(pieces)) bounds.push_back(n);
     bounds.back() = n;
   }
   std::atomic<int> next{0};
   host::run_on_threads(threads, [&](int) {
-    for (int t; (t = next.fetch_add(1)) < threads;) {
+    for (int t; (t = next.fetch_add(1)) < pieces;) {
       Share& share = shares[static_cast<std::size_t>(t)];
-      share.falling.resize(count);
-      share.rising.resize(count);
-      const Family falling{-1, g.num_lon - 1, share.falling};
-      const Family rising{1, 0, share.rising};
+      share.falling_count.assign(count, 0);
+      share.rising_count.assign(count, 0);
+      const Family falling{-1, g.num_lon - 1, static_cast<long>(count), share.falling, share.falling_count};
+      const Family rising{1, 0, static_cast<long>(count), share.rising, share.rising_count};
       PointFile bin;
       int part = -1;
       try {
@@ -145,17 +162,36 @@ DiagonalCrossings find_diagonal_crossings(const Dataset& data, const GridGeometr
   for (const Share& share : shares) {
     if (share.failure) throw *share.failure;
   }
+  // Each line sized once, each share's crossings placed after the earlier shares' (the
+  // counts become the places).
   DiagonalCrossings out{std::vector<std::vector<Crossing>>(count),
                         std::vector<std::vector<Crossing>>(count)};
   std::atomic<std::size_t> line{0};
-  host::run_on_threads(std::clamp(host::usable_cores(), 1, threads), [&](int) {
+  host::run_on_threads(threads, [&](int) {
     for (std::size_t c; (c = line.fetch_add(1)) < count;) {
-      for (Share& share : shares) {
-        for (auto [to, from] : {std::pair{&out.falling[c], &share.falling[c]},
-                                std::pair{&out.rising[c], &share.rising[c]}}) {
-          to->insert(to->end(), from->begin(), from->end());
-          std::vector<Crossing>().swap(*from);
+      for (auto [to, counts] : {std::pair{&out.falling[c], &Share::falling_count},
+                                std::pair{&out.rising[c], &Share::rising_count}}) {
+        std::uint32_t total = 0;
+        for (Share& share : shares) {
+          std::uint32_t& here = (share.*counts)[c];
+          const std::uint32_t at = total;
+          total += here;
+          here = at;
         }
+        to->resize(total);
+      }
+    }
+  });
+  std::atomic<int> placed{0};
+  host::run_on_threads(threads, [&](int) {
+    for (int t; (t = placed.fetch_add(1)) < pieces;) {
+      Share& share = shares[static_cast<std::size_t>(t)];
+      for (auto [lines, found, place] : {std::tuple{&out.falling, &share.falling, &share.falling_count},
+                                         std::tuple{&out.rising, &share.rising, &share.rising_count}}) {
+        for (const Placed& p : *found) {
+          (*lines)[static_cast<std::size_t>(p.line)][(*place)[static_cast<std::size_t>(p.line)]++] = p.c;
+        }
+        std::vector<Placed>().swap(*found);
       }
     }
   });

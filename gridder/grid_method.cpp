@@ -20,6 +20,9 @@ namespace {
 constexpr double DEGREE = 3.14159265358979323846 / 180.0;
 constexpr int RUN_ROWS = 8;  // rows one worker takes at a time
 constexpr std::size_t POINTS_PER_RUN = 16384;  // a thread gathers at least this many points
+// Pieces of fixed work a core's thread is given, claimed one at a time: a thread that
+// loses its core (another program's, or the host's) holds up no more than its piece.
+constexpr int SHARES_A_CORE = 4;
 constexpr std::int64_t BUNDLE_BYTES_PER_THREAD = 64 << 10;  // of the point file
 // The membrane's weight at FLEX f is TENSION (1 - f) / f, at most MAX_TENSION (FLEX 0),
 // where the membrane all but rules. At the default 0.3 it is about 1e-3, which on the
@@ -108,6 +111,13 @@ ContourGrid::ContourGrid(const Dataset& data, const GridGeometry& g, float flex,
 
 namespace {
 
+// std::lround of a float without the library call: exact in doubles, where a float and
+// the half added to it lose no bits.
+long nearest_whole(float x) {
+  const double d = x;
+  return d >= 0 ? static_cast<long>(d + 0.5) : -static_cast<long>(0.5 - d);
+}
+
 // Steps from every node to the nearest node next to a crossing (8-neighbour chamfer, in
 // node steps), and that crossing's level. The points come ordered by point_row (starts:
 // where each row's begin), order[k] the place of point k in the lines' own order: of two
@@ -121,16 +131,16 @@ void nearest_levels(int rows, int cols, const std::vector<SurfacePoint>& points,
   level.assign(n, 0);
   std::vector<std::uint32_t> first(n, UINT32_MAX);
   // Node row i takes its points from point rows i - 1 and i: bands of node rows at once.
-  const int bands = std::clamp(rows / RUN_ROWS, 1, worker_count());
+  const int bands = std::clamp(rows / RUN_ROWS, 1, SHARES_A_CORE * worker_count());
   on_all_cores(bands, [&](int band) {
     const int from = static_cast<int>(static_cast<long long>(rows) * band / bands);
     const int to = static_cast<int>(static_cast<long long>(rows) * (band + 1) / bands);
     for (std::size_t k = starts[static_cast<std::size_t>(std::max(0, from - 1))];
          k < starts[static_cast<std::size_t>(to)]; ++k) {
       const SurfacePoint& s = points[k];
-      const int i = std::clamp(static_cast<int>(std::lround(s.u)), 0, rows - 1);
+      const int i = std::clamp(static_cast<int>(nearest_whole(s.u)), 0, rows - 1);
       if (i < from || i >= to) continue;
-      const int j = std::clamp(static_cast<int>(std::lround(s.v)), 0, cols - 1);
+      const int j = std::clamp(static_cast<int>(nearest_whole(s.v)), 0, cols - 1);
       const std::size_t p = static_cast<std::size_t>(i) * cols + j;
       const auto d = static_cast<float>(std::hypot(double{s.u} - i, double{s.v} - j));
       if (d < dist[p] || (d == dist[p] && order[k] < first[p])) {
@@ -273,7 +283,7 @@ void ContourGrid::fill(const BandSink& sink, const ProgressSink& progress) {
   };
   std::size_t all = 0;
   for (std::size_t q = 0; q < lines; ++q) all += line_size(q);
-  const int runs = std::clamp(static_cast<int>(all / POINTS_PER_RUN), 1, worker_count());
+  const int runs = std::clamp(static_cast<int>(all / POINTS_PER_RUN), 1, SHARES_A_CORE * worker_count());
   std::vector<std::size_t> run_start{0};  // the first line of each run, and the end
   for (std::size_t q = 0, sum = 0; q < lines; ++q) {
     sum += line_size(q);
@@ -290,7 +300,7 @@ void ContourGrid::fill(const BandSink& sink, const ProgressSink& progress) {
     double umin = HUGE_VAL, umax = -HUGE_VAL, vmin = HUGE_VAL, vmax = -HUGE_VAL;
   };
   std::vector<Extent> extents(runs);
-  host::run_on_threads(runs, [&](int t) {
+  on_all_cores(runs, [&](int t) {
     std::size_t* count = &place[width1 * t];
     Extent& e = extents[t];
     std::size_t got = 0;
@@ -316,7 +326,7 @@ void ContourGrid::fill(const BandSink& sink, const ProgressSink& progress) {
   }
   problem.points.resize(taken[runs]);
   std::vector<std::uint32_t> order(taken[runs]);  // each point's place in the lines' order
-  host::run_on_threads(runs, [&](int t) {
+  on_all_cores(runs, [&](int t) {
     std::size_t* at = &place[width1 * t];
     auto k = static_cast<std::uint32_t>(taken[t]);
     for (std::size_t q = run_start[t]; q < run_start[t + 1]; ++q) {

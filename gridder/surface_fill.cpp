@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <cmath>
 #include <cstdio>
@@ -268,40 +269,79 @@ void cells_from_points(Level& l, const SurfaceProblem& p, const std::vector<Surf
       });
 }
 
+// P of a fine cell in the first or the second half (of rows when by_rows, else of
+// columns) of its coarse cell: the coarse corners' weights at its corners, kept by coarse
+// corner n as its one or two fine corners from[n] (in order) and their weights.
+struct Blend {
+  int count[4];
+  int from[4][2];
+  double weight[4][2];
+};
+
+constexpr Blend blend_of(bool by_rows, int half) {
+  // Where the fine cell's rows and columns lie across the coarse cell.
+  const double r0 = by_rows ? 0.5 * half : 0, r1 = by_rows ? r0 + 0.5 : 1;
+  const double s0 = by_rows ? 0 : 0.5 * half, s1 = by_rows ? 1 : s0 + 0.5;
+  const double r[2] = {r0, r1}, s[2] = {s0, s1};
+  Blend P{};
+  for (int n = 0; n < 4; ++n) {
+    P.count[n] = 0;
+    const int A = n / 2, B = n % 2;
+    for (int a = 0; a < 2; ++a) {
+      for (int b = 0; b < 2; ++b) {
+        const double w = (A ? r[a] : 1 - r[a]) * (B ? s[b] : 1 - s[b]);
+        if (w == 0) continue;
+        P.from[n][P.count[n]] = 2 * a + b;
+        P.weight[n][P.count[n]++] = w;
+      }
+    }
+  }
+  return P;
+}
+
+// Adds fine cell m's form, through the blends of its half, to its coarse cell's: the
+// products over P's nonzero entries alone, in order (the zeros' terms add nothing), the
+// blends known here so that the loops unroll into straight sums.
+template <bool BY_ROWS, int HALF>
+void add_fine_cell(const Level::Cell& m, Level::Cell& out) {
+  static constexpr Blend P = blend_of(BY_ROWS, HALF);
+  double M[4][4];
+#pragma GCC unroll 4
+  for (int k = 0; k < 4; ++k) {
+#pragma GCC unroll 4
+    for (int n = 0; n < 4; ++n) M[k][n] = m.m[TRIANGLE[k][n]];
+  }
+  double MP[4][4];
+#pragma GCC unroll 4
+  for (int k = 0; k < 4; ++k) {
+#pragma GCC unroll 4
+    for (int n = 0; n < 4; ++n) {
+      double sum = M[k][P.from[n][0]] * P.weight[n][0];
+      if (P.count[n] == 2) sum += M[k][P.from[n][1]] * P.weight[n][1];
+      MP[k][n] = sum;
+    }
+  }
+#pragma GCC unroll 4
+  for (int k = 0; k < 4; ++k) {
+    double v = out.v[k];
+#pragma GCC unroll 2
+    for (int e = 0; e < P.count[k]; ++e) v += P.weight[k][e] * m.v[P.from[k][e]];
+    out.v[k] = static_cast<float>(v);
+#pragma GCC unroll 4
+    for (int n = k; n < 4; ++n) {
+      double add = P.weight[k][0] * MP[P.from[k][0]][n];
+      if (P.count[k] == 2) add += P.weight[k][1] * MP[P.from[k][1]][n];
+      out.m[TRIANGLE[k][n]] = static_cast<float>(out.m[TRIANGLE[k][n]] + add);
+    }
+  }
+}
+
 // A coarser level's cells from the finer level's (one axis halved): each fine cell lies
 // in one coarse cell, its corners the coarse cell's bilinear blends, so its form
 // z_f.M.z_f - 2 v.z_f becomes z_c.(P^T M P).z_c - 2 (P^T v).z_c, P the blends: the same
 // misfit the points would give, at a cost per fine cell rather than per point.
 void cells_from_finer(Level& c, const Level& f, int threads) {
   const bool by_rows = c.step_u != f.step_u;  // the axis halved
-  // P of a fine cell in the first and in the second half of its coarse cell: the coarse
-  // corners' weights at its corners, kept by coarse corner n as its one or two fine
-  // corners from[n] (in order) and their weights.
-  struct Blend {
-    int count[4];
-    int from[4][2];
-    double weight[4][2];
-  };
-  Blend blends[2];
-  for (int half = 0; half < 2; ++half) {
-    // Where the fine cell's rows and columns lie across the coarse cell.
-    const double r0 = by_rows ? 0.5 * half : 0, r1 = by_rows ? r0 + 0.5 : 1;
-    const double s0 = by_rows ? 0 : 0.5 * half, s1 = by_rows ? 1 : s0 + 0.5;
-    const double r[2] = {r0, r1}, s[2] = {s0, s1};
-    Blend& P = blends[half];
-    for (int n = 0; n < 4; ++n) {
-      P.count[n] = 0;
-      const int A = n / 2, B = n % 2;
-      for (int a = 0; a < 2; ++a) {
-        for (int b = 0; b < 2; ++b) {
-          const double w = (A ? r[a] : 1 - r[a]) * (B ? s[b] : 1 - s[b]);
-          if (w == 0) continue;
-          P.from[n][P.count[n]] = 2 * a + b;
-          P.weight[n][P.count[n]++] = w;
-        }
-      }
-    }
-  }
   const int fcc = f.cols - 1, ccc = c.cols - 1;
   // The fine cell rows in coarse cell row i.
   const auto fine_rows = [&](int i) {
@@ -322,35 +362,25 @@ void cells_from_finer(Level& c, const Level& f, int threads) {
       [&](int i) {
         const auto [from, to] = fine_rows(i);
         for (int fi = from; fi < to; ++fi) {
+          const int* fine = f.cell_of.data() + static_cast<std::size_t>(fi) * fcc;
+          const int* coarse = c.cell_of.data() + static_cast<std::size_t>(i) * ccc;
           for (int fj = 0; fj < fcc; ++fj) {
-            const int at = f.cell_of[static_cast<std::size_t>(fi) * fcc + fj];
+            const int at = fine[fj];
             if (at < 0) continue;
             const Level::Cell& m = f.cells[static_cast<std::size_t>(at)];
-            const int cj = by_rows ? fj : fj / 2;
-            Level::Cell& out = c.cells[static_cast<std::size_t>(c.cell_of[static_cast<std::size_t>(i) * ccc + cj])];
-            const Blend& P = blends[by_rows ? fi - 2 * i : fj - 2 * cj];
-            double M[4][4];
-            for (int k = 0; k < 4; ++k) {
-              for (int n = 0; n < 4; ++n) M[k][n] = m.m[TRIANGLE[k][n]];
-            }
-            // The products over P's nonzero entries alone, in the same order (the
-            // zeros' terms add nothing).
-            double MP[4][4];
-            for (int k = 0; k < 4; ++k) {
-              for (int n = 0; n < 4; ++n) {
-                double sum = M[k][P.from[n][0]] * P.weight[n][0];
-                if (P.count[n] == 2) sum += M[k][P.from[n][1]] * P.weight[n][1];
-                MP[k][n] = sum;
+            if (by_rows) {
+              Level::Cell& out = c.cells[static_cast<std::size_t>(coarse[fj])];
+              if (fi - 2 * i == 0) {
+                add_fine_cell<true, 0>(m, out);
+              } else {
+                add_fine_cell<true, 1>(m, out);
               }
-            }
-            for (int k = 0; k < 4; ++k) {
-              double v = out.v[k];
-              for (int e = 0; e < P.count[k]; ++e) v += P.weight[k][e] * m.v[P.from[k][e]];
-              out.v[k] = static_cast<float>(v);
-              for (int n = k; n < 4; ++n) {
-                double add = P.weight[k][0] * MP[P.from[k][0]][n];
-                if (P.count[k] == 2) add += P.weight[k][1] * MP[P.from[k][1]][n];
-                out.m[TRIANGLE[k][n]] = static_cast<float>(out.m[TRIANGLE[k][n]] + add);
+            } else {
+              Level::Cell& out = c.cells[static_cast<std::size_t>(coarse[fj / 2])];
+              if (fj % 2 == 0) {
+                add_fine_cell<false, 0>(m, out);
+              } else {
+                add_fine_cell<false, 1>(m, out);
               }
             }
           }
@@ -358,49 +388,60 @@ void cells_from_finer(Level& c, const Level& f, int threads) {
       });
 }
 
+// Adds what cell m makes of the move of its corner K (north-west, north-east,
+// south-west, south-east) to that node's stencil sums: the cell's corner n is the node's
+// neighbour (n / 2 - K / 2, n % 2 - K % 2).
+template <int K>
+void add_corner(const Level::Cell& m, double (&c)[9], double& r) {
+  [&]<int... N>(std::integer_sequence<int, N...>) {
+    ((c[(N / 2 - K / 2 + 1) * 3 + (N % 2 - K % 2 + 1)] += m.m[TRIANGLE[K][N]]), ...);
+  }(std::make_integer_sequence<int, 4>{});
+  r += m.v[K];
+}
+
 // The nodes' stencils from the level's cells, which are then let go.
 void make_stencils(Level& l, int threads) {
   const int R = l.rows, C = l.cols, cc = C - 1;
-  const auto cell_at = [&](int a, int b) {
-    return a < 0 || b < 0 || a >= R - 1 || b >= cc ? -1 : l.cell_of[static_cast<std::size_t>(a) * cc + b];
+  // The cells of cell row a (none beyond the grid's), -1 where a cell has no data.
+  const auto cell_row = [&](int a) {
+    return a < 0 || a >= R - 1 ? nullptr : l.cell_of.data() + static_cast<std::size_t>(a) * cc;
   };
+  const auto cell = [&](const int* row, int b) { return row == nullptr || b < 0 || b >= cc ? -1 : row[b]; };
   // Numbered row by row, each row's count first, on every core.
   l.stencil_of.assign(static_cast<std::size_t>(R) * C, -1);
   std::vector<int> count(static_cast<std::size_t>(R) + 1, 0);
-  const auto has_data = [&](int i, int j) {
-    return cell_at(i - 1, j - 1) >= 0 || cell_at(i - 1, j) >= 0 || cell_at(i, j - 1) >= 0 || cell_at(i, j) >= 0;
-  };
   on_rows(R, threads, [&](int i) {
+    const int *north = cell_row(i - 1), *south = cell_row(i);
+    int* out = l.stencil_of.data() + static_cast<std::size_t>(i) * C;
     int k = 0;
     for (int j = 0; j < C; ++j) {
-      if (has_data(i, j)) l.stencil_of[static_cast<std::size_t>(i) * C + j] = k++;
+      if (cell(north, j - 1) >= 0 || cell(north, j) >= 0 || cell(south, j - 1) >= 0 || cell(south, j) >= 0) {
+        out[j] = k++;
+      }
     }
     count[static_cast<std::size_t>(i) + 1] = k;
   });
   for (std::size_t i = 1; i < count.size(); ++i) count[i] += count[i - 1];
   l.stencils = Buffer<Level::Stencil>(static_cast<std::size_t>(count.back()));
+  const Level::Plate& b = l.plate;
+  const double plate[9] = {b.corner, b.y1, b.corner, b.x1, b.centre, b.x1, b.corner, b.y1, b.corner};
   on_rows(R, threads, [&](int i) {
     const int offset = count[static_cast<std::size_t>(i)];
+    const int *north = cell_row(i - 1), *south = cell_row(i);
+    const bool inner_row = i >= 2 && i <= R - 3;
     for (int j = 0; j < C; ++j) {
       int& s = l.stencil_of[static_cast<std::size_t>(i) * C + j];
       if (s < 0) continue;
       s += offset;
       double c[9] = {}, r = 0;
       // The node is corner k of the cell whose north-west node is (i - k / 2, j - k % 2).
-      for (int k = 0; k < 4; ++k) {
-        const int a = i - k / 2, b = j - k % 2;
-        const int at = cell_at(a, b);
-        if (at < 0) continue;
-        const Level::Cell& m = l.cells[static_cast<std::size_t>(at)];
-        for (int n = 0; n < 4; ++n) {
-          c[(a + n / 2 - i + 1) * 3 + (b + n % 2 - j + 1)] += m.m[TRIANGLE[k][n]];
-        }
-        r += m.v[k];
-      }
-      if (i >= 2 && i <= R - 3 && j >= 2 && j <= C - 3) {
-        const Level::Plate& b = l.plate;
-        const double add[9] = {b.corner, b.y1, b.corner, b.x1, b.centre, b.x1, b.corner, b.y1, b.corner};
-        for (int k = 0; k < 9; ++k) c[k] += add[k];
+      const auto from = [&](int at) -> const Level::Cell& { return l.cells[static_cast<std::size_t>(at)]; };
+      if (const int at = cell(south, j); at >= 0) add_corner<0>(from(at), c, r);
+      if (const int at = cell(south, j - 1); at >= 0) add_corner<1>(from(at), c, r);
+      if (const int at = cell(north, j); at >= 0) add_corner<2>(from(at), c, r);
+      if (const int at = cell(north, j - 1); at >= 0) add_corner<3>(from(at), c, r);
+      if (inner_row && j >= 2 && j <= C - 3) {
+        for (int k = 0; k < 9; ++k) c[k] += plate[k];
       }
       Level::Stencil& out = l.stencils[static_cast<std::size_t>(s)];
       for (int k = 0; k < 9; ++k) out.c[k] = static_cast<float>(c[k]);
@@ -510,9 +551,16 @@ inline double move_inner_node(Level& l, std::size_t p) {
 constexpr int ROWS_SIDE_BY_SIDE = 4;
 // A team's wait on a core before it sleeps: some tens of microseconds.
 constexpr int SPIN_PAUSES = 2000;
+// A team's first run of sweeps before it is weighed (each run after a good one twice as
+// long), and how much faster than one thread it must be to stay whole.
+constexpr int FIRST_TEAM_RUN = 2;
+constexpr double TEAM_GAIN = 1.0;
 
-// Moves every node of rows first, first + 3, ... below end; the largest move.
-double sweep_rows(Level& l, int first, int end) {
+// Moves every node of rows first, first + 3, ... below end; the largest move. Also built
+// for processors with AVX2, chosen at load: its three-operand conversions of the stencil's
+// floats need no zeroing of their registers first (a quarter fewer instructions a move),
+// and the arithmetic is the same (no fused products).
+__attribute__((target_clones("avx2", "default"))) double sweep_rows(Level& l, int first, int end) {
   const double a = l.aspect;
   const int R = l.rows, C = l.cols;
   const double ax = 1 / (a * a), ac = 1 / a;
@@ -541,11 +589,15 @@ double sweep_rows(Level& l, int first, int end) {
   return largest;
 }
 
+std::atomic<bool> teams_shrink{false};
+
 // Sweeps until no node moves more than tolerance, at most sweeps times: the rows of
-// each third in parallel, the thirds in turn. done counts the node moves so far, of total.
+// each third in parallel, the thirds in turn. done counts the node moves so far, of total;
+// alone, the time one thread took a node's move on the last level it solved alone.
 struct Work {
   double done = 0, total = 1;
   const std::function<void(double)>* progress = nullptr;
+  double alone = 0;  // seconds a move, 0 until measured
 };
 
 // Waits until value is past below. When the team has cores to spare, a short spin
@@ -587,72 +639,106 @@ class Meeting {
   std::atomic<unsigned> generation_{0};
 };
 
-// One team of threads for a level's whole solve, each with its own band of rows. A sweep
-// moves the rows of each third in turn (a row reads none of the rows three apart, so each
+// A team of threads for a level's solve, each with its own band of rows. A sweep moves
+// the rows of each third in turn (a row reads none of the rows three apart, so each
 // third's order is free and the result the same on any number of threads); a row's move
-// reads two rows away at most, so a band starts a third once the bands beside it
-// have finished the third before, and the whole team meets only at the sweep's end. The
+// reads two rows away at most, so a band starts a third once the bands beside it have
+// finished the third before, and the whole team meets only at the sweep's end. The
 // caller's thread tells the progress.
+//
+// The team is weighed as it goes, in runs of sweeps, against what one thread took a move
+// on the levels solved alone: where its members keep waiting for each other (a core
+// taken by another program, a processor the host gives late) it is no faster than one
+// thread, and halves. The surface is the same whatever the team.
 void solve(Level& l, int sweeps, double tolerance, int threads, Work& work) {
+  using Clock = std::chrono::steady_clock;
   const int R = l.rows;
+  const double nodes = static_cast<double>(l.z.size());
   // A team waits for its slowest at every third of a sweep: no more threads than the
   // machine has cores free.
-  const int idle = host::idle_cores();
+  const bool shrink = teams_shrink.load(std::memory_order_relaxed);
+  const int idle = shrink ? threads : host::idle_cores();
   threads = std::clamp(std::min(threads, idle), 1, std::max(1, R / 6));
   const bool spin = idle > threads;
   struct alignas(64) Band {
     std::atomic<int> steps{0};  // thirds done
     double move = 0;            // the largest move of this sweep
   };
-  std::vector<Band> bands(static_cast<std::size_t>(threads));
-  bool finished = false;
-  int sweep = 0;
+  bool finished = false, paused = false;
+  int sweep = 0, run_end = 0;
   std::exception_ptr thrown;
-  Meeting meet;
-  const auto account = [&] {
-    ++sweep;
-    work.done += static_cast<double>(l.z.size());
-    double m = 0;
-    for (Band& b : bands) m = std::max(m, b.move), b.move = 0;
-    finished = thrown || m < tolerance || sweep >= sweeps;
-  };
-  host::run_team(threads, [&](int t, int size) {
-    Band& mine = bands[static_cast<std::size_t>(t)];
-    const int from = static_cast<int>(static_cast<long long>(R) * t / size);
-    const int to = static_cast<int>(static_cast<long long>(R) * (t + 1) / size);
-    int steps = 0;
-    // Runs f once the neighbouring bands have done as many steps as this one.
-    const auto step = [&](const auto& f) {
-      for (const int n : {t - 1, t + 1}) {
-        if (n < 0 || n >= size) continue;
-        wait_past(bands[static_cast<std::size_t>(n)].steps, steps - 1, spin);
-      }
-      f();
-      mine.steps.store(++steps, std::memory_order_release);
-      mine.steps.notify_all();
+  const Clock::time_point begun = Clock::now();
+  int team = threads;
+  for (int run = FIRST_TEAM_RUN; !finished;) {
+    std::vector<Band> bands(static_cast<std::size_t>(team));
+    Meeting meet;
+    run_end = team == 1 ? sweeps : std::min(sweeps, sweep + run);
+    const int run_start = sweep;
+    const auto account = [&] {
+      ++sweep;
+      work.done += nodes;
+      double m = 0;
+      for (Band& b : bands) m = std::max(m, b.move), b.move = 0;
+      finished = thrown || m < tolerance || sweep >= sweeps;
+      paused = finished || sweep >= run_end;
     };
-    for (bool done = false; !done;) {
-      for (int third = 0; third < 3; ++third) {
-        step([&] {
-          mine.move = std::max(mine.move, sweep_rows(l, from + (third - from % 3 + 3) % 3, to));
-        });
-      }
-      meet.wait(size, spin, account);
-      done = finished;
-      if (t == 0 && !thrown) {
-        // Told while the others go on; what it throws ends the solve at the next meeting.
-        try {
-          if (*work.progress) (*work.progress)(std::min(1.0, work.done / work.total));
-        } catch (...) {
-          thrown = std::current_exception();
+    const Clock::time_point run_begun = Clock::now();
+    host::run_team(team, [&](int t, int size) {
+      Band& mine = bands[static_cast<std::size_t>(t)];
+      const int from = static_cast<int>(static_cast<long long>(R) * t / size);
+      const int to = static_cast<int>(static_cast<long long>(R) * (t + 1) / size);
+      int steps = 0;
+      // Runs f once the neighbouring bands have done as many steps as this one.
+      const auto step = [&](const auto& f) {
+        for (const int n : {t - 1, t + 1}) {
+          if (n < 0 || n >= size) continue;
+          wait_past(bands[static_cast<std::size_t>(n)].steps, steps - 1, spin);
+        }
+        f();
+        mine.steps.store(++steps, std::memory_order_release);
+        mine.steps.notify_all();
+      };
+      for (bool done = false; !done;) {
+        for (int third = 0; third < 3; ++third) {
+          step([&] {
+            mine.move = std::max(mine.move, sweep_rows(l, from + (third - from % 3 + 3) % 3, to));
+          });
+        }
+        meet.wait(size, spin, account);
+        done = paused;
+        if (t == 0 && !thrown) {
+          // Told while the others go on; what it throws ends the solve at the next meeting.
+          try {
+            if (*work.progress) (*work.progress)(std::min(1.0, work.done / work.total));
+          } catch (...) {
+            thrown = std::current_exception();
+          }
         }
       }
+    });
+    if (thrown) break;
+    const double took = std::chrono::duration<double>(Clock::now() - run_begun).count();
+    const double moves = nodes * (sweep - run_start);
+    if (team == 1) {
+      // The latest measure of one thread's pace, from a level that went to one thread.
+      if (threads > 1 && moves > 0) work.alone = took / moves;
+      continue;
     }
-  });
+    if (shrink || (work.alone > 0 && took * TEAM_GAIN > moves * work.alone)) {
+      team = std::max(1, team / 2);
+      run = FIRST_TEAM_RUN;
+    } else {
+      run *= 2;
+    }
+  }
   if (thrown) std::rethrow_exception(thrown);
+  if (threads == 1 && sweep > 0) {
+    work.alone = std::chrono::duration<double>(Clock::now() - begun).count() / (nodes * sweep);
+  }
   if (host::phases::told()) {
-    char step[64];
-    std::snprintf(step, sizeof step, "solve %dx%d, %d sweeps, %d threads", l.rows, l.cols, sweep, threads);
+    char step[80];
+    std::snprintf(step, sizeof step, "solve %dx%d, %d sweeps, %d threads (%d at the end)", l.rows,
+                  l.cols, sweep, threads, team);
     host::phases::mark(step);
   }
 }
@@ -690,6 +776,8 @@ void prolong(const Level& coarse, Level& fine) {
 }
 
 }  // namespace
+
+bool shrink_teams_always(bool on) { return teams_shrink.exchange(on); }
 
 void order_by_row(std::vector<SurfacePoint>& points, int rows, int threads) {
   // A counting sort in runs of points, one run a thread: each run's rows counted, each

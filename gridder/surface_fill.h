@@ -12,7 +12,8 @@
 // (each node moved to its least energy, then into its range), a fixed schedule of them
 // rather than to the end: the coarse grids' broad shape, carried up, is what keeps the
 // surface close to the ground. Rows three apart move at once, on as many threads as the
-// grid is large enough for; the result does not depend on how many.
+// grid is large enough for and the machine has free, fewer if they keep waiting for each
+// other; the result does not depend on how many.
 #pragma once
 
 #include <algorithm>
@@ -47,6 +48,10 @@ struct SurfaceProblem {
 // The surface's value at every node, row by row. Points in order of point_row cost no copy;
 // the problem moved in lets its points go once they are summed into the grid's cells.
 std::vector<float> fill_surface(SurfaceProblem p);
+
+// For tests: while on, a level's team is as large as its rows allow, whatever the machine
+// has free, and halves after every run of sweeps however fast it was. The setting before.
+bool shrink_teams_always(bool on);
 
 // The node row a point lies in (its cell's northern row, the last row for the last).
 inline int point_row(const SurfacePoint& s, int rows) {

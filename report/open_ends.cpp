@@ -236,15 +236,24 @@ void walk_record_ends(const Dataset& data, std::vector<RecordEnds>& records) {
   }
 }
 
-// The first walk: each segment's two ends, and the edges beside them for the median.
+// An end as the join by place needs it, 20 bytes: most ends are joined so, and only the
+// rest become an End.
+struct Place {
+  float z, lat, lon;
+  std::int32_t line;
+  std::uint32_t end;  // twice its segment, plus one for the segment's last point
+};
+
+// Each segment's two ends but those that another segment of the same Z ends on exactly
+// (the rest may still be joined within the tolerance: join_ends), and the edges beside
+// them for the median.
 std::vector<End> read_ends(const Dataset& data, const ReportView& view, EdgeSample& edges) {
   std::vector<RecordEnds> records;
   if (!read_record_ends(data, records)) walk_record_ends(data, records);
-  std::vector<End> ends;
+  std::vector<Place> places;
+  places.reserve(2 * records.size());
   for (std::size_t at = 0; at < records.size(); ++at) {
     const std::int16_t n = records[at].count;
-    const auto j = static_cast<std::int32_t>(at);
-    const std::int32_t z = data.segments()[at].z;
     if (n <= 0) continue;
     const std::array<float, 8>& p = records[at].p;
     const int head = std::min<int>(n, 2);
@@ -260,81 +269,92 @@ std::vector<End> read_ends(const Dataset& data, const ReportView& view, EdgeSamp
     // Where a piece of a tiled set goes on in the next, its line has no end.
     const bool first_end = data.continues(at) < 0, last_end = data.continued_by(at) < 0;
     if (lat0 == lat1 && lon0 == lon1 && first_end && last_end) continue;
-    // The points before each end: the second, and the one before the last.
-    const int before_last = n == 2 ? 0 : n == 3 ? 1 : 2;
-    const std::pair<float, float> before[2] = {{p[2], p[3]},
-                                               {p[2 * before_last], p[2 * before_last + 1]}};
-    int which = 0;
-    for (const auto& [la, lo, is_end] :
-         {std::tuple{lat0, lon0, first_end}, std::tuple{lat1, lon1, last_end}}) {
-      if (!is_end) {
-        ++which;
-        continue;
-      }
-      End e{};
-      e.at = pixel(la, lo, view);
-      const PixelPoint from = pixel(before[which].first, before[which].second, view);
-      const double l = dist(from, e.at);
-      e.out = l > 0 ? PixelPoint{(e.at.x - from.x) / l, (e.at.y - from.y) / l} : PixelPoint{0, 0};
-      ++which;
-      e.lat = la;
-      e.lon = lo;
-      e.z = static_cast<float>(z);
-      e.segment = j;
-      e.line = data.line_start(at);
-      e.around.fill(INF);
-      ends.push_back(e);
-    }
+    const auto z = static_cast<float>(data.segments()[at].z);
+    const std::int32_t line = data.line_start(at);
+    const auto end = static_cast<std::uint32_t>(2 * at);
+    if (first_end) places.push_back({z, lat0, lon0, line, end});
+    if (last_end) places.push_back({z, lat1, lon1, line, end + 1});
   }
   // A tiled set's line cut into pieces that closes on itself has no ends either: its
   // first piece's first point is its last piece's last.
   if (data.tiled()) {
-    std::vector<std::size_t> by_line(ends.size());
-    for (std::size_t i = 0; i < ends.size(); ++i) by_line[i] = i;
-    std::stable_sort(by_line.begin(), by_line.end(),
-                     [&](std::size_t a, std::size_t b) { return ends[a].line < ends[b].line; });
-    std::vector<bool> closed(ends.size(), false);
+    std::vector<std::size_t> by_line(places.size());
+    for (std::size_t i = 0; i < places.size(); ++i) by_line[i] = i;
+    std::stable_sort(by_line.begin(), by_line.end(), [&](std::size_t a, std::size_t b) {
+      return places[a].line < places[b].line;
+    });
+    std::vector<bool> closed(places.size(), false);
     for (std::size_t k = 0; k + 1 < by_line.size(); ++k) {
-      const End& a = ends[by_line[k]];
-      const End& b = ends[by_line[k + 1]];
-      if (a.line == b.line && a.segment != b.segment && a.lat == b.lat && a.lon == b.lon)
+      const Place& a = places[by_line[k]];
+      const Place& b = places[by_line[k + 1]];
+      if (a.line == b.line && a.end / 2 != b.end / 2 && a.lat == b.lat && a.lon == b.lon)
         closed[by_line[k]] = closed[by_line[k + 1]] = true;
     }
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < ends.size(); ++i) {
-      if (!closed[i]) ends[kept++] = ends[i];
+    for (std::size_t i = 0; i < places.size(); ++i) {
+      if (!closed[i]) places[kept++] = places[i];
     }
-    ends.resize(kept);
+    places.resize(kept);
   }
-  return ends;
-}
-
-// Most ends are where a contour was cut into segments: another segment of its Z ends on
-// the very same point. The rest are joined by another's end within the tolerance.
-void join_ends(std::vector<End>& ends, double tol) {
-  std::vector<std::size_t> order;
-  for (std::size_t i = 0; i < ends.size(); ++i) {
-    if (std::isfinite(ends[i].lat) && std::isfinite(ends[i].lon)) order.push_back(i);
+  // Most ends are where a contour was cut into segments: another segment of its Z ends on
+  // the very same point.
+  std::vector<std::uint32_t> order;
+  order.reserve(places.size());
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    if (std::isfinite(places[i].lat) && std::isfinite(places[i].lon))
+      order.push_back(static_cast<std::uint32_t>(i));
   }
-  const auto place = [&ends](std::size_t i) {
-    return std::tuple(ends[i].z, ends[i].lat, ends[i].lon);
+  const auto place = [&places](std::uint32_t i) {
+    return std::tuple(places[i].z, places[i].lat, places[i].lon);
   };
   std::sort(order.begin(), order.end(),
-            [&](std::size_t a, std::size_t b) { return place(a) < place(b); });
+            [&](std::uint32_t a, std::uint32_t b) { return place(a) < place(b); });
+  // 0: not at a place; 1: at a place no other line ends on; 2: joined there.
+  std::vector<std::uint8_t> kept(places.size(), 0);
   for (std::size_t k = 0; k < order.size();) {
     std::size_t e = k + 1;
     while (e < order.size() && place(order[e]) == place(order[k])) ++e;
     for (std::size_t i = k; i < e; ++i) {
-      for (std::size_t m = k; m < e && !ends[order[i]].joined; ++m)
-        ends[order[i]].joined = ends[order[m]].line != ends[order[i]].line;
+      bool joined = false;
+      for (std::size_t m = k; m < e && !joined; ++m)
+        joined = places[order[m]].line != places[order[i]].line;
+      kept[order[i]] = joined ? 2 : 1;
     }
     k = e;
   }
-  if (!(tol > 0)) return;
-  std::vector<std::size_t> rest;
-  for (std::size_t i : order) {
-    if (!ends[i].joined) rest.push_back(i);
+  std::size_t left = 0;
+  for (std::uint8_t k : kept) left += k == 1 ? 1 : 0;
+  std::vector<End> ends;
+  ends.reserve(left);
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    if (kept[i] != 1) continue;
+    const Place& pl = places[i];
+    const std::size_t at = pl.end / 2;
+    const std::array<float, 8>& p = records[at].p;
+    const int n = records[at].count;
+    // The point before the end: the second, or the one before the last.
+    const int before = pl.end % 2 == 0 ? 1 : n == 2 ? 0 : n == 3 ? 1 : 2;
+    End e{};
+    e.at = pixel(pl.lat, pl.lon, view);
+    const PixelPoint from = pixel(p[2 * before], p[2 * before + 1], view);
+    const double l = dist(from, e.at);
+    e.out = l > 0 ? PixelPoint{(e.at.x - from.x) / l, (e.at.y - from.y) / l} : PixelPoint{0, 0};
+    e.lat = pl.lat;
+    e.lon = pl.lon;
+    e.z = pl.z;
+    e.segment = static_cast<std::int32_t>(at);
+    e.line = pl.line;
+    e.around.fill(INF);
+    ends.push_back(e);
   }
+  return ends;
+}
+
+// The ends that read_ends left joined by another's end of the same Z within the tolerance.
+void join_ends(std::vector<End>& ends, double tol) {
+  if (!(tol > 0)) return;
+  std::vector<std::size_t> rest(ends.size());
+  for (std::size_t i = 0; i < ends.size(); ++i) rest[i] = i;
   const EndCells cells(ends, rest, tol);
   for (std::size_t i : rest) {
     End& e = ends[i];

@@ -35,10 +35,21 @@ float beyond(float value, float lo, float hi, float tol) {
 }  // namespace
 
 std::vector<OvershootRun> overshoot_runs(const LineProfile& p, float tol, float flex) {
-  std::vector<OvershootRun> runs;
-  if (p.pos.size() < 3 || p.fit_pos.size() > MAX_NODES || p.pos.size() > MAX_NODES) return runs;
+  OvershootRoom room;
+  overshoot_runs(p, tol, flex, room);
+  return std::move(room.runs);
+}
+
+void overshoot_runs(const LineProfile& p, float tol, float flex, OvershootRoom& room) {
+  std::vector<OvershootRun>& runs = room.runs;
+  runs.clear();
+  if (p.pos.size() < 3 || p.fit_pos.size() > MAX_NODES || p.pos.size() > MAX_NODES) return;
   const auto n = static_cast<std::int16_t>(p.fit_pos.size());
-  std::vector<float> y2(p.fit_pos.size() + 1), work(p.fit_pos.size() + 1);
+  // Both as the spline is handed them fresh: it reads no more than it writes first.
+  room.y2.assign(p.fit_pos.size() + 1, 0);
+  room.work.assign(p.fit_pos.size() + 1, 0);
+  std::vector<float>& y2 = room.y2;
+  std::vector<float>& work = room.work;
   spline(p.fit_pos.data(), p.fit_z.data(), n, y2.data(), work.data(), flex);
   const CurveSpan span = curve_span(p.pos.data(), static_cast<std::int16_t>(p.pos.size()));
   std::array<float, CURVE_SAMPLES> xs;
@@ -71,7 +82,6 @@ std::vector<OvershootRun> overshoot_runs(const LineProfile& p, float tol, float 
       run.extreme = value;
     }
   }
-  return runs;
 }
 
 void LevelJumps::neighbour(std::int32_t s, float z) {
@@ -82,6 +92,11 @@ void LevelJumps::neighbour(std::int32_t s, float z) {
 }
 
 void LevelJumps::add_line(const LineProfile& p, bool on_latitude, float line_at, double interval) {
+  add_levels(p, interval);
+  line_stretches(p, on_latitude, line_at, interval, stretches_);
+}
+
+void LevelJumps::add_levels(const LineProfile& p, double interval) {
   if (p.pos.size() < 3) return;  // no profile is shown
   for (std::size_t i = 0; i < p.pos.size(); ++i) {
     const std::int32_t s = p.segment[i];
@@ -92,14 +107,51 @@ void LevelJumps::add_line(const LineProfile& p, bool on_latitude, float line_at,
   }
   for (std::size_t i = 0; i + 1 < p.pos.size(); ++i) {
     const double dz = std::fabs(static_cast<double>(p.z[i + 1]) - p.z[i]);
-    if (!(dz > interval)) {
-      // A segment beside itself (a hilltop, a bend) says nothing of its level.
-      if (p.segment[i] != p.segment[i + 1]) {
-        neighbour(p.segment[i], p.z[i + 1]);
-        neighbour(p.segment[i + 1], p.z[i]);
-      }
-      continue;
+    // A segment beside itself (a hilltop, a bend) says nothing of its level.
+    if (!(dz > interval) && p.segment[i] != p.segment[i + 1]) {
+      neighbour(p.segment[i], p.z[i + 1]);
+      neighbour(p.segment[i + 1], p.z[i]);
     }
+  }
+}
+
+std::size_t LevelJumps::level_bytes() { return sizeof(float) + sizeof(Neighbours); }
+
+void LevelJumps::make_room(std::int32_t segments) {
+  const auto n = static_cast<std::size_t>(std::max(segments, 0));
+  if (level_.size() < n) level_.resize(n, 0);
+  if (neighbours_.size() < n) neighbours_.resize(n);
+}
+
+void LevelJumps::join_levels(std::span<const LevelJumps> parts, std::int32_t lo, std::int32_t hi) {
+  // A segment's level is its Z wherever it is set (0 where not), and its neighbours' Z
+  // come from whole numbers (no NaN, no -0): any order of the lines gives the same.
+  for (const LevelJumps& part : parts) {
+    const auto end = std::min<std::size_t>(static_cast<std::size_t>(hi), part.level_.size());
+    for (auto k = static_cast<std::size_t>(lo); k < end; ++k) {
+      if (part.level_[k] != 0) level_[k] = part.level_[k];
+    }
+    const auto ends = std::min<std::size_t>(static_cast<std::size_t>(hi), part.neighbours_.size());
+    for (auto k = static_cast<std::size_t>(lo); k < ends; ++k) {
+      const Neighbours& n = part.neighbours_[k];
+      if (!n.any) continue;
+      Neighbours& to = neighbours_[k];
+      to.add(n.lo);
+      to.add(n.hi);
+    }
+  }
+}
+
+void LevelJumps::add_stretches(std::span<const Stretch> stretches) {
+  stretches_.insert(stretches_.end(), stretches.begin(), stretches.end());
+}
+
+void LevelJumps::line_stretches(const LineProfile& p, bool on_latitude, float line_at,
+                                double interval, std::vector<Stretch>& out) {
+  if (p.pos.size() < 3) return;  // no profile is shown
+  for (std::size_t i = 0; i + 1 < p.pos.size(); ++i) {
+    const double dz = std::fabs(static_cast<double>(p.z[i + 1]) - p.z[i]);
+    if (!(dz > interval)) continue;
     // A missing contour leaves a stretch as wide as two; a wrong level one as wide as
     // the stretches beside it.
     double beside = 0;
@@ -114,8 +166,8 @@ void LevelJumps::add_line(const LineProfile& p, bool on_latitude, float line_at,
     }
     const double length = static_cast<double>(p.pos[i + 1]) - p.pos[i];
     const bool wide = n > 0 && length > WIDE_STRETCH * beside / n;
-    stretches_.push_back({p.segment[i], p.segment[i + 1], p.z[i], p.z[i + 1], p.pos[i],
-                          p.pos[i + 1], line_at, on_latitude, wide});
+    out.push_back({p.segment[i], p.segment[i + 1], p.z[i], p.z[i + 1], p.pos[i], p.pos[i + 1],
+                   line_at, on_latitude, wide});
   }
 }
 
@@ -332,12 +384,15 @@ bool too_long_to_fit(const LineProfile& p) {
 }
 
 bool line_overshoots(const LineProfile& p, bool on_latitude, float line_at, double interval,
-                     float flex, std::vector<Finding>& out) {
+                     float flex, std::vector<Finding>& out, OvershootRoom* room) {
   if (p.pos.size() > MAX_NODES) return false;
   const CurveSpan span = p.pos.size() >= 3
                              ? curve_span(p.pos.data(), static_cast<std::int16_t>(p.pos.size()))
                              : CurveSpan{};
-  for (const OvershootRun& run : overshoot_runs(p, static_cast<float>(interval), flex)) {
+  OvershootRoom own;
+  OvershootRoom& r = room != nullptr ? *room : own;
+  overshoot_runs(p, static_cast<float>(interval), flex, r);
+  for (const OvershootRun& run : r.runs) {
     Finding f;
     f.kind = FindingKind::overshoot;
     f.on_line = true;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,14 @@ struct OvershootRun {
 // the samples and tests of the profile editor's curve. Nothing for fewer than three
 // shown crossings (no profile is shown) or a fit too long for the spline's counts.
 std::vector<OvershootRun> overshoot_runs(const LineProfile& p, float tol, float flex);
+// The room the curve of a line is worked in, kept from line to line by a thread that
+// checks many.
+struct OvershootRoom {
+  std::vector<float> y2, work;
+  std::vector<OvershootRun> runs;
+};
+// The same into room.runs.
+void overshoot_runs(const LineProfile& p, float tol, float flex, OvershootRoom& room);
 
 // Level jumps gathered over many lines, and for every segment the levels of its
 // neighbours along them. Once the loose ends are known (finish), a jump across a stretch
@@ -35,7 +44,33 @@ std::vector<OvershootRun> overshoot_runs(const LineProfile& p, float tol, float 
 // in place of the jumps it makes); the other jumps are one finding per pair of segments.
 class LevelJumps {
  public:
+  struct Stretch {
+    std::int32_t a, b;  // segments of the crossings, in the line's order
+    float za, zb;
+    float pos_a, pos_b;
+    float line_at;
+    bool on_latitude;
+    bool wide;  // half as long again as the stretches beside it: room for a missing line
+  };
+
   void add_line(const LineProfile& p, bool on_latitude, float line_at, double interval);
+
+  // add_line in parts, for lines checked on many threads. A line's stretches need no
+  // state (line_stretches, on any thread), and are added in the lines' order
+  // (add_stretches). Its levels and neighbours (add_levels) are the same in any order of
+  // the lines: each thread adds those of its lines to a LevelJumps of its own, and the
+  // parts are joined after, by threads each for its own range of segments lo <= s < hi
+  // (join_levels, room made for every segment first by make_room). Lines of fewer than
+  // three shown crossings (no profile is shown) add nothing.
+  static void line_stretches(const LineProfile& p, bool on_latitude, float line_at,
+                             double interval, std::vector<Stretch>& out);
+  void add_stretches(std::span<const Stretch> stretches);
+  void add_levels(const LineProfile& p, double interval);
+  void make_room(std::int32_t segments);
+  void join_levels(std::span<const LevelJumps> parts, std::int32_t lo, std::int32_t hi);
+  // Memory a part's levels take for each segment.
+  static std::size_t level_bytes();
+
   // explained: segments (sorted) whose course is faulty (they cross other segments or
   // themselves, or spike): the jumps beside them are the same fault.
   // outline: where the data are, when known; a stretch then is no jump exactly where it
@@ -45,14 +80,6 @@ class LevelJumps {
               std::vector<Finding>& out);
 
  private:
-  struct Stretch {
-    std::int32_t a, b;  // segments of the crossings, in the line's order
-    float za, zb;
-    float pos_a, pos_b;
-    float line_at;
-    bool on_latitude;
-    bool wide;  // half as long again as the stretches beside it: room for a missing line
-  };
   struct Neighbours {
     float lo = 0, hi = 0;
     bool any = false;
@@ -77,6 +104,6 @@ bool check_line(const LineProfile& p, bool on_latitude, float line_at, double in
 // The overshoots part of check_line alone, into out, with no state of its own: for lines
 // checked on several threads at once, their jumps added in order after.
 bool line_overshoots(const LineProfile& p, bool on_latitude, float line_at, double interval,
-                     float flex, std::vector<Finding>& out);
+                     float flex, std::vector<Finding>& out, OvershootRoom* room = nullptr);
 // A line too long to fit (no overshoots, and check_line says false).
 bool too_long_to_fit(const LineProfile& p);

@@ -1,7 +1,6 @@
 #include "report/report_run.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -13,7 +12,6 @@
 #include "dataset/dataset.h"
 #include "dataset/site_sidecar.h"
 #include "gis/feature_writer.h"
-#include "host/cpu_cores.h"
 #include "host/failure.h"
 #include "host/interrupt_hold.h"
 #include "host/phase_clock.h"
@@ -22,14 +20,12 @@
 #include "report/contour_meetings.h"
 #include "report/data_outline.h"
 #include "report/open_ends.h"
-#include "report/profile_checks.h"
+#include "report/profile_run.h"
 #include "report/report_band.h"
 #include "report/report_features.h"
 #include "report/report_outputs.h"
 #include "report/report_png.h"
 #include "section/crossing_bundle.h"
-#include "section/line_profile.h"
-#include "section/spline.h"
 
 namespace {
 
@@ -37,7 +33,6 @@ namespace {
 // contours.
 constexpr double PROFILES_PART = 0.5;
 constexpr double ENDS_PART = 0.05;
-constexpr std::size_t LINES_PER_BATCH = 256;  // profiles held at once
 
 // Each finding's source feature, as the import kept it per segment.
 void name_source_features(const JsonValue& sidecar, std::vector<Finding>& items) {
@@ -81,48 +76,14 @@ FindingList check_dataset(const ReportOptions& o, const Dataset& data, const Rep
     throw;
   }
   host::phases::mark("segments walked");
-  LevelJumps jumps;
-  std::vector<Finding> overshoots;
-  const bool over = o.wants(FindingKind::overshoot);
-  // The lines' profiles and curves by threads, a batch of lines at a time; their jumps
-  // and findings then in the lines' order, latitudes first.
-  struct Line {
-    LineProfile profile;
-    std::vector<Finding> overshoots;
-  };
-  const std::size_t lines = view.lats.size() + view.lons.size();
-  std::vector<Line> batch;
-  for (std::size_t first = 0; first < lines; first += LINES_PER_BATCH) {
-    const std::size_t end = std::min(lines, first + LINES_PER_BATCH);
-    batch.assign(end - first, Line{});
-    std::atomic<std::size_t> next{first};
-    host::run_on_threads(
-        static_cast<int>(std::min<std::size_t>(end - first, host::usable_cores())), [&](int) {
-          for (std::size_t i = next++; i < end; i = next++) {
-            const bool lat = i < view.lats.size();
-            const std::size_t k = lat ? i : i - view.lats.size();
-            Line& line = batch[i - first];
-            line.profile = order_line(BundleReader::take(crossings.readers, lat, k));
-            if (over)
-              line_overshoots(line.profile, lat, lat ? view.lats[k] : view.lons[k], interval,
-                              o.flex, line.overshoots);
-          }
-        });
-    for (std::size_t i = first; i < end; ++i) {
-      const bool lat = i < view.lats.size();
-      const std::size_t k = lat ? i : i - view.lats.size();
-      const float at = lat ? view.lats[k] : view.lons[k];
-      Line& line = batch[i - first];
-      jumps.add_line(line.profile, lat, at, interval);
-      if (over && too_long_to_fit(line.profile))
-        (lat ? found.cut_lat : found.cut_lon).push_back(at);
-      overshoots.insert(overshoots.end(), line.overshoots.begin(), line.overshoots.end());
-    }
-  }
-  crossings.readers.clear();
+  ProfileFindings profiles =
+      check_profiles(crossings.readers, view, static_cast<std::int32_t>(data.segments().size()),
+                     interval, o.flex, o.wants(FindingKind::overshoot));
+  found.cut_lat = std::move(profiles.cut_lat);
+  found.cut_lon = std::move(profiles.cut_lon);
   found.lat_lines = static_cast<int>(view.lats.size());
   found.lon_lines = static_cast<int>(view.lons.size());
-  found.items = std::move(overshoots);
+  found.items = std::move(profiles.overshoots);
   found.items.insert(found.items.end(), shaped.begin(), shaped.end());
   progress(PROFILES_PART + ENDS_PART);
   host::phases::mark("profiles");
@@ -145,7 +106,7 @@ FindingList check_dataset(const ReportOptions& o, const Dataset& data, const Rep
   }
   std::sort(explained.begin(), explained.end());
   explained.erase(std::unique(explained.begin(), explained.end()), explained.end());
-  jumps.finish(loose, explained, outline ? &*outline : nullptr, view, interval, wanted,
+  profiles.jumps.finish(loose, explained, outline ? &*outline : nullptr, view, interval, wanted,
                found.items);
   for (const Finding& f : met) {
     if (o.wants(f.kind)) found.items.push_back(f);

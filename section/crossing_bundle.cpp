@@ -387,21 +387,29 @@ void BundleReader::points(const std::uint8_t* p, std::size_t n) {
   }
 }
 
-std::vector<Crossing> BundleReader::take(std::span<BundleReader> readers, bool lat, std::size_t i) {
-  std::vector<Crossing> line;
-  if (readers.empty()) return line;
-  const BundleLines::Sets& sets = *readers[0].state_->sets;
-  const int k = (lat ? sets.lat : sets.lon).sorted[i];
-  if (k < 0) return line;
-  const auto list = [&](BundleReader& r) -> std::vector<Crossing>& {
-    return (lat ? r.state_->lat_lists : r.state_->lon_lists)[static_cast<std::size_t>(k)];
-  };
+namespace {
+
+// The crossings with line k (sorted) of all the readers into line, in file order; each
+// reader's list of it emptied, and its room freed too when free_room.
+template <typename ListOf>
+void take_lists(std::span<BundleReader> readers, const ListOf& list, std::vector<Crossing>& line,
+                bool free_room) {
+  line.clear();
   const auto by_segment = [](const Crossing& a, const Crossing& b) { return a.segment < b.segment; };
+  const auto empty = [free_room](std::vector<Crossing>& l) {
+    if (free_room) {
+      std::vector<Crossing>().swap(l);
+    } else {
+      l.clear();
+    }
+  };
   std::size_t n = 0;
+  std::size_t filled = 0;
   bool ordered = true;  // each reader's list in file order: records handed in file order
   for (BundleReader& r : readers) {
     const std::vector<Crossing>& l = list(r);
     n += l.size();
+    filled += l.empty() ? 0 : 1;
     ordered = ordered && std::is_sorted(l.begin(), l.end(), by_segment);
   }
   line.reserve(n);
@@ -409,26 +417,34 @@ std::vector<Crossing> BundleReader::take(std::span<BundleReader> readers, bool l
     for (BundleReader& r : readers) {
       std::vector<Crossing>& l = list(r);
       line.insert(line.end(), l.begin(), l.end());
-      std::vector<Crossing>().swap(l);
+      empty(l);
     }
     std::stable_sort(line.begin(), line.end(), by_segment);
-    return line;
+    return;
   }
   // The lists merged by segment: a segment's crossings lie together in one reader's list,
   // so each step copies the run of the list with the lowest segment up to the next
   // list's first segment.
-  std::vector<std::pair<const Crossing*, const Crossing*>> at;
+  constexpr std::size_t MOST_HELD = 64;  // lists followed on the stack
+  std::pair<const Crossing*, const Crossing*> held[MOST_HELD];
+  std::vector<std::pair<const Crossing*, const Crossing*>> more;
+  std::pair<const Crossing*, const Crossing*>* at = held;
+  if (filled > MOST_HELD) {
+    more.resize(filled);
+    at = more.data();
+  }
+  std::size_t lists = 0;
   for (BundleReader& r : readers) {
     const std::vector<Crossing>& l = list(r);
-    if (!l.empty()) at.emplace_back(l.data(), l.data() + l.size());
+    if (!l.empty()) at[lists++] = {l.data(), l.data() + l.size()};
   }
-  while (!at.empty()) {
+  while (lists > 0) {
     std::size_t low = 0;
-    for (std::size_t q = 1; q < at.size(); ++q) {
+    for (std::size_t q = 1; q < lists; ++q) {
       if (at[q].first->segment < at[low].first->segment) low = q;
     }
     std::int32_t bound = std::numeric_limits<std::int32_t>::max();
-    for (std::size_t q = 0; q < at.size(); ++q) {
+    for (std::size_t q = 0; q < lists; ++q) {
       if (q != low) bound = std::min(bound, at[q].first->segment);
     }
     auto& [from, end] = at[low];
@@ -436,10 +452,44 @@ std::vector<Crossing> BundleReader::take(std::span<BundleReader> readers, bool l
     while (stop != end && stop->segment <= bound) ++stop;
     line.insert(line.end(), from, stop);
     from = stop;
-    if (from == end) at.erase(at.begin() + static_cast<std::ptrdiff_t>(low));
+    if (from == end) {
+      std::copy(at + low + 1, at + lists, at + low);
+      --lists;
+    }
   }
-  for (BundleReader& r : readers) std::vector<Crossing>().swap(list(r));
+  for (BundleReader& r : readers) empty(list(r));
+}
+
+}  // namespace
+
+std::vector<Crossing> BundleReader::take(std::span<BundleReader> readers, bool lat, std::size_t i) {
+  std::vector<Crossing> line;
+  if (readers.empty()) return line;
+  const BundleLines::Sets& sets = *readers[0].state_->sets;
+  const int k = (lat ? sets.lat : sets.lon).sorted[i];
+  if (k < 0) return line;
+  take_lists(
+      readers,
+      [&](BundleReader& r) -> std::vector<Crossing>& {
+        return (lat ? r.state_->lat_lists : r.state_->lon_lists)[static_cast<std::size_t>(k)];
+      },
+      line, true);
   return line;
+}
+
+void BundleReader::take(std::span<BundleReader> readers, bool lat, std::size_t i,
+                        std::vector<Crossing>& line) {
+  line.clear();
+  if (readers.empty()) return;
+  const BundleLines::Sets& sets = *readers[0].state_->sets;
+  const int k = (lat ? sets.lat : sets.lon).sorted[i];
+  if (k < 0) return;
+  take_lists(
+      readers,
+      [&](BundleReader& r) -> std::vector<Crossing>& {
+        return (lat ? r.state_->lat_lists : r.state_->lon_lists)[static_cast<std::size_t>(k)];
+      },
+      line, false);
 }
 
 CrossingBundle find_bundle_crossings(const Dataset& data, std::span<const float> lats,

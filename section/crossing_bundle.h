@@ -89,6 +89,11 @@ class BundleReader {
   // The crossings with lats[i] (or lons[i]) of all the readers, in file order; each
   // reader's list of that line is emptied.
   static std::vector<Crossing> take(std::span<BundleReader> readers, bool lat, std::size_t i);
+  // The same into line, whose room is kept from line to line; the readers' lists are
+  // emptied but keep their room until the readers go, so that lines taken on many
+  // threads at once neither allocate nor free.
+  static void take(std::span<BundleReader> readers, bool lat, std::size_t i,
+                   std::vector<Crossing>& line);
 
   struct State;
 

@@ -7,6 +7,12 @@
 #include "section/duplicates.h"
 
 LineProfile order_line(std::vector<Crossing> crossings) {
+  LineProfile p;
+  order_line(crossings, p);
+  return p;
+}
+
+void order_line(std::vector<Crossing>& crossings, LineProfile& p) {
   // A crossing without a position has no place on the line.
   std::erase_if(crossings, [](const Crossing& c) { return std::isnan(c.pos); });
   // Ties in position are put in Z order by the duplicate rule whatever the sort left;
@@ -16,14 +22,15 @@ LineProfile order_line(std::vector<Crossing> crossings) {
     if (a.z != b.z) return a.z < b.z;
     return a.segment < b.segment;
   });
-  LineProfile p;
-  for (const Crossing& c : crossings) {
-    p.pos.push_back(c.pos);
-    p.z.push_back(c.z);
+  const std::size_t n = crossings.size();
+  p.pos.resize(n);
+  p.z.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    p.pos[i] = crossings[i].pos;
+    p.z[i] = crossings[i].z;
   }
   // The duplicate rule counts in int16: a longer line is taken in pieces that end
   // between two positions, which the rule never joins.
-  const std::size_t n = crossings.size();
   p.fit_pos.resize(n);
   p.fit_z.resize(n);
   std::size_t shown = 0, fitted = 0;
@@ -51,5 +58,4 @@ LineProfile order_line(std::vector<Crossing> crossings) {
     while (crossings[k].pos != p.pos[i] || crossings[k].z != p.z[i]) ++k;
     p.segment[i] = crossings[k].segment;
   }
-  return p;
 }

@@ -15,3 +15,5 @@ struct LineProfile {
 };
 
 LineProfile order_line(std::vector<Crossing> crossings);
+// The same into p, whose room is kept from line to line; crossings is sorted in place.
+void order_line(std::vector<Crossing>& crossings, LineProfile& p);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "gridder/surface_fill.h"
@@ -132,3 +133,49 @@ TEST(SurfaceFill, OrderByRowKeepsTheGivenOrderOnAnyNumberOfThreads) {
 }
 
 }  // namespace
+
+// A level's team may halve between runs of its sweeps (its members kept waiting for each
+// other); the bands are cut anew each time, and the surface must still be one thread's,
+// every node the same bits, on levels that stop at their sweep count and at the tolerance.
+TEST(SurfaceFill, ATeamThatHalvesMidLevelGivesOneThreadsSurface) {
+  constexpr int ROWS = 131, COLS = 127;
+  SurfaceProblem p;
+  p.rows = ROWS;
+  p.cols = COLS;
+  p.interval = 10;
+  p.tension = 1e-3;
+  p.lo.assign(ROWS * COLS, -HUGE_VALF);
+  p.hi.assign(ROWS * COLS, HUGE_VALF);
+  // A hill and a trough, so that every level has work for all its sweeps; a band of
+  // bounded nodes, so that some moves meet their range.
+  for (int i = 0; i < ROWS; i += 2) {
+    for (int j = 0; j < COLS; j += 3) {
+      const float u = static_cast<float>(i) + 0.3f, v = static_cast<float>(j) + 0.7f;
+      const float z = 40 * std::sin(u / 19) * std::cos(v / 23) + 0.1f * v;
+      p.points.push_back({std::fmin(u, ROWS - 1.0f), std::fmin(v, COLS - 1.0f), z});
+    }
+  }
+  for (int j = 0; j < COLS; ++j) {
+    p.lo[60 * COLS + j] = -5;
+    p.hi[60 * COLS + j] = 5;
+  }
+  p.threads = 1;
+  const std::vector<float> alone = fill_surface(p);
+  ASSERT_EQ(alone.size(), static_cast<std::size_t>(ROWS * COLS));
+  const struct {
+    int threads;
+    bool shrink;
+  } cases[] = {{8, false}, {8, true}, {3, true}};
+  for (const auto& c : cases) {
+    p.threads = c.threads;
+    const bool before = shrink_teams_always(c.shrink);
+    const std::vector<float> z = fill_surface(p);
+    shrink_teams_always(before);
+    ASSERT_EQ(z.size(), alone.size());
+    int differ = 0, first = -1;
+    for (std::size_t k = 0; k < z.size(); ++k) {
+      if (std::memcmp(&z[k], &alone[k], sizeof(float)) != 0 && differ++ == 0) first = static_cast<int>(k);
+    }
+    EXPECT_EQ(differ, 0) << c.threads << " threads, shrinking " << c.shrink << ": first at node " << first;
+  }
+}

@@ -191,10 +191,13 @@ TEST_F(CrossingBundleTest, RecordsHandedToReadersInAnyOrderGiveTheBundlesLists) 
       }
     }
     std::size_t total = 0;
+    // Every other line into room kept from the line before, which it must not keep.
+    std::vector<Crossing> room;
     for (const bool lat : {true, false}) {
       const std::vector<std::vector<Crossing>>& expected = lat ? want.lat : want.lon;
       for (std::size_t i = 0; i < expected.size(); ++i) {
-        const std::vector<Crossing> got = BundleReader::take(readers, lat, i);
+        if (i % 2 == 1) BundleReader::take(readers, lat, i, room);
+        const std::vector<Crossing> got = i % 2 == 1 ? room : BundleReader::take(readers, lat, i);
         ASSERT_EQ(got.size(), expected[i].size()) << (lat ? "latitude " : "longitude ") << i;
         for (std::size_t k = 0; k < got.size(); ++k) {
           EXPECT_EQ(std::bit_cast<std::uint32_t>(got[k].pos),
@@ -204,6 +207,8 @@ TEST_F(CrossingBundleTest, RecordsHandedToReadersInAnyOrderGiveTheBundlesLists) 
         }
         total += got.size();
         EXPECT_TRUE(BundleReader::take(readers, lat, i).empty());  // taken once
+        BundleReader::take(readers, lat, i, room);
+        EXPECT_TRUE(room.empty());
       }
     }
     EXPECT_GT(total, 5000u);

@@ -32,6 +32,28 @@ FixtureSegment numbered(int n, std::int32_t z = 100) {
   return s;
 }
 
+// Each record's count and its first two and last two points, as RecordEnds keeps them.
+void expect_ends_of(const std::vector<FixtureSegment>& segments,
+                    const std::vector<RecordEnds>& ends) {
+  ASSERT_EQ(ends.size(), segments.size());
+  for (std::size_t j = 0; j < segments.size(); ++j) {
+    const auto& point = segments[j].points;
+    const int n = static_cast<int>(point.size());
+    SCOPED_TRACE(testing::Message() << "segment " << j << ", " << n << " points");
+    EXPECT_EQ(ends[j].count, n);
+    // The points read: the first two, then up to two more of the last.
+    std::vector<int> read;
+    for (int k = 0; k < std::min(n, 2); ++k) read.push_back(k);
+    for (int k = std::max(2, n - 2); k < n; ++k) read.push_back(k);
+    for (std::size_t q = 0; q < 4; ++q) {
+      const bool held = q < read.size();
+      EXPECT_EQ(ends[j].p[2 * q], held ? point[static_cast<std::size_t>(read[q])].first : 0.0f);
+      EXPECT_EQ(ends[j].p[2 * q + 1],
+                held ? point[static_cast<std::size_t>(read[q])].second : 0.0f);
+    }
+  }
+}
+
 TEST(RecordEnds, EachRecordGivesItsFirstTwoAndLastTwoPoints) {
   const std::string base = fixture_folder("record_ends") + "/ENDS";
   const std::vector<int> counts = {0, 1, 2, 3, 4, 5, 40};
@@ -40,23 +62,21 @@ TEST(RecordEnds, EachRecordGivesItsFirstTwoAndLastTwoPoints) {
   write_dataset(base, segments);
   std::vector<RecordEnds> ends;
   ASSERT_TRUE(read_record_ends(Dataset(base), ends));
-  ASSERT_EQ(ends.size(), counts.size());
-  for (std::size_t j = 0; j < counts.size(); ++j) {
-    const int n = counts[j];
-    SCOPED_TRACE(testing::Message() << n << " points");
-    EXPECT_EQ(ends[j].count, n);
-    // The points read: the first two, then up to two more of the last.
-    std::vector<int> read;
-    for (int k = 0; k < std::min(n, 2); ++k) read.push_back(k);
-    for (int k = std::max(2, n - 2); k < n; ++k) read.push_back(k);
-    for (std::size_t q = 0; q < 4; ++q) {
-      const bool held = q < read.size();
-      const auto& point = segments[j].points;
-      EXPECT_EQ(ends[j].p[2 * q], held ? point[static_cast<std::size_t>(read[q])].first : 0.0f);
-      EXPECT_EQ(ends[j].p[2 * q + 1],
-                held ? point[static_cast<std::size_t>(read[q])].second : 0.0f);
-    }
-  }
+  expect_ends_of(segments, ends);
+}
+
+// Enough records for several threads, each reading runs of short records at once and a
+// long one alone: a record's last points come with the next record's head, also where
+// another thread reads that one, and the file's last record's on their own.
+TEST(RecordEnds, ShortAndLongRecordsReadByThreadsGiveTheirEnds) {
+  const std::string base = fixture_folder("record_ends_many") + "/MANY";
+  std::vector<FixtureSegment> segments;
+  for (int j = 0; j < 288; ++j) segments.push_back(numbered(j % 9 < 8 ? j % 9 : 1200 + j));
+  segments.push_back(numbered(7));
+  write_dataset(base, segments);
+  std::vector<RecordEnds> ends;
+  ASSERT_TRUE(read_record_ends(Dataset(base), ends));
+  expect_ends_of(segments, ends);
 }
 
 // Where the records do not follow one another as the header places them, the ends are
@@ -72,6 +92,10 @@ TEST(RecordEnds, RecordsOutOfTheirPlacesAreLeftToTheWalk) {
       {"a negative count", {.point_counts = {{1, -3}}}},
       {"two records swapped in the header", {.offsets = {{1, third}, {2, second}}}},
       {"the last record cut", {.bin_size = std::size_t(third + 18 + 4 * 8)}},
+      {"a count past the next record", {.point_counts = {{0, 7}}}},
+      {"a record off the point grid", {.offsets = {{2, third + 3}}}},
+      {"the first record not at the file's start", {.offsets = {{0, 10}}}},
+      {"a record before the one it follows", {.offsets = {{2, 2}}}},
   };
   int k = 0;
   for (const Case& c : cases) {

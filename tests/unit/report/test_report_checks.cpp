@@ -1,12 +1,16 @@
 // The report's checks held against the program itself: the overshoots of a row are the
-// samples the profile editor colours for that row; the crossing contours are the same
+// samples the profile editor colours for that row; the profiles checked on threads are
+// those of one line after another; the crossing contours are the same
 // however many bands and threads the view is taken in, and the same as a test of every
 // pair of edges.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <bit>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <tuple>
@@ -20,11 +24,13 @@
 #include "report/contour_meetings.h"
 #include "report/meeting_rule.h"
 #include "report/profile_checks.h"
+#include "report/profile_run.h"
 #include "report/report_view.h"
 #include "section/crossing_bundle.h"
 #include "section/line_profile.h"
 #include "section/spline.h"
 #include "tests/e2e/e2e_common.h"
+#include "tests/support/dataset_fixture.h"
 #include "tests/support/png_read.h"
 #include "tests/support/run_binary.h"
 #include "tests/support/run_child.h"
@@ -106,6 +112,115 @@ TEST(ReportChecks, OvershootsOfARowAreWhatTheEditorColours) {
   }
   EXPECT_GT(warned, 20);
   EXPECT_GT(clear, 200);
+}
+
+// Everything a finding holds, floats to the bit.
+std::string described(const Finding& f) {
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "%d %a %a %d %d %a %a %d %d %a %d %d %a %a %a %d %a %a %a %d %lld",
+                static_cast<int>(f.kind), f.lat, f.lon, f.segment_a, f.segment_b,
+                static_cast<double>(f.z_a), static_cast<double>(f.z_b), f.has_z_b, f.has_size,
+                static_cast<double>(f.size), f.on_line, f.on_latitude,
+                static_cast<double>(f.line_at), static_cast<double>(f.from),
+                static_cast<double>(f.to), f.has_bracket, static_cast<double>(f.pos_a),
+                static_cast<double>(f.pos_b), static_cast<double>(f.extreme), f.profiles,
+                static_cast<long long>(f.source_fid));
+  return text;
+}
+
+std::vector<std::string> described(const std::vector<Finding>& list) {
+  std::vector<std::string> out;
+  for (const Finding& f : list) out.push_back(described(f));
+  return out;
+}
+
+TEST(ReportChecks, ProfilesOnThreadsAreThoseOfOneLineAfterAnother) {
+  const std::string dir = fixture_folder("report_profiles");
+  const std::string base = dir + "/TERRAIN";
+  ASSERT_EQ(run_command({ISOCHECK_GENERATOR, "--out", base, "--segment-points", "40", "--seed",
+                         "4", "--points", "60000"})
+                .status,
+            0);
+  // Every seventh segment three intervals off its level: jumps and wrong levels on many
+  // lines, some segments sharing them.
+  std::vector<std::uint8_t> atr = read_bytes(base + ".atr");
+  for (std::size_t at = 0; at + 4 <= atr.size(); at += 7 * 4) {
+    std::int32_t z = 0;
+    std::memcpy(&z, atr.data() + at, 4);
+    z += 75;
+    std::memcpy(atr.data() + at, &z, 4);
+  }
+  write_bytes(base + ".atr", atr);
+  platform::use_headless("idle 10\n");
+  ReportOptions options;
+  options.base = base;
+  options.overshoots = true;
+  const Dataset data(base);
+  const ReportView view = make_view(options, data);
+  const double interval = data.interval();
+  const auto segments = static_cast<std::int32_t>(data.segments().size());
+  ASSERT_GE(segments, 300);
+
+  // One line after another, as the profile editor would take them.
+  const auto finished = [&](LevelJumps& jumps) {
+    std::vector<Finding> out;
+    jumps.finish({}, {}, nullptr, view, interval, options.wanted(), out);
+    return out;
+  };
+  CrossingBundle bundle = find_bundle_crossings(data, view.lats, view.lons, {.workers = 0});
+  LevelJumps jumps;
+  std::vector<Finding> overshoots;
+  for (std::size_t i = 0; i < view.lats.size(); ++i)
+    check_line(order_line(std::move(bundle.lat[i])), true, view.lats[i], interval, options.flex,
+               &overshoots, jumps);
+  for (std::size_t i = 0; i < view.lons.size(); ++i)
+    check_line(order_line(std::move(bundle.lon[i])), false, view.lons[i], interval, options.flex,
+               &overshoots, jumps);
+  const std::vector<std::string> want_over = described(overshoots);
+  const std::vector<std::string> want_jumps = described(finished(jumps));
+  int level_jumps = 0, wrong_levels = 0;
+  for (const std::string& f : want_jumps) (f[0] == '0' ? level_jumps : wrong_levels)++;
+  EXPECT_GT(level_jumps, 10);
+  EXPECT_GT(wrong_levels, 10);
+  EXPECT_GT(want_over.size(), 10u);
+
+  // The same crossings in readers as a walk of the records on several threads leaves them.
+  const struct {
+    const char* name;
+    int (*reader)(int j, int n);
+    bool backwards;
+  } cases[] = {
+      {"one reader", [](int, int) { return 0; }, false},
+      {"runs", [](int j, int n) { return 4 * j / n; }, false},
+      {"every third", [](int j, int) { return j % 3; }, false},
+      {"backwards", [](int j, int) { return j % 2; }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BundleLines lines(view.lats, view.lons);
+    std::vector<BundleReader> readers;
+    for (int t = 0; t < 4; ++t) readers.emplace_back(lines);
+    PointFile bin;
+    data.open_points(bin);
+    for (int k = 0; k < segments; ++k) {
+      const int j = c.backwards ? segments - 1 - k : k;
+      const DatasetSegment& e = data.segments()[static_cast<std::size_t>(j)];
+      BundleReader& reader = readers[static_cast<std::size_t>(c.reader(j, segments))];
+      const int n = bin.record_at(e.h.offset, j);
+      if (!reader.start(e, j)) continue;
+      std::vector<std::uint8_t> bytes(static_cast<std::size_t>(n) * POINT_BYTES);
+      ASSERT_EQ(bin.reader().read_into(bytes.data(), bytes.size()), bytes.size());
+      reader.points(bytes.data(), static_cast<std::size_t>(n));
+    }
+    ProfileFindings got =
+        check_profiles(readers, view, segments, interval, options.flex, true);
+    EXPECT_TRUE(readers.empty());
+    EXPECT_EQ(described(got.overshoots), want_over);
+    EXPECT_EQ(described(finished(got.jumps)), want_jumps);
+    EXPECT_TRUE(got.cut_lat.empty());
+    EXPECT_TRUE(got.cut_lon.empty());
+  }
 }
 
 TEST(ReportChecks, CrossingsAreTheSameInAnyNumberOfBands) {
