@@ -26,6 +26,16 @@
 #include "host/cpu_cores.h"
 #include "host/worker_threads.h"
 
+// A hot loop built twice, for processors with AVX2 and for the rest, the one to run chosen
+// as the program loads (an ifunc): the same arithmetic (AVX2 brings no fused products),
+// but its three-operand conversions between floats and doubles need no register zeroed
+// first. Not under ThreadSanitizer, whose runtime is not yet up when the choice is made.
+#if defined(__SANITIZE_THREAD__)
+#define ALSO_FOR_AVX2
+#else
+#define ALSO_FOR_AVX2 __attribute__((target_clones("avx2", "default")))
+#endif
+
 namespace {
 
 constexpr double POINT_WEIGHT = 100;  // W: a crossing against the bending
@@ -226,23 +236,41 @@ void number_cells(Level& l, int threads, const Has& has, const Fill& fill) {
   });
 }
 
+// Cell of the full grid that point s lies in (the last row's and column's cells take the
+// points on the grid's edge), and where in it: fu down, fv across, 0 to 1.
+std::size_t cell_place(const Level& l, const SurfacePoint& s, double& fu, double& fv) {
+  const double u = s.u, v = s.v;
+  const int i = std::clamp(static_cast<int>(std::floor(u)), 0, l.rows - 2);
+  const int j = std::clamp(static_cast<int>(std::floor(v)), 0, l.cols - 2);
+  fu = std::clamp(u - i, 0.0, 1.0);
+  fv = std::clamp(v - j, 0.0, 1.0);
+  return static_cast<std::size_t>(i) * (l.cols - 1) + j;
+}
+
+// Adds the points' misfit to their cells, in their order.
+ALSO_FOR_AVX2 void add_points(Level& l, const SurfacePoint* points, std::size_t count) {
+  for (std::size_t q = 0; q < count; ++q) {
+    const SurfacePoint& s = points[q];
+    double fu, fv;
+    Level::Cell& cell = l.cells[static_cast<std::size_t>(l.cell_of[cell_place(l, s, fu, fv)])];
+    const double b[4] = {(1 - fu) * (1 - fv), (1 - fu) * fv, fu * (1 - fv), fu * fv};
+    const double w = POINT_WEIGHT;
+    for (int k = 0; k < 4; ++k) {
+      cell.v[k] += static_cast<float>(w * s.z * b[k]);
+      for (int m = k; m < 4; ++m) cell.m[TRIANGLE[k][m]] += static_cast<float>(w * b[k] * b[m]);
+    }
+  }
+}
+
 // The full grid's cells from the points: each cell's sum in the points' order.
 void cells_from_points(Level& l, const SurfaceProblem& p, const std::vector<SurfacePoint>& points,
                        const RowStarts& starts, int threads) {
-  const int cc = l.cols - 1, cell_rows = l.rows - 1;
+  const int cell_rows = l.rows - 1;
   // The points of cell row i: node row i, the last one all beyond.
   const auto points_of = [&](int i) {
     const int last = i == cell_rows - 1 ? p.rows : std::min(p.rows, i + 1);
     return std::pair{starts[static_cast<std::size_t>(std::min(p.rows, i))],
                      starts[static_cast<std::size_t>(last)]};
-  };
-  const auto place = [&](const SurfacePoint& s, double& fu, double& fv) {
-    const double u = s.u, v = s.v;
-    const int i = std::clamp(static_cast<int>(std::floor(u)), 0, l.rows - 2);
-    const int j = std::clamp(static_cast<int>(std::floor(v)), 0, l.cols - 2);
-    fu = std::clamp(u - i, 0.0, 1.0);
-    fv = std::clamp(v - j, 0.0, 1.0);
-    return static_cast<std::size_t>(i) * cc + j;
   };
   number_cells(
       l, threads,
@@ -250,22 +278,12 @@ void cells_from_points(Level& l, const SurfaceProblem& p, const std::vector<Surf
         const auto [from, to] = points_of(i);
         for (std::size_t q = from; q < to; ++q) {
           double fu, fv;
-          mark(place(points[q], fu, fv));
+          mark(cell_place(l, points[q], fu, fv));
         }
       },
       [&](int i) {
         const auto [from, to] = points_of(i);
-        for (std::size_t q = from; q < to; ++q) {
-          const SurfacePoint& s = points[q];
-          double fu, fv;
-          Level::Cell& cell = l.cells[static_cast<std::size_t>(l.cell_of[place(s, fu, fv)])];
-          const double b[4] = {(1 - fu) * (1 - fv), (1 - fu) * fv, fu * (1 - fv), fu * fv};
-          const double w = POINT_WEIGHT;
-          for (int k = 0; k < 4; ++k) {
-            cell.v[k] += static_cast<float>(w * s.z * b[k]);
-            for (int m = k; m < 4; ++m) cell.m[TRIANGLE[k][m]] += static_cast<float>(w * b[k] * b[m]);
-          }
-        }
+        add_points(l, points.data() + from, to - from);
       });
 }
 
@@ -336,6 +354,35 @@ void add_fine_cell(const Level::Cell& m, Level::Cell& out) {
   }
 }
 
+// Adds fine cell rows from .. to - 1 to coarse cell row i.
+ALSO_FOR_AVX2 void add_fine_rows(Level& c, const Level& f, int i, int from, int to, bool by_rows) {
+  const int fcc = f.cols - 1, ccc = c.cols - 1;
+  for (int fi = from; fi < to; ++fi) {
+    const int* fine = f.cell_of.data() + static_cast<std::size_t>(fi) * fcc;
+    const int* coarse = c.cell_of.data() + static_cast<std::size_t>(i) * ccc;
+    for (int fj = 0; fj < fcc; ++fj) {
+      const int at = fine[fj];
+      if (at < 0) continue;
+      const Level::Cell& m = f.cells[static_cast<std::size_t>(at)];
+      if (by_rows) {
+        Level::Cell& out = c.cells[static_cast<std::size_t>(coarse[fj])];
+        if (fi - 2 * i == 0) {
+          add_fine_cell<true, 0>(m, out);
+        } else {
+          add_fine_cell<true, 1>(m, out);
+        }
+      } else {
+        Level::Cell& out = c.cells[static_cast<std::size_t>(coarse[fj / 2])];
+        if (fj % 2 == 0) {
+          add_fine_cell<false, 0>(m, out);
+        } else {
+          add_fine_cell<false, 1>(m, out);
+        }
+      }
+    }
+  }
+}
+
 // A coarser level's cells from the finer level's (one axis halved): each fine cell lies
 // in one coarse cell, its corners the coarse cell's bilinear blends, so its form
 // z_f.M.z_f - 2 v.z_f becomes z_c.(P^T M P).z_c - 2 (P^T v).z_c, P the blends: the same
@@ -361,30 +408,7 @@ void cells_from_finer(Level& c, const Level& f, int threads) {
       },
       [&](int i) {
         const auto [from, to] = fine_rows(i);
-        for (int fi = from; fi < to; ++fi) {
-          const int* fine = f.cell_of.data() + static_cast<std::size_t>(fi) * fcc;
-          const int* coarse = c.cell_of.data() + static_cast<std::size_t>(i) * ccc;
-          for (int fj = 0; fj < fcc; ++fj) {
-            const int at = fine[fj];
-            if (at < 0) continue;
-            const Level::Cell& m = f.cells[static_cast<std::size_t>(at)];
-            if (by_rows) {
-              Level::Cell& out = c.cells[static_cast<std::size_t>(coarse[fj])];
-              if (fi - 2 * i == 0) {
-                add_fine_cell<true, 0>(m, out);
-              } else {
-                add_fine_cell<true, 1>(m, out);
-              }
-            } else {
-              Level::Cell& out = c.cells[static_cast<std::size_t>(coarse[fj / 2])];
-              if (fj % 2 == 0) {
-                add_fine_cell<false, 0>(m, out);
-              } else {
-                add_fine_cell<false, 1>(m, out);
-              }
-            }
-          }
-        }
+        add_fine_rows(c, f, i, from, to, by_rows);
       });
 }
 
@@ -399,19 +423,52 @@ void add_corner(const Level::Cell& m, double (&c)[9], double& r) {
   r += m.v[K];
 }
 
+// The cells of cell row a of l (none beyond the grid's); cell b of them, -1 where a cell
+// has no data.
+const int* cell_row(const Level& l, int a) {
+  return a < 0 || a >= l.rows - 1 ? nullptr : l.cell_of.data() + static_cast<std::size_t>(a) * (l.cols - 1);
+}
+int cell_in(const Level& l, const int* row, int b) {
+  return row == nullptr || b < 0 || b >= l.cols - 1 ? -1 : row[b];
+}
+
+// The stencils of node row i, numbered from offset.
+ALSO_FOR_AVX2 void stencil_row(Level& l, int i, int offset) {
+  const int R = l.rows, C = l.cols;
+  const Level::Plate& b = l.plate;
+  const double plate[9] = {b.corner, b.y1, b.corner, b.x1, b.centre, b.x1, b.corner, b.y1, b.corner};
+  const int *north = cell_row(l, i - 1), *south = cell_row(l, i);
+  const bool inner_row = i >= 2 && i <= R - 3;
+  for (int j = 0; j < C; ++j) {
+    int& s = l.stencil_of[static_cast<std::size_t>(i) * C + j];
+    if (s < 0) continue;
+    s += offset;
+    double c[9] = {}, r = 0;
+    // The node is corner k of the cell whose north-west node is (i - k / 2, j - k % 2).
+    const auto from = [&](int at) -> const Level::Cell& { return l.cells[static_cast<std::size_t>(at)]; };
+    if (const int at = cell_in(l, south, j); at >= 0) add_corner<0>(from(at), c, r);
+    if (const int at = cell_in(l, south, j - 1); at >= 0) add_corner<1>(from(at), c, r);
+    if (const int at = cell_in(l, north, j); at >= 0) add_corner<2>(from(at), c, r);
+    if (const int at = cell_in(l, north, j - 1); at >= 0) add_corner<3>(from(at), c, r);
+    if (inner_row && j >= 2 && j <= C - 3) {
+      for (int k = 0; k < 9; ++k) c[k] += plate[k];
+    }
+    Level::Stencil& out = l.stencils[static_cast<std::size_t>(s)];
+    for (int k = 0; k < 9; ++k) out.c[k] = static_cast<float>(c[k]);
+    out.r = static_cast<float>(r);
+    out.inverse = static_cast<float>(1 / static_cast<double>(out.c[4]));
+  }
+}
+
 // The nodes' stencils from the level's cells, which are then let go.
 void make_stencils(Level& l, int threads) {
-  const int R = l.rows, C = l.cols, cc = C - 1;
-  // The cells of cell row a (none beyond the grid's), -1 where a cell has no data.
-  const auto cell_row = [&](int a) {
-    return a < 0 || a >= R - 1 ? nullptr : l.cell_of.data() + static_cast<std::size_t>(a) * cc;
-  };
-  const auto cell = [&](const int* row, int b) { return row == nullptr || b < 0 || b >= cc ? -1 : row[b]; };
+  const int R = l.rows, C = l.cols;
+  const auto cell = [&](const int* row, int b) { return cell_in(l, row, b); };
   // Numbered row by row, each row's count first, on every core.
   l.stencil_of.assign(static_cast<std::size_t>(R) * C, -1);
   std::vector<int> count(static_cast<std::size_t>(R) + 1, 0);
   on_rows(R, threads, [&](int i) {
-    const int *north = cell_row(i - 1), *south = cell_row(i);
+    const int *north = cell_row(l, i - 1), *south = cell_row(l, i);
     int* out = l.stencil_of.data() + static_cast<std::size_t>(i) * C;
     int k = 0;
     for (int j = 0; j < C; ++j) {
@@ -423,32 +480,7 @@ void make_stencils(Level& l, int threads) {
   });
   for (std::size_t i = 1; i < count.size(); ++i) count[i] += count[i - 1];
   l.stencils = Buffer<Level::Stencil>(static_cast<std::size_t>(count.back()));
-  const Level::Plate& b = l.plate;
-  const double plate[9] = {b.corner, b.y1, b.corner, b.x1, b.centre, b.x1, b.corner, b.y1, b.corner};
-  on_rows(R, threads, [&](int i) {
-    const int offset = count[static_cast<std::size_t>(i)];
-    const int *north = cell_row(i - 1), *south = cell_row(i);
-    const bool inner_row = i >= 2 && i <= R - 3;
-    for (int j = 0; j < C; ++j) {
-      int& s = l.stencil_of[static_cast<std::size_t>(i) * C + j];
-      if (s < 0) continue;
-      s += offset;
-      double c[9] = {}, r = 0;
-      // The node is corner k of the cell whose north-west node is (i - k / 2, j - k % 2).
-      const auto from = [&](int at) -> const Level::Cell& { return l.cells[static_cast<std::size_t>(at)]; };
-      if (const int at = cell(south, j); at >= 0) add_corner<0>(from(at), c, r);
-      if (const int at = cell(south, j - 1); at >= 0) add_corner<1>(from(at), c, r);
-      if (const int at = cell(north, j); at >= 0) add_corner<2>(from(at), c, r);
-      if (const int at = cell(north, j - 1); at >= 0) add_corner<3>(from(at), c, r);
-      if (inner_row && j >= 2 && j <= C - 3) {
-        for (int k = 0; k < 9; ++k) c[k] += plate[k];
-      }
-      Level::Stencil& out = l.stencils[static_cast<std::size_t>(s)];
-      for (int k = 0; k < 9; ++k) out.c[k] = static_cast<float>(c[k]);
-      out.r = static_cast<float>(r);
-      out.inverse = static_cast<float>(1 / static_cast<double>(out.c[4]));
-    }
-  });
+  on_rows(R, threads, [&](int i) { stencil_row(l, i, count[static_cast<std::size_t>(i)]); });
   std::vector<int>().swap(l.cell_of);
   Buffer<Level::Cell>().swap(l.cells);
 }
@@ -556,11 +588,9 @@ constexpr int SPIN_PAUSES = 2000;
 constexpr int FIRST_TEAM_RUN = 2;
 constexpr double TEAM_GAIN = 1.0;
 
-// Moves every node of rows first, first + 3, ... below end; the largest move. Also built
-// for processors with AVX2, chosen at load: its three-operand conversions of the stencil's
-// floats need no zeroing of their registers first (a quarter fewer instructions a move),
-// and the arithmetic is the same (no fused products).
-__attribute__((target_clones("avx2", "default"))) double sweep_rows(Level& l, int first, int end) {
+// Moves every node of rows first, first + 3, ... below end; the largest move. (For AVX2
+// too: a quarter fewer instructions a move.)
+ALSO_FOR_AVX2 double sweep_rows(Level& l, int first, int end) {
   const double a = l.aspect;
   const int R = l.rows, C = l.cols;
   const double ax = 1 / (a * a), ac = 1 / a;

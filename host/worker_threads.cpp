@@ -43,6 +43,7 @@ struct Worker {
   std::atomic<unsigned> go{0};    // raised to hand over job
   std::atomic<unsigned> done{0};  // raised when job has returned, run by the worker
   std::atomic<int> claim{TAKEN};  // PENDING while job waits for someone to run it
+  std::atomic<bool> quit{false};  // raised (before go) to end the thread
   Start* job = nullptr;
 };
 
@@ -51,12 +52,14 @@ void* worker_main(void* arg) {
   for (unsigned seen = 0;;) {
     w.go.wait(seen, std::memory_order_acquire);
     seen = w.go.load(std::memory_order_acquire);
+    if (w.quit.load(std::memory_order_acquire)) break;
     // A wake-up for a job the caller ran already: back to sleep.
     if (w.claim.exchange(TAKEN, std::memory_order_acq_rel) != PENDING) continue;
     run_share(w.job);
     w.done.fetch_add(1, std::memory_order_release);
     w.done.notify_one();
   }
+  delete &w;  // out of the pool: nobody else holds it
   return nullptr;
 }
 
@@ -67,42 +70,65 @@ class Pool {
   // Up to n workers of their own for the caller, started when too few are idle; fewer
   // when no more can be started.
   std::vector<Worker*> take(int n) {
-    std::vector<Worker*> got;
-    {
-      const std::lock_guard<std::mutex> lock(m_);
-      while (static_cast<int>(got.size()) < n && !idle_.empty()) {
-        got.push_back(idle_.back());
-        idle_.pop_back();
-      }
-    }
+    std::vector<Worker*> got = take_idle(n);
     while (static_cast<int>(got.size()) < n) {
-      auto* w = new Worker;
-      if (!start(*w)) {
-        delete w;
-        break;
-      }
+      Worker* w = start_with(nullptr);
+      if (w == nullptr) break;
       got.push_back(w);
     }
     return got;
+  }
+  // Up to n of the idle workers.
+  std::vector<Worker*> take_idle(int n) {
+    std::vector<Worker*> got;
+    const std::lock_guard<std::mutex> lock(m_);
+    while (static_cast<int>(got.size()) < n && !idle_.empty()) {
+      got.push_back(idle_.back());
+      idle_.pop_back();
+    }
+    return got;
+  }
+  // A new worker, handed job (if any) before it starts, so that it begins the job as soon
+  // as it first runs; nullptr when none can be started.
+  static Worker* start_with(Start* job) {
+    if (starts_refused.load(std::memory_order_relaxed)) return nullptr;
+    auto* w = new Worker;
+    if (job != nullptr) {
+      w->job = job;
+      w->claim.store(PENDING, std::memory_order_relaxed);
+      w->go.store(1, std::memory_order_relaxed);
+    }
+    pthread_attr_t attr;
+    const bool sized = pthread_attr_init(&attr) == 0;
+    if (sized) pthread_attr_setstacksize(&attr, STACK_BYTES);
+    pthread_t id;
+    const bool ok = pthread_create(&id, sized ? &attr : nullptr, worker_main, w) == 0;
+    if (sized) pthread_attr_destroy(&attr);
+    if (!ok) {
+      delete w;
+      return nullptr;
+    }
+    pthread_detach(id);
+    return w;
   }
   void give(const std::vector<Worker*>& workers) {
     const std::lock_guard<std::mutex> lock(m_);
     idle_.insert(idle_.end(), workers.begin(), workers.end());
   }
-
- private:
-  static bool start(Worker& w) {
-    if (starts_refused.load(std::memory_order_relaxed)) return false;
-    pthread_attr_t attr;
-    const bool sized = pthread_attr_init(&attr) == 0;
-    if (sized) pthread_attr_setstacksize(&attr, STACK_BYTES);
-    pthread_t id;
-    const bool ok = pthread_create(&id, sized ? &attr : nullptr, worker_main, &w) == 0;
-    if (sized) pthread_attr_destroy(&attr);
-    if (ok) pthread_detach(id);
-    return ok;
+  void end_idle() {
+    std::vector<Worker*> ending;
+    {
+      const std::lock_guard<std::mutex> lock(m_);
+      ending.swap(idle_);
+    }
+    for (Worker* w : ending) {
+      w->quit.store(true, std::memory_order_release);
+      w->go.fetch_add(1, std::memory_order_release);
+      w->go.notify_one();
+    }
   }
 
+ private:
   std::mutex m_;
   std::vector<Worker*> idle_;
 };
@@ -121,21 +147,23 @@ Pool& pool() {
   return *the_pool;
 }
 
-// Runs starts on workers of their own; share0 on the caller's thread; returns when all
-// have. With caller_takes, a start whose worker has not begun it when share0 returns is
-// run on the caller's thread instead (the shares need not run at once); otherwise each
-// runs on its own thread.
+// Hands the start to the idle worker w; returns w's count of jobs done before it.
+unsigned hand_over(Worker& w, Start& start) {
+  const unsigned before = w.done.load(std::memory_order_relaxed);
+  w.job = &start;
+  w.claim.store(PENDING, std::memory_order_release);
+  w.go.fetch_add(1, std::memory_order_release);
+  w.go.notify_one();
+  return before;
+}
+
+// With starts handed to workers (before: each one's count of jobs done before it), runs
+// share0 on the caller's thread and returns when all have. With caller_takes, a start
+// whose worker has not begun it when share0 returns is run on the caller's thread instead
+// (the shares need not run at once); otherwise each runs on its own thread.
 void run_started(std::vector<Start>& starts, const std::vector<Worker*>& workers,
-                 const std::function<void()>& share0, bool caller_takes) {
-  std::vector<unsigned> before(workers.size());
-  for (std::size_t k = 0; k < workers.size(); ++k) {
-    Worker& w = *workers[k];
-    before[k] = w.done.load(std::memory_order_relaxed);
-    w.job = &starts[k];
-    w.claim.store(PENDING, std::memory_order_release);
-    w.go.fetch_add(1, std::memory_order_release);
-    w.go.notify_one();
-  }
+                 const std::vector<unsigned>& before, const std::function<void()>& share0,
+                 bool caller_takes) {
   std::exception_ptr mine;
   try {
     share0();
@@ -167,13 +195,29 @@ void run_started(std::vector<Start>& starts, const std::vector<Worker*>& workers
 }  // namespace
 
 void run_on_threads(int n, const std::function<void(int)>& share) {
-  const std::vector<Worker*> workers = pool().take(n - 1);
+  const int others = std::max(n - 1, 0);
+  std::vector<Worker*> workers = pool().take_idle(others);
   std::vector<Start> starts;
+  starts.reserve(static_cast<std::size_t>(others));  // handed out by address
+  std::vector<unsigned> before;
   for (std::size_t k = 0; k < workers.size(); ++k) {
     starts.push_back({&share, static_cast<int>(k) + 1, nullptr});
+    before.push_back(hand_over(*workers[k], starts.back()));
+  }
+  // A worker started now begins its share when it first runs, while the caller starts
+  // the next: the first call's shares need not wait for every thread's start.
+  while (static_cast<int>(workers.size()) < others) {
+    starts.push_back({&share, static_cast<int>(workers.size()) + 1, nullptr});
+    Worker* w = Pool::start_with(&starts.back());
+    if (w == nullptr) {
+      starts.pop_back();
+      break;
+    }
+    workers.push_back(w);
+    before.push_back(0);
   }
   run_started(
-      starts, workers,
+      starts, workers, before,
       [&] {
         share(0);
         // The shares of threads that could not be started.
@@ -182,7 +226,13 @@ void run_on_threads(int n, const std::function<void(int)>& share) {
       true);
 }
 
-bool refuse_thread_starts(bool refused) { return starts_refused.exchange(refused); }
+bool refuse_thread_starts(bool refused) {
+  return starts_refused.exchange(refused);
+}
+
+void end_idle_threads() {
+  pool().end_idle();
+}
 
 void run_team(int n, const std::function<void(int, int)>& share) {
   const std::vector<Worker*> workers = pool().take(n - 1);
@@ -190,7 +240,11 @@ void run_team(int n, const std::function<void(int, int)>& share) {
   const std::function<void(int)> member = [&](int t) { share(t, size); };
   std::vector<Start> starts;
   for (int t = 1; t < size; ++t) starts.push_back({&member, t, nullptr});
-  run_started(starts, workers, [&] { member(0); }, false);
+  std::vector<unsigned> before;
+  for (std::size_t k = 0; k < workers.size(); ++k)
+    before.push_back(hand_over(*workers[k], starts[k]));
+  run_started(
+      starts, workers, before, [&] { member(0); }, false);
 }
 
 void share_one_heap() {
@@ -199,7 +253,9 @@ void share_one_heap() {
 #endif
 }
 
-void return_free_memory() { malloc_trim(0); }
+void return_free_memory() {
+  malloc_trim(0);
+}
 
 void grow_heaps_in_large_steps() {
 #ifdef M_TOP_PAD

@@ -99,8 +99,9 @@ class EndCells {
  public:
   // The loose ends in cells of side; within: the cells of a set of ends these are some
   // of, whose span of cells is taken, so that a search of these covers what it covers.
+  // Without bits: for a table only asked which ends lie near (near), not where none do.
   EndCells(const std::vector<End>& ends, const std::vector<std::size_t>& loose, double side,
-           const EndCells* within = nullptr)
+           const EndCells* within = nullptr, bool bits = true)
       : side_(side), any_(!loose.empty()) {
     for (std::size_t i : loose) {
       const std::int64_t cx = cell(ends[i].at.x), cy = cell(ends[i].at.y);
@@ -118,7 +119,7 @@ class EndCells {
     }
     // Which cells hold an end, as bits: most edges lie far from every loose end, and a
     // bit costs less to ask than the table.
-    if (x0_ <= x1_ && x1_ - x0_ < MOST_BITS && y1_ - y0_ < MOST_BITS &&
+    if (bits && x0_ <= x1_ && x1_ - x0_ < MOST_BITS && y1_ - y0_ < MOST_BITS &&
         (x1_ - x0_ + 1) * (y1_ - y0_ + 1) <= MOST_BITS) {
       width_ = x1_ - x0_ + 1;
       held_.assign(static_cast<std::size_t>(width_ * (y1_ - y0_ + 1)), false);
@@ -236,6 +237,9 @@ void walk_record_ends(const Dataset& data, std::vector<RecordEnds>& records) {
   }
 }
 
+// The bits of a value, the same for equal values: zeros of either sign are one.
+std::uint32_t place_bits(float v) { return v == 0 ? 0u : std::bit_cast<std::uint32_t>(v); }
+
 // An end as the join by place needs it, 20 bytes: most ends are joined so, and only the
 // rest become an End.
 struct Place {
@@ -297,30 +301,35 @@ std::vector<End> read_ends(const Dataset& data, const ReportView& view, EdgeSamp
     places.resize(kept);
   }
   // Most ends are where a contour was cut into segments: another segment of its Z ends on
-  // the very same point.
-  std::vector<std::uint32_t> order;
-  order.reserve(places.size());
-  for (std::size_t i = 0; i < places.size(); ++i) {
-    if (std::isfinite(places[i].lat) && std::isfinite(places[i].lon))
-      order.push_back(static_cast<std::uint32_t>(i));
-  }
-  const auto place = [&places](std::uint32_t i) {
-    return std::tuple(places[i].z, places[i].lat, places[i].lon);
+  // the very same point. The places in a table, each slot the first end met there and
+  // whether an end of another line is there too.
+  std::size_t slots = 16;
+  while (slots < places.size() + places.size() / 2) slots *= 2;
+  constexpr std::uint32_t FREE = ~0u, SHARED = 1u << 31;
+  std::vector<std::uint32_t> table(slots, FREE), slot_of(places.size(), FREE);
+  const auto same = [&](std::size_t a, std::size_t b) {
+    return places[a].z == places[b].z && places[a].lat == places[b].lat &&
+           places[a].lon == places[b].lon;
   };
-  std::sort(order.begin(), order.end(),
-            [&](std::uint32_t a, std::uint32_t b) { return place(a) < place(b); });
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    const Place& pl = places[i];
+    if (!std::isfinite(pl.lat) || !std::isfinite(pl.lon)) continue;
+    const std::uint64_t h = (std::uint64_t{place_bits(pl.z)} << 32 | place_bits(pl.lat)) *
+                                0x9E3779B97F4A7C15ull ^
+                            std::uint64_t{place_bits(pl.lon)} * 0xC2B2AE3D27D4EB4Full;
+    std::size_t at = static_cast<std::size_t>(h >> 32) & (slots - 1);
+    while (table[at] != FREE && !same(table[at] & ~SHARED, i)) at = (at + 1) & (slots - 1);
+    if (table[at] == FREE) {
+      table[at] = static_cast<std::uint32_t>(i);
+    } else if (places[table[at] & ~SHARED].line != pl.line) {
+      table[at] |= SHARED;
+    }
+    slot_of[i] = static_cast<std::uint32_t>(at);
+  }
   // 0: not at a place; 1: at a place no other line ends on; 2: joined there.
   std::vector<std::uint8_t> kept(places.size(), 0);
-  for (std::size_t k = 0; k < order.size();) {
-    std::size_t e = k + 1;
-    while (e < order.size() && place(order[e]) == place(order[k])) ++e;
-    for (std::size_t i = k; i < e; ++i) {
-      bool joined = false;
-      for (std::size_t m = k; m < e && !joined; ++m)
-        joined = places[order[m]].line != places[order[i]].line;
-      kept[order[i]] = joined ? 2 : 1;
-    }
-    k = e;
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    if (slot_of[i] != FREE) kept[i] = (table[slot_of[i]] & SHARED) != 0 ? 2 : 1;
   }
   std::size_t left = 0;
   for (std::uint8_t k : kept) left += k == 1 ? 1 : 0;
@@ -355,7 +364,7 @@ void join_ends(std::vector<End>& ends, double tol) {
   if (!(tol > 0)) return;
   std::vector<std::size_t> rest(ends.size());
   for (std::size_t i = 0; i < ends.size(); ++i) rest[i] = i;
-  const EndCells cells(ends, rest, tol);
+  const EndCells cells(ends, rest, tol, nullptr, false);
   for (std::size_t i : rest) {
     End& e = ends[i];
     cells.near(e.at.x, e.at.y, e.at.x, e.at.y, [&](std::size_t m) {

@@ -58,10 +58,10 @@ bool read_record_ends(const Dataset& data, std::vector<RecordEnds>& out) {
   const auto records = static_cast<std::int64_t>(count);
   const std::int64_t reads =
       bytes >= records * GAP_BYTES ? records : bytes / WINDOW_BYTES + data.parts();
-  const int threads = static_cast<int>(
-      std::clamp<std::int64_t>(reads / READS_PER_THREAD, 1, host::usable_cores()));
-  const std::size_t per_claim = std::max<std::size_t>(
-      1, count / (static_cast<std::size_t>(threads) * CLAIMS_PER_THREAD) + 1);
+  const int threads =
+      static_cast<int>(std::clamp<std::int64_t>(reads / READS_PER_THREAD, 1, host::usable_cores()));
+  const std::size_t per_claim =
+      std::max<std::size_t>(1, count / (static_cast<std::size_t>(threads) * CLAIMS_PER_THREAD) + 1);
   std::atomic<std::size_t> next{0};
   std::atomic<bool> refused{false};
   host::run_on_threads(threads, [&](int) {

@@ -9,6 +9,10 @@
 
 #include "host/saturating_cast.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr double SPIKE_COS = -0.866;  // the edges' directions more than 150 degrees apart
@@ -22,21 +26,46 @@ double cross(double ax, double ay, double bx, double by) {
   return ax * by - ay * bx;
 }
 
+// Whether edges ab and cd may cross, from the signs and sizes of the quotients where
+// they would (most pairs are neighbours along the line that do not): both numerators
+// strictly between 0 and den. None is when den is 0 (parallel: a run along itself is
+// left to the duplicates); a NaN fails here too, as it fails `meet`'s test.
+[[gnu::always_inline]] inline bool may_meet(const PixelPoint& a, const PixelPoint& b,
+                                            const PixelPoint& c, const PixelPoint& d) {
+#if defined(__SSE2__)
+  if constexpr (sizeof(PixelPoint) == 2 * sizeof(double)) {
+    // The same products and differences, two at once: (den, tn), then un.
+    const __m128d pa = _mm_loadu_pd(&a.x), pc = _mm_loadu_pd(&c.x);
+    const __m128d r = _mm_sub_pd(_mm_loadu_pd(&b.x), pa), s = _mm_sub_pd(_mm_loadu_pd(&d.x), pc);
+    const __m128d q = _mm_sub_pd(pc, pa);
+    const __m128d s_yx = _mm_shuffle_pd(s, s, 1), r_yx = _mm_shuffle_pd(r, r, 1);
+    const __m128d rs = _mm_mul_pd(r, s_yx), qs = _mm_mul_pd(q, s_yx), qr = _mm_mul_pd(q, r_yx);
+    const __m128d den_tn = _mm_sub_pd(_mm_unpacklo_pd(rs, qs), _mm_unpackhi_pd(rs, qs));
+    const __m128d un = _mm_sub_sd(qr, _mm_unpackhi_pd(qr, qr));
+    const __m128d n = _mm_unpacklo_pd(_mm_unpackhi_pd(den_tn, den_tn), un);
+    const __m128d den = _mm_unpacklo_pd(den_tn, den_tn), zero = _mm_setzero_pd();
+    // min(0, den) and max(0, den) as std::min(den, 0.0) and std::max(den, 0.0) take them.
+    return _mm_movemask_pd(_mm_and_pd(_mm_cmpgt_pd(n, _mm_min_pd(zero, den)),
+                                      _mm_cmplt_pd(n, _mm_max_pd(zero, den)))) == 3;
+  }
+#endif
+  const double rx = b.x - a.x, ry = b.y - a.y, sx = d.x - c.x, sy = d.y - c.y;
+  const double den = cross(rx, ry, sx, sy);
+  const double tn = cross(c.x - a.x, c.y - a.y, sx, sy);
+  const double un = cross(c.x - a.x, c.y - a.y, rx, ry);
+  const double lo = std::min(den, 0.0), hi = std::max(den, 0.0);
+  return (lo < tn) & (tn < hi) & (lo < un) & (un < hi);
+}
+
 // Where edges ab and cd cross, each inside the other: a contour that comes back to touch
 // itself at a vertex (a spur that float rounding folded flat) is left alone.
 bool meet(const PixelPoint& a, const PixelPoint& b, const PixelPoint& c, const PixelPoint& d,
           PixelPoint& at) {
+  if (!may_meet(a, b, c, d)) [[likely]] return false;
   const double rx = b.x - a.x, ry = b.y - a.y, sx = d.x - c.x, sy = d.y - c.y;
   const double den = cross(rx, ry, sx, sy);
-  if (den == 0) return false;  // parallel: a run along itself is left to the duplicates
   const double tn = cross(c.x - a.x, c.y - a.y, sx, sy);
   const double un = cross(c.x - a.x, c.y - a.y, rx, ry);
-  // Most pairs are neighbours along the line that do not cross: a quotient outside 0..1
-  // shows in the signs and sizes alone, before the divisions (a NaN fails here too, as
-  // it fails the test below).
-  if (den > 0 ? !(tn > 0 && tn < den && un > 0 && un < den)
-              : !(tn < 0 && tn > den && un < 0 && un > den))
-    return false;
   const double t = tn / den;
   const double u = un / den;
   constexpr double INSIDE = 1e-9;
@@ -60,29 +89,34 @@ double median_edge(std::span<const PixelPoint> line) {
   return *mid;
 }
 
-void find_spikes(std::span<const PixelPoint> line, double shortest,
-                 std::vector<ShapeFault>& out) {
-  const double shortest2 = shortest * shortest;
-  for (std::size_t i = 1; i + 1 < line.size(); ++i) {
-    const PixelPoint &a = line[i - 1], &v = line[i], &b = line[i + 1];
-    const double ax = v.x - a.x, ay = v.y - a.y, bx = b.x - v.x, by = b.y - v.y;
-    if (ax * ax + ay * ay < shortest2 || bx * bx + by * by < shortest2) continue;
-    const double la = length(a, v), lb = length(v, b);
-    const double c = ((v.x - a.x) * (b.x - v.x) + (v.y - a.y) * (b.y - v.y)) / (la * lb);
-    if (c > SPIKE_COS) continue;
-    // Height of the tip over its neighbours' edge.
-    const double base = length(a, b);
-    const double h =
-        base > 0 ? std::fabs(cross(b.x - a.x, b.y - a.y, v.x - a.x, v.y - a.y)) / base : la;
-    out.push_back({true, v, std::max(h, std::min(la, lb) * 0.5)});
-  }
+// A spike at vertex i, whose edges are both long enough.
+void spike_at(std::span<const PixelPoint> line, std::size_t i, std::vector<ShapeFault>& out) {
+  const PixelPoint &a = line[i - 1], &v = line[i], &b = line[i + 1];
+  const double la = length(a, v), lb = length(v, b);
+  const double c = ((v.x - a.x) * (b.x - v.x) + (v.y - a.y) * (b.y - v.y)) / (la * lb);
+  if (c > SPIKE_COS) return;
+  // Height of the tip over its neighbours' edge.
+  const double base = length(a, b);
+  const double h =
+      base > 0 ? std::fabs(cross(b.x - a.x, b.y - a.y, v.x - a.x, v.y - a.y)) / base : la;
+  out.push_back({true, v, std::max(h, std::min(la, lb) * 0.5)});
 }
 
 using Span = ShapeScratch::Span;
+constexpr Span UNLISTED{1, 1, 0, 0};  // x1 < x0, y1 < y0: overlaps nothing
 using Pairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 
 bool overlap(const Span& a, const Span& b) {
-  return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
+#if defined(__SSE2__)
+  if constexpr (sizeof(Span) == 4 * sizeof(std::int32_t)) {
+    // Apart when a low side is above the other's high side: the four at once.
+    const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&a));
+    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&b));
+    return _mm_movemask_epi8(
+               _mm_cmpgt_epi32(_mm_unpacklo_epi64(va, vb), _mm_unpackhi_epi64(vb, va))) == 0;
+  }
+#endif
+  return (a.x0 <= b.x1) & (b.x0 <= a.x1) & (a.y0 <= b.y1) & (b.y0 <= a.y1);
 }
 
 // Edges j < i that may cross: not neighbours along the line (the first and last edges of
@@ -104,12 +138,15 @@ struct PairTest {
 // the cells, each cell's edges in a list; an edge is tested against those already in
 // each of its cells as it goes in. The table's slots are marked with the call that
 // filled them, so that it is not cleared for each segment.
-void pairs_by_cells(std::size_t edges, std::size_t listed, ShapeScratch& scratch,
-                    const PairTest& test) {
+void pairs_by_cells(std::size_t edges, ShapeScratch& scratch, const PairTest& test) {
   using Slot = ShapeScratch::Slot;
   std::vector<Slot>& table = scratch.table;
   std::uint32_t& stamp = scratch.stamp;
   std::vector<ShapeScratch::Node>& nodes = scratch.nodes;
+  std::size_t listed = 0;  // cells of all listed spans
+  for (const Span& sp : scratch.spans) {
+    if (sp.x0 <= sp.x1) listed += static_cast<std::size_t>(sp.x1 - sp.x0 + 1) * static_cast<std::size_t>(sp.y1 - sp.y0 + 1);
+  }
   // At most half full.
   std::size_t size = 64;
   while (size < 2 * listed) size *= 2;
@@ -139,13 +176,12 @@ void pairs_by_cells(std::size_t edges, std::size_t listed, ShapeScratch& scratch
 }
 
 // The same pairs as the cells give (those whose spans of cells overlap), found through
-// monotone chains: runs of listed edges along which x never turns back and y never
-// turns back. Along a chain the spans' sides move one way only, so the earlier edges of
-// a chain that overlap an edge are those just before it, and the edges of another chain
-// that overlap it are one interval of that chain. Chains are paired by their boxes,
-// which meet for few pairs but the chains that follow one another. False when the boxes
-// meet too often (a line that scribbles over itself): the cells are cheaper then. The
-// chains are those `find_crossings` found with the spans.
+// monotone chains: runs of listed edges along which no side of the spans turns back.
+// The earlier edges of a chain that overlap an edge are then those just before it, and
+// the edges of another chain that overlap it are one interval of that chain. Chains
+// are paired by their boxes, which meet for few pairs but the chains that follow one
+// another. False when the boxes meet too often (a line that scribbles over itself): the
+// cells are cheaper then. The chains are those `find_crossings` found with the spans.
 bool pairs_by_chains(std::size_t edges, ShapeScratch& scratch, const PairTest& test) {
   const std::vector<Span>& spans = scratch.spans;
   const std::vector<ShapeScratch::Chain>& chains = scratch.chains;
@@ -182,151 +218,298 @@ bool pairs_by_chains(std::size_t edges, ShapeScratch& scratch, const PairTest& t
     active.push_back(k);
   }
 
-  // Within a chain: the earlier edges back to the first whose span misses this one.
+  // Within a chain: the earlier edges back to the first whose span misses this one
+  // (none a neighbour: the line's last edge and its first are the only ones that may be).
+  const std::span<const PixelPoint> line = test.line;
+  PixelPoint where{};
   for (const ShapeScratch::Chain& c : chains) {
+    const bool round = test.closed && c.first == 0 && c.last == edges - 1;
+    const auto found = [&](std::size_t j, std::size_t i) {
+      if (meet(line[j], line[j + 1], line[i], line[i + 1], where) &&
+          !(round && j == 0 && i == edges - 1))
+        test.seen.emplace_back(static_cast<std::uint32_t>(j), static_cast<std::uint32_t>(i));
+    };
     for (std::size_t i = c.first + 2; i <= c.last; ++i) {
+      const Span& si = spans[i];
       for (std::size_t j = i - 2;; --j) {
-        if (!overlap(spans[j], spans[i])) break;
-        test(j, i);
+        if (!overlap(spans[j], si)) break;
+        found(j, i);
         if (j == c.first) break;
       }
     }
   }
 
-  // Across two chains: for each edge of the shorter, the interval of the longer whose
-  // spans overlap it, found by halving on each side in turn.
+  // Across two chains: of each, the edges that overlap the other's box (one interval of
+  // it, as the edges of a chain that overlap any span are). When those intervals make
+  // few pairs, each pair is looked at; else, for each such edge of the shorter chain,
+  // the interval of the longer whose spans overlap it. That interval's four ends (the
+  // near and far side of each axis) each move one way along the shorter chain, so each
+  // is found by halving for its first edge and walked on from there for the others.
+  const Span* s = nullptr;  // the span the edges are held against
+  const auto below_x = [&](std::size_t j) { return spans[j].x1 < s->x0; };
+  const auto above_x = [&](std::size_t j) { return spans[j].x0 > s->x1; };
+  const auto below_y = [&](std::size_t j) { return spans[j].y1 < s->y0; };
+  const auto above_y = [&](std::size_t j) { return spans[j].y0 > s->y1; };
+  // The first index of [from, to) where `holds` stops holding, for one that holds on a
+  // prefix: by halving, or walked from j.
+  const auto end_of = [](std::size_t from, std::size_t to, auto&& holds) {
+    for (std::size_t n = to - from; n > 0;) {
+      const std::size_t half = n / 2;
+      const bool in = holds(from + half);
+      from = in ? from + half + 1 : from;
+      n = in ? n - half - 1 : half;
+    }
+    return from;
+  };
+  const auto walk = [](std::size_t j, std::size_t from, std::size_t to, auto&& holds) {
+    while (j < to && holds(j)) ++j;
+    while (j > from && !holds(j - 1)) --j;
+    return j;
+  };
+  // Chain c's edges in [from, to) that overlap s. Off one side: an edge whose span lies
+  // wholly below s's (`below`) or wholly above it (`above`). Along the chain the sides
+  // move one way (`up`: not down), so one holds for a prefix and the other for a suffix.
+  struct Ends {
+    std::size_t lx, hx, ly, hy;
+  };
+  const auto ends = [&](const ShapeScratch::Chain& c, std::size_t from, std::size_t to) {
+    const bool ux = c.dx >= 0, uy = c.dy >= 0;
+    return Ends{end_of(from, to, [&](std::size_t j) { return ux ? below_x(j) : above_x(j); }),
+                end_of(from, to, [&](std::size_t j) { return ux ? !above_x(j) : !below_x(j); }),
+                end_of(from, to, [&](std::size_t j) { return uy ? below_y(j) : above_y(j); }),
+                end_of(from, to, [&](std::size_t j) { return uy ? !above_y(j) : !below_y(j); })};
+  };
+  constexpr std::size_t FEW = 16;
   for (const auto& [p, q] : meeting) {
     const bool longer_first = edges_of(chains[p]) >= edges_of(chains[q]);
     const ShapeScratch::Chain& a = chains[longer_first ? p : q];
     const ShapeScratch::Chain& b = chains[longer_first ? q : p];
-    for (std::size_t i = b.first; i <= b.last; ++i) {
-      const Span& s = spans[i];
-      if (!overlap(a.box, s)) continue;
-      std::size_t j0 = a.first, j1 = std::size_t{a.last} + 1;
-      // First index of [j0, j1) where `holds` stops holding, for one that holds on a prefix.
-      const auto end_of = [&](auto&& holds) {
-        std::size_t l = j0, h = j1;
-        while (l < h) {
-          const std::size_t m = l + (h - l) / 2;
-          if (holds(m)) l = m + 1; else h = m;
-        }
-        return l;
-      };
-      // Off one side: an edge whose span lies wholly below s's (`below`) or wholly above
-      // it (`above`). Along the chain the sides move one way (`up`: not down), so one
-      // holds for a prefix of [j0, j1) and the other for a suffix.
-      const auto cut = [&](auto&& below, auto&& above, bool up) {
-        if (up) {
-          j0 = end_of(below);
-          j1 = end_of([&](std::size_t j) { return !above(j); });
+    std::size_t i0, i1, a0, a1;
+    if (a.last + 1 == b.first || b.last + 1 == a.first) {
+      // Chains that follow one another: the edges on either side of the point where
+      // they join share its cell, so each interval holds the end at that point and is
+      // found by going on from there while the edges overlap.
+      const bool a_first = a.last + 1 == b.first;
+      const auto from_end = [&](const ShapeScratch::Chain& c, bool at_last, const Span& box,
+                                std::size_t& lo, std::size_t& hi) {
+        if (at_last) {
+          hi = std::size_t{c.last} + 1;
+          for (lo = c.last; lo > c.first && overlap(spans[lo - 1], box);) --lo;
         } else {
-          j0 = end_of(above);
-          j1 = end_of([&](std::size_t j) { return !below(j); });
+          lo = c.first;
+          for (hi = std::size_t{c.first} + 1; hi <= c.last && overlap(spans[hi], box);) ++hi;
         }
       };
-      cut([&](std::size_t j) { return spans[j].x1 < s.x0; },
-          [&](std::size_t j) { return spans[j].x0 > s.x1; }, a.dx >= 0);
-      cut([&](std::size_t j) { return spans[j].y1 < s.y0; },
-          [&](std::size_t j) { return spans[j].y0 > s.y1; }, a.dy >= 0);
-      for (std::size_t j = j0; j < j1; ++j) test(std::min(i, j), std::max(i, j));
+      from_end(a, a_first, b.box, a0, a1);
+      from_end(b, !a_first, a.box, i0, i1);
+    } else {
+      s = &a.box;
+      const Ends eb = ends(b, b.first, std::size_t{b.last} + 1);
+      i0 = std::max(eb.lx, eb.ly);
+      i1 = std::min(eb.hx, eb.hy);
+      if (i0 >= i1) continue;
+      s = &b.box;
+      const Ends ea = ends(a, a.first, std::size_t{a.last} + 1);
+      a0 = std::max(ea.lx, ea.ly);
+      a1 = std::min(ea.hx, ea.hy);
+      if (a0 >= a1) continue;
+    }
+    if ((i1 - i0) * (a1 - a0) <= FEW) {
+      for (std::size_t i = i0; i < i1; ++i) {
+        for (std::size_t j = a0; j < a1; ++j)
+          if (overlap(spans[i], spans[j])) test(std::min(i, j), std::max(i, j));
+      }
+      continue;
+    }
+    const bool ux = a.dx >= 0, uy = a.dy >= 0;
+    s = &spans[i0];
+    Ends e = ends(a, a0, a1);
+    for (std::size_t i = i0;;) {
+      for (std::size_t j = std::max(e.lx, e.ly), end = std::min(e.hx, e.hy); j < end; ++j)
+        test(std::min(i, j), std::max(i, j));
+      if (++i == i1) break;
+      s = &spans[i];
+      e.lx = walk(e.lx, a0, a1, [&](std::size_t j) { return ux ? below_x(j) : above_x(j); });
+      e.hx = walk(e.hx, a0, a1, [&](std::size_t j) { return ux ? !above_x(j) : !below_x(j); });
+      e.ly = walk(e.ly, a0, a1, [&](std::size_t j) { return uy ? below_y(j) : above_y(j); });
+      e.hy = walk(e.hy, a0, a1, [&](std::size_t j) { return uy ? !above_y(j) : !below_y(j); });
     }
   }
   return true;
 }
 
-void find_crossings(std::span<const PixelPoint> line, double cell, std::vector<ShapeFault>& out,
-                    ShapeScratch& scratch) {
+// One pass over a line's points: the spikes, whose edges are looked at as the points go
+// by, and each edge's span of cells and the monotone chains, as if every point were
+// finite. Each point's cell is found once, saturated at the int32 limits: the cell of
+// the lesser end is the lesser cell (the cell is monotone, even where it saturates). A
+// chain is a run of listed edges along which no side of the spans turns back; its box
+// is that of its first and last spans.
+bool trace(std::span<const PixelPoint> line, double per, double shortest,
+           std::vector<ShapeFault>& out, ShapeScratch& scratch) {
+  const double shortest2 = shortest * shortest;
+  bool far = false;
+  // Inside the range, floor from the truncation.
+  const auto cell_of = [per, &far](double v) {
+    const double f = v * per;
+    if (f > -2147483648.0 && f < 2147483647.0) [[likely]] {
+      const auto t = static_cast<std::int32_t>(f);
+      return t - (static_cast<double>(t) > f ? 1 : 0);
+    }
+    far = true;
+    return saturating_cast<std::int32_t>(std::floor(f));
+  };
+  // A vertex is looked at once both its edges are known long enough (or NaN).
+  bool long_before = false;
+  const auto edge_to = [&](std::size_t k, double square) {
+    const bool long_edge = !(square < shortest2);
+    if (long_before & long_edge) [[unlikely]]
+      spike_at(line, k - 1, out);
+    long_before = long_edge;
+  };
+
+  scratch.spans.resize(line.size() - 1);
+  Span* const spans = scratch.spans.data();
+  std::vector<ShapeScratch::Chain>& chains = scratch.chains;
+  chains.clear();
+  ShapeScratch::Chain grown{};
+  // The sides of grown's spans that went up and down from one span to the next (bit 0
+  // x, bit 1 y): a side both ways ends it.
+  unsigned up = 0, down = 0;
+  bool open = false;  // grown holds the edge before this one
+  const auto close = [&] {
+    const Span &f = spans[grown.first], &l = spans[grown.last];
+    grown.box = {std::min(f.x0, l.x0), std::min(f.y0, l.y0), std::max(f.x1, l.x1),
+                 std::max(f.y1, l.y1)};
+    grown.dx = static_cast<std::int8_t>(static_cast<int>(up & 1) - static_cast<int>(down & 1));
+    grown.dy = static_cast<std::int8_t>(static_cast<int>(up >> 1) - static_cast<int>(down >> 1));
+    chains.push_back(grown);
+  };
+  // Over 64 cells (saturated sides are 2^32 - 1 apart: the product is taken only below
+  // 64): an edge across much of the map, not listed, and tested with none.
+  const auto listed = [](const Span& sp) {
+    const std::uint32_t w = static_cast<std::uint32_t>(sp.x1) - static_cast<std::uint32_t>(sp.x0);
+    const std::uint32_t h = static_cast<std::uint32_t>(sp.y1) - static_cast<std::uint32_t>(sp.y0);
+    return (w | h) < 64 && (w + 1) * (h + 1) <= 64;
+  };
+  // Edge i's span sp, its sides that went up and down from the span before.
+  const auto grow = [&](std::size_t i, const Span& sp, bool is_listed, unsigned went_up,
+                        unsigned went_down) {
+    if (!is_listed) [[unlikely]] {
+      spans[i] = UNLISTED;
+      if (open) close();
+      open = false;
+      return;
+    }
+    spans[i] = sp;
+    const unsigned u = up | went_up, d = down | went_down;
+    if (open & ((u & d) == 0)) [[likely]] {
+      grown.last = static_cast<std::uint32_t>(i);
+      up = u;
+      down = d;
+      return;
+    }
+    if (open) close();
+    grown = {static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i), 0, 0, {}};
+    up = down = 0;
+    open = true;
+  };
+
+  std::size_t k = 1;
+  ShapeScratch::Cell at{cell_of(line[0].x), cell_of(line[0].y)};
+#if defined(__SSE2__)
+  if constexpr (sizeof(PixelPoint) == 2 * sizeof(double) && sizeof(Span) == 4 * sizeof(std::int32_t)) {
+    // A point's x and y in one register: the same products, truncations and squares; a
+    // span's four sides in another, compared at once with the span before's.
+    const __m128d scale = _mm_set1_pd(per);
+    const __m128d low = _mm_set1_pd(-2147483648.0), high = _mm_set1_pd(2147483647.0);
+    const __m128i few = _mm_set1_epi32(~7);  // fewer than 8 cells across: surely listed
+    __m128d point = _mm_loadu_pd(&line[0].x);
+    __m128i cell = _mm_set_epi32(0, 0, at.y, at.x), before = _mm_setzero_si128();
+    for (; k < line.size(); ++k) {
+      const __m128d p = _mm_loadu_pd(&line[k].x);
+      const __m128d f = _mm_mul_pd(p, scale);
+      __m128i c;
+      if (_mm_movemask_pd(_mm_and_pd(_mm_cmpgt_pd(f, low), _mm_cmplt_pd(f, high))) == 3)
+          [[likely]] {
+        const __m128i t = _mm_cvttpd_epi32(f);
+        // All ones (-1) in a lane whose truncation is above its value.
+        const __m128i above = _mm_shuffle_epi32(
+            _mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(t), f)), _MM_SHUFFLE(2, 0, 2, 0));
+        c = _mm_add_epi32(t, above);
+      } else {
+        c = _mm_set_epi32(0, 0, cell_of(line[k].y), cell_of(line[k].x));
+      }
+      const __m128d d = _mm_sub_pd(p, point);
+      const __m128d dd = _mm_mul_pd(d, d);
+      edge_to(k, _mm_cvtsd_f64(_mm_add_sd(dd, _mm_unpackhi_pd(dd, dd))));
+      point = p;
+
+      const __m128i gt = _mm_cmpgt_epi32(cell, c);
+      const __m128i lo = _mm_or_si128(_mm_and_si128(gt, c), _mm_andnot_si128(gt, cell));
+      const __m128i hi = _mm_or_si128(_mm_and_si128(gt, cell), _mm_andnot_si128(gt, c));
+      const __m128i sp = _mm_unpacklo_epi64(lo, hi);
+      const bool small = (_mm_movemask_epi8(_mm_cmpeq_epi32(
+                              _mm_and_si128(_mm_sub_epi32(hi, lo), few), _mm_setzero_si128())) &
+                          0xff) == 0xff;
+      const auto up_bits = static_cast<unsigned>(
+          _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(sp, before))));
+      const auto down_bits = static_cast<unsigned>(
+          _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(sp, before))));
+      Span span;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(&span), sp);
+      grow(k - 1, span, small || listed(span), (up_bits | up_bits >> 2) & 3,
+           (down_bits | down_bits >> 2) & 3);
+      before = sp;
+      cell = c;
+    }
+  } else
+#endif
+  for (Span before{}; k < line.size(); ++k) {
+    const PixelPoint &a = line[k - 1], &b = line[k];
+    const ShapeScratch::Cell c{cell_of(b.x), cell_of(b.y)};
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    edge_to(k, dx * dx + dy * dy);
+    const Span sp{std::min(at.x, c.x), std::min(at.y, c.y), std::max(at.x, c.x),
+                  std::max(at.y, c.y)};
+    grow(k - 1, sp, listed(sp),
+         (sp.x0 > before.x0) | (sp.x1 > before.x1) | ((sp.y0 > before.y0) | (sp.y1 > before.y1)) << 1,
+         (sp.x0 < before.x0) | (sp.x1 < before.x1) | ((sp.y0 < before.y0) | (sp.y1 < before.y1)) << 1);
+    before = sp;
+    at = c;
+  }
+  if (open) close();
+  return far;
+}
+
+void find_crossings(std::span<const PixelPoint> line, double per, bool far,
+                    std::vector<ShapeFault>& out, ShapeScratch& scratch) {
   std::vector<std::pair<std::uint32_t, std::uint32_t>>& seen = scratch.seen;
   std::vector<Span>& spans = scratch.spans;
   const std::size_t edges = line.size() - 1;
   const bool closed = line.front().x == line.back().x && line.front().y == line.back().y;
-  const double per = 1.0 / cell;
-  spans.resize(edges);
-  std::size_t listed = 0;
-  const auto list = [&](std::size_t i, std::int64_t x0, std::int64_t x1, std::int64_t y0,
-                        std::int64_t y1) {
-    // Each side first: saturated cells span up to 2^32, whose square overflows; a NaN
-    // end can order a side backwards, which would count negative cells and leave the
-    // table too small for the rest (its probe would never end).
-    const bool odd = x1 < x0 || y1 < y0 || x1 - x0 >= 64 || y1 - y0 >= 64;
-    const std::int64_t cells = odd ? 65 : (x1 - x0 + 1) * (y1 - y0 + 1);
-    // An edge across much of the map: not listed (or the rows alone would still be
-    // walked, up to 2^32 of them).
-    if (cells > 64) {
-      spans[i] = {1, 0, 1, 0};
-      return;
-    }
-    spans[i] = {static_cast<std::int32_t>(x0), static_cast<std::int32_t>(x1),
-                static_cast<std::int32_t>(y0), static_cast<std::int32_t>(y1)};
-    listed += static_cast<std::size_t>(cells);
-  };
-  // The saturated floor of v * per; inside the range, floor from the truncation. Only
-  // a value outside it (`far`) may be a point that is not finite.
-  bool far = false;
-  const auto cell_of = [per, &far](double v) {
-    const double f = v * per;
-    if (f > -2147483648.0 && f < 2147483647.0) [[likely]] {
-      const auto t = static_cast<std::int64_t>(f);
-      return t - (static_cast<double>(t) > f ? 1 : 0);
-    }
-    far = true;
-    return std::int64_t{saturating_cast<std::int32_t>(std::floor(f))};
-  };
-  // Spans and chains in one pass, as if every point were finite. The cell of
-  // the lesser end is the lesser cell: each point's cell is found once. Along a chain
-  // the spans' sides move one way, so its box is that of its first and last spans.
-  std::vector<ShapeScratch::Chain>& chains = scratch.chains;
-  chains.clear();
-  ShapeScratch::Chain grown{};
-  bool open = false;  // grown holds the edge before this one
-  const auto close = [&] {
-    const Span &f = spans[grown.first], &l = spans[grown.last];
-    grown.box = {std::min(f.x0, l.x0), std::max(f.x1, l.x1), std::min(f.y0, l.y0),
-                 std::max(f.y1, l.y1)};
-    chains.push_back(grown);
-  };
-  std::int64_t ax = cell_of(line[0].x), ay = cell_of(line[0].y);
-  for (std::size_t i = 0; i < edges; ++i) {
-    const PixelPoint &a = line[i], &b = line[i + 1];
-    const std::int64_t bx = cell_of(b.x), by = cell_of(b.y);
-    const std::int64_t x0 = std::min(ax, bx), x1 = std::max(ax, bx);
-    const std::int64_t y0 = std::min(ay, by), y1 = std::max(ay, by);
-    ax = bx;
-    ay = by;
-    // Over 64 cells (saturated sides are 2^32 apart: their product would overflow): an
-    // edge across much of the map, not listed, and tested with none.
-    if ((x1 - x0 >= 64) | (y1 - y0 >= 64) || (x1 - x0 + 1) * (y1 - y0 + 1) > 64) {
-      spans[i] = {1, 0, 1, 0};
-      if (open) close();
-      open = false;
-      continue;
-    }
-    spans[i] = {static_cast<std::int32_t>(x0), static_cast<std::int32_t>(x1),
-                static_cast<std::int32_t>(y0), static_cast<std::int32_t>(y1)};
-    listed += static_cast<std::size_t>((x1 - x0 + 1) * (y1 - y0 + 1));
-    const int dx = (b.x > a.x) - (b.x < a.x), dy = (b.y > a.y) - (b.y < a.y);
-    // Either way is 0, 1 or -1: the chain goes on while no product is negative.
-    if (open & (dx * grown.dx >= 0) & (dy * grown.dy >= 0)) {
-      grown.last = static_cast<std::uint32_t>(i);
-      grown.dx = static_cast<std::int8_t>(grown.dx | dx);  // the way taken, once there is one
-      grown.dy = static_cast<std::int8_t>(grown.dy | dy);
-      continue;
-    }
-    if (open) close();
-    grown = {static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i),
-             static_cast<std::int8_t>(dx), static_cast<std::int8_t>(dy), {}};
-    open = true;
-  }
-  if (open) close();
   const bool finite = !far || std::all_of(line.begin(), line.end(), [](const PixelPoint& p) {
     return std::isfinite(p.x) && std::isfinite(p.y);
   });
   if (!finite) {
-    listed = 0;
+    // A NaN orders the ends its own way: each side's cell from the end it picks.
+    const auto cell_of = [per](double v) {
+      return std::int64_t{saturating_cast<std::int32_t>(std::floor(v * per))};
+    };
     for (std::size_t i = 0; i < edges; ++i) {
       const PixelPoint &a = line[i], &b = line[i + 1];
-      list(i, cell_of(std::min(a.x, b.x)), cell_of(std::max(a.x, b.x)),
-           cell_of(std::min(a.y, b.y)), cell_of(std::max(a.y, b.y)));
+      const std::int64_t x0 = cell_of(std::min(a.x, b.x)), x1 = cell_of(std::max(a.x, b.x));
+      const std::int64_t y0 = cell_of(std::min(a.y, b.y)), y1 = cell_of(std::max(a.y, b.y));
+      // Each side first: saturated cells span up to 2^32, whose square overflows; a NaN
+      // end can order a side backwards, which would count negative cells and leave the
+      // table too small for the rest (its probe would never end).
+      const bool odd = x1 < x0 || y1 < y0 || x1 - x0 >= 64 || y1 - y0 >= 64;
+      const std::int64_t n = odd ? 65 : (x1 - x0 + 1) * (y1 - y0 + 1);
+      if (n > 64) {
+        spans[i] = UNLISTED;
+        continue;
+      }
+      spans[i] = {static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0),
+                  static_cast<std::int32_t>(x1), static_cast<std::int32_t>(y1)};
     }
   }
   seen.clear();
@@ -334,7 +517,7 @@ void find_crossings(std::span<const PixelPoint> line, double cell, std::vector<S
   // The chains lean on the order of finite points.
   if (!finite || !pairs_by_chains(edges, scratch, test)) {
     seen.clear();
-    pairs_by_cells(edges, listed, scratch, test);
+    pairs_by_cells(edges, scratch, test);
   }
   std::sort(seen.begin(), seen.end());
   seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
@@ -367,6 +550,7 @@ void find_distinct_shape_faults(std::span<const PixelPoint> line, double min_edg
                                 std::vector<ShapeFault>& out, ShapeScratch& scratch) {
   if (line.size() < 3) return;
   const double typical = median_edge(line);
-  find_spikes(line, std::max(SPIKE_EDGES * typical, min_edge), out);
-  if (line.size() >= 4) find_crossings(line, std::max(2.0 * typical, 1e-6), out, scratch);
+  const double per = 1.0 / std::max(2.0 * typical, 1e-6);  // cells of about two edges
+  const bool far = trace(line, per, std::max(SPIKE_EDGES * typical, min_edge), out, scratch);
+  if (line.size() >= 4) find_crossings(line, per, far, out, scratch);
 }

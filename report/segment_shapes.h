@@ -36,7 +36,7 @@ class ShapeScratch {
     std::int32_t next;
   };
   struct Span {
-    std::int32_t x0, x1, y0, y1;  // cells; x1 < x0 for an edge not listed
+    std::int32_t x0, y0, x1, y1;  // cells; x1 < x0 for an edge not listed
   };
   std::vector<PixelPoint> line;
   std::vector<Slot> table;
@@ -45,8 +45,11 @@ class ShapeScratch {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> seen;
   struct Chain {
     std::uint32_t first, last;  // edges
-    std::int8_t dx, dy;         // which way x and y go along it; 0: not yet either way
+    std::int8_t dx, dy;         // which way the spans' sides go along it on x and y; 0: neither
     Span box;
+  };
+  struct Cell {
+    std::int32_t x, y;
   };
   std::vector<Span> spans;
   std::vector<Chain> chains;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <iterator>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -97,6 +100,70 @@ TEST(WorkerThreads, SharesOfThreadsThatCannotStartRunOnTheCaller) {
   });
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "1 1 1 1 1 1 caller");
+}
+
+// The first call of a process starts its threads, each with its share handed to it before
+// it runs: every share but the caller's runs on a thread of its own, though share 0 waits
+// (for up to a minute, only so that a fault ends the test) for all the others to begin.
+TEST(WorkerThreads, ThreadsStartedForACallRunTheirOwnShares) {
+  const ChildResult r = run_child([] {
+    constexpr int N = 6;
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> begun{0};
+    std::vector<int> runs(N, 0);
+    std::vector<char> elsewhere(N, 0);  // not bits: each share writes its own
+    host::run_on_threads(N, [&](int t) {
+      ++runs[static_cast<std::size_t>(t)];
+      elsewhere[static_cast<std::size_t>(t)] = std::this_thread::get_id() != caller;
+      if (t != 0) {
+        begun.fetch_add(1);
+        return;
+      }
+      const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+      while (begun.load() < N - 1 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    for (int t = 0; t < N; ++t)
+      std::printf("%d%s ", runs[static_cast<std::size_t>(t)],
+                  elsewhere[static_cast<std::size_t>(t)] ? "e" : "c");
+  });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "1c 1e 1e 1e 1e 1e ");
+}
+
+// The threads ended while parked end (the process is left with its own thread alone), and
+// the next call starts new ones that run their shares.
+TEST(WorkerThreads, EndedThreadsEndAndTheNextCallStartsOthers) {
+  const ChildResult r = run_child([] {
+    const auto threads = [] {
+      return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                           std::filesystem::directory_iterator{});
+    };
+    constexpr int N = 4;
+    const std::thread::id caller = std::this_thread::get_id();
+    for (int call = 0; call < 2; ++call) {
+      std::atomic<int> begun{0}, elsewhere{0};
+      host::run_on_threads(N, [&](int t) {
+        if (t == 0) {
+          // Up to a minute, only so that a fault ends the test.
+          const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+          while (begun.load() < N - 1 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          return;
+        }
+        begun.fetch_add(1);
+        if (std::this_thread::get_id() != caller) elsewhere.fetch_add(1);
+      });
+      const long during = threads();
+      host::end_idle_threads();
+      const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+      while (threads() > 1 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::printf("%d %ld %ld ", elsewhere.load(), during, static_cast<long>(threads()));
+    }
+  });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "3 4 1 3 4 1 ");
 }
 
 // What a share throws comes out of the call, on whichever thread the share ran.

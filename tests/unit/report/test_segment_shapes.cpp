@@ -90,6 +90,51 @@ TEST(SegmentShapes, AVertexThatTurnsBackOnLongEdgesIsASpike) {
   EXPECT_NEAR(found[0].size, 30, 1e-9);
 }
 
+// A run of edges 0.5 long along x to (10, 0), a vertex v, a second point b, and a run on
+// along x from b: the median edge is 0.5, so a spike's edges must be longer than 1.5.
+std::vector<PixelPoint> tipped(PixelPoint v, PixelPoint b) {
+  std::vector<PixelPoint> line = straight(21);
+  line.push_back(v);
+  for (int k = 0; k < 20; ++k) line.push_back({b.x + 0.5 * k, b.y});
+  return line;
+}
+
+TEST(SegmentShapes, ASpikeTurnsBackFarOnEdgesLongerThanThreeOfTheLines) {
+  const double deg = M_PI / 180;
+  const struct {
+    const char* what;
+    std::vector<PixelPoint> line;
+    double min_edge;
+    bool spike;
+    double size;  // the tip's height over its neighbours' edge
+  } cases[] = {
+      {"edges of 1.6, out and back", tipped({10.25, std::sqrt(1.6 * 1.6 - 0.0625)}, {10.5, 0}),
+       0.5, true, std::sqrt(1.6 * 1.6 - 0.0625)},
+      {"edges of 1.4 are a bend", tipped({10.25, std::sqrt(1.4 * 1.4 - 0.0625)}, {10.5, 0}), 0.5,
+       false, 0},
+      {"edges of 1.6 but shorter than the least edge asked for",
+       tipped({10.25, std::sqrt(1.6 * 1.6 - 0.0625)}, {10.5, 0}), 2, false, 0},
+      {"back short along a long edge", tipped({10.25, 30}, {10.3, 29.5}), 0.5, false, 0},
+      {"turned back by 155 degrees",
+       tipped({10, 30}, {10 + 30 * std::sin(25 * deg), 30 - 30 * std::cos(25 * deg)}), 0.5, true,
+       30 * std::cos(12.5 * deg)},  // legs of 30 about an apex of 25 degrees
+      {"turned back by 140 degrees",
+       tipped({10, 30}, {10 + 30 * std::sin(40 * deg), 30 - 30 * std::cos(40 * deg)}), 0.5, false,
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<ShapeFault> found;
+    find_shape_faults(c.line, c.min_edge, found);
+    ASSERT_EQ(found.size(), c.spike ? 1u : 0u);
+    if (!c.spike) continue;
+    EXPECT_TRUE(found[0].spike);
+    EXPECT_EQ(found[0].at.x, c.line[21].x);
+    EXPECT_EQ(found[0].at.y, c.line[21].y);
+    EXPECT_NEAR(found[0].size, c.size, 1e-9);
+  }
+}
+
 // Every crossing of a line with whole-numbered corners, by testing every pair of edges:
 // the orientations are exact, so a crossing inside both edges is exactly a sign change.
 // Edges longer than `longest` are left out (the check tests an edge across much of the
@@ -166,6 +211,28 @@ std::vector<PixelPoint> leaping(const std::vector<PixelPoint>& line, double dx, 
   return out;
 }
 
+// The line with each point moved by up to `jitter` along each axis: a digitised
+// contour's wobble, back and forth within its cells while the line goes one way.
+std::vector<PixelPoint> jittered(const std::vector<PixelPoint>& line, int jitter,
+                                 std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> d(-jitter, jitter);
+  std::vector<PixelPoint> out;
+  for (const PixelPoint& p : line) add(out, {p.x + d(rng), p.y + d(rng)});
+  return out;
+}
+
+// The line in steps along x and then y from each point to the next: a contour traced
+// along the sides of a grid's cells.
+std::vector<PixelPoint> staircase(const std::vector<PixelPoint>& line) {
+  std::vector<PixelPoint> out;
+  for (const PixelPoint& p : line) {
+    if (!out.empty()) add(out, {p.x, out.back().y});
+    add(out, p);
+  }
+  return out;
+}
+
 // A closed curve that loops through itself `lobes` times round (a hypotrochoid).
 std::vector<PixelPoint> rose(int points, int lobes) {
   std::vector<PixelPoint> line;
@@ -190,6 +257,12 @@ TEST(SegmentShapes, EveryCrossingOfAWanderingLineIsFound) {
       {"a smooth line that wanders across its far parts", smooth(3000, 20, 0.3, 0, 2)},
       {"a smooth line that curls round and round", smooth(2000, 20, 0.1, 0.03, 4)},
       {"a closed curve through itself", rose(4000, 4)},
+      {"a smooth line that wobbles within its cells, across its far parts",
+       jittered(smooth(3000, 12, 0.3, 0, 6), 4, 7)},
+      {"a curl that wobbles within its cells", jittered(smooth(2000, 10, 0.1, 0.04, 8), 3, 9)},
+      {"a closed staircase through itself", staircase(rose(1500, 4))},
+      {"a staircase that wobbles round and round",
+       staircase(jittered(smooth(1500, 14, 0.1, 0.03, 10), 2, 11))},
       {"a wandering line that leaps far out and back often",
        leaping(smooth(1500, 20, 0.3, 0, 1), -5e4, -7e4, 5), 1e5},
       {"a wandering line that leaps far out and back now and then",
