@@ -190,11 +190,12 @@ TEST(ReportChecks, ProfilesOnThreadsAreThoseOfOneLineAfterAnother) {
     const char* name;
     int (*reader)(int j, int n);
     bool backwards;
+    int threads;  // the most the profiles take
   } cases[] = {
-      {"one reader", [](int, int) { return 0; }, false},
-      {"runs", [](int j, int n) { return 4 * j / n; }, false},
-      {"every third", [](int j, int) { return j % 3; }, false},
-      {"backwards", [](int j, int) { return j % 2; }, true},
+      {"one reader", [](int, int) { return 0; }, false, 1},
+      {"runs", [](int j, int n) { return 4 * j / n; }, false, 5},
+      {"every third", [](int j, int) { return j % 3; }, false, 3},
+      {"backwards", [](int j, int) { return j % 2; }, true, 8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,7 +215,7 @@ TEST(ReportChecks, ProfilesOnThreadsAreThoseOfOneLineAfterAnother) {
       reader.points(bytes.data(), static_cast<std::size_t>(n));
     }
     ProfileFindings got =
-        check_profiles(readers, view, segments, interval, options.flex, true);
+        check_profiles(readers, view, segments, interval, options.flex, true, c.threads);
     EXPECT_TRUE(readers.empty());
     EXPECT_EQ(described(got.overshoots), want_over);
     EXPECT_EQ(described(finished(got.jumps)), want_jumps);
