@@ -386,10 +386,41 @@ struct Around {
   std::int32_t beside_segment = -1;
 };
 
-// The box of n > 0 points, as x0, y0, x1, y1.
+// The box of n > 0 points, as x0, y0, x1, y1: for a search of the cells it reaches, so the
+// sign of a zero is of no account. Not a number where the first point's is, as a point at
+// a time would take it.
 std::array<double, 4> box_of(const PixelPoint* p, std::size_t n) {
+  std::size_t i = 1;
+#if defined(__SSE2__)
+  if constexpr (sizeof(PixelPoint) == 2 * sizeof(double)) {
+    if (n >= 8) {
+      // x and y in the lanes of one register, four points at once in four of them: the
+      // first point's NaN stays in the first, and a NaN elsewhere is never taken.
+      const auto at = [p](std::size_t k) { return _mm_loadu_pd(&p[k].x); };
+      __m128d lo[4] = {at(0), at(1), at(2), at(3)};
+      __m128d hi[4] = {lo[0], lo[1], lo[2], lo[3]};
+      for (i = 4; i + 4 <= n; i += 4) {
+        for (std::size_t k = 0; k < 4; ++k) {
+          const __m128d v = at(i + k);
+          lo[k] = _mm_min_pd(v, lo[k]);
+          hi[k] = _mm_max_pd(v, hi[k]);
+        }
+      }
+      for (std::size_t k = 1; k < 4; ++k) {
+        lo[0] = _mm_min_pd(lo[k], lo[0]);
+        hi[0] = _mm_max_pd(hi[k], hi[0]);
+      }
+      for (; i < n; ++i) {
+        lo[0] = _mm_min_pd(at(i), lo[0]);
+        hi[0] = _mm_max_pd(at(i), hi[0]);
+      }
+      return {_mm_cvtsd_f64(lo[0]), _mm_cvtsd_f64(_mm_unpackhi_pd(lo[0], lo[0])),
+              _mm_cvtsd_f64(hi[0]), _mm_cvtsd_f64(_mm_unpackhi_pd(hi[0], hi[0]))};
+    }
+  }
+#endif
   double x0 = p[0].x, x1 = x0, y0 = p[0].y, y1 = y0;
-  for (std::size_t i = 1; i < n; ++i) {
+  for (; i < n; ++i) {
     x0 = std::min(x0, p[i].x);
     x1 = std::max(x1, p[i].x);
     y0 = std::min(y0, p[i].y);
@@ -441,7 +472,7 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
   if (notes != nullptr) notes->reset(segments.size(), runs);
   if (crossings != nullptr) {
     crossings->readers.clear();
-    for (int t = 0; t < threads; ++t) crossings->readers.emplace_back(*crossings->lines);
+    for (int t = 0; t < threads; ++t) crossings->readers.emplace_back(*crossings->lines, true);
   }
   std::atomic<std::size_t> next{0}, walked{0};
   // A damaged file met by any thread stops them all; the caller throws the one of the
@@ -479,7 +510,7 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
             PointFile& points = files.of(piece);
             const int count = points.record_at(piece.h.offset, s);
             const int n = std::max(0, count);
-            const bool spanned = notes != nullptr && RunSpans::needs_points(count, piece.h);
+            const bool spanned = notes != nullptr && RunSpans::needs_points(count);
             if (spanned) spans.start(count);
             const bool crossed = lines != nullptr && lines->start(piece, s);
             const bool joined = kept > 0;
@@ -505,6 +536,11 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
               keep(p, true);
             };
             DatasetReader& in = points.reader();
+#if defined(__SSE2__)
+            // The point before, as the file holds it (twice) and as made.
+            __m128i before_bits = _mm_setzero_si128();
+            __m128d before = _mm_setzero_pd();
+#endif
             int m = 0;
             for (; m < n;) {
               const int want = std::min<int>(n - m, static_cast<int>(POINTS_PER_WANT));
@@ -526,21 +562,68 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
                 // scaled by to_x, to_y in their lanes, the same products.
                 const __m128d scale = _mm_set_pd(to_y, to_x);
                 __m128d held = _mm_set_pd(last.y, last.x);
-                for (; k < want; ++k, q += POINT_BYTES) {
+                const auto made = [scale](__m128i lat_lon) {
+                  const __m128d both = _mm_cvtps_pd(_mm_castsi128_ps(lat_lon));
+                  return _mm_mul_pd(_mm_shuffle_pd(both, both, 1), scale);
+                };
+                const auto same = [](__m128d a, __m128d b) {
+                  return _mm_movemask_pd(_mm_cmpeq_pd(a, b)) == 3;
+                };
+                const __m128i exponent = _mm_set1_epi32(0x7f800000);
+                if (m == 0) {
+                  before_bits = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in.data()));
+                  before = made(before_bits);
+                  before_bits = _mm_unpacklo_epi64(before_bits, before_bits);
+                }
+                // Two points at a time where both are finite (no exponent all ones): each
+                // kept, the second distinct unless it is the first again; else one.
+                while (k < want) {
+                  if (k + 2 <= want) {
+                    const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+                    const __m128i ones = _mm_cmpeq_epi32(_mm_and_si128(two, exponent), exponent);
+                    if (_mm_movemask_epi8(ones) == 0 &&
+                        _mm_movemask_epi8(_mm_cmpeq_epi32(two, before_bits)) == 0xFFFF) {
+                      // Both the point before again, to the bit: kept as it was, not
+                      // distinct (it is the last kept).
+                      _mm_storeu_pd(&put[kept].x, before);
+                      _mm_storeu_pd(&put[kept + 1].x, before);
+                      kept += 2;
+                      k += 2;
+                      q += 2 * POINT_BYTES;
+                      continue;
+                    }
+                    if (_mm_movemask_epi8(ones) == 0) {
+                      const __m128d a = made(two), b = made(_mm_unpackhi_epi64(two, two));
+                      _mm_storeu_pd(&put[kept].x, a);
+                      _mm_storeu_pd(&put[kept + 1].x, b);
+                      kept += 2;
+                      _mm_storeu_pd(&tell[told].x, a);
+                      told += same(a, held) ? 0 : 1;
+                      _mm_storeu_pd(&tell[told].x, b);
+                      told += same(b, a) ? 0 : 1;
+                      held = b;
+                      before = b;
+                      before_bits = _mm_unpackhi_epi64(two, two);
+                      k += 2;
+                      q += 2 * POINT_BYTES;
+                      continue;
+                    }
+                  }
                   std::uint64_t bits;
                   std::memcpy(&bits, q, sizeof bits);
-                  // Neither float's exponent all ones.
                   const bool finite =
                       (~bits & 0x7f800000u) != 0 && (~bits & 0x7f80000000000000u) != 0;
-                  const __m128d both = _mm_cvtps_pd(
-                      _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q))));
-                  const __m128d p = _mm_mul_pd(_mm_shuffle_pd(both, both, 1), scale);
+                  const __m128i one = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q));
+                  const __m128d p = made(one);
                   _mm_storeu_pd(&put[kept].x, p);
                   kept += finite ? 1 : 0;
                   _mm_storeu_pd(&tell[told].x, p);
-                  const bool same = _mm_movemask_pd(_mm_cmpeq_pd(p, held)) == 3;
-                  told += finite && !same ? 1 : 0;
+                  told += finite && !same(p, held) ? 1 : 0;
                   if (finite) held = p;
+                  before = p;
+                  before_bits = _mm_unpacklo_epi64(one, one);
+                  ++k;
+                  q += POINT_BYTES;
                 }
                 last = {_mm_cvtsd_f64(held), _mm_cvtsd_f64(_mm_unpackhi_pd(held, held))};
               }

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <span>
 
-#include "host/cpu_cores.h"
 #include "host/worker_threads.h"
 #include "section/line_profile.h"
 
@@ -37,7 +36,7 @@ struct Room {
 
 ProfileFindings check_profiles(std::vector<BundleReader>& readers, const ReportView& view,
                                std::int32_t segments, double interval, float flex,
-                               bool overshoots) {
+                               bool overshoots, int most_threads) {
   const std::size_t lats = view.lats.size(), lines = lats + view.lons.size();
   const auto line_at = [&view, lats](std::size_t i) {
     return i < lats ? view.lats[i] : view.lons[i - lats];
@@ -47,7 +46,7 @@ ProfileFindings check_profiles(std::vector<BundleReader>& readers, const ReportV
       std::max<std::size_t>(static_cast<std::size_t>(std::max(segments, 1)) * LevelJumps::level_bytes(), 1);
   const int threads = static_cast<int>(std::clamp<std::size_t>(
       std::min(lines / LINES_A_CLAIM, LEVELS_MOST_BYTES / level_room), 1,
-      static_cast<std::size_t>(std::max(host::usable_cores(), 1))));
+      static_cast<std::size_t>(std::max(most_threads, 1))));
   std::vector<Room> rooms(static_cast<std::size_t>(threads));
   std::vector<LevelJumps> levels(static_cast<std::size_t>(threads));
   std::vector<LineNote> notes(lines);

@@ -19,8 +19,8 @@ struct ProfileFindings {
 };
 
 // The profiles of view's lines, whose crossings readers hold (they are emptied and
-// dropped), of a dataset of that many segments. interval: the contour interval; flex:
-// the curve's flexibility.
+// dropped), of a dataset of that many segments, on at most most_threads threads.
+// interval: the contour interval; flex: the curve's flexibility.
 ProfileFindings check_profiles(std::vector<BundleReader>& readers, const ReportView& view,
                                std::int32_t segments, double interval, float flex,
-                               bool overshoots);
+                               bool overshoots, int most_threads);

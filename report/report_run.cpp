@@ -12,6 +12,7 @@
 #include "dataset/dataset.h"
 #include "dataset/site_sidecar.h"
 #include "gis/feature_writer.h"
+#include "host/cpu_cores.h"
 #include "host/failure.h"
 #include "host/interrupt_hold.h"
 #include "host/phase_clock.h"
@@ -33,6 +34,7 @@ namespace {
 // contours.
 constexpr double PROFILES_PART = 0.5;
 constexpr double ENDS_PART = 0.05;
+constexpr int PROFILE_SHARE_OF_CORES = 4;  // the profiles' threads: a quarter of the cores
 
 // Each finding's source feature, as the import kept it per segment.
 void name_source_features(const JsonValue& sidecar, std::vector<Finding>& items) {
@@ -76,23 +78,32 @@ FindingList check_dataset(const ReportOptions& o, const Dataset& data, const Rep
     throw;
   }
   host::phases::mark("segments walked");
-  ProfileFindings profiles =
-      check_profiles(crossings.readers, view, static_cast<std::int32_t>(data.segments().size()),
-                     interval, o.flex, o.wants(FindingKind::overshoot));
+  // What the walk held goes back before the meetings take theirs.
+  host::return_free_memory();
+  progress(PROFILES_PART + ENDS_PART);
+  // The profiles beside the meetings: neither needs the other, the jumps need both. The
+  // meetings keep most cores busy; a few threads take the profiles in their time.
+  const int profile_threads = std::max(1, host::usable_cores() / PROFILE_SHARE_OF_CORES);
+  ProfileFindings profiles;
+  std::vector<Finding> met;
+  host::run_on_threads(2, [&](int t) {
+    if (t == 0) {
+      find_contour_meetings(data, view, met,
+                            progress.part(PROFILES_PART + ENDS_PART, 1.0).callback(),
+                            MEETING_BAND_POINTS, 0, &runs);
+    } else {
+      profiles = check_profiles(crossings.readers, view,
+                                static_cast<std::int32_t>(data.segments().size()), interval,
+                                o.flex, o.wants(FindingKind::overshoot), profile_threads);
+    }
+  });
+  host::phases::mark("meetings, profiles beside");
   found.cut_lat = std::move(profiles.cut_lat);
   found.cut_lon = std::move(profiles.cut_lon);
   found.lat_lines = static_cast<int>(view.lats.size());
   found.lon_lines = static_cast<int>(view.lons.size());
   found.items = std::move(profiles.overshoots);
   found.items.insert(found.items.end(), shaped.begin(), shaped.end());
-  progress(PROFILES_PART + ENDS_PART);
-  host::phases::mark("profiles");
-  // What the read of the records held goes back before the meetings take theirs.
-  host::return_free_memory();
-  std::vector<Finding> met;
-  find_contour_meetings(data, view, met, progress.part(PROFILES_PART + ENDS_PART, 1.0).callback(),
-                        MEETING_BAND_POINTS, 0, &runs);
-  host::phases::mark("meetings");
   // Segments whose course is at fault: the jumps beside them are that fault again.
   std::vector<std::int32_t> explained;
   for (const std::vector<Finding>* list : {&met, &found.items}) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <span>
+#include <tuple>
 #include <utility>
 
 #include "host/saturating_cast.h"
@@ -128,8 +129,9 @@ struct PairTest {
   Pairs& seen;
   void operator()(std::size_t j, std::size_t i) const {
     if (i - j <= 1 || (closed && j == 0 && i == edges - 1)) return;
+    const PixelPoint &a = line[j], &b = line[j + 1], &c = line[i], &d = line[i + 1];
     PixelPoint where{};
-    if (meet(line[j], line[j + 1], line[i], line[i + 1], where))
+    if (may_meet(a, b, c, d) && meet(a, b, c, d, where)) [[unlikely]]
       seen.emplace_back(static_cast<std::uint32_t>(j), static_cast<std::uint32_t>(i));
   }
 };
@@ -182,7 +184,7 @@ void pairs_by_cells(std::size_t edges, ShapeScratch& scratch, const PairTest& te
 // are paired by their boxes, which meet for few pairs but the chains that follow one
 // another. False when the boxes meet too often (a line that scribbles over itself): the
 // cells are cheaper then. The chains are those `find_crossings` found with the spans.
-bool pairs_by_chains(std::size_t edges, ShapeScratch& scratch, const PairTest& test) {
+[[gnu::target_clones("avx2", "default")]] bool pairs_by_chains(std::size_t edges, ShapeScratch& scratch, const PairTest& test) {
   const std::vector<Span>& spans = scratch.spans;
   const std::vector<ShapeScratch::Chain>& chains = scratch.chains;
 
@@ -225,8 +227,9 @@ bool pairs_by_chains(std::size_t edges, ShapeScratch& scratch, const PairTest& t
   for (const ShapeScratch::Chain& c : chains) {
     const bool round = test.closed && c.first == 0 && c.last == edges - 1;
     const auto found = [&](std::size_t j, std::size_t i) {
-      if (meet(line[j], line[j + 1], line[i], line[i + 1], where) &&
-          !(round && j == 0 && i == edges - 1))
+      const PixelPoint &p = line[j], &q = line[j + 1], &u = line[i], &v = line[i + 1];
+      if (may_meet(p, q, u, v) && meet(p, q, u, v, where) && !(round && j == 0 && i == edges - 1))
+          [[unlikely]]
         test.seen.emplace_back(static_cast<std::uint32_t>(j), static_cast<std::uint32_t>(i));
     };
     for (std::size_t i = c.first + 2; i <= c.last; ++i) {
@@ -246,10 +249,6 @@ bool pairs_by_chains(std::size_t edges, ShapeScratch& scratch, const PairTest& t
   // near and far side of each axis) each move one way along the shorter chain, so each
   // is found by halving for its first edge and walked on from there for the others.
   const Span* s = nullptr;  // the span the edges are held against
-  const auto below_x = [&](std::size_t j) { return spans[j].x1 < s->x0; };
-  const auto above_x = [&](std::size_t j) { return spans[j].x0 > s->x1; };
-  const auto below_y = [&](std::size_t j) { return spans[j].y1 < s->y0; };
-  const auto above_y = [&](std::size_t j) { return spans[j].y0 > s->y1; };
   // The first index of [from, to) where `holds` stops holding, for one that holds on a
   // prefix: by halving, or walked from j.
   const auto end_of = [](std::size_t from, std::size_t to, auto&& holds) {
@@ -268,22 +267,33 @@ bool pairs_by_chains(std::size_t edges, ShapeScratch& scratch, const PairTest& t
   };
   // Chain c's edges in [from, to) that overlap s. Off one side: an edge whose span lies
   // wholly below s's (`below`) or wholly above it (`above`). Along the chain the sides
-  // move one way (`up`: not down), so one holds for a prefix and the other for a suffix.
-  struct Ends {
-    std::size_t lx, hx, ly, hy;
+  // move one way (`up`: not down), so one holds for a prefix and the other for a suffix;
+  // so do "off the near side on either axis" and "off the far side on neither", which
+  // leave the edges that overlap s between them.
+  struct Sides {
+    bool ux, uy;
+    const std::vector<Span>& spans;
+    const Span*& s;
+    bool near(std::size_t j) const {
+      const Span& e = spans[j];
+      return (ux ? e.x1 < s->x0 : e.x0 > s->x1) | (uy ? e.y1 < s->y0 : e.y0 > s->y1);
+    }
+    bool before_far(std::size_t j) const {
+      const Span& e = spans[j];
+      return (ux ? e.x0 <= s->x1 : e.x1 >= s->x0) & (uy ? e.y0 <= s->y1 : e.y1 >= s->y0);
+    }
   };
-  const auto ends = [&](const ShapeScratch::Chain& c, std::size_t from, std::size_t to) {
-    const bool ux = c.dx >= 0, uy = c.dy >= 0;
-    return Ends{end_of(from, to, [&](std::size_t j) { return ux ? below_x(j) : above_x(j); }),
-                end_of(from, to, [&](std::size_t j) { return ux ? !above_x(j) : !below_x(j); }),
-                end_of(from, to, [&](std::size_t j) { return uy ? below_y(j) : above_y(j); }),
-                end_of(from, to, [&](std::size_t j) { return uy ? !above_y(j) : !below_y(j); })};
+  const auto sides = [&](const ShapeScratch::Chain& c) { return Sides{c.dx >= 0, c.dy >= 0, spans, s}; };
+  const auto interval = [&](const Sides& c, std::size_t from, std::size_t to) {
+    return std::pair{end_of(from, to, [&](std::size_t j) { return c.near(j); }),
+                     end_of(from, to, [&](std::size_t j) { return c.before_far(j); })};
   };
   constexpr std::size_t FEW = 16;
   for (const auto& [p, q] : meeting) {
     const bool longer_first = edges_of(chains[p]) >= edges_of(chains[q]);
     const ShapeScratch::Chain& a = chains[longer_first ? p : q];
     const ShapeScratch::Chain& b = chains[longer_first ? q : p];
+    const Sides sa = sides(a);
     std::size_t i0, i1, a0, a1;
     if (a.last + 1 == b.first || b.last + 1 == a.first) {
       // Chains that follow one another: the edges on either side of the point where
@@ -304,14 +314,10 @@ bool pairs_by_chains(std::size_t edges, ShapeScratch& scratch, const PairTest& t
       from_end(b, !a_first, a.box, i0, i1);
     } else {
       s = &a.box;
-      const Ends eb = ends(b, b.first, std::size_t{b.last} + 1);
-      i0 = std::max(eb.lx, eb.ly);
-      i1 = std::min(eb.hx, eb.hy);
+      std::tie(i0, i1) = interval(sides(b), b.first, std::size_t{b.last} + 1);
       if (i0 >= i1) continue;
       s = &b.box;
-      const Ends ea = ends(a, a.first, std::size_t{a.last} + 1);
-      a0 = std::max(ea.lx, ea.ly);
-      a1 = std::min(ea.hx, ea.hy);
+      std::tie(a0, a1) = interval(sa, a.first, std::size_t{a.last} + 1);
       if (a0 >= a1) continue;
     }
     if ((i1 - i0) * (a1 - a0) <= FEW) {
@@ -321,18 +327,14 @@ bool pairs_by_chains(std::size_t edges, ShapeScratch& scratch, const PairTest& t
       }
       continue;
     }
-    const bool ux = a.dx >= 0, uy = a.dy >= 0;
     s = &spans[i0];
-    Ends e = ends(a, a0, a1);
+    auto [j0, j1] = interval(sa, a0, a1);
     for (std::size_t i = i0;;) {
-      for (std::size_t j = std::max(e.lx, e.ly), end = std::min(e.hx, e.hy); j < end; ++j)
-        test(std::min(i, j), std::max(i, j));
+      for (std::size_t j = j0; j < j1; ++j) test(std::min(i, j), std::max(i, j));
       if (++i == i1) break;
       s = &spans[i];
-      e.lx = walk(e.lx, a0, a1, [&](std::size_t j) { return ux ? below_x(j) : above_x(j); });
-      e.hx = walk(e.hx, a0, a1, [&](std::size_t j) { return ux ? !above_x(j) : !below_x(j); });
-      e.ly = walk(e.ly, a0, a1, [&](std::size_t j) { return uy ? below_y(j) : above_y(j); });
-      e.hy = walk(e.hy, a0, a1, [&](std::size_t j) { return uy ? !above_y(j) : !below_y(j); });
+      j0 = walk(j0, a0, a1, [&](std::size_t j) { return sa.near(j); });
+      j1 = walk(j1, a0, a1, [&](std::size_t j) { return sa.before_far(j); });
     }
   }
   return true;
@@ -344,7 +346,7 @@ bool pairs_by_chains(std::size_t edges, ShapeScratch& scratch, const PairTest& t
 // the lesser end is the lesser cell (the cell is monotone, even where it saturates). A
 // chain is a run of listed edges along which no side of the spans turns back; its box
 // is that of its first and last spans.
-bool trace(std::span<const PixelPoint> line, double per, double shortest,
+[[gnu::target_clones("avx2", "default")]] bool trace(std::span<const PixelPoint> line, double per, double shortest,
            std::vector<ShapeFault>& out, ShapeScratch& scratch) {
   const double shortest2 = shortest * shortest;
   bool far = false;

@@ -1,14 +1,18 @@
 #include "section/crossing_bundle.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <numeric>
 #include <optional>
+#include <type_traits>
 
 #include "dataset/dataset_files.h"
 #include "dataset/dataset_layout.h"
@@ -64,12 +68,82 @@ struct LineSet {
   }
 };
 
+// Room for one reader's lists of crossings, cut from large blocks of its own: every
+// thread's lists grow at once, in many small steps, and the heap's one lock would have
+// them wait on each other. Room a list grows out of is kept for the next list that grows
+// to its size; all of it goes with the reader.
+class ListRoom {
+ public:
+  ListRoom() = default;
+  ListRoom(const ListRoom&) = delete;
+  ListRoom& operator=(const ListRoom&) = delete;
+
+  Crossing* take(std::size_t n) {
+    const int c = size_class(n);
+    if (c >= LARGE) return static_cast<Crossing*>(::operator new(bytes(c)));
+    if (void* room = free_[static_cast<std::size_t>(c)]) {
+      std::memcpy(&free_[static_cast<std::size_t>(c)], room, sizeof(void*));
+      return static_cast<Crossing*>(room);
+    }
+    if (left_ < bytes(c)) {
+      blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(BLOCK_BYTES));
+      at_ = blocks_.back().get();
+      left_ = BLOCK_BYTES;
+    }
+    std::byte* const room = at_;
+    at_ += bytes(c);
+    left_ -= bytes(c);
+    return reinterpret_cast<Crossing*>(room);
+  }
+  void give(Crossing* p, std::size_t n) noexcept {
+    const int c = size_class(n);
+    if (c >= LARGE) return ::operator delete(p);
+    std::memcpy(p, &free_[static_cast<std::size_t>(c)], sizeof(void*));
+    free_[static_cast<std::size_t>(c)] = p;
+  }
+
+ private:
+  static constexpr std::size_t BLOCK_BYTES = 1 << 20;
+  // Room of 2^c crossings; from LARGE on, the heap's (few such lists, seldom grown).
+  static constexpr int LARGE = 13;
+  static_assert(sizeof(Crossing) >= sizeof(void*) && (sizeof(Crossing) << (LARGE - 1)) <= BLOCK_BYTES);
+  static int size_class(std::size_t n) { return static_cast<int>(std::bit_width(n - 1)); }
+  static std::size_t bytes(int c) { return sizeof(Crossing) << c; }
+
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  std::byte* at_ = nullptr;  // the last block's room not yet cut
+  std::size_t left_ = 0;
+  std::array<void*, LARGE> free_{};  // by class: room given back, each holding the next
+};
+
+// A list's room from its reader's, or from the heap where the reader has none.
+template <typename T>
+struct ListAllocator {
+  static_assert(std::is_same_v<T, Crossing>);
+  using value_type = T;
+  ListRoom* room = nullptr;
+  ListAllocator() = default;
+  explicit ListAllocator(ListRoom* r) : room(r) {}
+  T* allocate(std::size_t n) {
+    return room != nullptr ? room->take(n) : std::allocator<T>().allocate(n);
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+    if (room != nullptr) {
+      room->give(p, n);
+    } else {
+      std::allocator<T>().deallocate(p, n);
+    }
+  }
+  bool operator==(const ListAllocator&) const = default;
+};
+using CrossingList = std::vector<Crossing, ListAllocator<Crossing>>;
+
 // One kind of line on one segment's points: the previous point and its place among the
 // lines (lo: first line >= it, hi: first line > it).
 template <float (*Position)(float, float, float, float, float)>
 class AxisWalk {
  public:
-  AxisWalk(const LineSet& lines, std::vector<std::vector<Crossing>>& out)
+  AxisWalk(const LineSet& lines, std::vector<CrossingList>& out)
       : x_(lines.x.data()), n_(lines.size()), lines_(lines), out_(out) {}
 
   // A new segment whose box reaches lines first..end-1.
@@ -178,7 +252,7 @@ class AxisWalk {
   const float* x_;
   int n_;
   const LineSet& lines_;
-  std::vector<std::vector<Crossing>>& out_;  // by sorted line
+  std::vector<CrossingList>& out_;  // by sorted line
   int first_ = 0, end_ = 0;
   float z_ = 0;
   std::int32_t segment_ = 0;
@@ -312,20 +386,23 @@ BundleLines::BundleLines(std::span<const float> lats, std::span<const float> lon
 BundleLines::~BundleLines() = default;
 
 struct BundleReader::State {
-  explicit State(const BundleLines::Sets& lines)
+  State(const BundleLines::Sets& lines, bool own_room)
       : sets(&lines),
-        lat_lists(static_cast<std::size_t>(lines.lat.size())),
-        lon_lists(static_cast<std::size_t>(lines.lon.size())),
+        lat_lists(static_cast<std::size_t>(lines.lat.size()),
+                  CrossingList(ListAllocator<Crossing>(own_room ? &room : nullptr))),
+        lon_lists(static_cast<std::size_t>(lines.lon.size()),
+                  CrossingList(ListAllocator<Crossing>(own_room ? &room : nullptr))),
         lat(lines.lat, lat_lists),
         lon(lines.lon, lon_lists) {}
   const BundleLines::Sets* sets;
-  std::vector<std::vector<Crossing>> lat_lists, lon_lists;  // by sorted line
+  ListRoom room;  // before the lists, which give their room back as they go
+  std::vector<CrossingList> lat_lists, lon_lists;  // by sorted line
   AxisWalk<lat_line_position> lat;
   AxisWalk<lon_line_position> lon;
 };
 
-BundleReader::BundleReader(const BundleLines& lines)
-    : state_(std::make_unique<State>(lines.sets())) {}
+BundleReader::BundleReader(const BundleLines& lines, bool own_room)
+    : state_(std::make_unique<State>(lines.sets(), own_room)) {}
 BundleReader::~BundleReader() = default;
 BundleReader::BundleReader(BundleReader&&) noexcept = default;
 BundleReader& BundleReader::operator=(BundleReader&&) noexcept = default;
@@ -357,10 +434,16 @@ void BundleReader::points(const std::uint8_t* p, std::size_t n) {
     static_assert(POINT_BYTES == 8 && POINT_LAT == 0 && POINT_LON == 4);
     const __m128 low = _mm_setr_ps(lat0, lon0, lat0, lon0);
     const __m128 high = _mm_setr_ps(lat1, lon1, lat1, lon1);
+    const auto inside = [&](const std::uint8_t* at) {
+      const __m128 v = _mm_loadu_ps(reinterpret_cast<const float*>(at));
+      return _mm_and_ps(_mm_cmpgt_ps(v, low), _mm_cmplt_ps(v, high));
+    };
+    // Four at once while all are inside; the two at a time below find which is not.
+    while (end - q >= 4 * static_cast<std::ptrdiff_t>(POINT_BYTES) &&
+           _mm_movemask_ps(_mm_and_ps(inside(q), inside(q + 2 * POINT_BYTES))) == 0xF)
+      q += 4 * POINT_BYTES;
     while (end - q >= 2 * static_cast<std::ptrdiff_t>(POINT_BYTES)) {
-      const __m128 v = _mm_loadu_ps(reinterpret_cast<const float*>(q));
-      const __m128 inside = _mm_and_ps(_mm_cmpgt_ps(v, low), _mm_cmplt_ps(v, high));
-      const int lanes = _mm_movemask_ps(inside);
+      const int lanes = _mm_movemask_ps(inside(q));
       if (lanes != 0xF) {
         if ((lanes & 0x3) == 0x3) q += POINT_BYTES;  // the first of the two is inside
         break;
@@ -396,9 +479,11 @@ void take_lists(std::span<BundleReader> readers, const ListOf& list, std::vector
                 bool free_room) {
   line.clear();
   const auto by_segment = [](const Crossing& a, const Crossing& b) { return a.segment < b.segment; };
-  const auto empty = [free_room](std::vector<Crossing>& l) {
-    if (free_room) {
-      std::vector<Crossing>().swap(l);
+  // A list in its reader's own room keeps it: the room goes with the reader, and lines
+  // are taken on many threads at once.
+  const auto empty = [free_room](CrossingList& l) {
+    if (free_room && l.get_allocator().room == nullptr) {
+      CrossingList().swap(l);
     } else {
       l.clear();
     }
@@ -407,7 +492,7 @@ void take_lists(std::span<BundleReader> readers, const ListOf& list, std::vector
   std::size_t filled = 0;
   bool ordered = true;  // each reader's list in file order: records handed in file order
   for (BundleReader& r : readers) {
-    const std::vector<Crossing>& l = list(r);
+    const CrossingList& l = list(r);
     n += l.size();
     filled += l.empty() ? 0 : 1;
     ordered = ordered && std::is_sorted(l.begin(), l.end(), by_segment);
@@ -415,7 +500,7 @@ void take_lists(std::span<BundleReader> readers, const ListOf& list, std::vector
   line.reserve(n);
   if (!ordered) {
     for (BundleReader& r : readers) {
-      std::vector<Crossing>& l = list(r);
+      CrossingList& l = list(r);
       line.insert(line.end(), l.begin(), l.end());
       empty(l);
     }
@@ -435,7 +520,7 @@ void take_lists(std::span<BundleReader> readers, const ListOf& list, std::vector
   }
   std::size_t lists = 0;
   for (BundleReader& r : readers) {
-    const std::vector<Crossing>& l = list(r);
+    const CrossingList& l = list(r);
     if (!l.empty()) at[lists++] = {l.data(), l.data() + l.size()};
   }
   while (lists > 0) {
@@ -470,7 +555,7 @@ std::vector<Crossing> BundleReader::take(std::span<BundleReader> readers, bool l
   if (k < 0) return line;
   take_lists(
       readers,
-      [&](BundleReader& r) -> std::vector<Crossing>& {
+      [&](BundleReader& r) -> CrossingList& {
         return (lat ? r.state_->lat_lists : r.state_->lon_lists)[static_cast<std::size_t>(k)];
       },
       line, true);
@@ -486,7 +571,7 @@ void BundleReader::take(std::span<BundleReader> readers, bool lat, std::size_t i
   if (k < 0) return;
   take_lists(
       readers,
-      [&](BundleReader& r) -> std::vector<Crossing>& {
+      [&](BundleReader& r) -> CrossingList& {
         return (lat ? r.state_->lat_lists : r.state_->lon_lists)[static_cast<std::size_t>(k)];
       },
       line, false);

@@ -74,7 +74,9 @@ class BundleLines {
 // whole, and each line's crossings come out of all the readers in file order.
 class BundleReader {
  public:
-  explicit BundleReader(const BundleLines& lines);
+  // own_room: its lists grow in room of its own, not through the heap and its one lock,
+  // for readers that all fill at once; that room goes only with the reader.
+  explicit BundleReader(const BundleLines& lines, bool own_room = false);
   ~BundleReader();
   BundleReader(BundleReader&&) noexcept;
   BundleReader& operator=(BundleReader&&) noexcept;

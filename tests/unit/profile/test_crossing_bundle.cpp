@@ -165,16 +165,17 @@ TEST_F(CrossingBundleTest, RecordsHandedToReadersInAnyOrderGiveTheBundlesLists) 
     int (*reader)(int j, int n);
     bool backwards;
     std::size_t piece;  // points handed at once
+    bool own_room;      // the readers' lists in room of their own
   } cases[] = {
-      {"runs", [](int j, int n) { return 3 * j / n; }, false, 512},
-      {"every third", [](int j, int) { return j % 3; }, false, 7},
-      {"backwards", [](int j, int) { return j % 2; }, true, 1},
+      {"runs", [](int j, int n) { return 3 * j / n; }, false, 512, true},
+      {"every third", [](int j, int) { return j % 3; }, false, 7, false},
+      {"backwards", [](int j, int) { return j % 2; }, true, 1, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const BundleLines lines(lats, lons);
     std::vector<BundleReader> readers;
-    for (int t = 0; t < 3; ++t) readers.emplace_back(lines);
+    for (int t = 0; t < 3; ++t) readers.emplace_back(lines, c.own_room);
     PointFile bin;
     data.open_points(bin);
     for (int k = 0; k < segments; ++k) {
@@ -251,6 +252,74 @@ TEST_F(CrossingBundleTest, HandMadeGeometry) {
   EXPECT_EQ(b.lat[1][0].pos, 1.0f);
   EXPECT_EQ(b.lat[1][3].pos, 3.5f);
   EXPECT_EQ(b.lat[1][7].z, 60.0f);
+}
+
+// Lists that grow long, many at once, in one reader's own room: each keeps every
+// crossing, in order. Two zigzags across ten latitudes, 12,000 edges each: lists of 24,000
+// crossings, 240,000 in all, beside short lists of the longitudes that cross one edge each.
+TEST_F(CrossingBundleTest, LongListsKeepEveryCrossing) {
+  constexpr int EDGES = 12000;
+  constexpr float STEP = 0.001f;
+  std::vector<FixtureSegment> segments;
+  for (int z : {100, 200}) {
+    FixtureSegment zigzag{z, {}};
+    for (int i = 0; i <= EDGES; ++i) {
+      const float lon = static_cast<float>(i) * STEP + (z == 200 ? 20.0f : 0.0f);
+      zigzag.points.emplace_back(i % 2 == 0 ? 0.0f : 1.0f, lon);
+    }
+    segments.push_back(zigzag);
+  }
+  write_dataset(base_, segments);
+  std::vector<float> lats, lons;
+  for (int k = 0; k < 10; ++k) lats.push_back(0.05f + 0.1f * static_cast<float>(k));
+  for (int k = 0; k < 40; ++k) lons.push_back(0.0005f + 0.8f * static_cast<float>(k));
+  const Dataset data(base_);
+  const BundleLines lines(lats, lons);
+  std::vector<BundleReader> readers;
+  readers.emplace_back(lines, true);
+  PointFile bin;
+  data.open_points(bin);
+  for (int j = 0; j < 2; ++j) {
+    const DatasetSegment& e = data.segments()[static_cast<std::size_t>(j)];
+    const int n = bin.record_at(e.h.offset, j);
+    ASSERT_TRUE(readers[0].start(e, j));
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(n) * POINT_BYTES);
+    ASSERT_EQ(bin.reader().read_into(bytes.data(), bytes.size()), bytes.size());
+    readers[0].points(bytes.data(), static_cast<std::size_t>(n));
+  }
+  CrossingBundle b;
+  for (std::size_t i = 0; i < lats.size(); ++i) b.lat.push_back(BundleReader::take(readers, true, i));
+  for (std::size_t i = 0; i < lons.size(); ++i) b.lon.push_back(BundleReader::take(readers, false, i));
+  // The same as through the heap.
+  const CrossingBundle heap = find_bundle_crossings(data, lats, lons, {.workers = 0});
+  for (std::size_t i = 0; i < lats.size(); ++i) {
+    SCOPED_TRACE(lats[i]);
+    ASSERT_EQ(b.lat[i].size(), 2u * EDGES);
+    ASSERT_EQ(heap.lat[i].size(), b.lat[i].size());
+    EXPECT_TRUE(std::equal(b.lat[i].begin(), b.lat[i].end(), heap.lat[i].begin(),
+                           [](const Crossing& x, const Crossing& y) {
+                             return x.pos == y.pos && x.z == y.z && x.segment == y.segment;
+                           }));
+    for (std::size_t k = 0; k < b.lat[i].size(); ++k) {
+      const Crossing& c = b.lat[i][k];
+      const int segment = static_cast<int>(k / EDGES), edge = static_cast<int>(k % EDGES);
+      ASSERT_EQ(c.segment, segment) << k;
+      ASSERT_EQ(c.z, segment == 0 ? 100.0f : 200.0f) << k;
+      // On its own edge: between the edge's two longitudes.
+      const std::pair<float, float>& a = segments[segment].points[edge];
+      const std::pair<float, float>& e = segments[segment].points[edge + 1];
+      ASSERT_GE(c.pos, a.second) << k;
+      ASSERT_LE(c.pos, e.second) << k;
+    }
+  }
+  for (std::size_t i = 0; i < lons.size(); ++i) {
+    SCOPED_TRACE(lons[i]);
+    const bool first = lons[i] < 12.0f, second = lons[i] > 20.0f && lons[i] < 32.0f;
+    ASSERT_EQ(b.lon[i].size(), first || second ? 1u : 0u);
+    if (!b.lon[i].empty()) {
+      EXPECT_EQ(b.lon[i][0].segment, first ? 0 : 1);
+    }
+  }
 }
 
 // Set in the child: the program must end on this thread, never on a worker's.

@@ -242,6 +242,61 @@ TEST_F(ReportFaults, PointsGivenTwiceInARowChangeNoShapeFinding) {
   }
 }
 
+// The ends are judged from the lines with every point as given: points given again, in
+// pairs, threes or a run longer than the walk reads at once, change no open end and no
+// duplicate, nor its partner or size. (Not the two points at each end: those give the
+// way the line heads as it stops.)
+TEST_F(ReportFaults, PointsGivenAgainChangeNoEndFinding) {
+  const std::vector<std::string> kinds = {"--kinds", "open_end,duplicate"};
+  std::vector<std::vector<FixtureSegment>> faults;
+  {  // the gap of four edges cut out of ring 5
+    auto s = hill();
+    auto& p = s[5].points;
+    std::vector<std::pair<float, float>> rest(p.begin() + 93, p.end());
+    rest.insert(rest.end(), p.begin() + 1, p.begin() + 90);
+    p = rest;
+    faults.push_back(s);
+  }
+  {  // twenty points of ring 5 again, a pixel and a half east
+    auto s = hill();
+    FixtureSegment copy{600, {}};
+    for (int i = 300; i < 320; ++i) {
+      auto q = ring(5)[static_cast<std::size_t>(i)];
+      q.second += static_cast<float>(1.5 * pixel() / COS0);
+      copy.points.push_back(q);
+    }
+    s.push_back(copy);
+    faults.push_back(s);
+  }
+  const struct {
+    const char* name;
+    int every, more;  // every such point comes this many more times
+    std::size_t run_at;  // and the point here 600 more times
+  } patterns[] = {{"twice", 1, 1, 0}, {"thrice, every third", 3, 2, 0},
+                  {"every fifth twice", 5, 1, 0}, {"a long run", 1000, 0, 7}};
+  for (const std::vector<FixtureSegment>& once : faults) {
+    const std::vector<Row> want = run(once, 4, kinds);
+    ASSERT_FALSE(want.empty());
+    for (const auto& pattern : patterns) {
+      SCOPED_TRACE(pattern.name);
+      std::vector<FixtureSegment> again = once;
+      for (FixtureSegment& segment : again) {
+        std::vector<std::pair<float, float>> points;
+        const std::size_t n = segment.points.size();
+        for (std::size_t i = 0; i < n; ++i) {
+          const bool inner = i >= 2 && i + 2 < n;
+          const int copies =
+              1 + (inner && i % static_cast<std::size_t>(pattern.every) == 0 ? pattern.more : 0) +
+              (inner && i == pattern.run_at ? 600 : 0);
+          points.insert(points.end(), static_cast<std::size_t>(copies), segment.points[i]);
+        }
+        segment.points = points;
+      }
+      EXPECT_EQ(run(again, 4, kinds), want);
+    }
+  }
+}
+
 // A point whose latitude or longitude is not a number is left out of its line: the spike
 // or the loop is found the same with such points among the line's, beside the fault and
 // between a point and itself again.
