@@ -21,6 +21,7 @@
 #include "host/text_encoding.h"
 #include "host/worker_threads.h"
 #include "report/band_reads.h"
+#include "report/lone_runs.h"
 #include "report/record_blocks.h"
 
 #if defined(__SSE2__)
@@ -59,6 +60,10 @@ struct FloatBox {
   static FloatBox within(double y0, double y1, double x0, double x1) {
     return {at_least(y0), at_most(y1), at_least(x0), at_most(x1)};
   }
+  // The box in floats that holds the one in doubles.
+  static FloatBox around(double y0, double y1, double x0, double x1) {
+    return {at_most(y0), at_least(y1), at_most(x0), at_least(x1)};
+  }
 
  private:
   static constexpr float INF = std::numeric_limits<float>::infinity();
@@ -85,6 +90,12 @@ struct Cut {
   std::int32_t segment;
   float z;
   bool inside;  // the segment's box lies in the band
+};
+
+// The boxes of a piece's edges, laid out to be tested four at a time (those past its
+// edges, to the next four, touch none).
+struct alignas(16) EdgeBoxes {
+  float x0[PIECE_EDGES], x1[PIECE_EDGES], y0[PIECE_EDGES], y1[PIECE_EDGES];
 };
 
 // A run of edges of one segment, one after the other, within a small box: what the cells
@@ -339,50 +350,71 @@ class BandCheck {
     }
   }
 
+  // Of the band's reads, the runs that may meet another segment's, in run_ and touches_:
+  // read i's runs from run_at_[i] on, those of its stretch of runs (or all its record's).
+  // A run whose box does not reach the band holds no edge that reaches it. A record
+  // without runs is read whole (its reader meets any damage), and anything may meet it.
+  void pick_runs(std::span<const BandRead> reads) {
+    const FloatBox in = FloatBox::within(y0_, y1_, area_.x0, area_.x1);
+    const FloatBox out = FloatBox::around(y0_, y1_, area_.x0, area_.x1);
+    constexpr float INF = std::numeric_limits<float>::infinity();
+    runs_.clear();
+    run_at_.clear();
+    for (const BandRead& r : reads) {
+      const auto js = static_cast<std::size_t>(r.segment);
+      run_at_.push_back(static_cast<std::uint32_t>(runs_.size()));
+      if (!blocks_.has(js)) {
+        runs_.push_back({{-INF, INF, out.y0, out.y1}, r.segment});
+        continue;
+      }
+      const auto [k0, k1] = runs_of(r, js);
+      for (int k = k0; k < k1; ++k) {
+        RunBox b = blocks_.box(js, k);
+        if (b.y1 >= in.y0 && b.y0 <= in.y1) {
+          // Only what lies in the band: a meeting there lies in both edges' boxes.
+          b.y0 = std::max(b.y0, out.y0);
+          b.y1 = std::min(b.y1, out.y1);
+        } else {
+          b = {INF, -INF, INF, -INF};
+        }
+        runs_.push_back({b, r.segment});
+      }
+    }
+    mark_touching(runs_, order_, touches_);
+  }
+
   // The band's segments read into pieces, each no larger than a cell would be were every
-  // piece as long as it may be.
+  // piece as long as it may be: of a record with runs, the stretches of runs that may
+  // meet another segment's.
   void read(DatasetPoints& files) {
     points_.clear();
     pieces_.clear();
     const std::span<const BandRead> reads = reads_.of(band_, own_reads_);
-    // The points the band reads: of a segment that reaches beyond it, those of the runs
-    // that reach it.
-    double total = 0;
-    for (std::size_t i = 0; i < reads.size();) {
-      const Segment& s = segments_[static_cast<std::size_t>(reads[i].segment)];
-      if (reads[i].whole()) {
-        total += s.points;
-        ++i;
+    pick_runs(reads);
+    // The points the band reads, of which those of the pieces are kept: about what the
+    // band takes, most often, but a record read whole may reach far beyond the band.
+    std::size_t at_places = 0;
+    double whole = 0;
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+      const auto js = static_cast<std::size_t>(reads[i].segment);
+      if (!blocks_.has(js)) {
+        whole += segments_[js].points;
         continue;
       }
-      int reaching = 0;
-      const std::int32_t j = reads[i].segment;
-      for (; i < reads.size() && reads[i].segment == j; ++i) reaching += reads[i].k1 - reads[i].k0;
-      total += std::min(s.points, static_cast<double>(reaching) * RecordBlocks::BLOCK_POINTS);
+      stretches(i, reads[i],
+                [&](int first, int end) { at_places += static_cast<std::size_t>(end - first); });
     }
+    const double total = static_cast<double>(at_places) + whole;
     const double pixels =
         (y1_ - y0_) / view_.lat_per_pixel * (area_.x1 - area_.x0) / view_.lon_per_pixel;
     const double side = std::sqrt(pixels / std::max(1.0, total / PIECE_EDGES / 2));
-    // The points read, of which those of the pieces are kept: about what the band takes,
-    // most often, but a record read whole may reach far beyond the band.
-    std::size_t at_places = 0;
-    double whole = 0;
-    for (const BandRead& r : reads) {
-      const auto js = static_cast<std::size_t>(r.segment);
-      if (blocks_.has(js)) {
-        const auto [first, end] = span_of(r, js);
-        at_places += static_cast<std::size_t>(end - first);
-      } else {
-        whole += segments_[js].points;
-      }
-    }
-    points_.reserve(static_cast<std::size_t>(
-        std::min(static_cast<double>(at_places) + whole, 1.25 * band_points_)));
+    points_.reserve(static_cast<std::size_t>(std::min(total, 1.25 * band_points_)));
     Cut cut;
     cut.most_w = static_cast<float>(side * view_.lon_per_pixel);
     cut.most_h = static_cast<float>(side * view_.lat_per_pixel);
     cut.reach = FloatBox::within(y0_, y1_, area_.x0, area_.x1);
-    for (const BandRead& r : reads) {
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+      const BandRead& r = reads[i];
       const auto js = static_cast<std::size_t>(r.segment);
       const Segment& s = segments_[js];
       cut.segment = r.segment;
@@ -398,20 +430,36 @@ class BandCheck {
         continue;
       }
       // The record lies inside the file: the runs' pass read its count. Of a read of runs,
-      // only the points of the runs whose latitudes reach the band: the edges of the
-      // others do not, and the start of a run ends the piece before it as such an edge
-      // does.
-      const auto [first, end] = span_of(r, js);
-      read_at(points, s.h.offset, first, end, cut);
+      // only the points of the runs kept: the edges of the others meet nothing in the
+      // band, and the start of a run ends the piece before it as an edge that does not
+      // reach the band does.
+      stretches(i, r, [&](int first, int end) { read_at(points, s.h.offset, first, end, cut); });
     }
   }
 
-  // The points a read takes of a record with runs: first .. end - 1.
-  std::pair<int, int> span_of(const BandRead& r, std::size_t js) const {
+  // Runs k0 .. k1 - 1 of a read of a record with runs.
+  std::pair<int, int> runs_of(const BandRead& r, std::size_t js) const {
+    return r.whole() ? std::pair{0, blocks_.runs(js)} : std::pair{int{r.k0}, int{r.k1}};
+  }
+
+  // f(first, end) for each stretch of runs kept of read i (of a record with runs), the
+  // points first .. end - 1 of its record, in order.
+  template <typename F>
+  void stretches(std::size_t i, const BandRead& r, F&& f) const {
+    const auto js = static_cast<std::size_t>(r.segment);
     const int n = std::max(0, blocks_.points(js));
-    if (r.whole()) return {0, n};
-    const int first = r.k0 * RecordBlocks::BLOCK_POINTS;
-    return {first, std::max(first, std::min(r.k1 * RecordBlocks::BLOCK_POINTS + 1, n))};
+    const auto [k0, k1] = runs_of(r, js);
+    const std::uint8_t* const kept = touches_.data() + run_at_[i];
+    for (int k = k0; k < k1;) {
+      if (!kept[k - k0]) {
+        ++k;
+        continue;
+      }
+      const int from = k;
+      while (k < k1 && kept[k - k0]) ++k;
+      const int first = from * RecordBlocks::BLOCK_POINTS;
+      f(first, std::max(first, std::min(k * RecordBlocks::BLOCK_POINTS + 1, n)));
+    }
   }
 
   // Points first .. end - 1 of the record at offset, read at their place.
@@ -609,37 +657,79 @@ class BandCheck {
     return all == 0x0101010101010101u;
   }
 
+  // The boxes of the edges of piece i into e.
+  void boxes_of(std::uint32_t i, EdgeBoxes& e) const {
+    const Piece& piece = pieces_[i];
+    const Point* v = points_.data() + piece.first;
+    const int edges = piece.edges;
+    for (int k = 0; k < edges; ++k) {
+      e.x0[k] = std::min(v[k].x, v[k + 1].x);
+      e.x1[k] = std::max(v[k].x, v[k + 1].x);
+      e.y0[k] = std::min(v[k].y, v[k + 1].y);
+      e.y1[k] = std::max(v[k].y, v[k + 1].y);
+    }
+    for (int k = edges; k < (edges + 3) / 4 * 4; ++k) {
+      e.x0[k] = e.y0[k] = std::numeric_limits<float>::infinity();
+      e.x1[k] = e.y1[k] = -std::numeric_limits<float>::infinity();
+    }
+  }
+
   // The meetings of the edges of pieces a and b (of two segments) whose point cell (r, c)
   // owns: the cell holding the point (brought into both edges' boxes, as rounding may
   // leave it a hair outside one of them) in the band holding it.
-  void meet_pieces(const Piece& a, const Piece& b, int r, int c, std::vector<EdgeMeeting>& out) {
-    const bool a_first = a.segment < b.segment;
-    const Piece& pp = a_first ? a : b;
-    const Piece& qp = a_first ? b : a;
+  void meet_pieces(std::uint32_t a, std::uint32_t b, int r, int c, std::vector<EdgeMeeting>& out) {
+    const bool a_first = pieces_[a].segment < pieces_[b].segment;
+    const Piece& pp = pieces_[a_first ? a : b];
+    const Piece& qp = pieces_[a_first ? b : a];
+    EdgeBoxes pe, qe;
+    boxes_of(a_first ? a : b, pe);
+    boxes_of(a_first ? b : a, qe);
     const Point* pv = points_.data() + pp.first;
     const Point* qv = points_.data() + qp.first;
-    for (int i = 0; i < pp.edges; ++i) {
+    // Edges whose boxes lie apart do not meet, whatever the rule: passed over, without a
+    // call. Of p's edges those whose boxes touch q's piece's, and of q's edges those
+    // whose boxes touch each of those.
+    const auto meet = [&](int i, int k) {
       const Edge p{pv[i].x, pv[i].y, pv[i + 1].x, pv[i + 1].y, pp.z, pp.segment};
-      const float px0 = std::min(p.x1, p.x2), px1 = std::max(p.x1, p.x2);
-      const float py0 = std::min(p.y1, p.y2), py1 = std::max(p.y1, p.y2);
-      if (px1 < qp.x0 || px0 > qp.x1 || py1 < qp.y0 || py0 > qp.y1) continue;
-      for (int k = 0; k < qp.edges; ++k) {
-        // Edges whose boxes lie apart do not meet, whatever the rule: passed over here,
-        // without a call.
-        const Point qa = qv[k], qb = qv[k + 1];
-        if (std::max(qa.x, qb.x) < px0 || std::min(qa.x, qb.x) > px1 ||
-            std::max(qa.y, qb.y) < py0 || std::min(qa.y, qb.y) > py1)
-          continue;
-        const Edge q{qa.x, qa.y, qb.x, qb.y, qp.z, qp.segment};
-        double x = 0, y = 0;
-        if (!rule_(p, q, x, y) || !view_.shows(y, x)) continue;
-        const double oy = into_both(y, p.y1, p.y2, q.y1, q.y2);
-        const double ox = into_both(x, p.x1, p.x2, q.x1, q.x2);
-        if (oy < y0_ || (last_ ? oy > y1_ : oy >= y1_)) continue;
-        if (cells_.row(oy) != r || cells_.col(ox) != c) continue;
-        out.push_back({p.segment, q.segment, y, x, p.z, q.z});
+      const Edge q{qv[k].x, qv[k].y, qv[k + 1].x, qv[k + 1].y, qp.z, qp.segment};
+      double x = 0, y = 0;
+      if (!rule_(p, q, x, y) || !view_.shows(y, x)) return;
+      const double oy = into_both(y, p.y1, p.y2, q.y1, q.y2);
+      const double ox = into_both(x, p.x1, p.x2, q.x1, q.x2);
+      if (oy < y0_ || (last_ ? oy > y1_ : oy >= y1_)) return;
+      if (cells_.row(oy) != r || cells_.col(ox) != c) return;
+      out.push_back({p.segment, q.segment, y, x, p.z, q.z});
+    };
+#if defined(__SSE2__)
+    // Four edges at a time; the boxes beyond a piece's edges touch none.
+    const auto touching = [](const EdgeBoxes& e, int k, float x0, float x1, float y0, float y1) {
+      const __m128 along_x = _mm_and_ps(_mm_cmpge_ps(_mm_load_ps(e.x1 + k), _mm_set1_ps(x0)),
+                                        _mm_cmple_ps(_mm_load_ps(e.x0 + k), _mm_set1_ps(x1)));
+      const __m128 along_y = _mm_and_ps(_mm_cmpge_ps(_mm_load_ps(e.y1 + k), _mm_set1_ps(y0)),
+                                        _mm_cmple_ps(_mm_load_ps(e.y0 + k), _mm_set1_ps(y1)));
+      return static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(along_x, along_y)));
+    };
+    for (int i4 = 0; i4 < pp.edges; i4 += 4) {
+      for (unsigned near = touching(pe, i4, qp.x0, qp.x1, qp.y0, qp.y1); near != 0;
+           near &= near - 1) {
+        const int i = i4 + std::countr_zero(near);
+        for (int k = 0; k < qp.edges; k += 4) {
+          for (unsigned bits = touching(qe, k, pe.x0[i], pe.x1[i], pe.y0[i], pe.y1[i]); bits != 0;
+               bits &= bits - 1)
+            meet(i, k + std::countr_zero(bits));
+        }
       }
     }
+#else
+    for (int i = 0; i < pp.edges; ++i) {
+      if (pe.x1[i] < qp.x0 || pe.x0[i] > qp.x1 || pe.y1[i] < qp.y0 || pe.y0[i] > qp.y1) continue;
+      for (int k = 0; k < qp.edges; ++k) {
+        if (qe.x1[k] >= pe.x0[i] && qe.x0[k] <= pe.x1[i] && qe.y1[k] >= pe.y0[i] &&
+            qe.y0[k] <= pe.y1[i])
+          meet(i, k);
+      }
+    }
+#endif
   }
 
   // The pairs of pieces of different Z, or of different segments of one Z, in the cells
@@ -661,7 +751,7 @@ class BandCheck {
           const Piece& b = pieces_[*j];
           if (a.segment == b.segment) continue;
           if (a.x1 < b.x0 || b.x1 < a.x0 || a.y1 < b.y0 || b.y1 < a.y0) continue;
-          meet_pieces(a, b, r, c, out);
+          meet_pieces(*i, *j, r, c, out);
         }
       }
     }
@@ -680,6 +770,11 @@ class BandCheck {
   const std::unique_ptr<std::uint8_t[]> sides_;
   const std::unique_ptr<std::uint8_t[]> reaches_;
   std::vector<BandRead> own_reads_;  // the band's, when not made for all bands
+  // The runs of the band's reads, where each read's begin, which touch another
+  // segment's, and room for finding those.
+  std::vector<BandRun> runs_;
+  std::vector<std::uint32_t> run_at_, order_;
+  std::vector<std::uint8_t> touches_;
   int band_ = 0;
   double y0_ = 0, y1_ = 0;
   bool last_ = false;

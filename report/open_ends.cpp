@@ -514,7 +514,7 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
             points.reader().limit_buffer(READ_BUFFER);
             const int count = points.record_at(piece.h.offset, s);
             const int n = std::max(0, count);
-            const bool spanned = notes != nullptr && RunSpans::needs_points(count, piece.h);
+            const bool spanned = notes != nullptr && RunSpans::needs_points(count);
             if (spanned) spans.start(count);
             const bool crossed = lines != nullptr && lines->start(piece, s);
             const bool joined = kept > 0;

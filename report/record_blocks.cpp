@@ -21,68 +21,84 @@ constexpr std::int64_t BYTES_PER_THREAD = 4 << 20;
 constexpr std::size_t MOST_PARTS = 64;  // a set of more tiles is read whole, band by band
 constexpr std::size_t READ_POINTS = 16 * RecordBlocks::BLOCK_POINTS;  // 64 KB a read
 
-constexpr float BIG = std::numeric_limits<float>::max();
 constexpr float INF = std::numeric_limits<float>::infinity();
+constexpr RunBox NO_BOX{INF, -INF, INF, -INF};
 
-// lo, hi widened to the finite latitudes of the n points at p (as the file holds them).
-void widen_span(const std::uint8_t* p, int n, float& lo, float& hi) {
+// box widened to the point at p (as the file holds it), each coordinate if finite.
+void widen_by(const std::uint8_t* p, RunBox& box) {
+  const float lat = load_f32le(p + POINT_LAT), lon = load_f32le(p + POINT_LON);
+  if (std::isfinite(lat)) {
+    box.y0 = std::min(box.y0, lat);
+    box.y1 = std::max(box.y1, lat);
+  }
+  if (std::isfinite(lon)) {
+    box.x0 = std::min(box.x0, lon);
+    box.x1 = std::max(box.x1, lon);
+  }
+}
+
+// box widened to the finite coordinates of the n points at p (as the file holds them).
+void widen_box(const std::uint8_t* p, int n, RunBox& box) {
   int i = 0;
 #if defined(__SSE2__)
-  if constexpr (std::endian::native == std::endian::little && POINT_LAT == 0 &&
+  if constexpr (std::endian::native == std::endian::little && POINT_LAT == 0 && POINT_LON == 4 &&
                 POINT_BYTES == 2 * sizeof(float)) {
-    // Four points at a time: their latitudes in the four lanes, those not finite made
-    // the infinity that leaves the span as it is.
-    const __m128 big = _mm_set1_ps(BIG), up = _mm_set1_ps(INF), down = _mm_set1_ps(-INF);
-    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    __m128 l = _mm_set1_ps(lo), h = _mm_set1_ps(hi);
-    for (; i + 4 <= n; i += 4) {
-      const auto* f = reinterpret_cast<const float*>(p + static_cast<std::size_t>(i) * POINT_BYTES);
-      const __m128 lat = _mm_shuffle_ps(_mm_loadu_ps(f), _mm_loadu_ps(f + 4), _MM_SHUFFLE(2, 0, 2, 0));
-      const __m128 finite = _mm_cmple_ps(_mm_and_ps(lat, magnitude), big);
-      l = _mm_min_ps(_mm_or_ps(_mm_and_ps(finite, lat), _mm_andnot_ps(finite, up)), l);
-      h = _mm_max_ps(_mm_or_ps(_mm_and_ps(finite, lat), _mm_andnot_ps(finite, down)), h);
+    // Two points a register as the file holds them (latitude, longitude, latitude,
+    // longitude), eight points a step in four registers of their own. A coordinate not
+    // finite is made not a number (v + v * 0), which min and max pass over: they keep
+    // their second operand, the box so far.
+    const __m128 zero = _mm_setzero_ps();
+    const auto finite = [zero](__m128 v) { return _mm_add_ps(v, _mm_mul_ps(v, zero)); };
+    const auto at = [p](int k) {
+      return _mm_loadu_ps(
+          reinterpret_cast<const float*>(p + static_cast<std::size_t>(k) * POINT_BYTES));
+    };
+    __m128 l[4], h[4];
+    l[0] = l[1] = l[2] = l[3] = _mm_setr_ps(box.y0, box.x0, box.y0, box.x0);
+    h[0] = h[1] = h[2] = h[3] = _mm_setr_ps(box.y1, box.x1, box.y1, box.x1);
+    for (; i + 8 <= n; i += 8) {
+      for (int r = 0; r < 4; ++r) {
+        const __m128 v = finite(at(i + 2 * r));
+        l[r] = _mm_min_ps(v, l[r]);
+        h[r] = _mm_max_ps(v, h[r]);
+      }
     }
-    l = _mm_min_ps(l, _mm_movehl_ps(l, l));
-    l = _mm_min_ps(l, _mm_shuffle_ps(l, l, 1));
-    h = _mm_max_ps(h, _mm_movehl_ps(h, h));
-    h = _mm_max_ps(h, _mm_shuffle_ps(h, h, 1));
-    lo = _mm_cvtss_f32(l);
-    hi = _mm_cvtss_f32(h);
+    for (; i + 2 <= n; i += 2) {
+      const __m128 v = finite(at(i));
+      l[0] = _mm_min_ps(v, l[0]);
+      h[0] = _mm_max_ps(v, h[0]);
+    }
+    __m128 lo = _mm_min_ps(_mm_min_ps(l[0], l[1]), _mm_min_ps(l[2], l[3]));
+    __m128 hi = _mm_max_ps(_mm_max_ps(h[0], h[1]), _mm_max_ps(h[2], h[3]));
+    lo = _mm_min_ps(lo, _mm_movehl_ps(lo, lo));
+    hi = _mm_max_ps(hi, _mm_movehl_ps(hi, hi));
+    box.y0 = _mm_cvtss_f32(lo);
+    box.x0 = _mm_cvtss_f32(_mm_shuffle_ps(lo, lo, 1));
+    box.y1 = _mm_cvtss_f32(hi);
+    box.x1 = _mm_cvtss_f32(_mm_shuffle_ps(hi, hi, 1));
   }
 #endif
-  for (; i < n; ++i) {
-    const float lat = load_f32le(p + static_cast<std::size_t>(i) * POINT_BYTES + POINT_LAT);
-    if (!std::isfinite(lat)) continue;
-    lo = std::min(lo, lat);
-    hi = std::max(hi, lat);
-  }
+  for (; i < n; ++i) widen_by(p + static_cast<std::size_t>(i) * POINT_BYTES, box);
 }
 
 }  // namespace
 
 void RunSpans::start(int n) {
   last_run_ = RecordBlocks::runs_of(n) - 1;
-  std::fill(lo_, lo_ + last_run_ + 1, INF);
-  std::fill(hi_, hi_ + last_run_ + 1, -INF);
+  std::fill(boxes_, boxes_ + last_run_ + 1, NO_BOX);
 }
 
 void RunSpans::add(const std::uint8_t* p, int from, int take) {
   constexpr int BLOCK = RecordBlocks::BLOCK_POINTS;
-  const std::uint8_t* at = p + POINT_LAT;
   // Run by run: the points of run k from these, the first of a run (but the first run's)
   // also the end of the run before it.
   for (int i = 0; i < take;) {
     const int q = from + i;
     const int k = std::min(q / BLOCK, last_run_);
     const int end = k == last_run_ ? take : std::min(take, (k + 1) * BLOCK - from);
-    if (q == k * BLOCK && k > 0) {
-      const float lat = load_f32le(at + static_cast<std::size_t>(i) * POINT_BYTES);
-      if (std::isfinite(lat)) {
-        lo_[k - 1] = std::min(lo_[k - 1], lat);
-        hi_[k - 1] = std::max(hi_[k - 1], lat);
-      }
-    }
-    widen_span(p + static_cast<std::size_t>(i) * POINT_BYTES, end - i, lo_[k], hi_[k]);
+    const std::uint8_t* const at = p + static_cast<std::size_t>(i) * POINT_BYTES;
+    if (q == k * BLOCK && k > 0) widen_by(at, boxes_[k - 1]);
+    widen_box(at, end - i, boxes_[k]);
     i = end;
   }
 }
@@ -91,17 +107,28 @@ void RunNotes::reset(std::size_t segments, std::size_t parts) {
   counts_.assign(segments, UNNOTED);
   part_.assign(segments, 0);
   at_.assign(segments, 0);
-  spans_.assign(parts, {});
+  boxes_.assign(parts, {});
 }
 
 void RunNotes::note(std::size_t part, std::size_t s, int n, const RunSpans* spans) {
   counts_[s] = n;
   if (spans == nullptr) return;
-  std::vector<float>& to = spans_[part];
+  std::vector<RunBox>& to = boxes_[part];
   part_[s] = static_cast<std::uint32_t>(part);
   at_[s] = static_cast<std::uint32_t>(to.size());
-  to.insert(to.end(), spans->lo(), spans->lo() + spans->runs());
-  to.insert(to.end(), spans->hi(), spans->hi() + spans->runs());
+  to.insert(to.end(), spans->boxes(), spans->boxes() + spans->runs());
+}
+
+void RecordBlocks::store(std::size_t s, int n, const SegmentHeader& h, const RunBox* boxes) {
+  const int runs = runs_of(n);
+  const std::size_t first = first_[s];
+  std::copy(boxes, boxes + runs, boxes_.data() + first);
+  // A record of one run: the header's box already bounds which bands read it.
+  const bool by_header = runs == 1 && h.lat_lo <= h.lat_hi;
+  for (int k = 0; k < runs; ++k) {
+    lo_[first + static_cast<std::size_t>(k)] = by_header ? h.lat_lo : boxes[k].y0;
+    hi_[first + static_cast<std::size_t>(k)] = by_header ? h.lat_hi : boxes[k].y1;
+  }
 }
 
 RecordBlocks::RecordBlocks(const Dataset& data, const std::vector<bool>& picked,
@@ -154,23 +181,14 @@ RecordBlocks::RecordBlocks(const Dataset& data, const std::vector<bool>& picked,
   }
   lo_.assign(runs, INF);
   hi_.assign(runs, -INF);
-  // The spans of a record of n points without a read: its header's, or the notes'.
-  const auto spans_of = [&](std::size_t s, int n) {
-    const DatasetSegment& seg = segments[s];
-    // A record of one run: the header's box already bounds which bands read it.
-    if (!RunSpans::needs_points(n, seg.h)) {
-      lo_[first_[s]] = seg.h.lat_lo;
-      hi_[first_[s]] = seg.h.lat_hi;
-      return;
-    }
-    const auto k = static_cast<std::size_t>(runs_of(n));
-    const float* from = notes->spans_[notes->part_[s]].data() + notes->at_[s];
-    std::copy(from, from + k, lo_.data() + first_[s]);
-    std::copy(from + k, from + 2 * k, hi_.data() + first_[s]);
+  boxes_.assign(runs, NO_BOX);
+  // The runs of a record the notes hold.
+  const auto from_notes = [&](std::size_t s, int n) {
+    store(s, n, segments[s].h, notes->boxes_[notes->part_[s]].data() + notes->at_[s]);
   };
   if (!unnoted) {
     for (std::size_t s = 0; s < segments.size(); ++s) {
-      if (counts[s] >= 2) spans_of(s, counts[s]);
+      if (counts[s] >= 2) from_notes(s, counts[s]);
     }
     return;
   }
@@ -184,8 +202,8 @@ RecordBlocks::RecordBlocks(const Dataset& data, const std::vector<bool>& picked,
       const int n = counts[s];
       if (n < 2) continue;
       const DatasetSegment& seg = segments[s];
-      if (noted(s) || !RunSpans::needs_points(n, seg.h)) {
-        spans_of(s, n);
+      if (noted(s)) {
+        from_notes(s, n);
         continue;
       }
       const DatasetReader& in = reader(seg);
@@ -207,8 +225,7 @@ RecordBlocks::RecordBlocks(const Dataset& data, const std::vector<bool>& picked,
         first_[s] = NONE;
         continue;
       }
-      std::copy(spans.lo(), spans.lo() + spans.runs(), lo_.data() + first_[s]);
-      std::copy(spans.hi(), spans.hi() + spans.runs(), hi_.data() + first_[s]);
+      store(s, n, seg.h, spans.boxes());
     }
   });
 }

@@ -1,10 +1,12 @@
-// The latitudes each run of points of every record spans, from one read of the point
-// file by threads: a reader after the edges of one band of latitudes reads only the
-// runs that reach it. Run k of a record holds its edges from point k * BLOCK_POINTS to
-// the next run's first point (which both hold), so an edge lies in the span of its run.
-// A record of one run is not read: its span is its header box's latitudes, which already
-// bound the bands that read the record. Where another read of every record has noted the
-// runs as it went (RunNotes: the walk of the edges), the point file is not read again.
+// The latitudes each run of points of every record spans, and the box of its points, from
+// one read of the point file by threads: a reader after the edges of one band of
+// latitudes reads only the runs that reach it, and of those only the ones whose boxes
+// touch another segment's (lone_runs.h). Run k of a record holds its edges from point
+// k * BLOCK_POINTS to the next run's first point (which both hold), so an edge lies in
+// the span and the box of its run. A record of one run spans its header box's latitudes,
+// which already bound the bands that read the record. Where another read of every record
+// has noted the runs as it went (RunNotes: the walk of the edges), the point file is not
+// read again.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,11 @@
 #include "dataset/dataset.h"
 
 class RunNotes;
+
+// The box of a run's finite points, x longitude and y latitude (x0 > x1, y0 > y1: none).
+struct RunBox {
+  float x0, x1, y0, y1;
+};
 
 class RecordBlocks {
  public:
@@ -36,36 +43,40 @@ class RecordBlocks {
   // The latitudes of run k of segment s, finite points only (lo > hi: none).
   float lo(std::size_t s, int k) const { return lo_[first_[s] + static_cast<std::size_t>(k)]; }
   float hi(std::size_t s, int k) const { return hi_[first_[s] + static_cast<std::size_t>(k)]; }
+  // The box of its points.
+  const RunBox& box(std::size_t s, int k) const {
+    return boxes_[first_[s] + static_cast<std::size_t>(k)];
+  }
 
  private:
   static constexpr std::uint32_t NONE = ~std::uint32_t{0};
-  std::vector<std::uint32_t> first_;  // by segment: its first run in lo_, hi_
+  // Run k of segment s of n points from the boxes of its runs.
+  void store(std::size_t s, int n, const SegmentHeader& h, const RunBox* boxes);
+
+  std::vector<std::uint32_t> first_;  // by segment: its first run in lo_, hi_, boxes_
   std::vector<int> count_;            // by segment
   std::vector<float> lo_, hi_;
+  std::vector<RunBox> boxes_;
 };
 
-// The latitudes of the runs of one record, widened point by point as its points are read,
+// The boxes of the runs of one record, widened point by point as its points are read,
 // in any pieces, in order.
 class RunSpans {
  public:
   static constexpr int MOST_RUNS = INT16_MAX / RecordBlocks::BLOCK_POINTS + 1;
-  // Whether a record of n points with header h needs its points for its spans.
-  static bool needs_points(int n, const SegmentHeader& h) {
-    const int runs = RecordBlocks::runs_of(n);
-    return runs > 1 || (runs == 1 && !(h.lat_lo <= h.lat_hi));
-  }
+  // Whether a record of n points needs its points for its runs: it has an edge.
+  static bool needs_points(int n) { return n >= 2; }
 
   // A record of n points (n >= 2) begins.
   void start(int n);
   // Its points from .. from + take - 1, as the file holds them at p.
   void add(const std::uint8_t* p, int from, int take);
   int runs() const { return last_run_ + 1; }
-  const float* lo() const { return lo_; }
-  const float* hi() const { return hi_; }
+  const RunBox* boxes() const { return boxes_; }
 
  private:
   int last_run_ = -1;
-  float lo_[MOST_RUNS], hi_[MOST_RUNS];
+  RunBox boxes_[MOST_RUNS];
 };
 
 // The counts and runs' spans of the records a walk of the point file read, noted by its
@@ -74,14 +85,14 @@ class RunNotes {
  public:
   // Nothing noted, room for the segments, in parts.
   void reset(std::size_t segments, std::size_t parts);
-  // Segment s, whose record of n points was read whole, into part; its spans (when
+  // Segment s, whose record of n points was read whole, into part; its runs (when
   // RunSpans::needs_points) from spans.
   void note(std::size_t part, std::size_t s, int n, const RunSpans* spans);
 
  private:
   friend class RecordBlocks;
   static constexpr int UNNOTED = INT32_MIN;
-  std::vector<int> counts_;              // by segment
-  std::vector<std::uint32_t> part_, at_;  // by segment: where its spans are
-  std::vector<std::vector<float>> spans_;  // by part: each record's lo, then its hi
+  std::vector<int> counts_;                 // by segment
+  std::vector<std::uint32_t> part_, at_;    // by segment: where its runs' boxes are
+  std::vector<std::vector<RunBox>> boxes_;  // by part: each record's runs
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <span>
+#include <tuple>
 #include <utility>
 
 #include "host/saturating_cast.h"
@@ -103,6 +104,9 @@ void spike_at(std::span<const PixelPoint> line, std::size_t i, std::vector<Shape
 }
 
 using Span = ShapeScratch::Span;
+struct Cell {
+  std::int32_t x, y;
+};
 constexpr Span UNLISTED{1, 1, 0, 0};  // x1 < x0, y1 < y0: overlaps nothing
 using Pairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 
@@ -128,8 +132,9 @@ struct PairTest {
   Pairs& seen;
   void operator()(std::size_t j, std::size_t i) const {
     if (i - j <= 1 || (closed && j == 0 && i == edges - 1)) return;
+    const PixelPoint &a = line[j], &b = line[j + 1], &c = line[i], &d = line[i + 1];
     PixelPoint where{};
-    if (meet(line[j], line[j + 1], line[i], line[i + 1], where))
+    if (may_meet(a, b, c, d) && meet(a, b, c, d, where)) [[unlikely]]
       seen.emplace_back(static_cast<std::uint32_t>(j), static_cast<std::uint32_t>(i));
   }
 };
@@ -145,7 +150,9 @@ void pairs_by_cells(std::size_t edges, ShapeScratch& scratch, const PairTest& te
   std::vector<ShapeScratch::Node>& nodes = scratch.nodes;
   std::size_t listed = 0;  // cells of all listed spans
   for (const Span& sp : scratch.spans) {
-    if (sp.x0 <= sp.x1) listed += static_cast<std::size_t>(sp.x1 - sp.x0 + 1) * static_cast<std::size_t>(sp.y1 - sp.y0 + 1);
+    if (sp.x0 <= sp.x1)
+      listed += static_cast<std::size_t>(sp.x1 - sp.x0 + 1) *
+                static_cast<std::size_t>(sp.y1 - sp.y0 + 1);
   }
   // At most half full.
   std::size_t size = 64;
@@ -181,8 +188,12 @@ void pairs_by_cells(std::size_t edges, ShapeScratch& scratch, const PairTest& te
 // the edges of another chain that overlap it are one interval of that chain. Chains
 // are paired by their boxes, which meet for few pairs but the chains that follow one
 // another. False when the boxes meet too often (a line that scribbles over itself): the
-// cells are cheaper then. The chains are those `find_crossings` found with the spans.
-bool pairs_by_chains(std::size_t edges, ShapeScratch& scratch, const PairTest& test) {
+// cells are cheaper then. The chains are those `trace` found with the spans. Also built
+// for processors with AVX2, chosen at load: the same arithmetic (no fused products) in
+// three-operand instructions.
+[[gnu::target_clones("avx2", "default")]] bool pairs_by_chains(std::size_t edges,
+                                                               ShapeScratch& scratch,
+                                                               const PairTest& test) {
   const std::vector<Span>& spans = scratch.spans;
   const std::vector<ShapeScratch::Chain>& chains = scratch.chains;
 
@@ -225,8 +236,9 @@ bool pairs_by_chains(std::size_t edges, ShapeScratch& scratch, const PairTest& t
   for (const ShapeScratch::Chain& c : chains) {
     const bool round = test.closed && c.first == 0 && c.last == edges - 1;
     const auto found = [&](std::size_t j, std::size_t i) {
-      if (meet(line[j], line[j + 1], line[i], line[i + 1], where) &&
-          !(round && j == 0 && i == edges - 1))
+      const PixelPoint &p = line[j], &q = line[j + 1], &u = line[i], &v = line[i + 1];
+      if (may_meet(p, q, u, v) && meet(p, q, u, v, where) && !(round && j == 0 && i == edges - 1))
+          [[unlikely]]
         test.seen.emplace_back(static_cast<std::uint32_t>(j), static_cast<std::uint32_t>(i));
     };
     for (std::size_t i = c.first + 2; i <= c.last; ++i) {
@@ -242,14 +254,10 @@ bool pairs_by_chains(std::size_t edges, ShapeScratch& scratch, const PairTest& t
   // Across two chains: of each, the edges that overlap the other's box (one interval of
   // it, as the edges of a chain that overlap any span are). When those intervals make
   // few pairs, each pair is looked at; else, for each such edge of the shorter chain,
-  // the interval of the longer whose spans overlap it. That interval's four ends (the
-  // near and far side of each axis) each move one way along the shorter chain, so each
-  // is found by halving for its first edge and walked on from there for the others.
+  // the interval of the longer whose spans overlap it, found by halving for its first
+  // edge and walked on from the last interval's ends for the others (they move little
+  // from one edge to the next).
   const Span* s = nullptr;  // the span the edges are held against
-  const auto below_x = [&](std::size_t j) { return spans[j].x1 < s->x0; };
-  const auto above_x = [&](std::size_t j) { return spans[j].x0 > s->x1; };
-  const auto below_y = [&](std::size_t j) { return spans[j].y1 < s->y0; };
-  const auto above_y = [&](std::size_t j) { return spans[j].y0 > s->y1; };
   // The first index of [from, to) where `holds` stops holding, for one that holds on a
   // prefix: by halving, or walked from j.
   const auto end_of = [](std::size_t from, std::size_t to, auto&& holds) {
@@ -268,22 +276,35 @@ bool pairs_by_chains(std::size_t edges, ShapeScratch& scratch, const PairTest& t
   };
   // Chain c's edges in [from, to) that overlap s. Off one side: an edge whose span lies
   // wholly below s's (`below`) or wholly above it (`above`). Along the chain the sides
-  // move one way (`up`: not down), so one holds for a prefix and the other for a suffix.
-  struct Ends {
-    std::size_t lx, hx, ly, hy;
+  // move one way (`up`: not down), so one holds for a prefix and the other for a suffix;
+  // so do "off the near side on either axis" and "off the far side on neither", which
+  // leave the edges that overlap s between them.
+  struct Sides {
+    bool ux, uy;
+    const std::vector<Span>& spans;
+    const Span*& s;
+    bool near(std::size_t j) const {
+      const Span& e = spans[j];
+      return (ux ? e.x1 < s->x0 : e.x0 > s->x1) | (uy ? e.y1 < s->y0 : e.y0 > s->y1);
+    }
+    bool before_far(std::size_t j) const {
+      const Span& e = spans[j];
+      return (ux ? e.x0 <= s->x1 : e.x1 >= s->x0) & (uy ? e.y0 <= s->y1 : e.y1 >= s->y0);
+    }
   };
-  const auto ends = [&](const ShapeScratch::Chain& c, std::size_t from, std::size_t to) {
-    const bool ux = c.dx >= 0, uy = c.dy >= 0;
-    return Ends{end_of(from, to, [&](std::size_t j) { return ux ? below_x(j) : above_x(j); }),
-                end_of(from, to, [&](std::size_t j) { return ux ? !above_x(j) : !below_x(j); }),
-                end_of(from, to, [&](std::size_t j) { return uy ? below_y(j) : above_y(j); }),
-                end_of(from, to, [&](std::size_t j) { return uy ? !above_y(j) : !below_y(j); })};
+  const auto sides = [&](const ShapeScratch::Chain& c) {
+    return Sides{c.dx >= 0, c.dy >= 0, spans, s};
+  };
+  const auto interval = [&](const Sides& c, std::size_t from, std::size_t to) {
+    return std::pair{end_of(from, to, [&](std::size_t j) { return c.near(j); }),
+                     end_of(from, to, [&](std::size_t j) { return c.before_far(j); })};
   };
   constexpr std::size_t FEW = 16;
   for (const auto& [p, q] : meeting) {
     const bool longer_first = edges_of(chains[p]) >= edges_of(chains[q]);
     const ShapeScratch::Chain& a = chains[longer_first ? p : q];
     const ShapeScratch::Chain& b = chains[longer_first ? q : p];
+    const Sides sa = sides(a);
     std::size_t i0, i1, a0, a1;
     if (a.last + 1 == b.first || b.last + 1 == a.first) {
       // Chains that follow one another: the edges on either side of the point where
@@ -304,14 +325,10 @@ bool pairs_by_chains(std::size_t edges, ShapeScratch& scratch, const PairTest& t
       from_end(b, !a_first, a.box, i0, i1);
     } else {
       s = &a.box;
-      const Ends eb = ends(b, b.first, std::size_t{b.last} + 1);
-      i0 = std::max(eb.lx, eb.ly);
-      i1 = std::min(eb.hx, eb.hy);
+      std::tie(i0, i1) = interval(sides(b), b.first, std::size_t{b.last} + 1);
       if (i0 >= i1) continue;
       s = &b.box;
-      const Ends ea = ends(a, a.first, std::size_t{a.last} + 1);
-      a0 = std::max(ea.lx, ea.ly);
-      a1 = std::min(ea.hx, ea.hy);
+      std::tie(a0, a1) = interval(sa, a.first, std::size_t{a.last} + 1);
       if (a0 >= a1) continue;
     }
     if ((i1 - i0) * (a1 - a0) <= FEW) {
@@ -321,18 +338,14 @@ bool pairs_by_chains(std::size_t edges, ShapeScratch& scratch, const PairTest& t
       }
       continue;
     }
-    const bool ux = a.dx >= 0, uy = a.dy >= 0;
     s = &spans[i0];
-    Ends e = ends(a, a0, a1);
+    auto [j0, j1] = interval(sa, a0, a1);
     for (std::size_t i = i0;;) {
-      for (std::size_t j = std::max(e.lx, e.ly), end = std::min(e.hx, e.hy); j < end; ++j)
-        test(std::min(i, j), std::max(i, j));
+      for (std::size_t j = j0; j < j1; ++j) test(std::min(i, j), std::max(i, j));
       if (++i == i1) break;
       s = &spans[i];
-      e.lx = walk(e.lx, a0, a1, [&](std::size_t j) { return ux ? below_x(j) : above_x(j); });
-      e.hx = walk(e.hx, a0, a1, [&](std::size_t j) { return ux ? !above_x(j) : !below_x(j); });
-      e.ly = walk(e.ly, a0, a1, [&](std::size_t j) { return uy ? below_y(j) : above_y(j); });
-      e.hy = walk(e.hy, a0, a1, [&](std::size_t j) { return uy ? !above_y(j) : !below_y(j); });
+      j0 = walk(j0, a0, a1, [&](std::size_t j) { return sa.near(j); });
+      j1 = walk(j1, a0, a1, [&](std::size_t j) { return sa.before_far(j); });
     }
   }
   return true;
@@ -343,9 +356,10 @@ bool pairs_by_chains(std::size_t edges, ShapeScratch& scratch, const PairTest& t
 // finite. Each point's cell is found once, saturated at the int32 limits: the cell of
 // the lesser end is the lesser cell (the cell is monotone, even where it saturates). A
 // chain is a run of listed edges along which no side of the spans turns back; its box
-// is that of its first and last spans.
-bool trace(std::span<const PixelPoint> line, double per, double shortest,
-           std::vector<ShapeFault>& out, ShapeScratch& scratch) {
+// is that of its first and last spans. Also built for AVX2, as pairs_by_chains is.
+[[gnu::target_clones("avx2", "default")]] bool trace(std::span<const PixelPoint> line, double per,
+                                                     double shortest, std::vector<ShapeFault>& out,
+                                                     ShapeScratch& scratch) {
   const double shortest2 = shortest * shortest;
   bool far = false;
   // Inside the range, floor from the truncation.
@@ -415,9 +429,10 @@ bool trace(std::span<const PixelPoint> line, double per, double shortest,
   };
 
   std::size_t k = 1;
-  ShapeScratch::Cell at{cell_of(line[0].x), cell_of(line[0].y)};
+  Cell at{cell_of(line[0].x), cell_of(line[0].y)};
 #if defined(__SSE2__)
-  if constexpr (sizeof(PixelPoint) == 2 * sizeof(double) && sizeof(Span) == 4 * sizeof(std::int32_t)) {
+  if constexpr (sizeof(PixelPoint) == 2 * sizeof(double) &&
+                sizeof(Span) == 4 * sizeof(std::int32_t)) {
     // A point's x and y in one register: the same products, truncations and squares; a
     // span's four sides in another, compared at once with the span before's.
     const __m128d scale = _mm_set1_pd(per);
@@ -466,14 +481,16 @@ bool trace(std::span<const PixelPoint> line, double per, double shortest,
 #endif
   for (Span before{}; k < line.size(); ++k) {
     const PixelPoint &a = line[k - 1], &b = line[k];
-    const ShapeScratch::Cell c{cell_of(b.x), cell_of(b.y)};
+    const Cell c{cell_of(b.x), cell_of(b.y)};
     const double dx = b.x - a.x, dy = b.y - a.y;
     edge_to(k, dx * dx + dy * dy);
     const Span sp{std::min(at.x, c.x), std::min(at.y, c.y), std::max(at.x, c.x),
                   std::max(at.y, c.y)};
-    grow(k - 1, sp, listed(sp),
-         (sp.x0 > before.x0) | (sp.x1 > before.x1) | ((sp.y0 > before.y0) | (sp.y1 > before.y1)) << 1,
-         (sp.x0 < before.x0) | (sp.x1 < before.x1) | ((sp.y0 < before.y0) | (sp.y1 < before.y1)) << 1);
+    const unsigned went_up = (sp.x0 > before.x0) | (sp.x1 > before.x1) |
+                             ((sp.y0 > before.y0) | (sp.y1 > before.y1)) << 1;
+    const unsigned went_down = (sp.x0 < before.x0) | (sp.x1 < before.x1) |
+                               ((sp.y0 < before.y0) | (sp.y1 < before.y1)) << 1;
+    grow(k - 1, sp, listed(sp), went_up, went_down);
     before = sp;
     at = c;
   }

@@ -12,6 +12,7 @@
 
 #include "dataset/dataset.h"
 #include "report/band_reads.h"
+#include "report/lone_runs.h"
 #include "report/open_ends.h"
 #include "report/record_blocks.h"
 #include "report/record_ends.h"
@@ -248,6 +249,8 @@ TEST(RecordBlocks, TheWalksNotesGiveTheRunsOfItsOwnRead) {
     for (int k = 0; k < read.runs(j); ++k) {
       EXPECT_EQ(noted.lo(j, k), read.lo(j, k)) << "run " << k;
       EXPECT_EQ(noted.hi(j, k), read.hi(j, k)) << "run " << k;
+      const RunBox a = noted.box(j, k), b = read.box(j, k);
+      EXPECT_EQ(std::tie(a.x0, a.x1, a.y0, a.y1), std::tie(b.x0, b.x1, b.y0, b.y1)) << "run " << k;
     }
   }
   EXPECT_FALSE(noted.has(8));
@@ -255,6 +258,139 @@ TEST(RecordBlocks, TheWalksNotesGiveTheRunsOfItsOwnRead) {
   EXPECT_EQ(noted.runs(10), RecordBlocks::runs_of(8193));
   EXPECT_EQ(noted.lo(4, 0), read.lo(4, 0));
   EXPECT_LT(noted.lo(4, 0), noted.hi(4, 0));  // from its points, not its box
+}
+
+// The box of each run: of its points' finite latitudes and finite longitudes, each
+// coordinate on its own, the next run's first point included, whatever the order of the
+// points and however many a read brings (a record of one run too, whatever its header
+// box says).
+TEST(RecordBlocks, EachRunsBoxIsThatOfItsFiniteCoordinates) {
+  const std::string base = fixture_folder("record_blocks_box") + "/BOX";
+  const std::vector<int> counts = {2, 3, 9, 512, 513, 514, 1031, 9000};
+  constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float INF = std::numeric_limits<float>::infinity();
+  std::uint64_t seed = 3;
+  const auto next = [&seed] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<float>(seed >> 40) / 16777216.0f;
+  };
+  std::vector<FixtureSegment> segments;
+  for (int n : counts) {
+    FixtureSegment s{100, {}};
+    for (int k = 0; k < n; ++k) {
+      float lat = 44.0f + 2 * next(), lon = 10.0f + 2 * next();
+      // Not finite, one coordinate or both, here and there.
+      if (k % 7 == 3) lat = NaN;
+      if (k % 11 == 5) lon = (k % 2 ? 1 : -1) * INF;
+      if (k % 13 == 6) lat = (k % 2 ? -1 : 1) * INF;
+      if (k % 17 == 8) lon = NaN;
+      s.points.emplace_back(lat, lon);
+    }
+    segments.push_back(s);
+  }
+  // The one point of a run beyond all the others, in each coordinate: the last point
+  // of a run's reads (the next run's first), its first, and one in the middle.
+  segments[6].points[512] = {47.0f, 9.0f};
+  segments[6].points[1024] = {43.0f, 13.0f};
+  segments[7].points[4100] = {NaN, 14.0f};
+  segments[7].points[4101] = {42.5f, INF};
+  FixtureDamage boxes;
+  boxes.boxes[0] = {0.0f, 1.0f, 0.0f, 1.0f};  // a record of one run: its box unlike its points
+  write_dataset(base, segments, boxes);
+  const RecordBlocks blocks(Dataset(base), std::vector<bool>(counts.size(), true));
+  for (std::size_t j = 0; j < counts.size(); ++j) {
+    const int n = counts[j];
+    SCOPED_TRACE(testing::Message() << n << " points");
+    ASSERT_TRUE(blocks.has(j));
+    for (int k = 0; k < blocks.runs(j); ++k) {
+      const int first = k * RecordBlocks::BLOCK_POINTS;
+      const int end = k + 1 == blocks.runs(j) ? n : first + RecordBlocks::BLOCK_POINTS + 1;
+      RunBox want{INF, -INF, INF, -INF};
+      for (int i = first; i < end; ++i) {
+        const auto [lat, lon] = segments[j].points[static_cast<std::size_t>(i)];
+        if (std::isfinite(lat))
+          want = {want.x0, want.x1, std::min(want.y0, lat), std::max(want.y1, lat)};
+        if (std::isfinite(lon))
+          want = {std::min(want.x0, lon), std::max(want.x1, lon), want.y0, want.y1};
+      }
+      const RunBox got = blocks.box(j, k);
+      EXPECT_EQ(std::tie(got.x0, got.x1, got.y0, got.y1),
+                std::tie(want.x0, want.x1, want.y0, want.y1))
+          << "run " << k;
+    }
+  }
+  EXPECT_EQ(blocks.box(6, 0).y1, 47.0f);
+  EXPECT_EQ(blocks.box(6, 0).x0, 9.0f);
+  EXPECT_EQ(blocks.box(6, 1).y0, 43.0f);
+  EXPECT_EQ(blocks.box(6, 2).x1, 13.0f);
+  EXPECT_EQ(blocks.box(7, 8).x1, 14.0f);
+  EXPECT_EQ(blocks.box(7, 8).y0, 42.5f);
+}
+
+// Boxes of runs of segments: which touch a box of another segment's run, edge or corner
+// included, and not those that lie apart by a hair, overlap only their own segment's, or
+// hold no point.
+TEST(LoneRuns, ARunTouchesOnlyTheBoxesOfOtherSegments) {
+  constexpr float INF = std::numeric_limits<float>::infinity();
+  const float hair = std::nextafter(2.0f, INF);
+  struct Case {
+    const char* what;
+    std::vector<BandRun> runs;
+    std::vector<std::uint8_t> touches;
+  } cases[] = {
+      {"apart", {{{0, 1, 0, 1}, 0}, {{2, 3, 0, 1}, 1}}, {0, 0}},
+      {"overlapping", {{{0, 2, 0, 2}, 0}, {{1, 3, 1, 3}, 1}}, {1, 1}},
+      {"one inside the other", {{{0, 9, 0, 9}, 0}, {{4, 5, 4, 5}, 1}}, {1, 1}},
+      {"an edge shared along x", {{{0, 2, 0, 1}, 0}, {{2, 3, 0, 1}, 1}}, {1, 1}},
+      {"an edge shared along y", {{{0, 1, 0, 2}, 0}, {{0, 1, 2, 3}, 1}}, {1, 1}},
+      {"a corner shared", {{{0, 2, 0, 2}, 0}, {{2, 3, 2, 3}, 1}}, {1, 1}},
+      {"a hair apart along x", {{{0, 2, 0, 1}, 0}, {{hair, 3, 0, 1}, 1}}, {0, 0}},
+      {"a hair apart along y", {{{0, 1, 0, 2}, 0}, {{0, 1, hair, 3}, 1}}, {0, 0}},
+      {"apart along y, overlapping along x", {{{0, 5, 0, 1}, 0}, {{1, 2, 3, 4}, 1}}, {0, 0}},
+      {"of one segment", {{{0, 2, 0, 2}, 4}, {{1, 3, 1, 3}, 4}}, {0, 0}},
+      {"a point on a box", {{{1, 1, 1, 1}, 0}, {{0, 2, 0, 2}, 1}}, {1, 1}},
+      {"no point", {{{INF, -INF, INF, -INF}, 0}, {{0, 2, 0, 2}, 1}}, {0, 0}},
+      {"everywhere", {{{-INF, INF, 0, 9}, 0}, {{5, 6, 5, 6}, 1}, {{7, 8, 10, 11}, 2}}, {1, 1, 0}},
+      {"a chain from the west, out of order",
+       {{{4, 6, 0, 1}, 2},
+        {{0, 2, 0, 1}, 0},
+        {{2, 4, 0, 1}, 1},
+        {{9, 10, 0, 1}, 3},
+        {{1, 3, 5, 6}, 1}},
+       {1, 1, 1, 0, 0}},
+      {"a long box over short ones of its own and others'",
+       {{{0, 100, 5, 5}, 0},
+        {{10, 11, 0, 4}, 0},
+        {{20, 21, 4, 6}, 1},
+        {{30, 31, 6, 7}, 2},
+        {{40, 41, 0, 1}, 3}},
+       {1, 0, 1, 0, 0}},
+  };
+  std::vector<std::uint32_t> order;
+  std::vector<std::uint8_t> touches;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mark_touching(c.runs, order, touches);
+    EXPECT_EQ(touches, c.touches);
+  }
+}
+
+// Boxes that crowd along x, each of its own segment and apart along y: beyond a few pairs a
+// run held side by side the search gives up, and every run is taken to touch (read);
+// fewer are sorted out.
+TEST(LoneRuns, CrowdedBoxesAreAllTakenToTouch) {
+  for (const int n : {40, 2000}) {
+    SCOPED_TRACE(testing::Message() << n << " boxes");
+    std::vector<BandRun> runs;
+    for (int i = 0; i < n; ++i) {
+      const auto y = static_cast<float>(2 * i);
+      runs.push_back({{0, 1, y, y + 1}, i});
+    }
+    std::vector<std::uint32_t> order;
+    std::vector<std::uint8_t> touches;
+    mark_touching(runs, order, touches);
+    EXPECT_EQ(touches, std::vector<std::uint8_t>(static_cast<std::size_t>(n), n > 1000 ? 1 : 0));
+  }
 }
 
 TEST(RecordBlocks, ARecordPastTheEndOfItsFileHasNoRuns) {

@@ -420,34 +420,88 @@ TEST(ReportChecks, CrossingsOfLongLinesAreThoseOfEveryPairInThinBands) {
                                 {{MEETING_BAND_POINTS, 1}, {600, 1}, {600, 8}, {90, 3}});
 }
 
+// Long lines, each in a corridor of its own, that come near another only here and there:
+// the runs of points far from every other line are not read, and what the bands find is
+// still what every pair of edges gives. Lines touch where one's vertex lies on another's
+// edge on the very edge of both runs' boxes, cross on an edge that ends a run (its last
+// point the next run's first, the plunge there and back), cross mid-run, and come within
+// a hair of another without meeting; some points are not numbers or infinite.
+TEST(ReportChecks, CrossingsOfLinesApartButHereAndThereAreThoseOfEveryPair) {
+  const std::string dir = fixture_folder("report_lone_pairs");
+  const std::string base = dir + "/LONE";
+  SeededUniform uniform(31);
+  constexpr int POINTS = 1100;  // three runs of points
+  const auto lon_of = [](int k) { return 10.0f + 2.0f * static_cast<float>(k) / POINTS; };
+  std::vector<FixtureSegment> segments;
+  for (int j = 0; j < 6; ++j) {
+    const float at = 44.2f + 0.3f * static_cast<float>(j);
+    FixtureSegment s{100 + 10 * (j / 2), {}};
+    for (int k = 0; k < POINTS; ++k) {
+      // Even lines lie flat along their latitude, odd ones wander a little above theirs.
+      const float lat = j % 2 == 0 ? at : at + static_cast<float>(uniform(0.01, 0.05));
+      s.points.emplace_back(lat, lon_of(k));
+    }
+    segments.push_back(s);
+  }
+  const auto point = [&](int j, int k) -> std::pair<float, float>& {
+    return segments[static_cast<std::size_t>(j)].points[static_cast<std::size_t>(k)];
+  };
+  const auto flat = [&](int j) { return point(j, 0).first; };
+  // Line 1 touches line 0 with one vertex, half way between two of line 0's (same Z: a
+  // duplicate, not an end point shared).
+  point(1, 700) = {flat(0), (lon_of(300) + lon_of(301)) / 2};
+  // Line 3 plunges through line 2 on the edge that ends its second run and back up on the
+  // edge after the next.
+  point(3, 1024) = {flat(2) - 0.01f, lon_of(1024)};
+  point(3, 1025) = {flat(2) - 0.01f, lon_of(1025)};
+  // Line 5 dips through line 4 in the middle of a run; line 4 comes down to a hair above
+  // line 3's highest point near there.
+  point(5, 800) = {flat(4) - 0.02f, lon_of(800)};
+  float highest = -INFINITY;
+  for (int k = 190; k <= 210; ++k) highest = std::max(highest, point(3, k).first);
+  point(4, 200).first = std::nextafter(highest, INFINITY);
+  point(5, 400).first = std::numeric_limits<float>::quiet_NaN();
+  point(5, 401).second = std::numeric_limits<float>::infinity();
+  // A short line across all of them, and one that meets nothing.
+  segments.push_back({300, {{44.1f, 11.61f}, {45.9f, 11.62f}}});
+  segments.push_back({300, {{44.1f, 12.2f}, {45.9f, 12.3f}}});
+  expect_meetings_of_every_pair(base, segments, 10,
+                                {{MEETING_BAND_POINTS, 1}, {4000, 3}, {700, 8}, {90, 2}});
+}
+
 }  // namespace
 
 // A record damaged past what the dataset's table shows is met by one of the band threads:
 // the failure comes back to the caller, once, whatever the number of threads.
 TEST(ReportChecks, ADamagedRecordMetOnAnyThreadFailsOnceOnTheCallers) {
-  const std::string dir = fixture_folder("report-damaged-band");
-  const std::string base = dir + "/BANDS";
-  std::vector<FixtureSegment> segments;
-  for (int j = 0; j < 60; ++j) {
-    const auto lat = 45.0f + 0.01f * static_cast<float>(j);
-    segments.push_back({100 + 10 * (j % 2), {{lat, 10.0f}, {lat + 0.2f, 10.5f}, {lat, 11.0f}}});
-  }
-  write_dataset(base, segments, {.point_counts = {{59, 30000}}});
-  platform::use_headless("idle 10\n");
-  ReportOptions options;
-  options.base = base;
-  const Dataset data(base);
-  const ReportView view = make_view(options, data);
-  const std::string message =
-      "Point file '" + base + ".bin' is damaged: segment 60 runs past the end of the file.\n\n";
-  for (const int threads : {1, 4, 8}) {
-    SCOPED_TRACE(threads);
-    const ChildResult r = run_child([&] {
-      std::vector<Finding> found;
-      find_contour_meetings(data, view, found, {}, 20, threads);
-      std::printf("returned\n");
-    });
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, message);
+  // The damaged record the last of many lines, or the only one, which no other comes near
+  // (it is read all the same).
+  for (const int lines : {60, 1}) {
+    SCOPED_TRACE(testing::Message() << lines << " lines");
+    const std::string dir = fixture_folder("report-damaged-band");
+    const std::string base = dir + "/BANDS";
+    std::vector<FixtureSegment> segments;
+    for (int j = 0; j < lines; ++j) {
+      const auto lat = 45.0f + 0.01f * static_cast<float>(j);
+      segments.push_back({100 + 10 * (j % 2), {{lat, 10.0f}, {lat + 0.2f, 10.5f}, {lat, 11.0f}}});
+    }
+    write_dataset(base, segments, {.point_counts = {{lines - 1, 30000}}});
+    platform::use_headless("idle 10\n");
+    ReportOptions options;
+    options.base = base;
+    const Dataset data(base);
+    const ReportView view = make_view(options, data);
+    const std::string message = "Point file '" + base + ".bin' is damaged: segment " +
+                                std::to_string(lines) + " runs past the end of the file.\n\n";
+    for (const int threads : {1, 4, 8}) {
+      SCOPED_TRACE(threads);
+      const ChildResult r = run_child([&] {
+        std::vector<Finding> found;
+        find_contour_meetings(data, view, found, {}, 20, threads);
+        std::printf("returned\n");
+      });
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, message);
+    }
   }
 }
