@@ -131,8 +131,8 @@ TEST(WorkerThreads, ThreadsStartedForACallRunTheirOwnShares) {
   EXPECT_EQ(r.out, "1c 1e 1e 1e 1e 1e ");
 }
 
-// The threads ended while parked end (the process is left with its own thread alone), and
-// the next call starts new ones that run their shares.
+// The threads ended while parked end (the process is left with the threads it had before:
+// its own, and a sanitizer's), and the next call starts new ones that run their shares.
 TEST(WorkerThreads, EndedThreadsEndAndTheNextCallStartsOthers) {
   const ChildResult r = run_child([] {
     const auto threads = [] {
@@ -141,6 +141,7 @@ TEST(WorkerThreads, EndedThreadsEndAndTheNextCallStartsOthers) {
     };
     constexpr int N = 4;
     const std::thread::id caller = std::this_thread::get_id();
+    const long before = threads();
     for (int call = 0; call < 2; ++call) {
       std::atomic<int> begun{0}, elsewhere{0};
       host::run_on_threads(N, [&](int t) {
@@ -157,13 +158,14 @@ TEST(WorkerThreads, EndedThreadsEndAndTheNextCallStartsOthers) {
       const long during = threads();
       host::end_idle_threads();
       const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-      while (threads() > 1 && std::chrono::steady_clock::now() < until)
+      while (threads() > before && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      std::printf("%d %ld %ld ", elsewhere.load(), during, static_cast<long>(threads()));
+      std::printf("%d %ld %ld ", elsewhere.load(), during - before,
+                  static_cast<long>(threads()) - before);
     }
   });
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "3 4 1 3 4 1 ");
+  EXPECT_EQ(r.out, "3 3 0 3 3 0 ");
 }
 
 // What a share throws comes out of the call, on whichever thread the share ran.
