@@ -459,9 +459,11 @@ void pairs_by_cells(std::size_t edges, ShapeScratch& scratch, const PairTest& te
       edge_to(k, _mm_cvtsd_f64(_mm_add_sd(dd, _mm_unpackhi_pd(dd, dd))));
       point = p;
 
-      const __m128i gt = _mm_cmpgt_epi32(cell, c);
-      const __m128i lo = _mm_or_si128(_mm_and_si128(gt, c), _mm_andnot_si128(gt, cell));
-      const __m128i hi = _mm_or_si128(_mm_and_si128(gt, cell), _mm_andnot_si128(gt, c));
+      // The lesser and greater of each, as one instruction where the processor has it.
+      using Lanes = std::int32_t __attribute__((vector_size(16)));
+      const Lanes a = reinterpret_cast<Lanes>(cell), b = reinterpret_cast<Lanes>(c);
+      const __m128i lo = reinterpret_cast<__m128i>(a > b ? b : a);
+      const __m128i hi = reinterpret_cast<__m128i>(a > b ? a : b);
       const __m128i sp = _mm_unpacklo_epi64(lo, hi);
       const bool small = (_mm_movemask_epi8(_mm_cmpeq_epi32(
                               _mm_and_si128(_mm_sub_epi32(hi, lo), few), _mm_setzero_si128())) &
