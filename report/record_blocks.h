@@ -30,33 +30,31 @@ class RecordBlocks {
   // The runs of the segments picked (by segment, true to read), through the header's
   // offsets. A record that runs past the end of its file gets no runs (read it whole;
   // its reader meets the damage).
-  // With notes, the records noted take their counts and spans from them.
-  RecordBlocks(const Dataset& data, const std::vector<bool>& picked,
-               const RunNotes* notes = nullptr);
+  // With notes, the records noted take their counts and boxes from them (the notes keep
+  // no boxes after).
+  RecordBlocks(const Dataset& data, const std::vector<bool>& picked, RunNotes* notes = nullptr);
+  RecordBlocks(const RecordBlocks&) = delete;
+  RecordBlocks& operator=(const RecordBlocks&) = delete;
 
   // Whether segment s has runs: a record of points whose runs were read.
-  bool has(std::size_t s) const { return first_[s] != NONE; }
+  bool has(std::size_t s) const { return at_[s] != nullptr; }
   // The point count its record gives (has(s)): the record fits in its file.
   int points(std::size_t s) const { return count_[s]; }
   // Its runs (has(s)).
   int runs(std::size_t s) const { return runs_of(count_[s]); }
   // The latitudes of run k of segment s, finite points only (lo > hi: none).
-  float lo(std::size_t s, int k) const { return lo_[first_[s] + static_cast<std::size_t>(k)]; }
-  float hi(std::size_t s, int k) const { return hi_[first_[s] + static_cast<std::size_t>(k)]; }
+  float lo(std::size_t s, int k) const { return by_header_[s] ? header_[s].y0 : at_[s][k].y0; }
+  float hi(std::size_t s, int k) const { return by_header_[s] ? header_[s].y1 : at_[s][k].y1; }
   // The box of its points.
-  const RunBox& box(std::size_t s, int k) const {
-    return boxes_[first_[s] + static_cast<std::size_t>(k)];
-  }
+  const RunBox& box(std::size_t s, int k) const { return at_[s][k]; }
 
  private:
-  static constexpr std::uint32_t NONE = ~std::uint32_t{0};
-  // Run k of segment s of n points from the boxes of its runs.
-  void store(std::size_t s, int n, const SegmentHeader& h, const RunBox* boxes);
-
-  std::vector<std::uint32_t> first_;  // by segment: its first run in lo_, hi_, boxes_
-  std::vector<int> count_;            // by segment
-  std::vector<float> lo_, hi_;
-  std::vector<RunBox> boxes_;
+  std::vector<const RunBox*> at_;  // by segment: its runs' boxes in held_ (none: no runs)
+  std::vector<int> count_;         // by segment
+  // By segment: a record of one run, which spans its header box's latitudes, and those.
+  std::vector<std::uint8_t> by_header_;
+  std::vector<RunBox> header_;
+  std::vector<std::vector<RunBox>> held_;
 };
 
 // The boxes of the runs of one record, widened point by point as its points are read,
