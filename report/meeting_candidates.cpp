@@ -31,7 +31,7 @@
 namespace {
 
 constexpr int MAX_THREADS = 16;  // a band's points and pieces take 1-2 MB a thread
-constexpr std::int64_t BYTES_PER_THREAD = 256 << 10;
+constexpr std::int64_t BYTES_PER_THREAD = 64 << 10;
 constexpr long LEAST_BAND_POINTS = 8192;  // in a band made smaller to give threads bands
 constexpr int PIECE_EDGES = 32;  // most edges in a piece
 constexpr float BIG = std::numeric_limits<float>::max();  // a point beyond is not on the map
