@@ -88,18 +88,18 @@ void widen_box(const std::uint8_t* p, int n, RunBox& box) {
 }  // namespace
 
 void RunSpans::start(int n) {
-  last_run_ = RecordBlocks::runs_of(n) - 1;
-  std::fill(boxes_, boxes_ + last_run_ + 1, NO_BOX);
+  last_part_ = RecordBlocks::parts_of(n) - 1;
+  std::fill(boxes_, boxes_ + last_part_ + 1, NO_BOX);
 }
 
 void RunSpans::add(const std::uint8_t* p, int from, int take) {
-  constexpr int BLOCK = RecordBlocks::BLOCK_POINTS;
-  // Run by run: the points of run k from these, the first of a run (but the first run's)
-  // also the end of the run before it.
+  constexpr int BLOCK = RecordBlocks::PART_POINTS;
+  // Part by part: the points of part k from these, the first of a part (but the first
+  // part's) also the end of the part before it.
   for (int i = 0; i < take;) {
     const int q = from + i;
-    const int k = std::min(q / BLOCK, last_run_);
-    const int end = k == last_run_ ? take : std::min(take, (k + 1) * BLOCK - from);
+    const int k = std::min(q / BLOCK, last_part_);
+    const int end = k == last_part_ ? take : std::min(take, (k + 1) * BLOCK - from);
     const std::uint8_t* const at = p + static_cast<std::size_t>(i) * POINT_BYTES;
     if (q == k * BLOCK && k > 0) widen_by(at, boxes_[k - 1]);
     widen_box(at, end - i, boxes_[k]);
@@ -120,7 +120,7 @@ void RunNotes::note(std::size_t part, std::size_t s, int n, const RunSpans* span
   std::vector<RunBox>& to = boxes_[part];
   part_[s] = static_cast<std::uint32_t>(part);
   at_[s] = static_cast<std::uint32_t>(to.size());
-  to.insert(to.end(), spans->boxes(), spans->boxes() + spans->runs());
+  to.insert(to.end(), spans->boxes(), spans->boxes() + spans->parts());
 }
 
 RecordBlocks::RecordBlocks(const Dataset& data, const std::vector<bool>& picked, RunNotes* notes) {
@@ -185,7 +185,7 @@ RecordBlocks::RecordBlocks(const Dataset& data, const std::vector<bool>& picked,
       at_[s] = held_[notes->part_[s]].data() + notes->at_[s];
     } else {
       own_first[s] = own;
-      own += static_cast<std::size_t>(runs_of(n));
+      own += static_cast<std::size_t>(parts_of(n));
     }
   }
   if (!unnoted) return;
@@ -220,7 +220,7 @@ RecordBlocks::RecordBlocks(const Dataset& data, const std::vector<bool>& picked,
         at_[s] = nullptr;
         continue;
       }
-      std::copy(spans.boxes(), spans.boxes() + spans.runs(), read + own_first[s]);
+      std::copy(spans.boxes(), spans.boxes() + spans.parts(), read + own_first[s]);
       at_[s] = read + own_first[s];
     }
   });
