@@ -42,6 +42,10 @@ bool DatasetReader::open(const std::string& name, Mode mode) {
   return true;
 }
 
+void DatasetReader::limit_buffer(std::size_t bytes) {
+  if (!buffer_) capacity_ = std::min(capacity_, std::max(bytes, MIN_WANT));
+}
+
 void DatasetReader::close() {
   if (file_) std::fclose(file_);
   file_ = nullptr;

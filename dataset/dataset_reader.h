@@ -27,6 +27,10 @@ class DatasetReader {
   // Opens the file for binary reading; false when it cannot be opened.
   bool open(const std::string& name, Mode mode);
   void close();
+  // Reads through a buffer of at most bytes (not under MIN_WANT) from now on, until the
+  // next open: for readers of many threads at once, whose buffers stay in each core's
+  // cache and are faulted in and given back in fewer pages. A buffer already made stays.
+  void limit_buffer(std::size_t bytes);
 
   const std::string& name() const { return name_; }
   std::int64_t size() const { return size_; }  // bytes

@@ -238,7 +238,8 @@ void number_cells(Level& l, int threads, const Has& has, const Fill& fill) {
 
 // Cell of the full grid that point s lies in (the last row's and column's cells take the
 // points on the grid's edge), and where in it: fu down, fv across, 0 to 1.
-std::size_t cell_place(const Level& l, const SurfacePoint& s, double& fu, double& fv) {
+[[gnu::always_inline]] inline std::size_t cell_place(const Level& l, const SurfacePoint& s, double& fu,
+                                                      double& fv) {
   const double u = s.u, v = s.v;
   const int i = std::clamp(static_cast<int>(std::floor(u)), 0, l.rows - 2);
   const int j = std::clamp(static_cast<int>(std::floor(v)), 0, l.cols - 2);
@@ -487,7 +488,7 @@ void make_stencils(Level& l, int threads) {
 
 // Moves node (i, j) to its least energy, kept to its range; its move. For a node within
 // two steps of an edge, where the plate's terms depend on which neighbours there are.
-double move_edge_node(Level& l, int i, int j, double ax, double ac) {
+ALSO_FOR_AVX2 double move_edge_node(Level& l, int i, int j, double ax, double ac) {
   const int R = l.rows, C = l.cols;
   const std::size_t p = static_cast<std::size_t>(i) * C + j;
   double g = 0, h = 0;

@@ -43,7 +43,6 @@ struct Worker {
   std::atomic<unsigned> go{0};    // raised to hand over job
   std::atomic<unsigned> done{0};  // raised when job has returned, run by the worker
   std::atomic<int> claim{TAKEN};  // PENDING while job waits for someone to run it
-  std::atomic<bool> quit{false};  // raised (before go) to end the thread
   Start* job = nullptr;
 };
 
@@ -52,14 +51,12 @@ void* worker_main(void* arg) {
   for (unsigned seen = 0;;) {
     w.go.wait(seen, std::memory_order_acquire);
     seen = w.go.load(std::memory_order_acquire);
-    if (w.quit.load(std::memory_order_acquire)) break;
     // A wake-up for a job the caller ran already: back to sleep.
     if (w.claim.exchange(TAKEN, std::memory_order_acq_rel) != PENDING) continue;
     run_share(w.job);
     w.done.fetch_add(1, std::memory_order_release);
     w.done.notify_one();
   }
-  delete &w;  // out of the pool: nobody else holds it
   return nullptr;
 }
 
@@ -114,18 +111,6 @@ class Pool {
   void give(const std::vector<Worker*>& workers) {
     const std::lock_guard<std::mutex> lock(m_);
     idle_.insert(idle_.end(), workers.begin(), workers.end());
-  }
-  void end_idle() {
-    std::vector<Worker*> ending;
-    {
-      const std::lock_guard<std::mutex> lock(m_);
-      ending.swap(idle_);
-    }
-    for (Worker* w : ending) {
-      w->quit.store(true, std::memory_order_release);
-      w->go.fetch_add(1, std::memory_order_release);
-      w->go.notify_one();
-    }
   }
 
  private:
@@ -228,10 +213,6 @@ void run_on_threads(int n, const std::function<void(int)>& share) {
 
 bool refuse_thread_starts(bool refused) {
   return starts_refused.exchange(refused);
-}
-
-void end_idle_threads() {
-  pool().end_idle();
 }
 
 void run_team(int n, const std::function<void(int, int)>& share) {

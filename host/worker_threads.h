@@ -15,11 +15,6 @@ namespace host {
 // caller's own first, then the others' by t.
 void run_on_threads(int n, const std::function<void(int)>& share);
 
-// Ends the threads parked now; a later call starts threads again. For a program whose work
-// on threads is done: they end while it finishes its own, where its exit would wake each
-// of them to end and wait for the last.
-void end_idle_threads();
-
 // For tests: while refused, no new thread is started (as when the system has none to
 // give); the threads already parked still serve. Returns the setting before.
 bool refuse_thread_starts(bool refused);

@@ -433,6 +433,9 @@ constexpr std::size_t RUN_EDGES = 64;  // edges whose box is asked of at once
 constexpr std::size_t CHUNKS_PER_THREAD = 8;
 constexpr std::size_t POINTS_PER_WANT = DatasetReader::MIN_WANT / POINT_BYTES;
 constexpr std::int64_t BYTES_PER_THREAD = 2 << 20;
+// Bytes each thread reads through: the kernel copies the file into it, and every thread's
+// stays in its own core's cache.
+constexpr std::size_t READ_BUFFER = 256 << 10;
 
 // The walk of the edges: every segment whole, for its shape, and each edge against the
 // loose ends near it; with crossings, each record's points to its thread's reader of the
@@ -508,6 +511,7 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
           for (std::int32_t s = j; s >= 0; s = data.continued_by(static_cast<std::size_t>(s))) {
             const DatasetSegment& piece = segments[static_cast<std::size_t>(s)];
             PointFile& points = files.of(piece);
+            points.reader().limit_buffer(READ_BUFFER);
             const int count = points.record_at(piece.h.offset, s);
             const int n = std::max(0, count);
             const bool spanned = notes != nullptr && RunSpans::needs_points(count);

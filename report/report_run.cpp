@@ -185,9 +185,6 @@ int run_report(const ReportOptions& o) {
     return REPORT_FAILED;
   }
   line.done();
-  // The work on threads is done but the map's drawing: the threads end while the findings
-  // are told and written rather than at the exit.
-  if (o.png.empty()) host::end_idle_threads();
   host::phases::mark("findings joined");
   // The summary comes whatever -q says: -q silences the progress line alone.
   const cli::Summary summary(false);

@@ -104,6 +104,9 @@ void spike_at(std::span<const PixelPoint> line, std::size_t i, std::vector<Shape
 }
 
 using Span = ShapeScratch::Span;
+struct Cell {
+  std::int32_t x, y;
+};
 constexpr Span UNLISTED{1, 1, 0, 0};  // x1 < x0, y1 < y0: overlaps nothing
 using Pairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 
@@ -147,7 +150,9 @@ void pairs_by_cells(std::size_t edges, ShapeScratch& scratch, const PairTest& te
   std::vector<ShapeScratch::Node>& nodes = scratch.nodes;
   std::size_t listed = 0;  // cells of all listed spans
   for (const Span& sp : scratch.spans) {
-    if (sp.x0 <= sp.x1) listed += static_cast<std::size_t>(sp.x1 - sp.x0 + 1) * static_cast<std::size_t>(sp.y1 - sp.y0 + 1);
+    if (sp.x0 <= sp.x1)
+      listed += static_cast<std::size_t>(sp.x1 - sp.x0 + 1) *
+                static_cast<std::size_t>(sp.y1 - sp.y0 + 1);
   }
   // At most half full.
   std::size_t size = 64;
@@ -183,8 +188,12 @@ void pairs_by_cells(std::size_t edges, ShapeScratch& scratch, const PairTest& te
 // the edges of another chain that overlap it are one interval of that chain. Chains
 // are paired by their boxes, which meet for few pairs but the chains that follow one
 // another. False when the boxes meet too often (a line that scribbles over itself): the
-// cells are cheaper then. The chains are those `find_crossings` found with the spans.
-[[gnu::target_clones("avx2", "default")]] bool pairs_by_chains(std::size_t edges, ShapeScratch& scratch, const PairTest& test) {
+// cells are cheaper then. The chains are those `trace` found with the spans. Also built
+// for processors with AVX2, chosen at load: the same arithmetic (no fused products) in
+// three-operand instructions.
+[[gnu::target_clones("avx2", "default")]] bool pairs_by_chains(std::size_t edges,
+                                                               ShapeScratch& scratch,
+                                                               const PairTest& test) {
   const std::vector<Span>& spans = scratch.spans;
   const std::vector<ShapeScratch::Chain>& chains = scratch.chains;
 
@@ -245,9 +254,9 @@ void pairs_by_cells(std::size_t edges, ShapeScratch& scratch, const PairTest& te
   // Across two chains: of each, the edges that overlap the other's box (one interval of
   // it, as the edges of a chain that overlap any span are). When those intervals make
   // few pairs, each pair is looked at; else, for each such edge of the shorter chain,
-  // the interval of the longer whose spans overlap it. That interval's four ends (the
-  // near and far side of each axis) each move one way along the shorter chain, so each
-  // is found by halving for its first edge and walked on from there for the others.
+  // the interval of the longer whose spans overlap it, found by halving for its first
+  // edge and walked on from the last interval's ends for the others (they move little
+  // from one edge to the next).
   const Span* s = nullptr;  // the span the edges are held against
   // The first index of [from, to) where `holds` stops holding, for one that holds on a
   // prefix: by halving, or walked from j.
@@ -283,7 +292,9 @@ void pairs_by_cells(std::size_t edges, ShapeScratch& scratch, const PairTest& te
       return (ux ? e.x0 <= s->x1 : e.x1 >= s->x0) & (uy ? e.y0 <= s->y1 : e.y1 >= s->y0);
     }
   };
-  const auto sides = [&](const ShapeScratch::Chain& c) { return Sides{c.dx >= 0, c.dy >= 0, spans, s}; };
+  const auto sides = [&](const ShapeScratch::Chain& c) {
+    return Sides{c.dx >= 0, c.dy >= 0, spans, s};
+  };
   const auto interval = [&](const Sides& c, std::size_t from, std::size_t to) {
     return std::pair{end_of(from, to, [&](std::size_t j) { return c.near(j); }),
                      end_of(from, to, [&](std::size_t j) { return c.before_far(j); })};
@@ -345,9 +356,10 @@ void pairs_by_cells(std::size_t edges, ShapeScratch& scratch, const PairTest& te
 // finite. Each point's cell is found once, saturated at the int32 limits: the cell of
 // the lesser end is the lesser cell (the cell is monotone, even where it saturates). A
 // chain is a run of listed edges along which no side of the spans turns back; its box
-// is that of its first and last spans.
-[[gnu::target_clones("avx2", "default")]] bool trace(std::span<const PixelPoint> line, double per, double shortest,
-           std::vector<ShapeFault>& out, ShapeScratch& scratch) {
+// is that of its first and last spans. Also built for AVX2, as pairs_by_chains is.
+[[gnu::target_clones("avx2", "default")]] bool trace(std::span<const PixelPoint> line, double per,
+                                                     double shortest, std::vector<ShapeFault>& out,
+                                                     ShapeScratch& scratch) {
   const double shortest2 = shortest * shortest;
   bool far = false;
   // Inside the range, floor from the truncation.
@@ -417,9 +429,10 @@ void pairs_by_cells(std::size_t edges, ShapeScratch& scratch, const PairTest& te
   };
 
   std::size_t k = 1;
-  ShapeScratch::Cell at{cell_of(line[0].x), cell_of(line[0].y)};
+  Cell at{cell_of(line[0].x), cell_of(line[0].y)};
 #if defined(__SSE2__)
-  if constexpr (sizeof(PixelPoint) == 2 * sizeof(double) && sizeof(Span) == 4 * sizeof(std::int32_t)) {
+  if constexpr (sizeof(PixelPoint) == 2 * sizeof(double) &&
+                sizeof(Span) == 4 * sizeof(std::int32_t)) {
     // A point's x and y in one register: the same products, truncations and squares; a
     // span's four sides in another, compared at once with the span before's.
     const __m128d scale = _mm_set1_pd(per);
@@ -468,14 +481,16 @@ void pairs_by_cells(std::size_t edges, ShapeScratch& scratch, const PairTest& te
 #endif
   for (Span before{}; k < line.size(); ++k) {
     const PixelPoint &a = line[k - 1], &b = line[k];
-    const ShapeScratch::Cell c{cell_of(b.x), cell_of(b.y)};
+    const Cell c{cell_of(b.x), cell_of(b.y)};
     const double dx = b.x - a.x, dy = b.y - a.y;
     edge_to(k, dx * dx + dy * dy);
     const Span sp{std::min(at.x, c.x), std::min(at.y, c.y), std::max(at.x, c.x),
                   std::max(at.y, c.y)};
-    grow(k - 1, sp, listed(sp),
-         (sp.x0 > before.x0) | (sp.x1 > before.x1) | ((sp.y0 > before.y0) | (sp.y1 > before.y1)) << 1,
-         (sp.x0 < before.x0) | (sp.x1 < before.x1) | ((sp.y0 < before.y0) | (sp.y1 < before.y1)) << 1);
+    const unsigned went_up = (sp.x0 > before.x0) | (sp.x1 > before.x1) |
+                             ((sp.y0 > before.y0) | (sp.y1 > before.y1)) << 1;
+    const unsigned went_down = (sp.x0 < before.x0) | (sp.x1 < before.x1) |
+                               ((sp.y0 < before.y0) | (sp.y1 < before.y1)) << 1;
+    grow(k - 1, sp, listed(sp), went_up, went_down);
     before = sp;
     at = c;
   }

@@ -48,9 +48,6 @@ class ShapeScratch {
     std::int8_t dx, dy;         // which way the spans' sides go along it on x and y; 0: neither
     Span box;
   };
-  struct Cell {
-    std::int32_t x, y;
-  };
   std::vector<Span> spans;
   std::vector<Chain> chains;
   std::vector<std::uint32_t> order, active;

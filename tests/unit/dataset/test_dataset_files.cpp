@@ -375,4 +375,42 @@ TEST_F(DatasetFiles, ReadsLargeFilesAcrossBufferRefills) {
   }
 }
 
+// A reader limited to a small buffer reads the same points, whatever the limit (below
+// the least it serves, or not a whole number of points) and when it is limited again
+// after the buffer is made.
+TEST_F(DatasetFiles, ReadsThroughALimitedBuffer) {
+  std::vector<FixtureSegment> segs;
+  for (int s = 0; s < 9; ++s) {
+    FixtureSegment seg{s, {}};
+    for (int j = 0; j < 700 * (s + 1); ++j)
+      seg.points.emplace_back(static_cast<float>(s), static_cast<float>(j));
+    segs.push_back(seg);
+  }
+  write_dataset(base_, segs);
+  for (const std::size_t limit : {std::size_t{1}, DatasetReader::MIN_WANT, std::size_t{5003},
+                                  std::size_t{256 << 10}}) {
+    SCOPED_TRACE(limit);
+    PointFile pf;
+    ASSERT_TRUE(pf.open(base_));
+    pf.reader().limit_buffer(limit);
+    ASSERT_EQ(pf.count(), 9);
+    for (int s = 0; s < 9; ++s) {
+      if (s == 4) pf.reader().limit_buffer(1);
+      ASSERT_EQ(pf.next_record(), 700 * (s + 1));
+      // The points in the largest pieces the reader serves, as the report's walk asks.
+      for (int j = 0; j < 700 * (s + 1);) {
+        const int n = std::min(700 * (s + 1) - j, static_cast<int>(DatasetReader::MIN_WANT / POINT_BYTES));
+        ASSERT_TRUE(pf.reader().want(static_cast<std::size_t>(n) * POINT_BYTES));
+        const std::uint8_t* p = pf.reader().data();
+        for (int k = 0; k < n; ++k, ++j) {
+          ASSERT_EQ(load_f32le(p + k * POINT_BYTES + POINT_LAT), static_cast<float>(s));
+          ASSERT_EQ(load_f32le(p + k * POINT_BYTES + POINT_LON), static_cast<float>(j));
+        }
+        pf.reader().consume(static_cast<std::size_t>(n) * POINT_BYTES);
+      }
+    }
+    EXPECT_EQ(pf.reader().position(), pf.reader().size());
+  }
+}
+
 }  // namespace

@@ -3,8 +3,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <iterator>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -129,41 +127,6 @@ TEST(WorkerThreads, ThreadsStartedForACallRunTheirOwnShares) {
   });
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "1c 1e 1e 1e 1e 1e ");
-}
-
-// The threads ended while parked end (the process is left with its own thread alone), and
-// the next call starts new ones that run their shares.
-TEST(WorkerThreads, EndedThreadsEndAndTheNextCallStartsOthers) {
-  const ChildResult r = run_child([] {
-    const auto threads = [] {
-      return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
-                           std::filesystem::directory_iterator{});
-    };
-    constexpr int N = 4;
-    const std::thread::id caller = std::this_thread::get_id();
-    for (int call = 0; call < 2; ++call) {
-      std::atomic<int> begun{0}, elsewhere{0};
-      host::run_on_threads(N, [&](int t) {
-        if (t == 0) {
-          // Up to a minute, only so that a fault ends the test.
-          const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-          while (begun.load() < N - 1 && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-          return;
-        }
-        begun.fetch_add(1);
-        if (std::this_thread::get_id() != caller) elsewhere.fetch_add(1);
-      });
-      const long during = threads();
-      host::end_idle_threads();
-      const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-      while (threads() > 1 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      std::printf("%d %ld %ld ", elsewhere.load(), during, static_cast<long>(threads()));
-    }
-  });
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "3 4 1 3 4 1 ");
 }
 
 // What a share throws comes out of the call, on whichever thread the share ran.

@@ -5,7 +5,9 @@
 #include <ogrsf_frmts.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -415,6 +417,35 @@ TEST_F(Report, DamagedPointFileFailsWithTheReadersMessage) {
 // Two damaged records: one whose box reaches no profile, which only the segments' checks
 // read, and a later one across the profiles. The profiles are cut first, so theirs is the
 // damage told.
+// Every step runs on as many threads as the cores allow (the profiles beside the
+// contour meetings): the findings are the same bytes on one core as on all of them.
+TEST_F(Report, SameFindingsOnOneCoreAsOnAll) {
+  ASSERT_EQ(run_command({ISOCHECK_GENERATOR, "--out", base_, "--segment-points", "32767",
+                         "--seed", "4", "--points", "400000"})
+                .status,
+            0);
+  // Every third contour three intervals off its level: jumps and wrong levels.
+  std::vector<std::uint8_t> atr = read_bytes(base_ + ".atr");
+  for (std::size_t at = 0; at + 4 <= atr.size(); at += 3 * 4) {
+    std::int32_t z = 0;
+    std::memcpy(&z, atr.data() + at, 4);
+    z += 75;
+    std::memcpy(atr.data() + at, &z, 4);
+  }
+  write_bytes(base_ + ".atr", atr);
+  const RunResult all = report({base_, "--overshoots", "--csv", dir_ + "/all.csv"});
+  ASSERT_EQ(all.status, 4) << all.err;
+  const RunResult one = run_command({"taskset", "-c", "0", ISOCHECK_REPORT, base_,
+                                     "--overshoots", "--csv", dir_ + "/one.csv"});
+  ASSERT_EQ(one.status, 4) << one.err;
+  EXPECT_EQ(one.out, all.out);
+  EXPECT_EQ(one.err, all.err);
+  EXPECT_TRUE(read_bytes(dir_ + "/one.csv") == read_bytes(dir_ + "/all.csv"));
+  const std::vector<Row> rows = read_csv_rows(dir_ + "/all.csv");
+  for (const char* kind : {"level_jump", "wrong_level", "overshoot"})
+    EXPECT_FALSE(of_kind(rows, kind).empty()) << kind;
+}
+
 TEST_F(Report, TheProfilesDamageIsToldBeforeTheSegmentsDamage) {
   std::vector<FixtureSegment> segments;
   for (int j = 0; j < 10; ++j) {
