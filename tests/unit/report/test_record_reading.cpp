@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <tuple>
@@ -77,6 +79,30 @@ TEST(RecordEnds, ShortAndLongRecordsReadByThreadsGiveTheirEnds) {
   std::vector<RecordEnds> ends;
   ASSERT_TRUE(read_record_ends(Dataset(base), ends));
   expect_ends_of(segments, ends);
+}
+
+// A tiled set's tiles are point files of their own: each one's records from its start, the
+// last record of each with its last points read on their own.
+TEST(RecordEnds, EachTileOfASetGivesItsRecordsEnds) {
+  const std::string dir = fixture_folder("record_ends_tiles");
+  std::filesystem::create_directories(dir + "/SET/R01C00");
+  const std::vector<FixtureSegment> first = {numbered(6), numbered(3), numbered(9)};
+  const std::vector<FixtureSegment> second = {numbered(7, 200), numbered(1, 200)};
+  write_dataset(dir + "/SET/SET_R00C00", first);
+  write_dataset(dir + "/SET/R01C00/SET_R01C00", second);
+  std::ofstream(dir + "/SET/SET.tiles.json") << R"({"tiled_set": 1, "site": "SET", "rows": 2,
+    "cols": 1, "north": 46, "west": 10, "tile_lat": 1, "tile_lon": 2, "tiles": [
+    {"name": "SET_R00C00", "path": "SET_R00C00", "row": 0, "col": 0, "segments": 3,
+     "points": 18, "extent": [10, 45, 10.1, 45.1], "continues": []},
+    {"name": "SET_R01C00", "path": "R01C00/SET_R01C00", "row": 1, "col": 0, "segments": 2,
+     "points": 8, "extent": [10, 45, 10.1, 45.1], "continues": []}]})";
+  const Dataset data(dir + "/SET");
+  ASSERT_EQ(data.parts(), 2);
+  std::vector<FixtureSegment> all = first;
+  all.insert(all.end(), second.begin(), second.end());
+  std::vector<RecordEnds> ends;
+  ASSERT_TRUE(read_record_ends(data, ends));
+  expect_ends_of(all, ends);
 }
 
 // Where the records do not follow one another as the header places them, the ends are
