@@ -525,7 +525,15 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
           if (data.continues(js) >= 0) continue;
           std::size_t kept = 0, told = 0;  // points of the line and distinct points
           // The last point kept: one equal to it is not a distinct point.
-          PixelPoint last{std::numeric_limits<double>::quiet_NaN(), 0};
+          PixelPoint last{std::numeric_limits<double>::quiet_NaN(),
+                          std::numeric_limits<double>::quiet_NaN()};
+#if defined(__SSE2__)
+          // The box of the kept points as they are made (x, y in the lanes), where every
+          // point went through the loop below and the scales are finite, so that no
+          // point's pixels are NaN: the same cells as the distinct points' box.
+          __m128d box_lo = _mm_set1_pd(INF), box_hi = _mm_set1_pd(-INF);
+          bool boxed = run_boxes;
+#endif
           for (std::int32_t s = j; s >= 0; s = data.continued_by(static_cast<std::size_t>(s))) {
             const DatasetSegment& piece = segments[static_cast<std::size_t>(s)];
             PointFile& points = files.of(piece);
@@ -584,6 +592,9 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
                 // scaled by to_x, to_y in their lanes, the same products.
                 const __m128d scale = _mm_set_pd(to_y, to_x);
                 __m128d held = _mm_set_pd(last.y, last.x);
+                // The piece's first point, kept by first(); a NaN lane changes nothing.
+                box_lo = _mm_min_pd(held, box_lo);
+                box_hi = _mm_max_pd(held, box_hi);
                 const auto made = [scale](__m128i lat_lon) {
                   const __m128d both = _mm_cvtps_pd(_mm_castsi128_ps(lat_lon));
                   return _mm_mul_pd(_mm_shuffle_pd(both, both, 1), scale);
@@ -616,6 +627,8 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
                     }
                     if (_mm_movemask_epi8(ones) == 0) {
                       const __m128d a = made(two), b = made(_mm_unpackhi_epi64(two, two));
+                      box_lo = _mm_min_pd(_mm_min_pd(a, b), box_lo);
+                      box_hi = _mm_max_pd(_mm_max_pd(a, b), box_hi);
                       _mm_storeu_pd(&put[kept].x, a);
                       _mm_storeu_pd(&put[kept + 1].x, b);
                       kept += 2;
@@ -642,6 +655,8 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
                   _mm_storeu_pd(&tell[told].x, p);
                   told += finite && !same(p, held) ? 1 : 0;
                   if (finite) held = p;
+                  box_lo = _mm_min_pd(held, box_lo);
+                  box_hi = _mm_max_pd(held, box_hi);
                   before = p;
                   before_bits = _mm_unpacklo_epi64(one, one);
                   ++k;
@@ -651,6 +666,9 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
               }
 #endif
               for (; k < want; ++k, q += POINT_BYTES) {
+#if defined(__SSE2__)
+                boxed = false;
+#endif
                 const float lat = load_f32le(q + POINT_LAT), lon = load_f32le(q + POINT_LON);
                 keep({lon * to_x, lat * to_y}, std::isfinite(lat) && std::isfinite(lon));
               }
@@ -660,6 +678,9 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
             if (notes != nullptr && m == n)
               notes->note(r, static_cast<std::size_t>(s), count, spanned ? &spans : nullptr);
             for (; m < n; ++m) {
+#if defined(__SSE2__)
+              boxed = false;
+#endif
               float lat = 0, lon = 0;
               points.next_point(lat, lon);
               if (m == 0) {
@@ -678,7 +699,15 @@ void walk_edges(const Dataset& data, const ReportView& view, std::vector<End>& e
           // No end that is asked of near the line's box: none that a search from any of
           // its edges would find (the gate only spares searches). The distinct points
           // are the line's points.
-          const bool near_ends = cells.any_near(box_of(distinct.data(), distinct.size()));
+          std::array<double, 4> box;
+#if defined(__SSE2__)
+          if (boxed) {
+            box = {_mm_cvtsd_f64(box_lo), _mm_cvtsd_f64(_mm_unpackhi_pd(box_lo, box_lo)),
+                   _mm_cvtsd_f64(box_hi), _mm_cvtsd_f64(_mm_unpackhi_pd(box_hi, box_hi))};
+          } else
+#endif
+            box = box_of(distinct.data(), distinct.size());
+          const bool near_ends = cells.any_near(box);
           double length = 0;
           const std::size_t edges = line.size() - 1;
           for (std::size_t r0 = 0; r0 < edges && (near_ends || measured); r0 += RUN_EDGES) {
