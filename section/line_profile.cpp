@@ -1,10 +1,34 @@
 #include "section/line_profile.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 
 #include "section/duplicates.h"
+
+namespace {
+
+struct Keyed {
+  std::uint64_t key;  // position, then Z, in the order of the floats
+  Crossing c;
+};
+
+// A float's bits as a number in the float's order (-0 as +0, as they compare equal); not
+// for NaN: positions of no number are left out first, and a Z is a whole number's.
+std::uint32_t in_order(float v) {
+  const std::uint32_t b = v == 0 ? 0u : std::bit_cast<std::uint32_t>(v);
+  return (b & 0x80000000u) != 0 ? ~b : b | 0x80000000u;
+}
+
+// The sort's room, kept by each thread from line to line.
+std::vector<Keyed>& sort_room() {
+  thread_local std::vector<Keyed> room;
+  return room;
+}
+
+}  // namespace
 
 LineProfile order_line(std::vector<Crossing> crossings) {
   LineProfile p;
@@ -16,12 +40,19 @@ void order_line(std::vector<Crossing>& crossings, LineProfile& p) {
   // A crossing without a position has no place on the line.
   std::erase_if(crossings, [](const Crossing& c) { return std::isnan(c.pos); });
   // Ties in position are put in Z order by the duplicate rule whatever the sort left;
-  // the segment index only decides which one a merged crossing names.
-  std::sort(crossings.begin(), crossings.end(), [](const Crossing& a, const Crossing& b) {
-    if (a.pos != b.pos) return a.pos < b.pos;
-    if (a.z != b.z) return a.z < b.z;
-    return a.segment < b.segment;
+  // the segment index only decides which one a merged crossing names. The sort compares
+  // position and Z as one number, each compare giving what the compare of the floats
+  // gives, so the order is the very one a sort of the floats leaves.
+  std::vector<Keyed>& keyed = sort_room();
+  keyed.resize(crossings.size());
+  for (std::size_t i = 0; i < crossings.size(); ++i) {
+    const Crossing& c = crossings[i];
+    keyed[i] = {std::uint64_t{in_order(c.pos)} << 32 | in_order(c.z), c};
+  }
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    return a.key < b.key || (a.key == b.key && a.c.segment < b.c.segment);
   });
+  for (std::size_t i = 0; i < crossings.size(); ++i) crossings[i] = keyed[i].c;
   const std::size_t n = crossings.size();
   p.pos.resize(n);
   p.z.resize(n);
