@@ -31,7 +31,7 @@
 namespace {
 
 constexpr int MAX_THREADS = 16;  // a band's points and pieces take 1-2 MB a thread
-constexpr std::int64_t BYTES_PER_THREAD = 256 << 10;
+constexpr std::int64_t BYTES_PER_THREAD = 64 << 10;
 constexpr long LEAST_BAND_POINTS = 8192;  // in a band made smaller to give threads bands
 constexpr int PIECE_EDGES = 32;  // most edges in a piece
 constexpr float BIG = std::numeric_limits<float>::max();  // a point beyond is not on the map
@@ -350,37 +350,63 @@ class BandCheck {
     }
   }
 
-  // Of the band's reads, the runs that may meet another segment's, in run_ and touches_:
-  // read i's runs from run_at_[i] on, those of its stretch of runs (or all its record's).
-  // A run whose box does not reach the band holds no edge that reaches it. A record
-  // without runs is read whole (its reader meets any damage), and anything may meet it.
-  void pick_runs(std::span<const BandRead> reads) {
+  // Of the band's reads, the parts of runs that may meet another segment's: read i's
+  // parts listed from part_at_[i] to part_at_[i + 1], each with its place in its record
+  // (part_of_) and whether it touches another segment's (kept_). First the runs, then
+  // the parts of the runs that touch another's: a part touches another's only where
+  // their runs do. A run or part whose box does not reach the band holds no edge that
+  // reaches it. A record without runs is read whole (its reader meets any damage), and
+  // anything may meet it.
+  void pick_parts(std::span<const BandRead> reads) {
     const FloatBox in = FloatBox::within(y0_, y1_, area_.x0, area_.x1);
     const FloatBox out = FloatBox::around(y0_, y1_, area_.x0, area_.x1);
     constexpr float INF = std::numeric_limits<float>::infinity();
+    const auto in_band = [&](RunBox b) {
+      if (!(b.y1 >= in.y0 && b.y0 <= in.y1)) return RunBox{INF, -INF, INF, -INF};
+      // Only what lies in the band: a meeting there lies in both edges' boxes.
+      b.y0 = std::max(b.y0, out.y0);
+      b.y1 = std::min(b.y1, out.y1);
+      return b;
+    };
+    const RunBox anywhere{-INF, INF, out.y0, out.y1};
     runs_.clear();
     run_at_.clear();
     for (const BandRead& r : reads) {
       const auto js = static_cast<std::size_t>(r.segment);
       run_at_.push_back(static_cast<std::uint32_t>(runs_.size()));
       if (!blocks_.has(js)) {
-        runs_.push_back({{-INF, INF, out.y0, out.y1}, r.segment});
+        runs_.push_back({anywhere, r.segment});
         continue;
       }
       const auto [k0, k1] = runs_of(r, js);
-      for (int k = k0; k < k1; ++k) {
-        RunBox b = blocks_.box(js, k);
-        if (b.y1 >= in.y0 && b.y0 <= in.y1) {
-          // Only what lies in the band: a meeting there lies in both edges' boxes.
-          b.y0 = std::max(b.y0, out.y0);
-          b.y1 = std::min(b.y1, out.y1);
-        } else {
-          b = {INF, -INF, INF, -INF};
-        }
-        runs_.push_back({b, r.segment});
-      }
+      for (int k = k0; k < k1; ++k) runs_.push_back({in_band(blocks_.box(js, k)), r.segment});
     }
     mark_touching(runs_, order_, touches_);
+    parts_.clear();
+    part_of_.clear();
+    part_at_.clear();
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+      const BandRead& r = reads[i];
+      const auto js = static_cast<std::size_t>(r.segment);
+      part_at_.push_back(static_cast<std::uint32_t>(parts_.size()));
+      if (!blocks_.has(js)) {
+        parts_.push_back({anywhere, r.segment});
+        part_of_.push_back(-1);
+        continue;
+      }
+      const int parts = RecordBlocks::parts_of(blocks_.points(js));
+      const auto [k0, k1] = runs_of(r, js);
+      for (int k = k0; k < k1; ++k) {
+        if (!touches_[run_at_[i] + static_cast<std::size_t>(k - k0)]) continue;
+        const int end = std::min((k + 1) * RecordBlocks::PARTS_A_RUN, parts);
+        for (int j = k * RecordBlocks::PARTS_A_RUN; j < end; ++j) {
+          parts_.push_back({in_band(blocks_.part_box(js, j)), r.segment});
+          part_of_.push_back(j);
+        }
+      }
+    }
+    part_at_.push_back(static_cast<std::uint32_t>(parts_.size()));
+    mark_touching(parts_, order_, kept_);
   }
 
   // The band's segments read into pieces, each no larger than a cell would be were every
@@ -390,7 +416,7 @@ class BandCheck {
     points_.clear();
     pieces_.clear();
     const std::span<const BandRead> reads = reads_.of(band_, own_reads_);
-    pick_runs(reads);
+    pick_parts(reads);
     // The points the band reads, of which those of the pieces are kept: about what the
     // band takes, most often, but a record read whole may reach far beyond the band.
     std::size_t at_places = 0;
@@ -442,23 +468,22 @@ class BandCheck {
     return r.whole() ? std::pair{0, blocks_.runs(js)} : std::pair{int{r.k0}, int{r.k1}};
   }
 
-  // f(first, end) for each stretch of runs kept of read i (of a record with runs), the
+  // f(first, end) for each stretch of parts kept of read i (of a record with runs), the
   // points first .. end - 1 of its record, in order.
   template <typename F>
   void stretches(std::size_t i, const BandRead& r, F&& f) const {
-    const auto js = static_cast<std::size_t>(r.segment);
-    const int n = std::max(0, blocks_.points(js));
-    const auto [k0, k1] = runs_of(r, js);
-    const std::uint8_t* const kept = touches_.data() + run_at_[i];
-    for (int k = k0; k < k1;) {
-      if (!kept[k - k0]) {
-        ++k;
+    const int n = std::max(0, blocks_.points(static_cast<std::size_t>(r.segment)));
+    const std::size_t end = part_at_[i + 1];
+    for (std::size_t e = part_at_[i]; e < end;) {
+      if (!kept_[e]) {
+        ++e;
         continue;
       }
-      const int from = k;
-      while (k < k1 && kept[k - k0]) ++k;
-      const int first = from * RecordBlocks::BLOCK_POINTS;
-      f(first, std::max(first, std::min(k * RecordBlocks::BLOCK_POINTS + 1, n)));
+      const int from = part_of_[e];
+      int to = from + 1;
+      for (++e; e < end && kept_[e] && part_of_[e] == to; ++e) ++to;
+      const int first = from * RecordBlocks::PART_POINTS;
+      f(first, std::max(first, std::min(to * RecordBlocks::PART_POINTS + 1, n)));
     }
   }
 
@@ -770,11 +795,12 @@ class BandCheck {
   const std::unique_ptr<std::uint8_t[]> sides_;
   const std::unique_ptr<std::uint8_t[]> reaches_;
   std::vector<BandRead> own_reads_;  // the band's, when not made for all bands
-  // The runs of the band's reads, where each read's begin, which touch another
-  // segment's, and room for finding those.
-  std::vector<BandRun> runs_;
-  std::vector<std::uint32_t> run_at_, order_;
-  std::vector<std::uint8_t> touches_;
+  // The runs of the band's reads and their parts, where each read's begin, which touch
+  // another segment's, and room for finding those.
+  std::vector<BandRun> runs_, parts_;
+  std::vector<std::uint32_t> run_at_, part_at_, order_;
+  std::vector<int> part_of_;
+  std::vector<std::uint8_t> touches_, kept_;
   int band_ = 0;
   double y0_ = 0, y1_ = 0;
   bool last_ = false;

@@ -1,8 +1,8 @@
 // The candidate finder for edges that meet: the view taken in latitude bands of about a
 // bounded number of points (cut where the runs of points lie, or the header's boxes and
 // offsets put them), each by one thread, the threads taking the bands in turn. A band
-// reads only the records and runs of points that reach it, and of the runs only those
-// whose boxes touch another segment's there; its edges are listed in a grid of cells
+// reads only the records and runs of points that reach it, and of the runs only the
+// parts whose boxes touch another segment's there; its edges are listed in a grid of cells
 // along their course, in pieces of a few edges, and only edges of different segments
 // sharing a cell are held to the rule, each meeting reported once, by the cell and band
 // that hold its point.

@@ -53,23 +53,27 @@ void widen_box(const std::uint8_t* p, int n, RunBox& box) {
       return _mm_loadu_ps(
           reinterpret_cast<const float*>(p + static_cast<std::size_t>(k) * POINT_BYTES));
     };
-    __m128 l[4], h[4];
-    l[0] = l[1] = l[2] = l[3] = _mm_setr_ps(box.y0, box.x0, box.y0, box.x0);
-    h[0] = h[1] = h[2] = h[3] = _mm_setr_ps(box.y1, box.x1, box.y1, box.x1);
+    __m128 l0 = _mm_setr_ps(box.y0, box.x0, box.y0, box.x0), l1 = l0, l2 = l0, l3 = l0;
+    __m128 h0 = _mm_setr_ps(box.y1, box.x1, box.y1, box.x1), h1 = h0, h2 = h0, h3 = h0;
     for (; i + 8 <= n; i += 8) {
-      for (int r = 0; r < 4; ++r) {
-        const __m128 v = finite(at(i + 2 * r));
-        l[r] = _mm_min_ps(v, l[r]);
-        h[r] = _mm_max_ps(v, h[r]);
-      }
+      const __m128 a = finite(at(i)), b = finite(at(i + 2));
+      const __m128 c = finite(at(i + 4)), d = finite(at(i + 6));
+      l0 = _mm_min_ps(a, l0);
+      h0 = _mm_max_ps(a, h0);
+      l1 = _mm_min_ps(b, l1);
+      h1 = _mm_max_ps(b, h1);
+      l2 = _mm_min_ps(c, l2);
+      h2 = _mm_max_ps(c, h2);
+      l3 = _mm_min_ps(d, l3);
+      h3 = _mm_max_ps(d, h3);
     }
     for (; i + 2 <= n; i += 2) {
       const __m128 v = finite(at(i));
-      l[0] = _mm_min_ps(v, l[0]);
-      h[0] = _mm_max_ps(v, h[0]);
+      l0 = _mm_min_ps(v, l0);
+      h0 = _mm_max_ps(v, h0);
     }
-    __m128 lo = _mm_min_ps(_mm_min_ps(l[0], l[1]), _mm_min_ps(l[2], l[3]));
-    __m128 hi = _mm_max_ps(_mm_max_ps(h[0], h[1]), _mm_max_ps(h[2], h[3]));
+    __m128 lo = _mm_min_ps(_mm_min_ps(l0, l1), _mm_min_ps(l2, l3));
+    __m128 hi = _mm_max_ps(_mm_max_ps(h0, h1), _mm_max_ps(h2, h3));
     lo = _mm_min_ps(lo, _mm_movehl_ps(lo, lo));
     hi = _mm_max_ps(hi, _mm_movehl_ps(hi, hi));
     box.y0 = _mm_cvtss_f32(lo);
@@ -84,18 +88,18 @@ void widen_box(const std::uint8_t* p, int n, RunBox& box) {
 }  // namespace
 
 void RunSpans::start(int n) {
-  last_run_ = RecordBlocks::runs_of(n) - 1;
-  std::fill(boxes_, boxes_ + last_run_ + 1, NO_BOX);
+  last_part_ = RecordBlocks::parts_of(n) - 1;
+  std::fill(boxes_, boxes_ + last_part_ + 1, NO_BOX);
 }
 
 void RunSpans::add(const std::uint8_t* p, int from, int take) {
-  constexpr int BLOCK = RecordBlocks::BLOCK_POINTS;
-  // Run by run: the points of run k from these, the first of a run (but the first run's)
-  // also the end of the run before it.
+  constexpr int BLOCK = RecordBlocks::PART_POINTS;
+  // Part by part: the points of part k from these, the first of a part (but the first
+  // part's) also the end of the part before it.
   for (int i = 0; i < take;) {
     const int q = from + i;
-    const int k = std::min(q / BLOCK, last_run_);
-    const int end = k == last_run_ ? take : std::min(take, (k + 1) * BLOCK - from);
+    const int k = std::min(q / BLOCK, last_part_);
+    const int end = k == last_part_ ? take : std::min(take, (k + 1) * BLOCK - from);
     const std::uint8_t* const at = p + static_cast<std::size_t>(i) * POINT_BYTES;
     if (q == k * BLOCK && k > 0) widen_by(at, boxes_[k - 1]);
     widen_box(at, end - i, boxes_[k]);
@@ -116,26 +120,15 @@ void RunNotes::note(std::size_t part, std::size_t s, int n, const RunSpans* span
   std::vector<RunBox>& to = boxes_[part];
   part_[s] = static_cast<std::uint32_t>(part);
   at_[s] = static_cast<std::uint32_t>(to.size());
-  to.insert(to.end(), spans->boxes(), spans->boxes() + spans->runs());
+  to.insert(to.end(), spans->boxes(), spans->boxes() + spans->parts());
 }
 
-void RecordBlocks::store(std::size_t s, int n, const SegmentHeader& h, const RunBox* boxes) {
-  const int runs = runs_of(n);
-  const std::size_t first = first_[s];
-  std::copy(boxes, boxes + runs, boxes_.data() + first);
-  // A record of one run: the header's box already bounds which bands read it.
-  const bool by_header = runs == 1 && h.lat_lo <= h.lat_hi;
-  for (int k = 0; k < runs; ++k) {
-    lo_[first + static_cast<std::size_t>(k)] = by_header ? h.lat_lo : boxes[k].y0;
-    hi_[first + static_cast<std::size_t>(k)] = by_header ? h.lat_hi : boxes[k].y1;
-  }
-}
-
-RecordBlocks::RecordBlocks(const Dataset& data, const std::vector<bool>& picked,
-                           const RunNotes* notes) {
+RecordBlocks::RecordBlocks(const Dataset& data, const std::vector<bool>& picked, RunNotes* notes) {
   const std::vector<DatasetSegment>& segments = data.segments();
-  first_.assign(segments.size(), NONE);
+  at_.assign(segments.size(), nullptr);
   count_.assign(segments.size(), 0);
+  by_header_.assign(segments.size(), 0);
+  header_.assign(segments.size(), NO_BOX);
   if (static_cast<std::size_t>(data.parts()) > MOST_PARTS) return;
   const auto noted = [&](std::size_t s) {
     return notes != nullptr && notes->counts_[s] != RunNotes::UNNOTED;
@@ -171,27 +164,33 @@ RecordBlocks::RecordBlocks(const Dataset& data, const std::vector<bool>& picked,
       }
     });
   }
-  std::size_t runs = 0;
+  // The boxes of the records noted stay where the notes hold them; those read here, in
+  // one list of their own, in the order of the segments.
+  if (notes != nullptr) held_ = std::move(notes->boxes_);
+  std::vector<std::size_t> own_first(unnoted ? segments.size() : 0, 0);
+  std::size_t own = 0;
+  static constexpr RunBox NO_RUNS = NO_BOX;
   for (std::size_t s = 0; s < segments.size(); ++s) {
-    if (picked[s] && noted(s)) counts[s] = notes->counts_[s];
+    const bool from_notes = picked[s] && noted(s);
+    if (from_notes) counts[s] = notes->counts_[s];
     if (counts[s] < 0) continue;
-    first_[s] = static_cast<std::uint32_t>(runs);
-    count_[s] = counts[s];
-    runs += static_cast<std::size_t>(runs_of(counts[s]));
-  }
-  lo_.assign(runs, INF);
-  hi_.assign(runs, -INF);
-  boxes_.assign(runs, NO_BOX);
-  // The runs of a record the notes hold.
-  const auto from_notes = [&](std::size_t s, int n) {
-    store(s, n, segments[s].h, notes->boxes_[notes->part_[s]].data() + notes->at_[s]);
-  };
-  if (!unnoted) {
-    for (std::size_t s = 0; s < segments.size(); ++s) {
-      if (counts[s] >= 2) from_notes(s, counts[s]);
+    const int n = counts[s];
+    count_[s] = n;
+    const SegmentHeader& h = segments[s].h;
+    by_header_[s] = runs_of(n) == 1 && h.lat_lo <= h.lat_hi;
+    header_[s] = {h.lon_lo, h.lon_hi, h.lat_lo, h.lat_hi};
+    at_[s] = &NO_RUNS;
+    if (n < 2) continue;
+    if (from_notes) {
+      at_[s] = held_[notes->part_[s]].data() + notes->at_[s];
+    } else {
+      own_first[s] = own;
+      own += static_cast<std::size_t>(parts_of(n));
     }
-    return;
   }
+  if (!unnoted) return;
+  held_.emplace_back(own, NO_BOX);
+  RunBox* const read = held_.back().data();
   next = 0;
   host::run_on_threads(threads, [&](int) {
     auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(READ_POINTS * POINT_BYTES);
@@ -200,12 +199,8 @@ RecordBlocks::RecordBlocks(const Dataset& data, const std::vector<bool>& picked,
     RunSpans spans;
     for (std::size_t s = next++; s < segments.size(); s = next++) {
       const int n = counts[s];
-      if (n < 2) continue;
+      if (n < 2 || (picked[s] && noted(s))) continue;
       const DatasetSegment& seg = segments[s];
-      if (noted(s)) {
-        from_notes(s, n);
-        continue;
-      }
       const DatasetReader& in = reader(seg);
       spans.start(n);
       bool whole = true;
@@ -222,10 +217,11 @@ RecordBlocks::RecordBlocks(const Dataset& data, const std::vector<bool>& picked,
         from += take;
       }
       if (!whole) {
-        first_[s] = NONE;
+        at_[s] = nullptr;
         continue;
       }
-      store(s, n, seg.h, spans.boxes());
+      std::copy(spans.boxes(), spans.boxes() + spans.parts(), read + own_first[s]);
+      at_[s] = read + own_first[s];
     }
   });
 }

@@ -278,6 +278,11 @@ TEST(RecordBlocks, TheWalksNotesGiveTheRunsOfItsOwnRead) {
       const RunBox a = noted.box(j, k), b = read.box(j, k);
       EXPECT_EQ(std::tie(a.x0, a.x1, a.y0, a.y1), std::tie(b.x0, b.x1, b.y0, b.y1)) << "run " << k;
     }
+    for (int k = 0; k < RecordBlocks::parts_of(read.points(j)); ++k) {
+      const RunBox& a = noted.part_box(j, k);
+      const RunBox& b = read.part_box(j, k);
+      EXPECT_EQ(std::tie(a.x0, a.x1, a.y0, a.y1), std::tie(b.x0, b.x1, b.y0, b.y1)) << "part " << k;
+    }
   }
   EXPECT_FALSE(noted.has(8));
   EXPECT_FALSE(noted.has(12));  // read whole, as its reader meets it
@@ -286,10 +291,10 @@ TEST(RecordBlocks, TheWalksNotesGiveTheRunsOfItsOwnRead) {
   EXPECT_LT(noted.lo(4, 0), noted.hi(4, 0));  // from its points, not its box
 }
 
-// The box of each run: of its points' finite latitudes and finite longitudes, each
-// coordinate on its own, the next run's first point included, whatever the order of the
-// points and however many a read brings (a record of one run too, whatever its header
-// box says).
+// The box of each run, and of each part of a run: of its points' finite latitudes and
+// finite longitudes, each coordinate on its own, the next run's (part's) first point
+// included, whatever the order of the points and however many a read brings (a record of
+// one run too, whatever its header box says).
 TEST(RecordBlocks, EachRunsBoxIsThatOfItsFiniteCoordinates) {
   const std::string base = fixture_folder("record_blocks_box") + "/BOX";
   const std::vector<int> counts = {2, 3, 9, 512, 513, 514, 1031, 9000};
@@ -328,9 +333,8 @@ TEST(RecordBlocks, EachRunsBoxIsThatOfItsFiniteCoordinates) {
     const int n = counts[j];
     SCOPED_TRACE(testing::Message() << n << " points");
     ASSERT_TRUE(blocks.has(j));
-    for (int k = 0; k < blocks.runs(j); ++k) {
-      const int first = k * RecordBlocks::BLOCK_POINTS;
-      const int end = k + 1 == blocks.runs(j) ? n : first + RecordBlocks::BLOCK_POINTS + 1;
+    // The box of the points first .. end - 1.
+    const auto box_of = [&](int first, int end) {
       RunBox want{INF, -INF, INF, -INF};
       for (int i = first; i < end; ++i) {
         const auto [lat, lon] = segments[j].points[static_cast<std::size_t>(i)];
@@ -339,10 +343,20 @@ TEST(RecordBlocks, EachRunsBoxIsThatOfItsFiniteCoordinates) {
         if (std::isfinite(lon))
           want = {std::min(want.x0, lon), std::max(want.x1, lon), want.y0, want.y1};
       }
+      return std::tuple(want.x0, want.x1, want.y0, want.y1);
+    };
+    for (int k = 0; k < blocks.runs(j); ++k) {
+      const int first = k * RecordBlocks::BLOCK_POINTS;
+      const int end = k + 1 == blocks.runs(j) ? n : first + RecordBlocks::BLOCK_POINTS + 1;
       const RunBox got = blocks.box(j, k);
-      EXPECT_EQ(std::tie(got.x0, got.x1, got.y0, got.y1),
-                std::tie(want.x0, want.x1, want.y0, want.y1))
-          << "run " << k;
+      EXPECT_EQ(std::tuple(got.x0, got.x1, got.y0, got.y1), box_of(first, end)) << "run " << k;
+    }
+    const int parts = RecordBlocks::parts_of(n);
+    for (int k = 0; k < parts; ++k) {
+      const int first = k * RecordBlocks::PART_POINTS;
+      const int end = k + 1 == parts ? n : first + RecordBlocks::PART_POINTS + 1;
+      const RunBox got = blocks.part_box(j, k);
+      EXPECT_EQ(std::tuple(got.x0, got.x1, got.y0, got.y1), box_of(first, end)) << "part " << k;
     }
   }
   EXPECT_EQ(blocks.box(6, 0).y1, 47.0f);
@@ -351,6 +365,14 @@ TEST(RecordBlocks, EachRunsBoxIsThatOfItsFiniteCoordinates) {
   EXPECT_EQ(blocks.box(6, 2).x1, 13.0f);
   EXPECT_EQ(blocks.box(7, 8).x1, 14.0f);
   EXPECT_EQ(blocks.box(7, 8).y0, 42.5f);
+  // The point that ends a part and begins the next is in both.
+  static_assert(RecordBlocks::PART_POINTS == 256);
+  EXPECT_EQ(blocks.part_box(6, 1).y1, 47.0f);
+  EXPECT_EQ(blocks.part_box(6, 2).x0, 9.0f);
+  EXPECT_EQ(blocks.part_box(6, 3).y0, 43.0f);
+  EXPECT_EQ(blocks.part_box(6, 4).x1, 13.0f);
+  EXPECT_LT(blocks.part_box(6, 0).y1, 47.0f);
+  EXPECT_GT(blocks.part_box(6, 2).y0, 43.0f);
 }
 
 // Boxes of runs of segments: which touch a box of another segment's run, edge or corner
