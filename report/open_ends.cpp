@@ -99,9 +99,8 @@ class EndCells {
  public:
   // The loose ends in cells of side; within: the cells of a set of ends these are some
   // of, whose span of cells is taken, so that a search of these covers what it covers.
-  // Without bits: for a table only asked which ends lie near (near), not where none do.
   EndCells(const std::vector<End>& ends, const std::vector<std::size_t>& loose, double side,
-           const EndCells* within = nullptr, bool bits = true)
+           const EndCells* within = nullptr)
       : side_(side), any_(!loose.empty()) {
     for (std::size_t i : loose) {
       const std::int64_t cx = cell(ends[i].at.x), cy = cell(ends[i].at.y);
@@ -119,7 +118,7 @@ class EndCells {
     }
     // Which cells hold an end, as bits: most edges lie far from every loose end, and a
     // bit costs less to ask than the table.
-    if (bits && x0_ <= x1_ && x1_ - x0_ < MOST_BITS && y1_ - y0_ < MOST_BITS &&
+    if (x0_ <= x1_ && x1_ - x0_ < MOST_BITS && y1_ - y0_ < MOST_BITS &&
         (x1_ - x0_ + 1) * (y1_ - y0_ + 1) <= MOST_BITS) {
       width_ = x1_ - x0_ + 1;
       held_.assign(static_cast<std::size_t>(width_ * (y1_ - y0_ + 1)), false);
@@ -359,18 +358,37 @@ std::vector<End> read_ends(const Dataset& data, const ReportView& view, EdgeSamp
   return ends;
 }
 
-// The ends that read_ends left joined by another's end of the same Z within the tolerance.
+// The ends that read_ends left joined by another's end of the same Z within the tolerance:
+// one in the end's square of side tol or a square beside it, found among the ends sorted by
+// Z and square.
 void join_ends(std::vector<End>& ends, double tol) {
   if (!(tol > 0)) return;
-  std::vector<std::size_t> rest(ends.size());
-  for (std::size_t i = 0; i < ends.size(); ++i) rest[i] = i;
-  const EndCells cells(ends, rest, tol, nullptr, false);
-  for (std::size_t i : rest) {
-    End& e = ends[i];
-    cells.near(e.at.x, e.at.y, e.at.x, e.at.y, [&](std::size_t m) {
-      const End& o = ends[m];
-      if (o.line != e.line && o.z == e.z && dist(o.at, e.at) <= tol) e.joined = true;
-    });
+  // Saturated, as EndCells' cells: a view of almost no extent gives numbers too large.
+  const auto cell = [tol](double v) -> std::int64_t {
+    return saturating_cast<std::int32_t>(std::floor(v / tol));
+  };
+  struct Square {
+    float z;
+    std::int64_t y, x;
+    std::size_t end;
+    auto key() const { return std::tuple(z, y, x); }
+  };
+  std::vector<Square> squares(ends.size());
+  for (std::size_t i = 0; i < ends.size(); ++i)
+    squares[i] = {ends[i].z, cell(ends[i].at.y), cell(ends[i].at.x), i};
+  std::sort(squares.begin(), squares.end(),
+            [](const Square& a, const Square& b) { return a.key() < b.key(); });
+  for (End& e : ends) {
+    const std::int64_t x = cell(e.at.x), y = cell(e.at.y);
+    for (std::int64_t dy = -1; dy <= 1 && !e.joined; ++dy) {
+      const Square from{e.z, y + dy, x - 1, 0};
+      auto it = std::lower_bound(squares.begin(), squares.end(), from,
+                                 [](const Square& a, const Square& b) { return a.key() < b.key(); });
+      for (; it != squares.end() && it->z == e.z && it->y == y + dy && it->x <= x + 1; ++it) {
+        const End& o = ends[it->end];
+        if (o.line != e.line && dist(o.at, e.at) <= tol) e.joined = true;
+      }
+    }
   }
 }
 
