@@ -22,19 +22,10 @@
 #include <span>
 #include <utility>
 
-#include "host/phase_clock.h"
+#include "host/avx2_clones.h"
 #include "host/cpu_cores.h"
+#include "host/phase_clock.h"
 #include "host/worker_threads.h"
-
-// A hot loop built twice, for processors with AVX2 and for the rest, the one to run chosen
-// as the program loads (an ifunc): the same arithmetic (AVX2 brings no fused products),
-// but its three-operand conversions between floats and doubles need no register zeroed
-// first. Not under ThreadSanitizer, whose runtime is not yet up when the choice is made.
-#if defined(__SANITIZE_THREAD__)
-#define ALSO_FOR_AVX2
-#else
-#define ALSO_FOR_AVX2 __attribute__((target_clones("avx2", "default")))
-#endif
 
 namespace {
 

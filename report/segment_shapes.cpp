@@ -8,6 +8,7 @@
 #include <tuple>
 #include <utility>
 
+#include "host/avx2_clones.h"
 #include "host/saturating_cast.h"
 
 #if defined(__SSE2__)
@@ -191,9 +192,8 @@ void pairs_by_cells(std::size_t edges, ShapeScratch& scratch, const PairTest& te
 // cells are cheaper then. The chains are those `trace` found with the spans. Also built
 // for processors with AVX2, chosen at load: the same arithmetic (no fused products) in
 // three-operand instructions.
-[[gnu::target_clones("avx2", "default")]] bool pairs_by_chains(std::size_t edges,
-                                                               ShapeScratch& scratch,
-                                                               const PairTest& test) {
+ALSO_FOR_AVX2 bool pairs_by_chains(std::size_t edges, ShapeScratch& scratch,
+                                   const PairTest& test) {
   const std::vector<Span>& spans = scratch.spans;
   const std::vector<ShapeScratch::Chain>& chains = scratch.chains;
 
@@ -357,9 +357,8 @@ void pairs_by_cells(std::size_t edges, ShapeScratch& scratch, const PairTest& te
 // the lesser end is the lesser cell (the cell is monotone, even where it saturates). A
 // chain is a run of listed edges along which no side of the spans turns back; its box
 // is that of its first and last spans. Also built for AVX2, as pairs_by_chains is.
-[[gnu::target_clones("avx2", "default")]] bool trace(std::span<const PixelPoint> line, double per,
-                                                     double shortest, std::vector<ShapeFault>& out,
-                                                     ShapeScratch& scratch) {
+ALSO_FOR_AVX2 bool trace(std::span<const PixelPoint> line, double per, double shortest,
+                         std::vector<ShapeFault>& out, ShapeScratch& scratch) {
   const double shortest2 = shortest * shortest;
   bool far = false;
   // Inside the range, floor from the truncation.
