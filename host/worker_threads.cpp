@@ -69,32 +69,19 @@ class Pool {
   std::vector<Worker*> take(int n) {
     std::vector<Worker*> got = take_idle(n);
     while (static_cast<int>(got.size()) < n) {
-      Worker* w = start_with(nullptr);
+      Worker* w = start();
       if (w == nullptr) break;
       got.push_back(w);
     }
     return got;
   }
-  // Up to n of the idle workers.
-  std::vector<Worker*> take_idle(int n) {
-    std::vector<Worker*> got;
-    const std::lock_guard<std::mutex> lock(m_);
-    while (static_cast<int>(got.size()) < n && !idle_.empty()) {
-      got.push_back(idle_.back());
-      idle_.pop_back();
-    }
-    return got;
-  }
-  // A new worker, handed job (if any) before it starts, so that it begins the job as soon
-  // as it first runs; nullptr when none can be started.
-  static Worker* start_with(Start* job) {
+  // A new worker, parked until it is handed a job; nullptr when none can be started.
+  // A call's threads are all started before any is handed its share: handed it before
+  // its start, each thread faulted its pages in while the caller's next starts changed
+  // the memory map (their stacks), and the first map at 10 M points took 10 ms, not 7.
+  static Worker* start() {
     if (starts_refused.load(std::memory_order_relaxed)) return nullptr;
     auto* w = new Worker;
-    if (job != nullptr) {
-      w->job = job;
-      w->claim.store(PENDING, std::memory_order_relaxed);
-      w->go.store(1, std::memory_order_relaxed);
-    }
     pthread_attr_t attr;
     const bool sized = pthread_attr_init(&attr) == 0;
     if (sized) pthread_attr_setstacksize(&attr, STACK_BYTES);
@@ -114,6 +101,17 @@ class Pool {
   }
 
  private:
+  // Up to n of the idle workers.
+  std::vector<Worker*> take_idle(int n) {
+    std::vector<Worker*> got;
+    const std::lock_guard<std::mutex> lock(m_);
+    while (static_cast<int>(got.size()) < n && !idle_.empty()) {
+      got.push_back(idle_.back());
+      idle_.pop_back();
+    }
+    return got;
+  }
+
   std::mutex m_;
   std::vector<Worker*> idle_;
 };
@@ -181,25 +179,13 @@ void run_started(std::vector<Start>& starts, const std::vector<Worker*>& workers
 
 void run_on_threads(int n, const std::function<void(int)>& share) {
   const int others = std::max(n - 1, 0);
-  std::vector<Worker*> workers = pool().take_idle(others);
+  std::vector<Worker*> workers = pool().take(others);
   std::vector<Start> starts;
   starts.reserve(static_cast<std::size_t>(others));  // handed out by address
   std::vector<unsigned> before;
   for (std::size_t k = 0; k < workers.size(); ++k) {
     starts.push_back({&share, static_cast<int>(k) + 1, nullptr});
     before.push_back(hand_over(*workers[k], starts.back()));
-  }
-  // A worker started now begins its share when it first runs, while the caller starts
-  // the next: the first call's shares need not wait for every thread's start.
-  while (static_cast<int>(workers.size()) < others) {
-    starts.push_back({&share, static_cast<int>(workers.size()) + 1, nullptr});
-    Worker* w = Pool::start_with(&starts.back());
-    if (w == nullptr) {
-      starts.pop_back();
-      break;
-    }
-    workers.push_back(w);
-    before.push_back(0);
   }
   run_started(
       starts, workers, before,

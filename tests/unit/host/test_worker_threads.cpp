@@ -100,9 +100,9 @@ TEST(WorkerThreads, SharesOfThreadsThatCannotStartRunOnTheCaller) {
   EXPECT_EQ(r.out, "1 1 1 1 1 1 caller");
 }
 
-// The first call of a process starts its threads, each with its share handed to it before
-// it runs: every share but the caller's runs on a thread of its own, though share 0 waits
-// (for up to a minute, only so that a fault ends the test) for all the others to begin.
+// The first call of a process starts its threads: every share but the caller's runs on a
+// thread of its own, though share 0 waits (for up to a minute, only so that a fault ends
+// the test) for all the others to begin.
 TEST(WorkerThreads, ThreadsStartedForACallRunTheirOwnShares) {
   const ChildResult r = run_child([] {
     constexpr int N = 6;
