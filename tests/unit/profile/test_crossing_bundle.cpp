@@ -19,6 +19,7 @@
 #include "profile/crossings.h"
 #include "profile/profile_arrays.h"
 #include "tests/support/dataset_fixture.h"
+#include "tests/support/records_to_readers.h"
 #include "tests/support/run_child.h"
 #include "tests/support/temp_dir.h"
 
@@ -176,21 +177,7 @@ TEST_F(CrossingBundleTest, RecordsHandedToReadersInAnyOrderGiveTheBundlesLists) 
     const BundleLines lines(lats, lons);
     std::vector<BundleReader> readers;
     for (int t = 0; t < 3; ++t) readers.emplace_back(lines, c.own_room);
-    PointFile bin;
-    data.open_points(bin);
-    for (int k = 0; k < segments; ++k) {
-      const int j = c.backwards ? segments - 1 - k : k;
-      const DatasetSegment& e = data.segments()[static_cast<std::size_t>(j)];
-      BundleReader& reader = readers[static_cast<std::size_t>(c.reader(j, segments))];
-      const int n = bin.record_at(e.h.offset, j);
-      if (!reader.start(e, j)) continue;
-      std::vector<std::uint8_t> bytes(static_cast<std::size_t>(n) * POINT_BYTES);
-      ASSERT_EQ(bin.reader().read_into(bytes.data(), bytes.size()), bytes.size());
-      for (std::size_t at = 0; at < static_cast<std::size_t>(n); at += c.piece) {
-        reader.points(bytes.data() + at * POINT_BYTES,
-                      std::min(c.piece, static_cast<std::size_t>(n) - at));
-      }
-    }
+    ASSERT_TRUE(deal_records(data, readers, c.reader, c.backwards, c.piece));
     std::size_t total = 0;
     // Every other line into room kept from the line before, which it must not keep.
     std::vector<Crossing> room;

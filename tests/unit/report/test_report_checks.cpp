@@ -32,6 +32,7 @@
 #include "tests/e2e/e2e_common.h"
 #include "tests/support/dataset_fixture.h"
 #include "tests/support/png_read.h"
+#include "tests/support/records_to_readers.h"
 #include "tests/support/run_binary.h"
 #include "tests/support/run_child.h"
 #include "tests/support/seeded_uniform.h"
@@ -202,18 +203,7 @@ TEST(ReportChecks, ProfilesOnThreadsAreThoseOfOneLineAfterAnother) {
     const BundleLines lines(view.lats, view.lons);
     std::vector<BundleReader> readers;
     for (int t = 0; t < 4; ++t) readers.emplace_back(lines);
-    PointFile bin;
-    data.open_points(bin);
-    for (int k = 0; k < segments; ++k) {
-      const int j = c.backwards ? segments - 1 - k : k;
-      const DatasetSegment& e = data.segments()[static_cast<std::size_t>(j)];
-      BundleReader& reader = readers[static_cast<std::size_t>(c.reader(j, segments))];
-      const int n = bin.record_at(e.h.offset, j);
-      if (!reader.start(e, j)) continue;
-      std::vector<std::uint8_t> bytes(static_cast<std::size_t>(n) * POINT_BYTES);
-      ASSERT_EQ(bin.reader().read_into(bytes.data(), bytes.size()), bytes.size());
-      reader.points(bytes.data(), static_cast<std::size_t>(n));
-    }
+    ASSERT_TRUE(deal_records(data, readers, c.reader, c.backwards));
     ProfileFindings got =
         check_profiles(readers, view, segments, interval, options.flex, true, c.threads);
     EXPECT_TRUE(readers.empty());
