@@ -217,11 +217,9 @@ void run_team(int n, const std::function<void(int, int)>& share) {
 void share_one_heap() {
 #ifdef M_ARENA_MAX
   mallopt(M_ARENA_MAX, 1);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
 #endif
-}
-
-void return_free_memory() {
-  malloc_trim(0);
 }
 
 void grow_heaps_in_large_steps() {

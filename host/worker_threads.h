@@ -28,12 +28,12 @@ void run_team(int n, const std::function<void(int t, int size)>& share);
 // Makes every thread allocate from the process's one heap: otherwise the C library gives
 // each thread that allocates a heap of its own, and keeps what is freed in it, so that a
 // program whose work goes from thread to thread holds the most of each heap at once.
-// For a program whose memory must stay flat; called before any thread starts.
+// For a program whose memory must stay flat; called before any thread starts. Blocks of
+// up to 32 MB come from that heap too, and up to 64 MB freed at its top stay with it: a
+// phase after one that freed much takes pages already faulted in, where mapped blocks
+// would each be a fresh mapping, faulted in page by page and unmapped again (each a
+// change of the memory map that holds up every thread faulting pages in).
 void share_one_heap();
-// Hands the heap's free pages back to the system: for a program whose memory must stay
-// flat, between a phase that freed much and one that needs much (the one heap keeps
-// what was freed resident otherwise).
-void return_free_memory();
 // Makes a heap take 16 MB more than it needs whenever it grows, and keep as much when it
 // gives memory back: each step changes the process's memory map, which holds up the
 // threads faulting pages in on every core, and a pass whose threads fill many growing

@@ -78,8 +78,7 @@ FindingList check_dataset(const ReportOptions& o, const Dataset& data, const Rep
     throw;
   }
   host::phases::mark("segments walked");
-  // What the walk held goes back before the meetings take theirs.
-  host::return_free_memory();
+  // What the walk freed stays in the one heap for the meetings (host::share_one_heap).
   progress(PROFILES_PART + ENDS_PART);
   // The profiles beside the meetings: neither needs the other, the jumps need both. The
   // meetings keep most cores busy; a few threads take the profiles in their time.
