@@ -67,7 +67,14 @@ class Pool {
   // Up to n workers of their own for the caller, started when too few are idle; fewer
   // when no more can be started.
   std::vector<Worker*> take(int n) {
-    std::vector<Worker*> got = take_idle(n);
+    std::vector<Worker*> got;
+    {
+      const std::lock_guard<std::mutex> lock(m_);
+      while (static_cast<int>(got.size()) < n && !idle_.empty()) {
+        got.push_back(idle_.back());
+        idle_.pop_back();
+      }
+    }
     while (static_cast<int>(got.size()) < n) {
       Worker* w = start();
       if (w == nullptr) break;
@@ -75,6 +82,12 @@ class Pool {
     }
     return got;
   }
+  void give(const std::vector<Worker*>& workers) {
+    const std::lock_guard<std::mutex> lock(m_);
+    idle_.insert(idle_.end(), workers.begin(), workers.end());
+  }
+
+ private:
   // A new worker, parked until it is handed a job; nullptr when none can be started.
   // A call's threads are all started before any is handed its share: handed it before
   // its start, each thread faulted its pages in while the caller's next starts changed
@@ -95,22 +108,6 @@ class Pool {
     pthread_detach(id);
     return w;
   }
-  void give(const std::vector<Worker*>& workers) {
-    const std::lock_guard<std::mutex> lock(m_);
-    idle_.insert(idle_.end(), workers.begin(), workers.end());
-  }
-
- private:
-  // Up to n of the idle workers.
-  std::vector<Worker*> take_idle(int n) {
-    std::vector<Worker*> got;
-    const std::lock_guard<std::mutex> lock(m_);
-    while (static_cast<int>(got.size()) < n && !idle_.empty()) {
-      got.push_back(idle_.back());
-      idle_.pop_back();
-    }
-    return got;
-  }
 
   std::mutex m_;
   std::vector<Worker*> idle_;
@@ -130,23 +127,21 @@ Pool& pool() {
   return *the_pool;
 }
 
-// Hands the start to the idle worker w; returns w's count of jobs done before it.
-unsigned hand_over(Worker& w, Start& start) {
-  const unsigned before = w.done.load(std::memory_order_relaxed);
-  w.job = &start;
-  w.claim.store(PENDING, std::memory_order_release);
-  w.go.fetch_add(1, std::memory_order_release);
-  w.go.notify_one();
-  return before;
-}
-
-// With starts handed to workers (before: each one's count of jobs done before it), runs
-// share0 on the caller's thread and returns when all have. With caller_takes, a start
-// whose worker has not begun it when share0 returns is run on the caller's thread instead
-// (the shares need not run at once); otherwise each runs on its own thread.
+// Runs starts on workers of their own; share0 on the caller's thread; returns when all
+// have. With caller_takes, a start whose worker has not begun it when share0 returns is
+// run on the caller's thread instead (the shares need not run at once); otherwise each
+// runs on its own thread.
 void run_started(std::vector<Start>& starts, const std::vector<Worker*>& workers,
-                 const std::vector<unsigned>& before, const std::function<void()>& share0,
-                 bool caller_takes) {
+                 const std::function<void()>& share0, bool caller_takes) {
+  std::vector<unsigned> before(workers.size());
+  for (std::size_t k = 0; k < workers.size(); ++k) {
+    Worker& w = *workers[k];
+    before[k] = w.done.load(std::memory_order_relaxed);
+    w.job = &starts[k];
+    w.claim.store(PENDING, std::memory_order_release);
+    w.go.fetch_add(1, std::memory_order_release);
+    w.go.notify_one();
+  }
   std::exception_ptr mine;
   try {
     share0();
@@ -178,17 +173,12 @@ void run_started(std::vector<Start>& starts, const std::vector<Worker*>& workers
 }  // namespace
 
 void run_on_threads(int n, const std::function<void(int)>& share) {
-  const int others = std::max(n - 1, 0);
-  std::vector<Worker*> workers = pool().take(others);
+  const std::vector<Worker*> workers = pool().take(n - 1);
   std::vector<Start> starts;
-  starts.reserve(static_cast<std::size_t>(others));  // handed out by address
-  std::vector<unsigned> before;
-  for (std::size_t k = 0; k < workers.size(); ++k) {
+  for (std::size_t k = 0; k < workers.size(); ++k)
     starts.push_back({&share, static_cast<int>(k) + 1, nullptr});
-    before.push_back(hand_over(*workers[k], starts.back()));
-  }
   run_started(
-      starts, workers, before,
+      starts, workers,
       [&] {
         share(0);
         // The shares of threads that could not be started.
@@ -207,11 +197,7 @@ void run_team(int n, const std::function<void(int, int)>& share) {
   const std::function<void(int)> member = [&](int t) { share(t, size); };
   std::vector<Start> starts;
   for (int t = 1; t < size; ++t) starts.push_back({&member, t, nullptr});
-  std::vector<unsigned> before;
-  for (std::size_t k = 0; k < workers.size(); ++k)
-    before.push_back(hand_over(*workers[k], starts[k]));
-  run_started(
-      starts, workers, before, [&] { member(0); }, false);
+  run_started(starts, workers, [&] { member(0); }, false);
 }
 
 void share_one_heap() {

@@ -547,23 +547,8 @@ void take_lists(std::span<BundleReader> readers, const ListOf& list, std::vector
 
 }  // namespace
 
-std::vector<Crossing> BundleReader::take(std::span<BundleReader> readers, bool lat, std::size_t i) {
-  std::vector<Crossing> line;
-  if (readers.empty()) return line;
-  const BundleLines::Sets& sets = *readers[0].state_->sets;
-  const int k = (lat ? sets.lat : sets.lon).sorted[i];
-  if (k < 0) return line;
-  take_lists(
-      readers,
-      [&](BundleReader& r) -> CrossingList& {
-        return (lat ? r.state_->lat_lists : r.state_->lon_lists)[static_cast<std::size_t>(k)];
-      },
-      line, true);
-  return line;
-}
-
-void BundleReader::take(std::span<BundleReader> readers, bool lat, std::size_t i,
-                        std::vector<Crossing>& line) {
+void BundleReader::take_line(std::span<BundleReader> readers, bool lat, std::size_t i,
+                             std::vector<Crossing>& line, bool free_room) {
   line.clear();
   if (readers.empty()) return;
   const BundleLines::Sets& sets = *readers[0].state_->sets;
@@ -574,7 +559,18 @@ void BundleReader::take(std::span<BundleReader> readers, bool lat, std::size_t i
       [&](BundleReader& r) -> CrossingList& {
         return (lat ? r.state_->lat_lists : r.state_->lon_lists)[static_cast<std::size_t>(k)];
       },
-      line, false);
+      line, free_room);
+}
+
+std::vector<Crossing> BundleReader::take(std::span<BundleReader> readers, bool lat, std::size_t i) {
+  std::vector<Crossing> line;
+  take_line(readers, lat, i, line, true);
+  return line;
+}
+
+void BundleReader::take(std::span<BundleReader> readers, bool lat, std::size_t i,
+                        std::vector<Crossing>& line) {
+  take_line(readers, lat, i, line, false);
 }
 
 CrossingBundle find_bundle_crossings(const Dataset& data, std::span<const float> lats,

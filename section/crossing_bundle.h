@@ -100,5 +100,9 @@ class BundleReader {
   struct State;
 
  private:
+  // Either take: each reader's list freed with it when free_room.
+  static void take_line(std::span<BundleReader> readers, bool lat, std::size_t i,
+                        std::vector<Crossing>& line, bool free_room);
+
   std::unique_ptr<State> state_;
 };
